@@ -1,0 +1,177 @@
+// Fatal errors, service detection, switches, the data folder, the
+// exception filter and crash reports.
+#include "foundation/CommandLine.h"
+#include "foundation/DataFolder.h"
+#include "foundation/Exception.h"
+#include "foundation/ExceptionFilter.h"
+#include "foundation/FatalError.h"
+#include "foundation/ServiceProcess.h"
+#include "platform/Paths.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct ChildResult {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+ChildResult runChild(const QString& helper, const QStringList& args)
+{
+    QProcess child;
+    child.start(testsupport::helperPath(helper), args);
+    EXPECT_TRUE(child.waitForFinished(20000));
+    return {child.exitCode(), child.exitStatus(), QString::fromUtf8(child.readAllStandardOutput()),
+            QString::fromUtf8(child.readAllStandardError())};
+}
+
+// Exceptions named like the ones the filter knows, and one derived class.
+class TNWException : public Exception {
+public:
+    using Exception::Exception;
+};
+class TNWDerivedException : public TNWException {
+public:
+    using TNWException::TNWException;
+};
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace
+
+TEST(FatalAppError, ShowsTheBoxOnceAndEndsWithExitCode1)
+{
+    const ChildResult r = runChild(QStringLiteral("foundation_fatal_child"),
+                                   {QStringLiteral("0"), QStringLiteral("No monitor"), QStringLiteral("twice")});
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("hook: No monitor\n"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Error: Initialization failed. No monitor.\nApplication will be terminated.")))
+        << r.err.toStdString();
+}
+
+TEST(FatalAppError, ModesOneTwoAndThree)
+{
+    // 1: box, windows destroyed, the process goes on; a second call does nothing.
+    ChildResult r = runChild(QStringLiteral("foundation_fatal_child"),
+                             {QStringLiteral("1"), QStringLiteral("Bad"), QStringLiteral("twice")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QStringLiteral("hook: Bad\nafter first\nafter second\n"));
+    EXPECT_EQ(r.err.count(QStringLiteral("Initialization failed. Bad.")), 1);
+    // 2: "Critical error" box, then the event loop quits.
+    r = runChild(QStringLiteral("foundation_fatal_child"), {QStringLiteral("2"), QStringLiteral("Disk gone")});
+    EXPECT_EQ(r.exitCode, 7);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Critical error. Disk gone.\nApplication will be terminated.")));
+    // 3: no box at all.
+    r = runChild(QStringLiteral("foundation_fatal_child"), {QStringLiteral("3"), QStringLiteral("Quiet")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QStringLiteral("hook: Quiet\n"));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Quiet")));
+}
+
+TEST(CrashHandler, FaultsLeaveABacktraceInTheLogFolder)
+{
+    for (const QString& how : {QStringLiteral("signal"), QStringLiteral("throw")}) {
+        SCOPED_TRACE(how.toStdString());
+        const ChildResult r = runChild(QStringLiteral("foundation_crash_child"), {how});
+        EXPECT_EQ(r.status, QProcess::CrashExit);
+        const QString reportPath = r.out.trimmed();
+        EXPECT_TRUE(reportPath.startsWith(platform::paths::logFolder())) << reportPath.toStdString();
+        QFile report(reportPath);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        EXPECT_TRUE(text.contains(how == QLatin1String("throw")
+                                      ? QStringLiteral("uncaught EBrokenInvariant: the index went wrong")
+                                      : QStringLiteral("SIGSEGV")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("foundation_crash_child("))) << "no backtrace frames";
+        report.remove();
+    }
+}
+
+TEST(ServiceProcess, InstallSwitchesOrNoDisplay)
+{
+    QProcessEnvironment withDisplay;
+    withDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    const QProcessEnvironment none;
+    EXPECT_FALSE(IsServiceProcess({}, withDisplay));
+    EXPECT_TRUE(IsServiceProcess({}, none));
+    EXPECT_TRUE(IsServiceProcess({QStringLiteral("/INSTALL")}, withDisplay));
+    EXPECT_TRUE(IsServiceProcess({QStringLiteral("-uninstall")}, withDisplay));
+    EXPECT_FALSE(IsServiceProcess({QStringLiteral("install")}, withDisplay)); // not a switch
+    QProcessEnvironment offscreen;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    EXPECT_FALSE(IsServiceProcess({}, offscreen));
+}
+
+TEST(CommandLine, SwitchesTakeDashOrSlashAndIgnoreCase)
+{
+    const QStringList args = {QStringLiteral("FS1"), QStringLiteral("/m"), QStringLiteral("-Embedding")};
+    EXPECT_TRUE(FindCmdLineSwitch(args, QStringLiteral("M")));
+    EXPECT_TRUE(FindCmdLineSwitch(args, QStringLiteral("embedding")));
+    EXPECT_FALSE(FindCmdLineSwitch(args, QStringLiteral("FS1")));
+    EXPECT_FALSE(FindCmdLineSwitch(args, QStringLiteral("D")));
+}
+
+TEST(DataFolder, FolderPartsAndFileLookup)
+{
+    SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    const QString machine = platform::paths::machineDataFolder();
+    EXPECT_EQ(GetDataFolder(), machine + QStringLiteral("/Kalmora/6.x/"));
+    EXPECT_EQ(GetDataFolder(QStringLiteral("Reports\\")), machine + QStringLiteral("/Kalmora/Reports/6.x/"));
+    EXPECT_TRUE(QDir(GetDataFolder()).exists());
+
+    // A file in the profile folder is found, also when named with a leading "\".
+    const QString profile = GetDataFolder() + QStringLiteral("Default");
+    QDir().mkpath(profile);
+    QFile file(profile + QStringLiteral("/nwpp.cnt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(GetDataFilePath(QStringLiteral("\\nwpp.cnt")), profile + QStringLiteral("/nwpp.cnt"));
+    // Missing everywhere: the program folder's path all the same.
+    EXPECT_EQ(GetDataFilePath(QStringLiteral("missing.xml")),
+              platform::paths::programFolder() + QStringLiteral("/missing.xml"));
+    SetDataFolderNames(QString(), QString());
+    EXPECT_EQ(GetDataFolder(QStringLiteral("Logs")), machine + QStringLiteral("/Logs/"));
+}
+
+TEST(ExceptionFilter, MatchesExactClassesOnly)
+{
+    EXPECT_TRUE(IsFilteredException(TNWException(QStringLiteral("x"))));
+    EXPECT_TRUE(IsFilteredException(EFOpenError(QStringLiteral("x"))));
+    EXPECT_FALSE(IsFilteredException(TNWDerivedException(QStringLiteral("x"))));
+    EXPECT_FALSE(IsFilteredException(std::runtime_error("x")));
+    EXPECT_EQ(ExceptionClassName(TNWDerivedException(QStringLiteral("x"))), QStringLiteral("TNWDerivedException"));
+}
+
+TEST(ExceptionFilter, FilteredGetAPlainBoxOthersAReport)
+{
+    QStringList boxes;
+    SetMessageBoxHandler([&](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
+    const QString report = platform::paths::logFolder() + QLatin1Char('/')
+                           + QCoreApplication::applicationName() + QStringLiteral(".crash");
+    QFile::remove(report);
+
+    HandleUncaughtException(std::make_exception_ptr(TNWException(QStringLiteral("Volume not mounted"))),
+                            QStringLiteral("event loop"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Volume not mounted")});
+    EXPECT_FALSE(QFile::exists(report));
+
+    HandleUncaughtException(std::make_exception_ptr(TNWDerivedException(QStringLiteral("Odd"))),
+                            QStringLiteral("event loop"));
+    EXPECT_EQ(boxes.size(), 2);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("TNWDerivedException in event loop: Odd"));
+    SetMessageBoxHandler({});
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Real message boxes for the foundation's box handler, and the handler
+// that destroys every window (termination mode 1).
+#include <QString>
+
+// Installs both; call once after the QApplication exists.
+void InstallUiMessageBoxes();
+
+// The box as the suite shows it: top-most, brought to the front, with an
+// OK button. "\r" in the text (the suite's line break) becomes a new line.
+void ShowUiMessageBox(const QString& text, const QString& caption, int kind);
