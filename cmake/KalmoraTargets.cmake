@@ -9,6 +9,7 @@ function(kal_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   if(ARG_PCH)
     target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    target_compile_options(${name} PRIVATE -fpch-preprocess)
   endif()
 endfunction()
 
