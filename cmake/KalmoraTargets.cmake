@@ -14,45 +14,68 @@ function(kal_library name)
 endfunction()
 
 # Tests of a library: every tests/*.cpp of the calling folder goes into one
-# GoogleTest program labelled with the library's name; every
+# GoogleTest program labelled with the library's name (kal_ prefix dropped);
+# every tests/<topic>/*.cpp goes into a program of its own labelled with the
+# library's name and the topic (ctest -L protocol). Every
 # tests/helpers/*.cpp becomes a small program the tests start as a child
-# process (its path reaches the tests as KAL_TEST_HELPER_DIR).
+# process (testsupport::helperPath finds it).
 #   kal_tests(<library> [GUI] LIBS <extra deps...>)
 function(kal_tests lib)
   if(NOT KAL_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
   set(helper_dir ${CMAKE_BINARY_DIR}/test-helpers)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
+  set(helper_targets "")
   foreach(helper ${helpers})
     get_filename_component(helper_name ${helper} NAME_WE)
     add_executable(${helper_name} ${helper})
     target_link_libraries(${helper_name} PRIVATE ${lib} ${ARG_LIBS})
     set_target_properties(${helper_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${helper_dir})
+    list(APPEND helper_targets ${helper_name})
   endforeach()
-  if(NOT tests)
-    return()
-  endif()
-  set(test_name ${lib}_tests)
-  add_executable(${test_name} ${tests})
-  if(ARG_GUI)
-    target_link_libraries(${test_name} PRIVATE ${lib} ${ARG_LIBS} kal_testsupport_gui)
-  else()
-    target_link_libraries(${test_name} PRIVATE ${lib} ${ARG_LIBS} kal_testsupport)
-  endif()
-  target_compile_definitions(${test_name} PRIVATE
-    KAL_TEST_HELPER_DIR="${helper_dir}" KAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  foreach(helper ${helpers})
-    get_filename_component(helper_name ${helper} NAME_WE)
-    add_dependencies(${test_name} ${helper_name})
-  endforeach()
+
   string(REGEX REPLACE "^kal_" "" label ${lib})
-  gtest_discover_tests(${test_name}
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  set(support kal_testsupport)
+  if(ARG_GUI)
+    set(support kal_testsupport_gui)
+  endif()
+  file(GLOB topics LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  set(groups "${label}|${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  foreach(topic_dir ${topics})
+    get_filename_component(topic ${topic_dir} NAME)
+    if(IS_DIRECTORY ${topic_dir} AND NOT topic STREQUAL "helpers" AND NOT topic STREQUAL "data")
+      list(APPEND groups "${topic}|${topic_dir}")
+    endif()
+  endforeach()
+  foreach(group ${groups})
+    string(REPLACE "|" ";" parts ${group})
+    list(GET parts 0 topic)
+    list(GET parts 1 dir)
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT tests)
+      continue()
+    endif()
+    if(topic STREQUAL label)
+      set(test_name ${lib}_tests)
+      set(labels ${label})
+    else()
+      set(test_name ${lib}_${topic}_tests)
+      set(labels ${label} ${topic})
+    endif()
+    add_executable(${test_name} ${tests})
+    target_link_libraries(${test_name} PRIVATE ${lib} ${ARG_LIBS} ${support})
+    target_compile_definitions(${test_name} PRIVATE
+      KAL_TEST_HELPER_DIR="${helper_dir}" KAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    if(helper_targets)
+      add_dependencies(${test_name} ${helper_targets})
+    endif()
+    gtest_discover_tests(${test_name}
+      PROPERTIES LABELS "${labels}"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
 endfunction()
 
 # A program of the suite, linked from the libraries it needs.

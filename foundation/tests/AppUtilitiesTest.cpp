@@ -5,8 +5,10 @@
 #include "foundation/Exception.h"
 #include "foundation/ExceptionFilter.h"
 #include "foundation/FatalError.h"
+#include "foundation/ProcessLookup.h"
 #include "foundation/ServiceProcess.h"
 #include "platform/Paths.h"
+#include "platform/Ticks.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +176,27 @@ TEST(ExceptionFilter, FilteredGetAPlainBoxOthersAReport)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("TNWDerivedException in event loop: Odd"));
     SetMessageBoxHandler({});
+}
+
+TEST(ProcessLookup, FindsThisProgramAndListsIt)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    const QString program = QCoreApplication::applicationName();
+    EXPECT_EQ(FindProcessByName(program.toUpper() + QStringLiteral(".EXE")), self);
+    EXPECT_EQ(FindProcessByName(QStringLiteral("no-such-program-kalmora.exe")), -1);
+    QList<ProcessListEntry> list{{QStringLiteral("stale"), 1}};
+    GetProcessList(list);
+    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const ProcessListEntry& e) { return e.pid == self; });
+    ASSERT_NE(it, list.cend());
+    EXPECT_TRUE(it->executable.endsWith(QLatin1Char('/') + program)) << it->executable.toStdString();
+    EXPECT_EQ(std::count_if(list.cbegin(), list.cend(), [](const ProcessListEntry& e) { return e.executable == QLatin1String("stale"); }), 0);
+}
+
+TEST(ProcessLookup, TicksElapsedFollowsTheTickCounter)
+{
+    platform::ticks::TestClock clock(0xFFFFFFFEu);
+    const std::uint32_t start = platform::ticks::now();
+    EXPECT_FALSE(TicksElapsed(start, 10));
+    clock.advance(10);
+    EXPECT_TRUE(TicksElapsed(start, 10));
 }

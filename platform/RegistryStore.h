@@ -1,0 +1,183 @@
+#pragma once
+// The SQLite file behind one registry root, used by RegistryKey and
+// RegistryWatcher; other code goes through those.
+//
+// One connection per root and process, guarded by a mutex: every access
+// runs inside read() or write() holding it. The file is in WAL mode so
+// readers never wait for a writer; a writer waits up to kBusyTimeoutMs for
+// another program's write and then fails with a RegistryError. Every write
+// is one BEGIN IMMEDIATE transaction that first bumps the root's change
+// counter, so a transaction never has to upgrade a read lock (an upgrade
+// fails at once when another program wrote meanwhile, without waiting) and
+// other programs see that something changed by reading one row.
+//
+// Schema (format 1):
+//   meta(name, value)   the row 'changes' is the change counter
+//   keys(id, parent, name, path, fpath, last_write, seq)
+//       fpath is the case-folded path with a "\" before every segment
+//       ("\software\tovik"; the root key is ""), so the keys below fpath P
+//       are exactly those in the range [P + "\", P + "]"). Ids are never
+//       reused, so a handle to a deleted key cannot reach a new key of the
+//       same name. last_write is in ms since 1970 (UTC); seq is the change
+//       counter of the key's last change.
+//   vals(key, fname, name, type, data)   fname is the case-folded name
+#include "platform/Registry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::detail {
+
+// A key path split into its segments (as written). Leading and trailing "\"
+// are dropped; empty segments and over-long names are errors; an empty
+// path is an error unless allowEmpty (it then names the root key).
+QStringList parseKeyPath(const QString& path, bool allowEmpty);
+// The folded form of segments as stored in keys.fpath: "\seg1\seg2".
+QString foldedPath(const QStringList& segments);
+// The fpath range [first, end) that holds exactly the keys below fpath.
+struct SubtreeRange {
+    QString first;
+    QString end;
+};
+SubtreeRange subtreeOf(const QString& fpath);
+
+class RegistryStore {
+public:
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    // One bound statement from the cache; reset when it goes out of scope.
+    class Query {
+    public:
+        Query(RegistryStore& store, sqlite3_stmt* statement);
+        Query(Query&& other) noexcept : m_store(other.m_store), m_statement(other.m_statement)
+        {
+            other.m_statement = nullptr;
+        }
+        Query(const Query&) = delete;
+        Query& operator=(const Query&) = delete;
+        ~Query();
+
+        void bind(int index, qint64 value);
+        void bind(int index, int value) { bind(index, qint64(value)); }
+        void bind(int index, const QString& text);
+        void bind(int index, const QByteArray& blob);
+        void bindNull(int index);
+
+        // Steps to the next row; false at the end.
+        bool next();
+        // Runs a statement that returns no rows.
+        void run();
+
+        bool isNull(int column) const;
+        int storageClass(int column) const;   // SQLITE_INTEGER, SQLITE_TEXT, ...
+        qint64 integer(int column) const;
+        QString text(int column) const;
+        QByteArray blob(int column) const;
+
+    private:
+        RegistryStore& m_store;
+        sqlite3_stmt* m_statement;
+    };
+
+    class Transaction {
+    public:
+        template <typename... Args>
+        Query query(const char* sql, const Args&... args)
+        {
+            Query q(m_store, m_store.statement(sql));
+            int index = 0;
+            (q.bind(++index, args), ...);
+            return q;
+        }
+        // The change counter this write set; 0 in a read.
+        qint64 stamp() const { return m_stamp; }
+        // The time of this write in ms since 1970 (UTC).
+        qint64 now() const { return m_now; }
+        qint64 lastInsertId() const;
+        // Rows changed by the last statement.
+        qint64 changes() const;
+
+    private:
+        friend class RegistryStore;
+        Transaction(RegistryStore& store, qint64 stamp, qint64 now)
+            : m_store(store), m_stamp(stamp), m_now(now) {}
+        RegistryStore& m_store;
+        qint64 m_stamp;
+        qint64 m_now;
+    };
+
+    // The process's store of a root, opened on first use from
+    // Registry::filePath(root).
+    static std::shared_ptr<RegistryStore> forRoot(RegRoot root);
+    // Forgets the open stores; handles still holding one keep it until
+    // they go away.
+    static void closeAll();
+
+    RegistryStore(RegRoot root, const QString& file);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    RegRoot root() const { return m_root; }
+    qint64 changeCounter();
+
+    // Runs body(Transaction&) in one transaction and returns its result;
+    // an exception rolls everything back.
+    template <typename Body>
+    auto read(Body&& body) { return run(false, std::forward<Body>(body)); }
+    template <typename Body>
+    auto write(Body&& body) { return run(true, std::forward<Body>(body)); }
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    struct RollbackGuard {
+        RegistryStore& store;
+        bool committed = false;
+        ~RollbackGuard() { if (!committed) store.rollback(); }
+    };
+
+    template <typename Body>
+    auto run(bool writing, Body&& body)
+    {
+        std::lock_guard lock(m_mutex);
+        exec(writing ? "BEGIN IMMEDIATE" : "BEGIN");
+        RollbackGuard guard{*this};
+        Transaction tx = writing ? beginWrite() : Transaction(*this, 0, 0);
+        if constexpr (std::is_void_v<std::invoke_result_t<Body, Transaction&>>) {
+            body(tx);
+            exec("COMMIT");
+            guard.committed = true;
+        } else {
+            auto result = body(tx);
+            exec("COMMIT");
+            guard.committed = true;
+            return result;
+        }
+    }
+
+    Transaction beginWrite();
+    void rollback() noexcept;
+    void exec(const char* sql);
+    sqlite3_stmt* statement(const char* sql);
+    void prepareSchema();
+    void close() noexcept;
+
+    RegRoot m_root;
+    QString m_file;
+    sqlite3* m_db = nullptr;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+};
+
+} // namespace platform::detail
