@@ -182,14 +182,21 @@ TEST(ProcessLookup, FindsThisProgramAndListsIt)
 {
     const qint64 self = QCoreApplication::applicationPid();
     const QString program = QCoreApplication::applicationName();
-    EXPECT_EQ(FindProcessByName(program.toUpper() + QStringLiteral(".EXE")), self);
-    EXPECT_EQ(FindProcessByName(QStringLiteral("no-such-program-kalmora.exe")), -1);
-    QList<ProcessListEntry> list{{QStringLiteral("stale"), 1}};
+    QList<ProcessListEntry> list{{QStringLiteral("stale"), -5}};
     GetProcessList(list);
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const ProcessListEntry& e) { return e.pid == self; });
-    ASSERT_NE(it, list.cend());
-    EXPECT_TRUE(it->executable.endsWith(QLatin1Char('/') + program)) << it->executable.toStdString();
-    EXPECT_EQ(std::count_if(list.cbegin(), list.cend(), [](const ProcessListEntry& e) { return e.executable == QLatin1String("stale"); }), 0);
+    const auto entryOf = [&](qint64 pid) {
+        return std::find_if(list.cbegin(), list.cend(), [&](const ProcessListEntry& e) { return e.pid == pid; });
+    };
+    ASSERT_NE(entryOf(self), list.cend());
+    EXPECT_TRUE(entryOf(self)->executable.endsWith(QLatin1Char('/') + program)) << entryOf(self)->executable.toStdString();
+    EXPECT_EQ(entryOf(-5), list.cend()); // the list was cleared first
+
+    // Other copies of this test program may run at the same time: any of
+    // them is a right answer.
+    const qint64 found = FindProcessByName(program.toUpper() + QStringLiteral(".EXE"));
+    ASSERT_NE(entryOf(found), list.cend());
+    EXPECT_TRUE(entryOf(found)->executable.endsWith(QLatin1Char('/') + program));
+    EXPECT_EQ(FindProcessByName(QStringLiteral("no-such-program-kalmora.exe")), -1);
 }
 
 TEST(ProcessLookup, TicksElapsedFollowsTheTickCounter)
