@@ -41,6 +41,9 @@ function(kal_tests lib)
   if(ARG_GUI)
     set(support kal_testsupport_gui)
   endif()
+  # Every test of the folder carries the library's label; a list of labels
+  # does not survive gtest_discover_tests, so topics add theirs per test.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${label})
   file(GLOB topics LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
   set(groups "${label}|${CMAKE_CURRENT_SOURCE_DIR}/tests")
   foreach(topic_dir ${topics})
@@ -59,10 +62,8 @@ function(kal_tests lib)
     endif()
     if(topic STREQUAL label)
       set(test_name ${lib}_tests)
-      set(labels ${label})
     else()
       set(test_name ${lib}_${topic}_tests)
-      set(labels ${label} ${topic})
     endif()
     add_executable(${test_name} ${tests})
     target_link_libraries(${test_name} PRIVATE ${lib} ${ARG_LIBS} ${support})
@@ -72,7 +73,7 @@ function(kal_tests lib)
       add_dependencies(${test_name} ${helper_targets})
     endif()
     gtest_discover_tests(${test_name}
-      PROPERTIES LABELS "${labels}"
+      PROPERTIES LABELS ${topic}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endforeach()
