@@ -1,0 +1,3 @@
+#include "foundation/RefCounted.h"
+
+TRefCntObject::~TRefCntObject() = default;
