@@ -1,9 +1,11 @@
 #include "ui/MessageBoxes.h"
 
 #include "foundation/FatalError.h"
+#include "foundation/RestartableThread.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
@@ -50,6 +52,21 @@ void showBox(const QString& text, const QString& caption, MessageBoxKind kind)
                                   Qt::BlockingQueuedConnection);
 }
 
+// Asked when the main thread has waited a minute for a thread to stop.
+WaitQuestionAnswer askWhetherToWaitForThread(const QString& text)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return WaitQuestionAnswer::Wait;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), displayText(text));
+    QPushButton* wait = box.addButton(QCoreApplication::translate("MessageBoxes", "Wait"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Abort);
+    box.setDefaultButton(wait);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    return box.clickedButton() == wait ? WaitQuestionAnswer::Wait : WaitQuestionAnswer::Abort;
+}
+
 void destroyAllWindows()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -70,4 +87,5 @@ void InstallUiMessageBoxes()
 {
     SetMessageBoxHandler(showBox);
     SetDestroyFormsHandler(destroyAllWindows);
+    TRestartableThread::SetWaitQuestion(askWhetherToWaitForThread);
 }
