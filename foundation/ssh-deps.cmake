@@ -1,0 +1,10 @@
+# The SSH command wrapper runs on libssh, whose CMake target is "ssh".
+find_package(libssh CONFIG QUIET)
+if(TARGET ssh)
+  target_link_libraries(kal_foundation PRIVATE ssh)
+else()
+  find_library(KAL_LIBSSH_LIBRARY NAMES ssh REQUIRED)
+  find_path(KAL_LIBSSH_INCLUDE_DIR libssh/libssh.h REQUIRED)
+  target_include_directories(kal_foundation PRIVATE ${KAL_LIBSSH_INCLUDE_DIR})
+  target_link_libraries(kal_foundation PRIVATE ${KAL_LIBSSH_LIBRARY})
+endif()
