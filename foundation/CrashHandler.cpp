@@ -15,9 +15,38 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+std::mutex& hookMutex()
+{
+    static auto* m = new std::mutex; // never destroyed: reports may come at exit
+    return *m;
+}
+
+CrashReportHook& reportHook()
+{
+    static auto* hook = new CrashReportHook;
+    return *hook;
+}
+
+void tellHook(const QString& text, const QString& path)
+{
+    CrashReportHook hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = reportHook();
+    }
+    if (!hook)
+        return;
+    try {
+        hook(text, path);
+    } catch (...) {
+    }
+}
 
 // Fixed storage, because the signal handler may not allocate.
 std::array<char, 4096> reportPath {};
@@ -150,10 +179,19 @@ QString WriteCrashReport(const QString& text)
     writeAll(STDERR_FILENO, header.constData(), size_t(header.size()));
     writeBacktrace(STDERR_FILENO);
     const int fd = openReport();
-    if (fd < 0)
-        return {};
-    writeAll(fd, header.constData(), size_t(header.size()));
-    writeBacktrace(fd);
-    ::close(fd);
-    return CrashReportPath();
+    QString path;
+    if (fd >= 0) {
+        writeAll(fd, header.constData(), size_t(header.size()));
+        writeBacktrace(fd);
+        ::close(fd);
+        path = CrashReportPath();
+    }
+    tellHook(text, path);
+    return path;
+}
+
+CrashReportHook SetCrashReportHook(CrashReportHook hook)
+{
+    std::lock_guard lock(hookMutex());
+    return std::exchange(reportHook(), std::move(hook));
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -47,10 +48,10 @@ T copyOf(const T& value)
 void SetTerminationMode(int mode) { terminationMode.store(qBound(0, mode, 3)); }
 int TerminationMode() { return terminationMode.load(); }
 
-void SetTerminationHook(TerminationHook hook)
+TerminationHook SetTerminationHook(TerminationHook hook)
 {
     std::lock_guard lock(hooksMutex);
-    terminationHook = std::move(hook);
+    return std::exchange(terminationHook, std::move(hook));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler)

@@ -20,7 +20,8 @@ int TerminationMode();
 // Called with the failure text before the program is ended (the message log
 // installs itself here). Its exceptions are swallowed.
 using TerminationHook = std::function<void(const QString& text)>;
-void SetTerminationHook(TerminationHook hook);
+// Returns the hook it replaces, so that a new hook can call it.
+TerminationHook SetTerminationHook(TerminationHook hook);
 
 enum class MessageBoxKind { Error, Warning, Information };
 using MessageBoxHandler = std::function<void(const QString& text, const QString& caption, MessageBoxKind kind)>;
