@@ -1,8 +1,10 @@
 // The control gallery. Without arguments it shows the controls in the
 // blue scheme (the Skin menu switches schemes); with --save <folder> it
-// writes gallery-blue.png, gallery-silver.png and gallery-black.png and
-// exits with 1 when a picture could not be written.
+// writes gallery-blue.png, gallery-silver.png and gallery-black.png, then
+// the pictures of the styles, gauges, charts and colour choosers (in blue),
+// and exits with 1 when a picture could not be written.
 #include "GalleryWindow.h"
+#include "StylesGallery.h"
 
 #include "ui/ColorUtils.h"
 #include "ui/SkinManager.h"
@@ -43,6 +45,8 @@ int SavePictures(const QString& folder)
             std::printf("%s\n", qPrintable(path));
         }
     }
+    TCommonSkinManager::SetSkinKind(0);
+    failures += SaveStylePictures(folder);
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The chart widget of the suite: pages, reports and the trend programs
+// draw their charts with it. It holds series (line, bar, horizontal bar,
+// area, pie; with gaps and per-point labels), a look whose parts are named
+// properties (ChartLook.h) so that chart styles can be applied by name, a
+// title and a foot, a back image, and renders itself to an image or onto
+// any painter (printing).
+//
+// The position axis shows the points' labels when the series have any
+// (thinned out so that they do not overlap), else the X values. Bar series
+// share the categories (index i of every bar series in category i) as the
+// look's MultiBar says. A chart with a pie series shows the first visible
+// pie alone, without axes. The legend is a box beside the plot, which
+// makes room for it, listing the series (or the points of a pie and of a
+// lone bar series with colours per point).
+#include "ui/ChartLook.h"
+#include "ui/ChartSeries.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChart(QWidget* parent = nullptr);
+    ~TChart() override;
+
+    const TChartLook& Look() const;
+    void SetLook(const TChartLook& look);
+    void UpdateLook(const std::function<void(TChartLook&)>& change);
+    // Named properties of the look (ChartPropertyNames()); see
+    // SetChartProperty for the result.
+    bool SetProperty(const QString& name, const QString& text);
+    QString Property(const QString& name, bool* found = nullptr) const;
+
+    void SetTitleLines(const QStringList& lines);
+    QStringList TitleLines() const;
+    void SetFootLines(const QStringList& lines);
+    QStringList FootLines() const;
+
+    // Drawn as the look's BackImageMode and BackImageInside say.
+    void SetBackImage(const QImage& image);
+    QImage BackImage() const;
+
+    TChartSeries* AddSeries(TSeriesKind kind, const QString& title = QString());
+    int SeriesCount() const;
+    TChartSeries* Series(int index) const;
+    int IndexOfSeries(const TChartSeries* series) const;
+    void DeleteSeries(int index);
+    void ClearSeries();
+
+    // Changes between BeginUpdate and the matching EndUpdate redraw once.
+    void BeginUpdate();
+    void EndUpdate();
+
+    // The whole chart drawn into Target (the widget's own size when Size
+    // is empty for RenderToImage).
+    void Draw(QPainter& painter, const QRect& target);
+    QImage RenderToImage(const QSize& size = QSize());
+
+    // The plot area of the last layout, in widget coordinates.
+    QRect PlotArea();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TChartSeries;
+    void SeriesChanged();
+    void Changed();
+
+    struct Private;
+    std::unique_ptr<Private> d_;
+};

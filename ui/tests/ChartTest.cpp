@@ -1,0 +1,211 @@
+// The chart layer: named properties, series and points, and what it draws.
+#include "ui/Chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace {
+
+TEST(ChartProperties, EveryNameReadsBackWhatItWrites)
+{
+    TChart chart;
+    const QStringList names = ChartPropertyNames();
+    ASSERT_GT(names.size(), 100);
+    for (const QString& name : names) {
+        bool found = false;
+        const QString text = chart.Property(name, &found);
+        ASSERT_TRUE(found) << qPrintable(name);
+        EXPECT_TRUE(chart.SetProperty(name, text)) << qPrintable(name) << "=" << qPrintable(text);
+        EXPECT_EQ(chart.Property(name.toLower()), text) << "names ignore case: " << qPrintable(name);
+    }
+    bool found = true;
+    EXPECT_TRUE(chart.Property(QStringLiteral("Legend.NoSuchPart"), &found).isEmpty());
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(chart.SetProperty(QStringLiteral("Legend.NoSuchPart"), QStringLiteral("1")));
+}
+
+TEST(ChartProperties, TypedTextsAndRefusals)
+{
+    TChart chart;
+    const struct {
+        const char* name;
+        const char* text;
+        bool ok;
+        const char* readBack;
+    } cases[] = {
+        {"Legend.Alignment", "laBottom", true, "laBottom"},
+        {"Legend.Alignment", "laMiddle", false, "laBottom"},
+        {"LeftAxis.Grid.Style", "psdashdot", true, "psDashDot"},
+        {"Chart3DPercent", "$14", true, "$14"},
+        {"Chart3DPercent", "twenty", false, "$14"},
+        {"BackWall.Color", "$0080FFFF", true, "$0080FFFF"},
+        {"BackWall.Color", "clNoSuch", false, "$0080FFFF"},
+        {"View3D", "TRUE", true, "True"},
+        {"View3D", "maybe", false, "True"},
+        {"BottomAxis.Maximum", "12.5", true, "12.5"},
+        {"Title.Font", "Verdana,9,clMaroon,[fsBold]", true, "Verdana,9,clMaroon,[fsBold]"},
+        {"Gradient.Direction", "gdFromTopLeft", true, "gdFromTopLeft"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chart.SetProperty(QLatin1String(c.name), QLatin1String(c.text)), c.ok) << c.name << "=" << c.text;
+        EXPECT_EQ(chart.Property(QLatin1String(c.name)), QLatin1String(c.readBack)) << c.name;
+    }
+    TChartSeries* series = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("s"));
+    EXPECT_TRUE(series->SetProperty(QStringLiteral("SeriesColor"), QStringLiteral("clTeal")));
+    EXPECT_EQ(series->Look().Pen.Color, clTeal) << "a line follows its colour";
+    EXPECT_TRUE(series->SetProperty(QStringLiteral("Pen.Color"), QStringLiteral("clRed")));
+    EXPECT_EQ(series->Color(), clTeal);
+    EXPECT_FALSE(series->SetProperty(QStringLiteral("BarStyle"), QStringLiteral("bsSquare")));
+    EXPECT_EQ(series->Property(QStringLiteral("BarStyle")), QStringLiteral("bsRectangle"));
+}
+
+TEST(ChartSeries, PointsGapsAndColours)
+{
+    TChart chart;
+    TChartSeries* s = chart.AddSeries(TSeriesKind::skBar, QStringLiteral("bars"));
+    EXPECT_EQ(chart.SeriesCount(), 1);
+    EXPECT_EQ(s->Chart(), &chart);
+    s->Add(5, QStringLiteral("00:00"));
+    s->AddNull(QStringLiteral("01:00"));
+    s->Add(7, QStringLiteral("02:00"), clNavy);
+    s->AddXY(10, 3);
+    ASSERT_EQ(s->Count(), 4);
+    EXPECT_EQ(s->Point(1).X, 1);
+    EXPECT_TRUE(s->Point(1).Null);
+    EXPECT_EQ(s->Point(1).Label, QStringLiteral("01:00"));
+    EXPECT_EQ(s->Point(3).X, 10);
+    EXPECT_EQ(s->PointColor(0), s->Color());
+    EXPECT_EQ(s->PointColor(2), clNavy);
+    s->UpdateLook([](TSeriesLook& l) { l.ColorEachPoint = true; });
+    EXPECT_EQ(s->PointColor(0), ChartPaletteColor(0));
+    EXPECT_EQ(s->PointColor(2), clNavy) << "a point's own colour wins";
+
+    TChartSeries* second = chart.AddSeries(TSeriesKind::skLine);
+    EXPECT_NE(second->Color(), s->Color()) << "new series take the next palette colour";
+    EXPECT_EQ(chart.IndexOfSeries(second), 1);
+    chart.DeleteSeries(0);
+    EXPECT_EQ(chart.SeriesCount(), 1);
+    EXPECT_EQ(chart.Series(0), second);
+    EXPECT_EQ(chart.Series(5), nullptr);
+    chart.ClearSeries();
+    EXPECT_EQ(chart.SeriesCount(), 0);
+}
+
+// Whether a column of the picture holds the colour anywhere in the rows.
+bool ColumnHas(const QImage& image, int x, int top, int bottom, const QColor& color)
+{
+    for (int y = top; y <= bottom; ++y)
+        if (image.pixelColor(x, y) == color)
+            return true;
+    return false;
+}
+
+TEST(ChartDrawing, LinesBreakAtGaps)
+{
+    TChart chart;
+    chart.resize(420, 300);
+    chart.UpdateLook([](TChartLook& l) {
+        l.Legend.Visible = false;
+        l.LeftAxis.Grid.Visible = false;
+        l.BottomAxis.Grid.Visible = false;
+    });
+    TChartSeries* s = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("line"));
+    s->SetColor(clRed);
+    s->UpdateLook([](TSeriesLook& l) { l.Pen.Width = 3; });
+    for (int i = 0; i <= 10; ++i) {
+        if (i >= 4 && i <= 6)
+            s->AddNull(QStringLiteral("gap"));
+        else
+            s->Add(50);
+    }
+    const QImage image = chart.RenderToImage();
+    ASSERT_EQ(image.size(), QSize(420, 300));
+    const QRect plot = chart.PlotArea();
+    ASSERT_TRUE(plot.isValid());
+    auto xOf = [&plot](double x) { return plot.left() + int(x / 10.0 * plot.width()); };
+    const QColor red(255, 0, 0);
+    EXPECT_TRUE(ColumnHas(image, xOf(1.5), plot.top(), plot.bottom(), red));
+    EXPECT_TRUE(ColumnHas(image, xOf(8.5), plot.top(), plot.bottom(), red));
+    EXPECT_FALSE(ColumnHas(image, xOf(5), plot.top(), plot.bottom(), red)) << "no line across the gap";
+}
+
+TEST(ChartDrawing, BackgroundBarsPieAndTitles)
+{
+    TChart chart;
+    chart.resize(360, 260);
+    chart.UpdateLook([](TChartLook& l) {
+        l.Color = clYellow;
+        l.BackWall.Color = clWhite;
+    });
+    chart.SetTitleLines({QStringLiteral("Title")});
+    TChartSeries* bars = chart.AddSeries(TSeriesKind::skBar, QStringLiteral("bars"));
+    bars->SetColor(clBlue);
+    for (int i = 0; i < 5; ++i)
+        bars->Add(10 + i * 5, QStringLiteral("P%1").arg(i));
+    QImage image = chart.RenderToImage();
+    EXPECT_EQ(image.pixelColor(1, image.height() - 2), QColor(255, 255, 0)) << "the chart's colour at the edge";
+    const QRect plot = chart.PlotArea();
+    // The last bar (the highest) reaches the middle of the plot area.
+    bool blue = false;
+    for (int x = plot.left(); x <= plot.right() && !blue; ++x)
+        blue = image.pixelColor(x, plot.center().y()) == QColor(0, 0, 255);
+    EXPECT_TRUE(blue);
+
+    // A pie shows alone, its slices in the palette's colours.
+    TChartSeries* pie = chart.AddSeries(TSeriesKind::skPie, QStringLiteral("pie"));
+    pie->Add(1, QStringLiteral("a"));
+    pie->Add(1, QStringLiteral("b"));
+    bars->SetVisible(false);
+    image = chart.RenderToImage(QSize(300, 300));
+    ASSERT_EQ(image.size(), QSize(300, 300));
+    int paletteColoured = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixelColor(x, y) == ColorToQColor(ChartPaletteColor(0))
+                || image.pixelColor(x, y) == ColorToQColor(ChartPaletteColor(1)))
+                ++paletteColoured;
+    EXPECT_GT(paletteColoured, 500);
+}
+
+TEST(ChartDrawing, DrawsOntoAnyPainter)
+{
+    TChart chart;
+    chart.AddSeries(TSeriesKind::skArea, QStringLiteral("area"))->Add(3);
+    QImage image(200, 150, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    chart.Draw(painter, QRect(50, 50, 100, 80));
+    painter.end();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::black)) << "nothing outside the target";
+    EXPECT_NE(image.pixelColor(52, 128), QColor(Qt::black)) << "the background inside it";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartDrawing, TheLegendTakesRoomBesideThePlot)
+{
+    TChart chart;
+    chart.resize(400, 260);
+    TChartSeries* a = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("first"));
+    TChartSeries* b = chart.AddSeries(TSeriesKind::skBar, QStringLiteral("second"));
+    a->Add(1);
+    b->Add(2);
+    chart.SetProperty(QStringLiteral("Legend.Visible"), QStringLiteral("False"));
+    const QRect without = chart.PlotArea();
+    chart.SetProperty(QStringLiteral("Legend.Visible"), QStringLiteral("True"));
+    const QRect beside = chart.PlotArea();
+    EXPECT_LT(beside.right(), without.right() - 20);
+    chart.SetProperty(QStringLiteral("Legend.Alignment"), QStringLiteral("laBottom"));
+    const QRect below = chart.PlotArea();
+    EXPECT_LT(below.bottom(), without.bottom() - 8);
+    EXPECT_GT(below.width(), beside.width());
+    // Series left out of the legend leave it empty, and it takes no room.
+    a->UpdateLook([](TSeriesLook& l) { l.ShowInLegend = false; });
+    b->UpdateLook([](TSeriesLook& l) { l.ShowInLegend = false; });
+    EXPECT_EQ(chart.PlotArea(), without);
+}
+
+} // namespace
