@@ -67,7 +67,8 @@ TEST(Process, FindsItselfByName)
         ASSERT_GT(pid, 0) << qPrintable(query);
         // Another run of this test program may come first.
         const std::optional<ProcessInfo> found = listed(pid);
-        ASSERT_TRUE(found.has_value());
+        if (!found)
+            continue; // that copy ended in the meantime
         EXPECT_EQ(QFileInfo(found->executable).fileName(), name) << qPrintable(query);
     }
     for (const QString& query : {QString(), QStringLiteral(".exe"), name + QStringLiteral("x"), name.chopped(1),

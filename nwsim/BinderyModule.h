@@ -1,0 +1,15 @@
+#pragma once
+// The bindery of each server and the two rights checks of a connection.
+#include "nwsim/SimModule.h"
+
+namespace nwsim {
+
+class BinderyModule : public SimModule {
+public:
+    using SimModule::SimModule;
+    bool serves(std::uint16_t role) const override;
+    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                        Session& session) override;
+};
+
+} // namespace nwsim

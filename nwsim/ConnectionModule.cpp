@@ -1,0 +1,172 @@
+#include "nwsim/ConnectionModule.h"
+
+#include "platform/CodePages.h"
+#include "platform/nwclient/Roles.h"
+
+#include <QHostAddress>
+
+namespace nwsim {
+
+using nwclient::Role;
+namespace wire = nwclient::wire;
+
+WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t handle)
+{
+    auto it = session.handles.find(handle);
+    if (it == session.handles.end())
+        return nullptr;
+    return state_.findConnection(session.localUser, *it);
+}
+
+bool ConnectionModule::serves(std::uint16_t role) const
+{
+    return (role >> 8) == 0x01;
+}
+
+namespace {
+
+QByteArray u32Bytes(std::uint32_t v)
+{
+    wire::Writer w;
+    w.u32(v);
+    return w.data();
+}
+
+} // namespace
+
+std::optional<QByteArray> encodeConnAddress(const QString& text)
+{
+    QByteArray rec(14, '\0');
+    if (text.startsWith(QLatin1String("IPX:"), Qt::CaseInsensitive)) {
+        QStringList parts = text.mid(4).split(u':');
+        if (parts.size() != 2 || parts[0].size() != 8 || parts[1].size() != 12)
+            return std::nullopt;
+        QByteArray net = QByteArray::fromHex(parts[0].toLatin1());
+        QByteArray node = QByteArray::fromHex(parts[1].toLatin1());
+        if (net.size() != 4 || node.size() != 6)
+            return std::nullopt;
+        rec.replace(0, 4, net);
+        rec.replace(4, 6, node);
+        return rec; // type 0: IPX
+    }
+    QHostAddress ip;
+    if (!ip.setAddress(text) || ip.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    quint32 v = ip.toIPv4Address();
+    for (int i = 0; i < 4; ++i)
+        rec[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    rec[12] = 11; // IP
+    return rec;
+}
+
+std::optional<QByteArray> ConnectionModule::infoItem(const WorkstationConnection& conn, std::uint32_t item)
+{
+    Server* srv = state_.findServer(conn.server);
+    if (!srv)
+        return std::nullopt;
+    bool nds = !srv->tree.isEmpty();
+    std::uint32_t uid = state_.userId(*srv, conn.user);
+    switch (item) {
+    case 1: return u32Bytes(uid == 0 ? 0 : (nds ? 2 : 1));
+    case 2: return u32Bytes(0);
+    case 3: return u32Bytes(conn.ref);
+    case 4: {
+        if (!nds)
+            return QByteArray();
+        QByteArray tree = platform::codepages::toOem(srv->tree.toUpper()).left(32);
+        return tree + QByteArray(32 - tree.size(), '_');
+    }
+    case 5: return u32Bytes(conn.connNumber);
+    case 6: return u32Bytes(uid);
+    case 7: return platform::codepages::toOem(srv->name).left(48);
+    case 8: return u32Bytes(nds ? (srv->major >= 5 ? 8 : 6) : 0);
+    case 9: return u32Bytes(4096);
+    case 10: return u32Bytes(uid ? 1 : 0);
+    case 11: return u32Bytes(1);
+    case 12: {
+        wire::Writer w;
+        w.u32(srv->major).u32(srv->minor).u32(srv->revision);
+        return w.data();
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    switch (static_cast<Role>(role)) {
+    case Role::ScanConnRefs: {
+        std::uint32_t iterator = args.u32();
+        const auto& conns = state_.table(session.localUser).connections;
+        if (iterator >= static_cast<std::uint32_t>(conns.size()))
+            return 0x8812; // scan complete
+        out.u32(iterator + 1).u32(conns[iterator].ref);
+        return 0;
+    }
+    case Role::OpenConnByRef: {
+        std::uint32_t ref = args.u32();
+        if (!state_.findConnection(session.localUser, ref))
+            return 0x8801;
+        std::uint32_t h = session.nextHandle++;
+        session.handles.insert(h, ref);
+        out.u32(h);
+        return 0;
+    }
+    case Role::CloseConn:
+        return session.handles.remove(args.u32()) ? 0 : 0x8801;
+    case Role::ConnRefOfHandle: {
+        auto it = session.handles.find(args.u32());
+        if (it == session.handles.end())
+            return 0x8801;
+        out.u32(*it);
+        return 0;
+    }
+    case Role::CheckConn:
+        return connectionOf(session, args.u32()) ? 0 : 0x8801;
+    case Role::ConnInfoByHandle:
+    case Role::ConnInfoByRef: {
+        std::uint32_t id = args.u32();
+        std::uint32_t item = args.u32();
+        WorkstationConnection* conn = static_cast<Role>(role) == Role::ConnInfoByHandle
+                                          ? connectionOf(session, id)
+                                          : state_.findConnection(session.localUser, id);
+        if (!conn)
+            return 0x8801;
+        auto value = infoItem(*conn, item);
+        if (!value)
+            return 0x8836; // invalid parameter
+        out.bytes(*value);
+        return 0;
+    }
+    case Role::ConnAddress: {
+        WorkstationConnection* conn = connectionOf(session, args.u32());
+        std::uint32_t number = args.u32();
+        if (!conn)
+            return 0x8801;
+        Server* srv = state_.findServer(conn->server);
+        for (const ServerConnection& c : srv->connections) {
+            if (c.number != number)
+                continue;
+            auto rec = encodeConnAddress(c.address);
+            if (!rec)
+                return 0x89FF; // no address for this connection
+            out.bytes(*rec);
+            return 0;
+        }
+        return 0x89FD; // invalid station number
+    }
+    case Role::AttachToServer: {
+        QString server = args.name();
+        QString user = args.name();
+        std::uint32_t ref = 0;
+        std::int32_t code = state_.attach(session.localUser, server, user, ref);
+        if (code == 0)
+            out.u32(ref);
+        return code;
+    }
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+} // namespace nwsim

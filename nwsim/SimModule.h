@@ -1,0 +1,40 @@
+#pragma once
+// One facility of the simulated servers (connections, bindery, directory,
+// ...). The wire server hands every request whose role the module serves to
+// it; the module reads the arguments, writes the results and returns the
+// completion code.
+#include "nwsim/SimState.h"
+#include "platform/nwclient/Wire.h"
+
+#include <QMap>
+#include <QString>
+#include <cstdint>
+
+namespace nwsim {
+
+// One client link (one process of a local user).
+struct Session {
+    QString localUser;
+    std::uint32_t pid = 0;
+    bool greeted = false;
+    // Open connection handles of the process and their references.
+    QMap<std::uint32_t, std::uint32_t> handles;
+    std::uint32_t nextHandle = 1;
+};
+
+class SimModule {
+public:
+    explicit SimModule(SimState& state) : state_(state) {}
+    virtual ~SimModule() = default;
+    virtual bool serves(std::uint16_t role) const = 0;
+    // May throw nwclient::wire::WireError for malformed arguments.
+    virtual std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                                Session& session) = 0;
+
+protected:
+    // The connection behind a handle of the session; null when invalid.
+    WorkstationConnection* connectionOf(Session& session, std::uint32_t handle);
+    SimState& state_;
+};
+
+} // namespace nwsim

@@ -1,0 +1,137 @@
+#pragma once
+// Everything the simulator knows: the servers and trees of the scenario,
+// the workstation's connection table of each local user, and the faults set
+// for tests. Loaded from a scenario file (see nwsim/README.md) or from
+// the state saved in the data folder; saved again after every change of a
+// connection table (written to a temporary file and renamed).
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace nwsim {
+
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct BinderyObject {
+    std::uint32_t id = 0;
+    QString name;
+    std::uint16_t type = 0;
+};
+
+// An eDirectory object; name is the distinguished name without a leading
+// dot ("admin.sales.corp"). Attribute values are kept as the scenario's
+// texts; the directory module encodes them when read.
+struct DirObject {
+    std::uint32_t id = 0;
+    QString name;
+    QString className;
+    QMap<QString, QStringList> attributes;
+};
+
+struct DirTree {
+    QString name;
+    QList<DirObject> objects;
+};
+
+// A connection on a server's own connection table.
+struct ServerConnection {
+    std::uint32_t number = 0;
+    QString user; // object name, empty: nobody logged in
+    QString address; // "10.0.0.20" or "IPX:01020304:00001B2C3D4E"
+};
+
+struct Server {
+    QString name;
+    QString tree; // empty: bindery only
+    int major = 0;
+    int minor = 0; // as the version text shows it: 4.11 -> 11, 5.00 -> 0
+    int revision = 0;
+    bool oes = false;
+    QString address; // IPv4 of the server
+    QString directoryName; // the server's object in the tree
+    QList<BinderyObject> bindery;
+    QList<ServerConnection> connections;
+    QStringList operators; // users with console rights
+    QStringList managers; // users with server-management rights
+};
+
+// One entry of a local user's connection table.
+struct WorkstationConnection {
+    std::uint32_t ref = 0;
+    QString server;
+    QString user; // empty: attached, nobody logged in
+    std::uint32_t connNumber = 0;
+};
+
+struct WorkstationTable {
+    std::uint32_t nextRef = 0x1001;
+    QList<WorkstationConnection> connections;
+};
+
+struct Fault {
+    std::int32_t code = 0;
+    std::uint32_t delayMs = 0;
+    bool dropLink = false;
+    std::uint32_t remaining = 0; // 0: until cleared
+};
+
+class SimState {
+public:
+    // Reads a scenario document; a ScenarioError names what is wrong.
+    static SimState fromScenario(const QJsonObject& scenario);
+    static SimState loadScenarioFile(const QString& path);
+
+    // The data folder's saved state, or the scenario when there is none or
+    // reset is set; the state is saved there from then on.
+    static SimState open(const QString& scenarioPath, const QString& dataFolder, bool reset);
+
+    QJsonObject toJson() const;
+    void save() const;
+
+    QList<Server>& servers() { return servers_; }
+    const QList<Server>& servers() const { return servers_; }
+    QList<DirTree>& trees() { return trees_; }
+
+    Server* findServer(const QString& name);
+    DirTree* findTree(const QString& name);
+    DirObject* findObject(const QString& tree, const QString& name);
+    DirObject* findObjectById(const QString& tree, std::uint32_t id);
+
+    // The user's table, created from the scenario's start connections on
+    // first use.
+    WorkstationTable& table(const QString& localUser);
+    WorkstationConnection* findConnection(const QString& localUser, std::uint32_t ref);
+
+    // Attaches a new connection; 0 or a completion code.
+    std::int32_t attach(const QString& localUser, const QString& server, const QString& user, std::uint32_t& ref);
+
+    // The object id of a user on a server (directory first, then bindery);
+    // 0 when unknown.
+    std::uint32_t userId(const Server& server, const QString& user);
+
+    QMap<std::uint16_t, Fault>& faults() { return faults_; }
+
+private:
+    void addStartConnections(WorkstationTable& table);
+
+    QList<Server> servers_;
+    QList<DirTree> trees_;
+    QList<QJsonObject> startConnections_;
+    QString workstationAddress_ = QStringLiteral("127.0.0.1");
+    QMap<QString, WorkstationTable> tables_;
+    QMap<std::uint16_t, Fault> faults_;
+    QString savePath_;
+};
+
+// Parses "6.50", "4.11", "5.00", "3.12" into major and minor as shown.
+bool parseVersion(const QString& text, int& major, int& minor);
+
+} // namespace nwsim

@@ -1,0 +1,295 @@
+#include "RawLink.h"
+#include "nwsim/SimState.h"
+#include "platform/nwclient/NWClient.h"
+#include "platform/nwclient/SimProcess.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace nwclient;
+
+namespace {
+
+QString demoScenario()
+{
+    return QStringLiteral(KAL_NWSIM_SCENARIO);
+}
+
+// One simulator for the whole program, reached by the client library.
+class SimEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(sim.start(QStringLiteral(KAL_NWSIM_PATH), demoScenario(), dir.filePath("data"), {"--reset"}))
+            << sim.errorText().toStdString();
+        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
+    }
+    void TearDown() override { sim.stop(); }
+
+    QTemporaryDir dir;
+    SimProcess sim;
+};
+
+SimEnvironment* environment = static_cast<SimEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new SimEnvironment));
+
+QList<ConnRef> scanAll()
+{
+    QList<ConnRef> refs;
+    std::uint32_t it = 0;
+    ConnRef ref = 0;
+    while (ScanConnRefs(it, ref) == 0)
+        refs << ref;
+    return refs;
+}
+
+ConnRef refOfServer(const QString& name)
+{
+    for (ConnRef ref : scanAll()) {
+        char buf[49] = {};
+        if (GetConnRefInfo(ref, conninfo::ServerName, sizeof buf, buf) == 0 && name == QLatin1String(buf))
+            return ref;
+    }
+    return 0;
+}
+
+std::uint32_t item32(ConnRef ref, std::uint32_t item)
+{
+    std::uint32_t v = 0xDEAD;
+    EXPECT_EQ(GetConnRefInfo(ref, item, 4, &v), 0);
+    return v;
+}
+
+} // namespace
+
+TEST(NwsimScenario, RejectsBadScenariosWithTheirReason)
+{
+    struct Case {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {R"({"servers":[{"name":"FS1"}]})", "\"version\" is missing"},
+        {R"({"servers":[{"name":"FS1","version":"six"}]})", "version must read like"},
+        {R"({"servers":[{"name":"FS1","version":"6.50","tree":"NONE"}]})", "unknown tree NONE"},
+        {R"({"servers":[{"name":"FS1","version":"6.50"},{"name":"fs1","version":"5.00"}]})", "named twice"},
+        {R"({"servers":[{"name":"FS1","version":"6.50","connections":[{"number":0}]}]})", "start at 1"},
+        {R"({"servers":"FS1"})", "must be a list"},
+        {R"({"workstation":{"connections":[{"server":"NOPE"}]}})", "unknown server NOPE"},
+        {R"({"faults":[{"role":"x"}]})", "not a number"},
+    };
+    for (const Case& c : cases) {
+        QJsonObject doc = QJsonDocument::fromJson(c.json).object();
+        try {
+            nwsim::SimState::fromScenario(doc);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const nwsim::ScenarioError& e) {
+            EXPECT_NE(std::strstr(e.what(), c.reason), nullptr) << e.what() << " for " << c.json;
+        }
+    }
+}
+
+TEST(NwsimScenario, ReadsVersionsAsTheServerReportsThem)
+{
+    struct Case {
+        const char* text;
+        int major, minor;
+    } cases[] = {{"3.12", 3, 12}, {"4.10", 4, 10}, {"4.11", 4, 11}, {"4.20", 4, 20}, {"5.00", 5, 0}, {"6.50", 6, 50}};
+    for (const Case& c : cases) {
+        int major = 0, minor = 0;
+        ASSERT_TRUE(nwsim::parseVersion(c.text, major, minor)) << c.text;
+        EXPECT_EQ(major, c.major);
+        EXPECT_EQ(minor, c.minor) << c.text;
+    }
+    int a, b;
+    EXPECT_FALSE(nwsim::parseVersion("6", a, b));
+    EXPECT_FALSE(nwsim::parseVersion("6.500", a, b));
+}
+
+TEST(NwsimConnections, DemoStartConnectionsReadBackAsRecords)
+{
+    ConnRef fs1 = refOfServer("FS1");
+    ConnRef legacy = refOfServer("LEGACY");
+    ASSERT_NE(fs1, 0u);
+    ASSERT_NE(legacy, 0u);
+
+    char tree[33] = {};
+    ASSERT_EQ(GetConnRefInfo(fs1, conninfo::TreeName, sizeof tree, tree), 0);
+    EXPECT_EQ(QLatin1String(tree), QStringLiteral("DEMO_TREE").leftJustified(32, u'_'));
+    EXPECT_EQ(item32(fs1, conninfo::AuthState), 2u); // through the directory
+    EXPECT_EQ(item32(fs1, conninfo::UserId), 0x01000010u);
+    EXPECT_EQ(item32(fs1, conninfo::ConnRef), fs1);
+    std::uint32_t version[3] = {};
+    ASSERT_EQ(GetConnRefInfo(fs1, conninfo::ServerVersion, sizeof version, version), 0);
+    EXPECT_EQ(version[0], 6u);
+    EXPECT_EQ(version[1], 50u);
+    EXPECT_EQ(version[2], 8u);
+
+    // A bindery server: no tree, no directory version, bindery login.
+    EXPECT_EQ(item32(legacy, conninfo::NdsVersion), 0u);
+    EXPECT_EQ(item32(legacy, conninfo::AuthState), 1u);
+    ASSERT_EQ(GetConnRefInfo(legacy, conninfo::TreeName, sizeof tree, tree), 0);
+    EXPECT_STREQ(tree, "");
+
+    // Too small a buffer is refused, unknown references and items fail.
+    std::uint16_t small = 0;
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, sizeof small, &small), codes::BufferTooSmall);
+    EXPECT_EQ(GetConnRefInfo(0xFFFF, conninfo::ConnNumber, 4, &small), codes::InvalidConnection);
+    std::uint32_t v = 0;
+    EXPECT_NE(GetConnRefInfo(fs1, 99, 4, &v), 0);
+}
+
+TEST(NwsimConnections, TableIsSharedByTheProgramsOfOneUserOnly)
+{
+    ConnRef added = 0;
+    ASSERT_EQ(AttachToServer("APPS", "mkeller.it.corp", added), 0);
+    QList<ConnRef> mine = scanAll();
+    EXPECT_TRUE(mine.contains(added));
+
+    RawLink sameUser, otherUser;
+    QString me = QString::fromLocal8Bit(qgetenv("USER"));
+    ASSERT_TRUE(sameUser.open(environment->sim.port(), me.isEmpty() ? QStringLiteral("root") : me));
+    ASSERT_TRUE(otherUser.open(environment->sim.port(), QStringLiteral("somebody-else")));
+    auto count = [](RawLink& link) {
+        int n = 0;
+        for (std::uint32_t it = 0;;) {
+            wire::Writer w;
+            w.u32(it);
+            auto [code, r] = link.call(Role::ScanConnRefs, w);
+            if (code != 0)
+                return n;
+            it = r.u32();
+            ++n;
+        }
+    };
+    EXPECT_EQ(count(sameUser), mine.size());
+    EXPECT_EQ(count(otherUser), 2); // the scenario's start connections
+
+    // Unknown servers and users are refused as a server would.
+    ConnRef ref = 0;
+    EXPECT_EQ(AttachToServer("NOSUCH", "", ref), 0x8847);
+    EXPECT_EQ(AttachToServer("FS1", "nobody.corp", ref), 0x89FC);
+}
+
+TEST(NwsimConnections, HandlesAddressesBinderyAndRights)
+{
+    ConnHandle h = 0;
+    ASSERT_EQ(OpenConnByReference(refOfServer("FS1"), 1, 0, h), 0);
+    EXPECT_EQ(CheckConnection(h), 0);
+    ConnRef back = 0;
+    ASSERT_EQ(GetConnRef(h, back), 0);
+    EXPECT_EQ(back, refOfServer("FS1"));
+
+    ConnAddressRecord rec;
+    ASSERT_EQ(GetConnAddress(h, 1, rec), 0);
+    EXPECT_EQ(rec.type(), 11);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(rec.bytes), 4), QByteArray("\x0A\x00\x00\x1F", 4));
+    ASSERT_EQ(GetConnAddress(h, 3, rec), 0);
+    EXPECT_EQ(rec.type(), 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(rec.bytes), 10).toHex(), "010203040000a1b2c3d4");
+    EXPECT_EQ(GetConnAddress(h, 4, rec), 0x89FF); // no address known
+    EXPECT_EQ(GetConnAddress(h, 77, rec), 0x89FD);
+
+    std::uint32_t id = 0;
+    ASSERT_EQ(GetBinderyObjectID(h, "supervisor", bindery::User, id), 0);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(GetBinderyObjectID(h, "SUPERVISOR", bindery::Group, id), 0x89FC);
+    QString name;
+    std::uint16_t type = 0;
+    ASSERT_EQ(GetBinderyObjectName(h, 3, name, type), 0);
+    EXPECT_EQ(name, "EVERYONE");
+    EXPECT_EQ(type, bindery::Group);
+
+    EXPECT_EQ(CheckConsolePrivileges(h), 0);
+    EXPECT_EQ(CheckServerMgmtRights(h), 0);
+
+    EXPECT_EQ(CloseConn(h), 0);
+    EXPECT_EQ(CheckConnection(h), codes::InvalidConnection);
+    EXPECT_EQ(CloseConn(h), codes::InvalidConnection);
+
+    ConnRef apps = 0;
+    ASSERT_EQ(AttachToServer("FS1", "jsmith.sales.corp", apps), 0);
+    ASSERT_EQ(OpenConnByReference(apps, 1, 0, h), 0);
+    EXPECT_EQ(CheckConsolePrivileges(h), codes::NoRights);
+    CloseConn(h);
+}
+
+TEST(NwsimFaults, ChosenCodeSlowReplyAndDroppedLink)
+{
+    ConnRef fs1 = refOfServer("FS1");
+    std::uint32_t v = 0;
+    ASSERT_EQ(SimSetFault(Role::ConnInfoByRef, 0x8801, 0, false, 1), 0);
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0x8801);
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0); // applied once
+
+    ASSERT_EQ(SimSetFault(Role::ConnInfoByRef, 0, 150, false, 1), 0);
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0); // slow, yet answered
+
+    ASSERT_EQ(SimSetFault(Role::CheckConn, 0, 0, true), 0);
+    EXPECT_EQ(CheckConnection(1), codes::ServerConnectionLost);
+    ASSERT_EQ(SimClearFaults(), 0); // the next call reconnects
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0);
+}
+
+TEST(NwsimWire, UnknownRolesAndHostileFramesGetErrorsNotCrashes)
+{
+    EXPECT_EQ(SimRawCall(0x7777), codes::UnknownRequest);
+    EXPECT_EQ(SimRawCall(0x01FF), codes::UnknownRequest);
+
+    RawLink noHello;
+    // Without a hello the simulator closes the link.
+    {
+        QTcpSocket s;
+        s.connectToHost("127.0.0.1", environment->sim.port());
+        ASSERT_TRUE(s.waitForConnected(5000));
+        wire::Writer body;
+        body.u16(0x0101).u32(0);
+        s.write(wire::frame(body.data()));
+        s.waitForBytesWritten(5000);
+        EXPECT_TRUE(s.waitForDisconnected(5000));
+    }
+    RawLink hostile;
+    ASSERT_TRUE(hostile.open(environment->sim.port(), "hostile"));
+    auto [code, r] = hostile.call(Role::ConnInfoByRef, wire::Writer().u16(1)); // truncated arguments
+    EXPECT_EQ(code, 0x8836);
+    hostile.sendRaw(QByteArray("\xFF\xFF\xFF\x7F", 4)); // a frame far too large
+    EXPECT_TRUE(hostile.closedByPeer());
+
+    std::uint32_t it = 0;
+    ConnRef ref = 0;
+    EXPECT_EQ(ScanConnRefs(it, ref), 0); // still serving
+}
+
+TEST(NwsimState, ConnectionsPersistUnlessReset)
+{
+    QTemporaryDir dir;
+    QString data = dir.filePath("data");
+    auto tableSize = [](quint16 port) {
+        RawLink link;
+        EXPECT_TRUE(link.open(port, "persist-user"));
+        int n = 0;
+        for (std::uint32_t it = 0;;) {
+            auto [code, r] = link.call(Role::ScanConnRefs, wire::Writer().u32(it));
+            if (code != 0)
+                return n;
+            it = r.u32();
+            ++n;
+        }
+    };
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"})) << sim.errorText().toStdString();
+    {
+        RawLink link;
+        ASSERT_TRUE(link.open(sim.port(), "persist-user"));
+        auto [code, r] = link.call(Role::AttachToServer, wire::Writer().name("OES1").name("admin.corp"));
+        ASSERT_EQ(code, 0);
+    }
+    EXPECT_EQ(tableSize(sim.port()), 3);
+    ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data)) << sim.errorText().toStdString();
+    EXPECT_EQ(tableSize(sim.port()), 3);
+    ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"}));
+    EXPECT_EQ(tableSize(sim.port()), 2);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The entries of the NetWare client libraries that the suite calls, one C++
+// function per role, answered by the simulator (SimLink.h).
+//
+// Each entry belongs to one of the four libraries; when the libraries are
+// not loaded (ClientBinding.h) it fails through UnboundClientEntry. When
+// they are, it returns the completion code as a server gives it (0 is
+// success) and never throws: a role the simulator does not know gives
+// codes::UnknownRequest, an unreachable simulator
+// codes::NoConnectionToServer. Out arguments are only written on success.
+// Names are QStrings here and travel in the OEM code page.
+#include "platform/nwclient/ClientBinding.h"
+#include "platform/nwclient/Roles.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace nwclient {
+
+using NWCCODE = std::int32_t;
+using ConnRef = std::uint32_t;
+using ConnHandle = std::uint32_t;
+
+// Items of the connection information (the library's numbering).
+namespace conninfo {
+constexpr std::uint32_t AuthState = 1;
+constexpr std::uint32_t BroadcastState = 2;
+constexpr std::uint32_t ConnRef = 3;
+constexpr std::uint32_t TreeName = 4; // 33 bytes, padded with '_'
+constexpr std::uint32_t ConnNumber = 5;
+constexpr std::uint32_t UserId = 6;
+constexpr std::uint32_t ServerName = 7; // 49 bytes
+constexpr std::uint32_t NdsVersion = 8;
+constexpr std::uint32_t MaxPacketSize = 9;
+constexpr std::uint32_t LicenseState = 10;
+constexpr std::uint32_t Distance = 11;
+constexpr std::uint32_t ServerVersion = 12; // major, minor, revision
+} // namespace conninfo
+
+// The address record of one connection on a server: network part (bytes
+// 0-3), node part (4-9), 16-bit type at byte 12.
+struct ConnAddressRecord {
+    std::uint8_t bytes[14] = {};
+    std::uint16_t type() const { return static_cast<std::uint16_t>(bytes[12] | (bytes[13] << 8)); }
+};
+
+// Bindery object types.
+namespace bindery {
+constexpr std::uint16_t User = 0x0100;
+constexpr std::uint16_t Group = 0x0200;
+constexpr std::uint16_t PrintQueue = 0x0300;
+constexpr std::uint16_t FileServer = 0x0400;
+} // namespace bindery
+
+// --- CLXWIN32: connections -------------------------------------------------
+
+// Next connection reference of the workstation's table; iterator starts at
+// 0. Gives 0x8812 (scan complete) after the last one.
+NWCCODE ScanConnRefs(std::uint32_t& iterator, ConnRef& ref);
+// Opens a handle on a reference (open mode 1 or 2, reserved 0).
+NWCCODE OpenConnByReference(ConnRef ref, std::uint32_t openMode, std::uint32_t reserved, ConnHandle& handle);
+NWCCODE CloseConn(ConnHandle handle);
+NWCCODE GetConnRef(ConnHandle handle, ConnRef& ref);
+// 0 when the handle's connection is alive.
+NWCCODE CheckConnection(ConnHandle handle);
+// One item of the connection information into buffer (length bytes): text
+// items NUL-terminated and cut to fit, number items need 4 bytes (12 for
+// the version); too small a buffer gives 0x880E.
+NWCCODE GetConnInfo(ConnHandle handle, std::uint32_t item, std::uint32_t length, void* buffer);
+NWCCODE GetConnRefInfo(ConnRef ref, std::uint32_t item, std::uint32_t length, void* buffer);
+// Attaches to a server of the simulator and logs in as userName (empty: an
+// attached connection with nobody logged in); the new reference joins the
+// workstation's table, shared by all programs of the local user.
+NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnRef& ref);
+
+// --- CALWIN32 ---------------------------------------------------------------
+
+// The network address of connection connNumber on the handle's server.
+NWCCODE GetConnAddress(ConnHandle handle, std::uint32_t connNumber, ConnAddressRecord& address);
+NWCCODE GetBinderyObjectID(ConnHandle handle, const QString& name, std::uint16_t type, std::uint32_t& id);
+NWCCODE GetBinderyObjectName(ConnHandle handle, std::uint32_t id, QString& name, std::uint16_t& type);
+// 0 when the user may use the console (the first rights check).
+NWCCODE CheckConsolePrivileges(ConnHandle handle);
+// 0 when the user may manage the server (the second rights check).
+NWCCODE CheckServerMgmtRights(ConnHandle handle);
+
+// --- Simulator control (tests) ---------------------------------------------
+
+// From now on the role answers with code (when not 0) after delayMs; with
+// dropLink the simulator closes the link instead of answering. times: how
+// many requests it applies to (0: until cleared).
+NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times = 0);
+NWCCODE SimClearFaults();
+
+// Sends a request of any role number (tests of unknown roles).
+NWCCODE SimRawCall(std::uint16_t role);
+
+} // namespace nwclient

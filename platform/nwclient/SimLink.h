@@ -1,0 +1,40 @@
+#pragma once
+// The client library's link to the simulator: where it is and one request
+// and reply at a time over one TCP connection per process.
+//
+// The simulator is found from the environment variable KALMORA_NWSIM, else
+// from the registry value HKCU "Software\Tovik\Kalmora\7.0\NetWare"
+// "Simulator"; each holds "host:port" or a port (host 127.0.0.1). The place
+// is read once per process, at the first call: with neither set, the client
+// libraries count as not loaded for the whole run.
+#include "platform/nwclient/Roles.h"
+#include "platform/nwclient/Wire.h"
+
+#include <QString>
+#include <optional>
+
+namespace nwclient {
+
+struct SimEndpoint {
+    QString host;
+    quint16 port = 0;
+};
+
+// Parses "host:port" or "port"; nullopt when malformed.
+std::optional<SimEndpoint> parseEndpoint(const QString& text);
+
+// The endpoint read at the first call (nullopt: not configured).
+const std::optional<SimEndpoint>& configuredEndpoint();
+
+struct SimReply {
+    std::int32_t code = 0;
+    wire::Reader body{QByteArray()};
+};
+
+// Sends one request and waits for its reply. Never throws: a simulator
+// that cannot be reached gives codes::NoConnectionToServer, a link lost
+// mid-request codes::ServerConnectionLost (the next call reconnects). Safe
+// from any thread; calls are serialised.
+SimReply simCall(Role role, const wire::Writer& args = {});
+
+} // namespace nwclient

@@ -1,0 +1,38 @@
+#pragma once
+// Runs the simulator program as a child process (test fixtures, demos):
+// starts it on a free loopback port with a scenario and a data folder and
+// waits until it listens.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace nwclient {
+
+class SimProcess {
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Starts program with --scenario, --data, --port 0 and a port file,
+    // plus extraArgs; waits up to timeoutMs for the port. False with
+    // errorText() on failure.
+    bool start(const QString& program, const QString& scenario, const QString& dataFolder,
+               const QStringList& extraArgs = {}, int timeoutMs = 10000);
+    // Ends the child and waits for it.
+    void stop();
+
+    quint16 port() const { return port_; }
+    // "127.0.0.1:<port>", the value for KALMORA_NWSIM.
+    QString endpoint() const;
+    QString errorText() const { return error_; }
+
+private:
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+    QString error_;
+};
+
+} // namespace nwclient
