@@ -1,0 +1,44 @@
+#pragma once
+// The stream over a connected TCP socket that the transport channels hand to
+// sessions and connections. Sequential and unbuffered, so that a one-byte
+// peek on the socket (TTransportChannel::Poll) sees every byte nobody read.
+//
+// A read waits until all bytes asked for have arrived: it returns their
+// count, or 0 when the peer closed and -1 on a failure or time-out before
+// that -- never a partial count, so a reply cut off in the middle is a
+// failure. A write is one send and returns what it sent.
+#include <QIODevice>
+
+#include <functional>
+
+class TSocketStream : public QIODevice {
+public:
+    // Receives the socket and the system error code of a failed call.
+    using ErrorHandler = std::function<void(int socket, int error)>;
+
+    // The socket is not owned (-1: none yet).
+    explicit TSocketStream(int socket = -1);
+    ~TSocketStream() override;
+
+    void SetSocket(int socket) { socket_ = socket; }
+    int Socket() const { return socket_; }
+    void SetOnError(ErrorHandler handler) { onError_ = std::move(handler); }
+
+    bool isSequential() const override { return true; }
+
+    // count bytes, 0 or -1 as above; received (when given) tells how many
+    // bytes did arrive before a failure.
+    qint64 ReadFully(void* buffer, qint64 count, qint64* received = nullptr);
+    // One send of count bytes (no SIGPIPE on a closed peer).
+    qint64 Send(const void* buffer, qint64 count);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    void ReportError(int error) const;
+
+    int socket_;
+    ErrorHandler onError_;
+};

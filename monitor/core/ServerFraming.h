@@ -1,0 +1,112 @@
+#pragma once
+// The framing of one server connection (frames: foundation/ProtocolFrames.h):
+// reading a request from the connection's stream, undoing its compression
+// and encipherment, assembling bodies uploaded in parts (4112), handing out
+// replies in parts (-4, then 4104), and writing replies.
+//
+// Nothing a client sends is trusted: every length is checked against the
+// limits before anything is allocated, and a request that breaks them ends
+// the connection (ReadRequest answers false, the part operations raise
+// EFrameRejected) instead of being served. The class knows no sockets or
+// threads, so the fuzz target drives it over a memory stream.
+#include "foundation/Exception.h"
+#include "foundation/Packet.h"
+#include "foundation/ProtocolFrames.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class TSessionCipher;
+
+// The most a client may make a connection hold.
+struct TServerLimits {
+    // One frame's body (the suite's clients send at most 16384 bytes plus
+    // a compressed block's few bytes of overhead).
+    qint32 MaxFrameBody = 1024 * 1024;
+    // The reply room a client asks the server to prepare.
+    qint32 MaxReplyRoom = 1024 * 1024;
+    // A body uploaded in parts, as announced.
+    qint32 MaxUpload = 64 * 1024 * 1024;
+    // A compressed body once inflated.
+    qint32 MaxInflated = 64 * 1024 * 1024;
+};
+
+// A client broke the framing or a limit: the connection ends, unanswered.
+class EFrameRejected : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TServerRequest {
+    TRequestHeader Header;
+    // Always a packet (empty when the frame had no body), decoded, position 0.
+    IPacket Body;
+};
+
+class TServerFraming {
+public:
+    TServerFraming(QIODevice& stream, const TServerLimits& limits);
+    ~TServerFraming();
+    TServerFraming(const TServerFraming&) = delete;
+    TServerFraming& operator=(const TServerFraming&) = delete;
+
+    const TServerLimits& Limits() const { return limits_; }
+    // Replies from 512 bytes on are compressed (peers other than the local
+    // host).
+    void SetCompressReplies(bool on) { compressReplies_ = on; }
+    // The session cipher agreed with the client (null: level 0).
+    void SetCipher(std::unique_ptr<TSessionCipher> cipher, QByteArray key);
+    int CipherLevel() const;
+    QByteArray SessionKey() const { return key_; }
+    // The next reply goes out plain: the answer to the key agreement, which
+    // the client reads before it has the key.
+    void SkipNextEncipher() { skipEncipher_ = true; }
+
+    // Reads the next frame: header, body, decoded by its flags. False when
+    // the connection must end; Error() then holds the reason.
+    bool ReadRequest(TServerRequest& request);
+    QString Error() const { return error_; }
+
+    // Before dispatch: 4112 stays as it came; another code while an upload
+    // is pending gets the uploaded body (decoded with the flags announced
+    // for it) and ends the upload; every code but 4104 drops a waiting
+    // reply. Raises EFrameRejected for an incomplete upload.
+    void ResolveParts(TServerRequest& request);
+    // 4112. The first part announces int32 total and uint16 flags, later
+    // parts are appended. Result 0; EFrameRejected beyond the limit or the
+    // announced total.
+    qint32 UploadPart(TPacket& body);
+    // 4104: the next part of the waiting reply into reply (the body is
+    // exactly the part); -5, or -1 without a waiting reply or a reply packet.
+    qint32 NextPart(TPacket* reply);
+
+    // The reply of a request whose client expects one. A body travels only
+    // for results 0, -5 and -32768; a body above 16384 bytes waits for 4104
+    // and the client gets -4 with its total and flags instead. False when
+    // the stream did not take the bytes.
+    bool SendReply(qint32 result, IPacket reply);
+
+    bool UploadPending() const { return bool(upload_); }
+    bool DownloadPending() const { return bool(download_); }
+
+private:
+    void DecodeBody(TPacket& body, quint16 flags) const;
+    quint16 PrepareReply(TPacket& reply);
+    bool ReadExact(char* buffer, qint64 count, qint64* received);
+    bool Fail(QString error);
+
+    QIODevice& stream_;
+    TServerLimits limits_;
+    bool compressReplies_ = false;
+    std::unique_ptr<TSessionCipher> cipher_;
+    QByteArray key_;
+    bool skipEncipher_ = false;
+    QString error_;
+    IPacket upload_;
+    qint32 uploadTotal_ = 0;
+    quint16 uploadFlags_ = 0;
+    IPacket download_;
+};

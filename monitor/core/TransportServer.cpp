@@ -1,0 +1,281 @@
+#include "monitor/core/TransportServer.h"
+
+#include "foundation/Diagnostics.h"
+#include "foundation/ExThread.h"
+#include "foundation/MainThreadDispatcher.h"
+#include "monitor/core/PeerCredentials.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+// How long the accept loop waits before it looks at its stop flag again.
+constexpr int kAcceptWait = 250;
+
+} // namespace
+
+// Shared with the threads, so that a thread that outlives the server object
+// (a hung handler that was given up) still finds what it uses.
+struct TIPTransportServer::State {
+    mutable std::mutex lock;
+    ClientHandler handler;
+    ErrorHandler onError;
+    int maxConnections = DefaultMaxConnections;
+    std::optional<uid_t> admittedUid = ::geteuid();
+    std::vector<std::shared_ptr<TExThread>> threads;
+    std::set<int> sockets;
+    int listenSocket = -1;
+    std::shared_ptr<TExThread> acceptThread;
+
+    void ReportError(int error) const
+    {
+        ErrorHandler handler;
+        {
+            std::lock_guard guard(lock);
+            handler = onError;
+        }
+        if (handler)
+            handler(error);
+    }
+
+    void Serve(int socket, const std::shared_ptr<State>& self);
+    void AcceptLoop(TExThread& thread, const std::shared_ptr<State>& self);
+};
+
+void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& self)
+{
+    auto thread = TExThread::Create<TExThread>(true, QStringLiteral("Conn"));
+    thread->SetRunMethod([self, socket](TExThread& me) {
+        ClientHandler handler;
+        {
+            std::lock_guard guard(self->lock);
+            handler = self->handler;
+        }
+        try {
+            TTIpTransportChannel channel(socket);
+            if (handler)
+                handler(channel);
+        } catch (...) {
+            // the handler reports its own failures; the socket closes anyway
+        }
+        std::shared_ptr<TExThread> last;
+        {
+            std::lock_guard guard(self->lock);
+            self->sockets.erase(socket);
+            ::close(socket);
+            auto found = std::find_if(self->threads.begin(), self->threads.end(),
+                                      [&](const auto& t) { return t.get() == &me; });
+            if (found != self->threads.end()) {
+                last = std::move(*found);
+                self->threads.erase(found);
+            }
+        }
+        MainThreadDispatcher::Wake();
+        // last goes here, on this very thread: the thread object deletes
+        // itself once this body has returned.
+    });
+    {
+        std::lock_guard guard(lock);
+        threads.push_back(thread);
+        sockets.insert(socket);
+    }
+    thread->Resume();
+}
+
+void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_ptr<State>& self)
+{
+    int listening;
+    {
+        std::lock_guard guard(lock);
+        listening = listenSocket;
+    }
+    while (!thread.Terminated()) {
+        pollfd entry{listening, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, kAcceptWait);
+        if (ready <= 0 || thread.Terminated())
+            continue;
+        const int socket = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0) {
+            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+                ReportError(errno);
+                ::usleep(10 * 1000); // out of descriptors: do not spin
+            }
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+        std::optional<uid_t> admitted;
+        int maxConnections;
+        size_t running;
+        {
+            std::lock_guard guard(lock);
+            admitted = admittedUid;
+            maxConnections = this->maxConnections;
+            running = threads.size();
+        }
+        if (admitted) {
+            const std::optional<uid_t> owner = LoopbackPeerUid(socket);
+            if (owner != admitted) {
+                DebugOutput(owner ? QStringLiteral("Refused a peer of another user (uid %1)").arg(*owner)
+                                  : QStringLiteral("Refused a peer whose user is unknown"));
+                ::close(socket);
+                continue;
+            }
+        }
+        if (running >= size_t(maxConnections)) {
+            DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(running));
+            ::close(socket);
+            continue;
+        }
+        Serve(socket, self);
+    }
+}
+
+TIPTransportServer::TIPTransportServer() : state_(std::make_shared<State>()) {}
+
+TIPTransportServer::~TIPTransportServer()
+{
+    Deactivate();
+    ShutdownConnections();
+}
+
+void TIPTransportServer::SetClientHandler(ClientHandler handler)
+{
+    std::lock_guard guard(state_->lock);
+    state_->handler = std::move(handler);
+}
+
+void TIPTransportServer::SetErrorHandler(ErrorHandler handler)
+{
+    std::lock_guard guard(state_->lock);
+    state_->onError = std::move(handler);
+}
+
+void TIPTransportServer::SetMaxConnections(int count)
+{
+    std::lock_guard guard(state_->lock);
+    state_->maxConnections = qMax(1, count);
+}
+
+void TIPTransportServer::SetAdmittedUid(std::optional<uid_t> uid)
+{
+    std::lock_guard guard(state_->lock);
+    state_->admittedUid = uid;
+}
+
+bool TIPTransportServer::Active() const
+{
+    std::lock_guard guard(state_->lock);
+    return state_->listenSocket >= 0;
+}
+
+bool TIPTransportServer::Listen()
+{
+    if (Active())
+        return true;
+    actualPort_.clear();
+    quint32 address = 0;
+    quint16 port = 0;
+    if (!ResolveIpv4Host(address_, &address) || !ResolveTcpPort(port_.isEmpty() ? QStringLiteral("0") : port_, &port)) {
+        state_->ReportError(EADDRNOTAVAIL);
+        return false;
+    }
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        state_->ReportError(errno);
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = address;
+    bound.sin_port = htons(port);
+    socklen_t length = sizeof bound;
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 || ::listen(socket, SOMAXCONN) != 0
+        || ::getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        const int error = errno;
+        ::close(socket);
+        state_->ReportError(error);
+        return false;
+    }
+    actualPort_ = QString::number(ntohs(bound.sin_port));
+
+    const std::shared_ptr<State> state = state_;
+    auto thread = TExThread::Create<TExThread>(true, QStringLiteral("Server Listener"));
+    thread->SetRunMethod([state](TExThread& me) { state->AcceptLoop(me, state); });
+    {
+        std::lock_guard guard(state->lock);
+        state->listenSocket = socket;
+        state->acceptThread = thread;
+    }
+    thread->Resume();
+    return true;
+}
+
+void TIPTransportServer::Deactivate()
+{
+    std::shared_ptr<TExThread> thread;
+    int socket;
+    {
+        std::lock_guard guard(state_->lock);
+        thread = std::move(state_->acceptThread);
+        socket = state_->listenSocket;
+    }
+    if (thread) {
+        thread->Terminate();
+        // Wakes the accept loop's wait at once.
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+        thread->TerminateAndWait();
+    }
+    {
+        std::lock_guard guard(state_->lock);
+        state_->listenSocket = -1;
+    }
+    if (socket >= 0)
+        ::close(socket);
+    actualPort_.clear();
+}
+
+int TIPTransportServer::ConnectionThreads() const
+{
+    std::lock_guard guard(state_->lock);
+    return int(state_->threads.size());
+}
+
+void TIPTransportServer::ShutdownConnections()
+{
+    std::lock_guard guard(state_->lock);
+    for (int socket : state_->sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+bool TIPTransportServer::WaitForConnections(int timeoutMs)
+{
+    const bool ended = WaitForCondition([this] { return ConnectionThreads() == 0; }, timeoutMs);
+    if (ended)
+        return true;
+    std::vector<std::shared_ptr<TExThread>> hung;
+    {
+        std::lock_guard guard(state_->lock);
+        hung.swap(state_->threads);
+    }
+    for (const auto& thread : hung) {
+        DebugOutput(QStringLiteral("Giving up a connection thread that does not end: ") + thread->Name());
+        thread->Abandon();
+    }
+    return false;
+}
