@@ -17,7 +17,7 @@ TSshDefaults& defaultsStore()
 }
 
 constexpr int kConnectTimeoutMs = 60000;
-constexpr int kResyncTimeoutMs = 5000;
+constexpr int kResyncTimeoutMs = 15000; // generous: a loaded machine answers slowly
 constexpr int kDisconnectTimeoutMs = 5000;
 // Base64 characters per line sent to the shell: the terminal drops what a
 // line holds beyond 4095 bytes.
