@@ -194,23 +194,21 @@ qint32 TCustomClient::SendBytes(quint16 code, QByteArrayView body, TPacket* repl
     return SendPrepared(code, PrepareBody(body), reply);
 }
 
-qint32 TCustomClient::SendPrepared(quint16 code, const Prepared& body, TPacket* reply, qint64* received)
+bool TCustomClient::WriteFrame(quint16 code, const Prepared& body, qint32 replyRoom)
 {
-    if (received)
-        *received = 0;
     if (!Connected())
-        return ResultCodes::Failed;
+        return false;
     TRequestHeader header;
     header.Length = RequestHeaderSize + qint32(body.bytes.size());
     header.Code = code;
     header.Flags = body.flags;
-    header.ReplySize = reply ? reply->GetSize() : NoReplyExpected;
+    header.ReplySize = replyRoom;
 
     // Bytes that nobody asked for, or a peer that is gone: the stream can
     // no longer be trusted.
     if (channel_.Poll() != PollNothing) {
         DropConnection();
-        return ResultCodes::Failed;
+        return false;
     }
     TSocketStream& stream = channel_.SocketStream();
     char head[RequestHeaderSize];
@@ -226,28 +224,38 @@ qint32 TCustomClient::SendPrepared(quint16 code, const Prepared& body, TPacket* 
         written = stream.Send(head, RequestHeaderSize) == RequestHeaderSize
                   && stream.Send(body.bytes.data(), body.bytes.size()) == body.bytes.size();
     }
-    if (!written) {
+    if (!written)
         DropConnection();
-        return ResultCodes::Failed;
+    return written;
+}
+
+bool TCustomClient::ReadReplyHeader(TReplyHeader& header)
+{
+    char head[ReplyHeaderSize];
+    if (channel_.SocketStream().ReadFully(head, ReplyHeaderSize) != ReplyHeaderSize) {
+        DropConnection();
+        return false;
     }
+    header = TReplyHeader::Decode(head);
+    if (header.BodyLength() < 0 || header.BodyLength() > MaxPacketDataSize) {
+        DropConnection();
+        return false;
+    }
+    return true;
+}
+
+qint32 TCustomClient::SendPrepared(quint16 code, const Prepared& body, TPacket* reply)
+{
+    if (!WriteFrame(code, body, reply ? reply->GetSize() : NoReplyExpected))
+        return ResultCodes::Failed;
     if (!reply)
         return ResultCodes::Ok;
-
-    char replyHead[ReplyHeaderSize];
-    if (stream.ReadFully(replyHead, ReplyHeaderSize) != ReplyHeaderSize) {
-        DropConnection();
+    TReplyHeader answer;
+    if (!ReadReplyHeader(answer))
         return ResultCodes::Failed;
-    }
-    const TReplyHeader answer = TReplyHeader::Decode(replyHead);
     const qint64 length = answer.BodyLength();
-    if (length < 0 || length > MaxPacketDataSize) {
-        DropConnection();
-        return ResultCodes::Failed;
-    }
-    if (received)
-        *received = length;
     if (length > 0) {
-        if (reply->LoadFromStream(stream, qint32(length)) != length) {
+        if (reply->LoadFromStream(channel_.SocketStream(), qint32(length)) != length) {
             DropConnection();
             return ResultCodes::Failed;
         }
@@ -308,15 +316,38 @@ qint32 TCustomClient::FetchParts(TPacket& reply)
         return ResultCodes::Failed;
     reply.Clear();
     while (reply.GetPosition() < total) {
-        TPacket part(FramePartSize);
-        qint64 received = 0;
-        if (SendPrepared(RequestCodes::NextPart, Prepared{}, &part, &received) != ResultCodes::ReplyPart)
+        if (!WriteFrame(RequestCodes::NextPart, Prepared{}, FramePartSize))
+            return ResultCodes::Failed;
+        TReplyHeader answer;
+        if (!ReadReplyHeader(answer))
             return ResultCodes::Failed;
         // A part without bytes would never finish; one past the total is a
-        // server that disagrees with its own announcement.
-        if (received <= 0 || reply.GetPosition() + received > total)
+        // server that disagrees with its own announcement. Either way the
+        // rest of the stream cannot be trusted.
+        const qint64 received = answer.BodyLength();
+        const qint64 at = reply.GetPosition();
+        if (answer.Result != ResultCodes::ReplyPart || received <= 0 || at + received > total) {
+            DropConnection();
             return ResultCodes::Failed;
-        reply.WriteBuffer(part.Memory(), qint32(received));
+        }
+        if (answer.Flags == 0) {
+            // Straight into the reply: the parts are its bytes.
+            reply.SetSize(qint32(at + received));
+            if (channel_.SocketStream().ReadFully(reply.WritableMemory() + at, received) != received) {
+                DropConnection();
+                return ResultCodes::Failed;
+            }
+            reply.SetPosition(at + received);
+        } else {
+            TPacket part;
+            if (part.LoadFromStream(channel_.SocketStream(), qint32(received)) != received) {
+                DropConnection();
+                return ResultCodes::Failed;
+            }
+            if (!RestoreBody(part, answer.Flags) || at + part.GetSize() > total)
+                return ResultCodes::Failed;
+            reply.WriteBuffer(part.Memory(), part.GetSize());
+        }
     }
     reply.Rewind();
     if (!RestoreBody(reply, flags))

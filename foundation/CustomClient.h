@@ -142,8 +142,13 @@ private:
     // The reply's body deciphered and inflated by its flags; false when it
     // cannot be restored.
     bool RestoreBody(TPacket& reply, quint16 flags) const;
-    // received: the reply body's length (0 when none came).
-    qint32 SendPrepared(quint16 code, const Prepared& body, TPacket* reply, qint64* received = nullptr);
+    // One frame out (after checking that nothing is pending); false when it
+    // failed and the connection was dropped.
+    bool WriteFrame(quint16 code, const Prepared& body, qint32 replyRoom);
+    // A reply header with a plausible length; false when the connection was
+    // dropped.
+    bool ReadReplyHeader(TReplyHeader& header);
+    qint32 SendPrepared(quint16 code, const Prepared& body, TPacket* reply);
     qint32 SendBytes(quint16 code, QByteArrayView body, TPacket* reply);
     qint32 UploadInParts(quint16 code, QByteArrayView body, TPacket* reply);
     qint32 FetchParts(TPacket& reply);

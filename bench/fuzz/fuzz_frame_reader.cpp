@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         TServerRequest request;
         if (!framing.ReadRequest(request))
             break;
-        IPacket reply = request.Header.ReplySize > 0 ? NewPacket(request.Header.ReplySize) : IPacket();
+        IPacket reply;
+        if (request.Header.ReplySize > 0)
+            reply = NewPacket(request.Header.Code == RequestCodes::NextPart ? 0 : request.Header.ReplySize);
         qint32 result;
         try {
             framing.ResolveParts(request);
@@ -120,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             if (code == RequestCodes::UploadPart)
                 result = framing.UploadPart(*request.Body);
             else if (code == RequestCodes::NextPart)
-                result = framing.NextPart(reply.get());
+                result = framing.NextPart(reply);
             else
                 result = serve(framing, code, *request.Body, reply.get());
         } catch (const EFrameRejected&) {

@@ -3,13 +3,8 @@
 // one of the suite's exceptions; anything else (a crash, a sanitizer report,
 // a huge allocation) is a bug.
 //
-// Build by hand (not part of the CMake tree):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     $(pkg-config --cflags Qt6Core) bench/fuzz/fuzz_packet.cpp \
-//     foundation/{DataStreamWriter,Packet,PacketVariant,StreamableObj,SmartArray,ListFieldDef,Base64,GInt,SessionKeyAgreement,SessionCiphers,Haval,TeaCipher,Exception}.cpp \
-//     platform/{CodePages,DelphiDateTime}.cpp \
-//     $(pkg-config --libs Qt6Core) -lz -lcrypto -o fuzz_packet
-//   ./fuzz_packet -rss_limit_mb=512 -max_len=4096
+// Built and run by bench/fuzz/run (CI runs it for a bounded time):
+//   bench/fuzz/run build <folder>; bench/fuzz/run run <folder> fuzz_packet 25
 #include "foundation/Base64.h"
 #include "foundation/Exception.h"
 #include "foundation/ListFieldDef.h"

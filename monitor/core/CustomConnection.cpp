@@ -25,6 +25,7 @@ constexpr int kEventPollInterval = 10;
 TCustomConnection::TCustomConnection(TCustomServer& server, qint32 number, QString peerAddress,
                                      TTransportChannel& channel)
     : server_(server),
+      serverRef_(server.weak_from_this()),
       number_(number),
       peerAddress_(std::move(peerAddress)),
       channel_(&channel),
@@ -58,8 +59,10 @@ void TCustomConnection::Close()
     int expected = 0;
     if (!closing_.compare_exchange_strong(expected, 1))
         return;
-    server_.ObjectRegister().ReleaseSlot(number_);
-    server_.Locks().ReleaseAll(number_);
+    if (const auto server = serverRef_.lock()) {
+        server->ObjectRegister().ReleaseSlot(number_);
+        server->Locks().ReleaseAll(number_);
+    }
     active_ = false;
     {
         std::lock_guard guard(channelLock_);
@@ -100,10 +103,13 @@ void TCustomConnection::Run()
             DebugOutput(framing_->Error());
             break;
         }
-        IPacket reply = request.Header.ReplySize > 0 ? NewPacket(request.Header.ReplySize) : IPacket();
+        // The room the client offers; a part (4104) brings its own.
+        IPacket reply;
+        if (request.Header.ReplySize > 0)
+            reply = NewPacket(request.Header.Code == RequestCodes::NextPart ? 0 : request.Header.ReplySize);
         qint32 result;
         try {
-            result = DispatchRequest(request, reply.get());
+            result = DispatchRequest(request, reply);
         } catch (const EFrameRejected& e) {
             DebugOutput(e.message());
             break;
@@ -124,8 +130,9 @@ void TCustomConnection::Run()
     channel_ = nullptr;
 }
 
-qint32 TCustomConnection::DispatchRequest(TServerRequest& request, TPacket* reply)
+qint32 TCustomConnection::DispatchRequest(TServerRequest& request, IPacket& replyPacket)
 {
+    TPacket* reply = replyPacket.get();
     framing_->ResolveParts(request);
     const quint16 code = request.Header.Code;
     TPacket& body = *request.Body;
@@ -133,7 +140,7 @@ qint32 TCustomConnection::DispatchRequest(TServerRequest& request, TPacket* repl
         if (code == RequestCodes::UploadPart)
             return framing_->UploadPart(body);
         if (code == RequestCodes::NextPart)
-            return framing_->NextPart(reply);
+            return framing_->NextPart(replyPacket);
         return Dispatch(code, body, reply);
     } catch (const EFrameRejected&) {
         throw;

@@ -61,12 +61,15 @@ protected:
     TCustomServer& Server() const { return server_; }
 
 private:
-    qint32 DispatchRequest(TServerRequest& request, TPacket* reply);
+    qint32 DispatchRequest(TServerRequest& request, IPacket& reply);
     qint32 AgreeSessionKey(TPacket& request, TPacket* reply);
     qint32 WaitForEvents(TPacket& request, TPacket* reply);
     TTransportChannel* Channel() const;
 
     TCustomServer& server_;
+    // Close may come from the destructor of a connection someone still held
+    // after its server went.
+    std::weak_ptr<TCustomServer> serverRef_;
     const qint32 number_;
     const QString peerAddress_;
     QString userName_;

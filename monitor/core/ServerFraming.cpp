@@ -146,16 +146,17 @@ qint32 TServerFraming::UploadPart(TPacket& body)
     return ResultCodes::Ok;
 }
 
-qint32 TServerFraming::NextPart(TPacket* reply)
+qint32 TServerFraming::NextPart(IPacket& reply)
 {
     if (!download_ || !reply)
         return ResultCodes::Failed;
     const qint64 count = qMin<qint64>(FramePartSize, download_->Remaining());
-    reply->Clear();
-    reply->WriteBuffer(download_->Memory() + download_->GetPosition(), qint32(count));
+    IPacket part = TPacket::MakeView(*download_, qint32(count));
+    part->SetPosition(count); // a body is the bytes before the position
     download_->SetPosition(download_->GetPosition() + count);
     if (download_->Eof())
         download_.reset();
+    reply = std::move(part);
     return ResultCodes::ReplyPart;
 }
 

@@ -79,9 +79,10 @@ public:
     // parts are appended. Result 0; EFrameRejected beyond the limit or the
     // announced total.
     qint32 UploadPart(TPacket& body);
-    // 4104: the next part of the waiting reply into reply (the body is
-    // exactly the part); -5, or -1 without a waiting reply or a reply packet.
-    qint32 NextPart(TPacket* reply);
+    // 4104: reply becomes the next part of the waiting reply (a view of it:
+    // the body is exactly the part, nothing is copied); -5, or -1 without a
+    // waiting reply or a reply packet.
+    qint32 NextPart(IPacket& reply);
 
     // The reply of a request whose client expects one. A body travels only
     // for results 0, -5 and -32768; a body above 16384 bytes waits for 4104

@@ -235,11 +235,12 @@ TEST_F(LocalServerTest, ClosingTheMonitorTellsEverySubscribedClient)
 TEST_F(LocalServerTest, ConnectionNumbersReuseTheLowestFreeOne)
 {
     const auto server = Start();
+    // Each is served (so numbered) before the next connects.
     auto a = NewClient(server->GetPort());
-    auto b = NewClient(server->GetPort());
-    auto c = NewClient(server->GetPort());
     EXPECT_EQ(ConnectionNumberOf(*a), 1);
+    auto b = NewClient(server->GetPort());
     EXPECT_EQ(ConnectionNumberOf(*b), 2);
+    auto c = NewClient(server->GetPort());
     EXPECT_EQ(ConnectionNumberOf(*c), 3);
     b->Disconnect();
     ASSERT_TRUE(waitUntil([&] { return server->ConnectionCount() == 2; }));
@@ -332,25 +333,30 @@ TEST(ServerPeers, OnlyTheAdmittedUserGetsServed)
 
 TEST(ServerShutdown, AHungConnectionDoesNotHoldTheShutdown)
 {
-    std::atomic<bool> entered{false}, release{false};
+    // Shared with the handler, which outlives the shutdown.
+    struct Gate {
+        std::atomic<bool> entered{false}, release{false}, left{false};
+    };
+    const auto gate = std::make_shared<Gate>();
     auto server = std::make_shared<TCustomServer>();
     server->SetAddress(QStringLiteral("127.0.0.1"));
     server->SetHello(QByteArray(KlShellHello));
     server->SetShutdownLimit(300);
-    server->SetOnRequest([&](TCustomConnection&, quint16, TPacket*, TPacket&) -> qint32 {
-        entered = true;
-        while (!release)
+    server->SetOnRequest([gate](TCustomConnection&, quint16, TPacket*, TPacket&) -> qint32 {
+        gate->entered = true;
+        while (!gate->release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate->left = true;
         return 0;
     });
     ASSERT_TRUE(server->Listen());
     const QString port = server->GetPort();
-    std::thread caller([&] {
+    std::thread caller([port] {
         auto client = NewClient(port);
         TPacket reply(DefaultReplySize);
         client->SendRequest(0x7200, nullptr, &reply);
     });
-    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return gate->entered.load(); }));
 
     std::mutex lock;
     QStringList reports;
@@ -363,7 +369,8 @@ TEST(ServerShutdown, AHungConnectionDoesNotHoldTheShutdown)
     EXPECT_TRUE(reports.contains(QStringLiteral("Possible deadlock during closing server...")));
     EXPECT_FALSE(server->Listening());
 
-    release = true;
+    gate->release = true;
     caller.join();
     server.reset(); // the given-up thread keeps what it uses until it ends
+    EXPECT_TRUE(waitUntil([&] { return gate->left.load(); }));
 }
