@@ -309,17 +309,27 @@ bool TAutoSshClient::Resync()
     }
     // Interrupt what still runs, let the terminal settle, then wait for the
     // echo of a token of our own followed by the prompt: prompts that were
-    // still on the way are read and dropped before it.
+    // still on the way are read and dropped before it. An interrupt that
+    // reaches the shell between two commands of a list ends only the one
+    // that ran ("echo x; sleep 100" sleeps on), so interrupt again with a
+    // fresh token and a longer wait until the shell answers. Each interrupt
+    // also flushes the typed-ahead token line, so it is sent anew each time.
     const QList<QByteArray> never = {QByteArray("\x01\x02", 2)};
-    WaitOutcome outcome = Exchange(&kCtrlC, never, {}, 200);
-    if (outcome == WaitOutcome::TimedOut) {
-        const QByteArray token = "_KL_SYNC_" + QByteArray::number(++syncCounter_) + "_\r\n";
-        const QByteArray command = "printf '_KL_SYNC_%d_\\n' " + QByteArray::number(syncCounter_) + "\n";
-        outcome = Exchange(&command, {token + UserPrompt.toUtf8(), token + RootPrompt.toUtf8()}, {}, kResyncTimeoutMs);
+    int wait = kResyncTimeoutMs / 15;
+    for (int waited = 0; waited < kResyncTimeoutMs; waited += wait, wait *= 2) {
+        WaitOutcome outcome = Exchange(&kCtrlC, never, {}, 200);
+        if (outcome != WaitOutcome::TimedOut)
+            break;
+        const QByteArray number = QByteArray::number(++syncCounter_);
+        const QByteArray token = "_KL_SYNC_" + number + "_\r\n";
+        const QByteArray command = "printf '_KL_SYNC_%d_\\n' " + number + "\n";
+        outcome = Exchange(&command, {token + UserPrompt.toUtf8(), token + RootPrompt.toUtf8()}, {}, wait);
         if (outcome == WaitOutcome::Done) {
             buffer_.clear();
             return true;
         }
+        if (outcome != WaitOutcome::TimedOut)
+            break;
     }
     Teardown();
     return false;

@@ -138,10 +138,9 @@ TEST(SshShell, TimedOutCommandIsInterruptedAndTheSessionStaysInStep)
 
 TEST(SshShell, ErrorTextEndsTheWaitAtOnce)
 {
-    // Known race: the error text can match the terminal's echo of the
-    // command line before the shell runs it, and the resync after Ctrl-C
-    // then sometimes misses its token and closes the session.
-    GTEST_SKIP() << "resync after an error text is racy; to be mended";
+    // The interrupt after the error text often reaches the shell between
+    // "echo" and "sleep", which then sleeps on: the session must still come
+    // back in step for the next command.
     REQUIRE_SSHD();
     auto client = connected();
     client->SetCommandTimeoutMs(120000);
