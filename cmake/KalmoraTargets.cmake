@@ -85,3 +85,19 @@ function(kal_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# kal_help_file(<name> <project.hhp>): <share>/help/<name>.chm from the
+# project and the files beside it, compiled by the help viewer's kal_chmpack
+# (any folder may call it, whatever the order of configuration).
+function(kal_help_file name project)
+  set(KAL_HELP_DIR ${KAL_SHARE_DIR}/help)
+  get_filename_component(project_dir ${project} DIRECTORY)
+  file(GLOB sources CONFIGURE_DEPENDS ${project_dir}/*)
+  set(output ${KAL_HELP_DIR}/${name}.chm)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KAL_HELP_DIR}
+    COMMAND kal_chmpack ${project} ${output}
+    DEPENDS kal_chmpack ${sources}
+    COMMENT "Compiling the help file ${name}.chm")
+  add_custom_target(help_${name} ALL DEPENDS ${output})
+endfunction()
