@@ -697,19 +697,32 @@ void TAutoSshClient::ExitRoot()
         inRoot_.store(false);
 }
 
-bool RunSshCommand(const QString& host, int port, const QString& user, QString& result, const QString& command,
-    const QString& password)
+namespace {
+
+// A session for the one-shot functions, or null with the reason in `result`.
+std::shared_ptr<TAutoSshClient> connectedOneShotClient(
+    const QString& host, int port, const QString& user, const QString& password, QString& result)
 {
-    result.clear();
     auto client = std::make_shared<TAutoSshClient>();
     client->SetHost(host);
     client->SetPort(port);
     client->SetUserName(user);
     client->SetPassword(password);
-    if (!client->Connect()) {
-        result = client->LastStatus();
+    if (client->Connect())
+        return client;
+    result = client->LastStatus();
+    return nullptr;
+}
+
+} // namespace
+
+bool RunSshCommand(const QString& host, int port, const QString& user, QString& result, const QString& command,
+    const QString& password)
+{
+    result.clear();
+    auto client = connectedOneShotClient(host, port, user, password, result);
+    if (!client)
         return false;
-    }
     QString output;
     if (!client->ExecCommand(command, output, false)) {
         result = client->LastStatus();
@@ -726,15 +739,9 @@ bool RunSshCommandList(const QString& host, int port, const QString& user, QStri
     const QString& password)
 {
     result.clear();
-    auto client = std::make_shared<TAutoSshClient>();
-    client->SetHost(host);
-    client->SetPort(port);
-    client->SetUserName(user);
-    client->SetPassword(password);
-    if (!client->Connect()) {
-        result = client->LastStatus();
+    auto client = connectedOneShotClient(host, port, user, password, result);
+    if (!client)
         return false;
-    }
     for (const QString& command : commands) {
         QString output;
         if (!client->ExecCommand(command, output, false)) {
