@@ -27,7 +27,10 @@ BackgroundErrorHook& errorHook()
     return *hook;
 }
 
-QString sourceText(BackgroundErrorSource source)
+
+} // namespace
+
+QString BackgroundErrorSourceText(BackgroundErrorSource source)
 {
     switch (source) {
     case BackgroundErrorSource::SynchronizedCall:
@@ -37,10 +40,8 @@ QString sourceText(BackgroundErrorSource source)
     case BackgroundErrorSource::TimerEvent:
         return QStringLiteral("timer event");
     }
-    return {};
+    return QStringLiteral("background work");
 }
-
-} // namespace
 
 void ReportBackgroundError(const BackgroundError& error)
 {
@@ -54,7 +55,7 @@ void ReportBackgroundError(const BackgroundError& error)
         return;
     }
     const QString line = QStringLiteral("%1 in %2: %3: %4")
-                             .arg(sourceText(error.source), error.threadName,
+                             .arg(BackgroundErrorSourceText(error.source), error.threadName,
                                   error.className.isEmpty() ? QStringLiteral("unknown exception") : error.className,
                                   error.message);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

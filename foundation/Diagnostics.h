@@ -35,6 +35,9 @@ using BackgroundErrorHook = std::function<void(const BackgroundError& error)>;
 BackgroundErrorHook SetBackgroundErrorHook(BackgroundErrorHook hook);
 
 // Reports an exception of background work; EAbort is passed over silently.
+// "synchronized call", "thread run", "timer event".
+QString BackgroundErrorSourceText(BackgroundErrorSource source);
+
 void ReportBackgroundError(BackgroundErrorSource source, const std::exception& e);
 // Reports a failure that is not a std::exception (catch (...)).
 void ReportUnknownBackgroundError(BackgroundErrorSource source);

@@ -186,24 +186,12 @@ GlobalState& global()
     return *state;
 }
 
-QString backgroundSourceText(BackgroundErrorSource source)
-{
-    switch (source) {
-    case BackgroundErrorSource::SynchronizedCall:
-        return QStringLiteral("synchronized call");
-    case BackgroundErrorSource::ThreadRun:
-        return QStringLiteral("thread run");
-    case BackgroundErrorSource::TimerEvent:
-        return QStringLiteral("timer event");
-    }
-    return QStringLiteral("background work");
-}
 
 void logBackgroundError(const BackgroundError& error)
 {
     const QString className = error.className.isEmpty() ? QStringLiteral("Unknown exception") : error.className;
     LogMessage(tmsException, error.threadName.isEmpty() ? QStringLiteral("Background") : error.threadName,
-               QStringLiteral("%1 in %2: %3").arg(className, backgroundSourceText(error.source), error.message));
+               QStringLiteral("%1 in %2: %3").arg(className, BackgroundErrorSourceText(error.source), error.message));
 }
 
 // LogMessage for a program that is going down: a log held by a hung thread
