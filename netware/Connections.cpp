@@ -28,6 +28,17 @@ std::int32_t ReadConnInfoRecord(ConnRef ref, int, ConnInfoRecord& r)
     return 0;
 }
 
+ConnHandleScope::ConnHandleScope(ConnRef ref)
+{
+    open_ = ref != 0 && OpenConnByReference(ref, 1, 0, handle_) == 0;
+}
+
+ConnHandleScope::~ConnHandleScope()
+{
+    if (open_)
+        CloseConn(handle_);
+}
+
 namespace {
 
 template <class Visit>

@@ -41,6 +41,23 @@ static_assert(sizeof(ConnInfoRecord) == 140);
 // failure leaves the field as the caller set it. Levels 1 and 2 are alike.
 std::int32_t ReadConnInfoRecord(ConnRef ref, int level, ConnInfoRecord& record);
 
+// A handle opened on a reference (open mode 1) for the length of one call
+// and closed in every case; not open for the reference 0 or when the
+// library refuses the reference.
+class ConnHandleScope {
+public:
+    explicit ConnHandleScope(ConnRef ref);
+    ~ConnHandleScope();
+    ConnHandleScope(const ConnHandleScope&) = delete;
+    ConnHandleScope& operator=(const ConnHandleScope&) = delete;
+    bool isOpen() const { return open_; }
+    ConnHandle handle() const { return handle_; }
+
+private:
+    ConnHandle handle_ = 0;
+    bool open_ = false;
+};
+
 // One connection of the list: a copy of its record.
 struct TConnListObj {
     ConnInfoRecord info;

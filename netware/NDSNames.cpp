@@ -133,6 +133,11 @@ QString TrimRightChar(const QString& text, QChar ch)
     return text.left(n);
 }
 
+const char* PCharOrEmpty(const QByteArray& text)
+{
+    return text.isEmpty() ? "" : text.constData();
+}
+
 QString DefaultNDSContext()
 {
     std::lock_guard lock(defaultsLock);

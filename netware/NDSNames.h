@@ -1,6 +1,6 @@
 #pragma once
 // The directory's small pure parts: the class-kind table, network-address
-// lines, text trimming and the console's default context and tree.
+// lines, text helpers and the console's default context and tree.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -20,6 +20,10 @@ std::optional<QString> FormatNetAddressLine(std::uint32_t type, const QByteArray
 
 // text without its trailing ch characters.
 QString TrimRightChar(const QString& text, QChar ch);
+
+// The text's NUL-terminated bytes for a C interface; a valid pointer to an
+// empty string, never a null pointer, for an empty text.
+const char* PCharOrEmpty(const QByteArray& text);
 
 // The name context and tree of the console's selected server; empty until
 // set. Safe to read from any thread.

@@ -7,6 +7,38 @@ namespace nwsim {
 using nwclient::Role;
 namespace wire = nwclient::wire;
 
+namespace {
+
+QString withoutDot(const QString& name)
+{
+    return name.startsWith(u'.') ? name.mid(1) : name;
+}
+
+// The user holds a right when named in the server's list or a member of a
+// directory group named there; for console rights the server object's
+// "Operator" values count as well.
+bool holdsRight(SimState& state, const Server& srv, QStringList holders, const QString& user, bool console)
+{
+    if (user.isEmpty())
+        return false;
+    if (console && !srv.tree.isEmpty())
+        if (const DirObject* self = state.findObject(srv.tree, srv.directoryName))
+            holders += self->valuesOf(QStringLiteral("Operator"));
+    for (const QString& holder : holders) {
+        if (withoutDot(holder).compare(user, Qt::CaseInsensitive) == 0)
+            return true;
+        const DirObject* group = srv.tree.isEmpty() ? nullptr : state.findObject(srv.tree, holder);
+        if (!group)
+            continue;
+        for (const QString& member : group->valuesOf(QStringLiteral("Member")))
+            if (withoutDot(member).compare(user, Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool BinderyModule::serves(std::uint16_t role) const
 {
     return (role >> 8) == 0x02 || (role >> 8) == 0x03;
@@ -39,10 +71,9 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
         return 0x89FC;
     }
     case Role::ConsoleRights:
-    case Role::ServerMgmtRights: {
-        const QStringList& granted = static_cast<Role>(role) == Role::ConsoleRights ? srv->operators : srv->managers;
-        return granted.contains(conn->user, Qt::CaseInsensitive) ? 0 : 0x89C6;
-    }
+        return holdsRight(state_, *srv, srv->operators, conn->user, true) ? 0 : 0x89C6;
+    case Role::ServerMgmtRights:
+        return holdsRight(state_, *srv, srv->managers, conn->user, false) ? 0 : 0x89C6;
     default:
         return nwclient::codes::UnknownRequest;
     }

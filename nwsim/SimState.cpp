@@ -1,5 +1,7 @@
 #include "nwsim/SimState.h"
 
+#include "nwsim/DirectorySchema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,26 @@ QStringList texts(const QJsonValue& v, const QString& what)
     return out;
 }
 
+// Attribute values: texts, or numbers and Booleans written as JSON ones.
+QStringList valueTexts(const QJsonValue& v, const QString& what)
+{
+    auto one = [&](const QJsonValue& e) -> QString {
+        if (e.isString())
+            return e.toString();
+        if (e.isBool())
+            return e.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (e.isDouble())
+            return QString::number(static_cast<qint64>(e.toDouble()));
+        fail(QStringLiteral("%1: values must be texts, numbers or Booleans").arg(what));
+    };
+    if (!v.isArray())
+        return {one(v)};
+    QStringList out;
+    for (const QJsonValue& e : v.toArray())
+        out << one(e);
+    return out;
+}
+
 QJsonArray arrayOf(const QJsonObject& o, const char* key, const QString& what)
 {
     QJsonValue v = o.value(QLatin1String(key));
@@ -109,16 +131,51 @@ SimState SimState::fromScenario(const QJsonObject& root)
         DirTree tree;
         tree.name = text(to, "name", QStringLiteral("tree"), true);
         QString where = QStringLiteral("tree %1").arg(tree.name);
+        if (tree.name.isEmpty() || tree.name.size() > 32)
+            fail(where + QStringLiteral(": the name must have 1 to 32 characters"));
+        if (s.findTree(tree.name))
+            fail(where + QStringLiteral(": named twice"));
+        QJsonObject syntaxes = to.value(QLatin1String("syntaxes")).toObject();
+        for (auto it = syntaxes.begin(); it != syntaxes.end(); ++it) {
+            std::int64_t id = number(it.value(), where + QStringLiteral(" syntax of ") + it.key());
+            if (id <= 0 || id > 0xFFFF)
+                fail(where + QStringLiteral(": syntax of %1 must be a syntax number").arg(it.key()));
+            tree.syntaxes.insert(it.key(), static_cast<std::uint32_t>(id));
+        }
         for (const QJsonValue& ov : arrayOf(to, "objects", where)) {
+            if (!ov.isObject())
+                fail(where + QStringLiteral(": every object must be a JSON object"));
             QJsonObject oo = ov.toObject();
             DirObject obj;
             obj.name = stripDot(text(oo, "name", where + QStringLiteral(" object"), true));
-            obj.className = text(oo, "class", QStringLiteral("object %1").arg(obj.name), true);
-            obj.id = static_cast<std::uint32_t>(number(oo.value(QLatin1String("id")), obj.name, nextDirId));
+            QString what = where + QStringLiteral(", object ") + obj.name;
+            if (obj.name.isEmpty())
+                fail(where + QStringLiteral(": an object has an empty name"));
+            obj.className = text(oo, "class", what, true);
+            obj.id = static_cast<std::uint32_t>(number(oo.value(QLatin1String("id")), what, nextDirId));
             nextDirId = std::max(nextDirId, obj.id + 1);
-            QJsonObject attrs = oo.value(QLatin1String("attributes")).toObject();
-            for (auto it = attrs.begin(); it != attrs.end(); ++it)
-                obj.attributes.insert(it.key(), texts(it.value(), obj.name + QStringLiteral(" ") + it.key()));
+            for (const DirObject& other : tree.objects) {
+                if (other.name.compare(obj.name, Qt::CaseInsensitive) == 0)
+                    fail(what + QStringLiteral(": named twice"));
+                if (other.id == obj.id)
+                    fail(what + QStringLiteral(": id 0x%1 is taken by %2")
+                                    .arg(obj.id, 8, 16, QLatin1Char('0'))
+                                    .arg(other.name));
+            }
+            QJsonValue attrsValue = oo.value(QLatin1String("attributes"));
+            if (!attrsValue.isUndefined() && !attrsValue.isObject())
+                fail(what + QStringLiteral(": \"attributes\" must map names to values"));
+            QJsonObject attrs = attrsValue.toObject();
+            for (auto it = attrs.begin(); it != attrs.end(); ++it) {
+                QStringList values = valueTexts(it.value(), what + QStringLiteral(", ") + it.key());
+                std::uint32_t syntax = attributeSyntax(tree, it.key());
+                for (const QString& v : values)
+                    if (!encodeDirValue(syntax, v))
+                        fail(what + QStringLiteral(", %1: \"%2\" does not suit syntax %3")
+                                        .arg(it.key(), v)
+                                        .arg(syntax));
+                obj.attributes.insert(it.key(), values);
+            }
             tree.objects << obj;
         }
         s.trees_ << tree;
@@ -172,6 +229,18 @@ SimState SimState::fromScenario(const QJsonObject& root)
     QJsonObject ws = root.value(QLatin1String("workstation")).toObject();
     if (ws.contains(QLatin1String("address")))
         s.workstationAddress_ = text(ws, "address", QStringLiteral("workstation"));
+    s.workstationTree_ = text(ws, "tree", QStringLiteral("workstation"));
+    if (!s.workstationTree_.isEmpty() && !s.findTree(s.workstationTree_))
+        fail(QStringLiteral("workstation: unknown tree %1").arg(s.workstationTree_));
+    QJsonObject contexts = ws.value(QLatin1String("nameContexts")).toObject();
+    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
+        DirTree* tree = s.findTree(it.key());
+        if (!tree)
+            fail(QStringLiteral("workstation name contexts: unknown tree %1").arg(it.key()));
+        if (!it.value().isString())
+            fail(QStringLiteral("workstation name contexts: the context of %1 must be a text").arg(it.key()));
+        s.nameContexts_.insert(tree->name, stripDot(it.value().toString()));
+    }
     for (const QJsonValue& cv : arrayOf(ws, "connections", QStringLiteral("workstation"))) {
         QJsonObject co = cv.toObject();
         QString server = text(co, "server", QStringLiteral("workstation connection"), true);
@@ -218,7 +287,10 @@ QJsonObject SimState::toJson() const
                 attrs.insert(it.key(), QJsonArray::fromStringList(it.value()));
             objects << QJsonObject{{"name", o.name}, {"class", o.className}, {"id", double(o.id)}, {"attributes", attrs}};
         }
-        trees << QJsonObject{{"name", t.name}, {"objects", objects}};
+        QJsonObject syntaxes;
+        for (auto it = t.syntaxes.begin(); it != t.syntaxes.end(); ++it)
+            syntaxes.insert(it.key(), double(it.value()));
+        trees << QJsonObject{{"name", t.name}, {"objects", objects}, {"syntaxes", syntaxes}};
     }
     QJsonArray servers;
     for (const Server& s : servers_) {
@@ -242,6 +314,9 @@ QJsonObject SimState::toJson() const
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)
         start << c;
+    QJsonObject contexts;
+    for (auto it = nameContexts_.begin(); it != nameContexts_.end(); ++it)
+        contexts.insert(it.key(), it.value());
     QJsonObject tables;
     for (auto it = tables_.begin(); it != tables_.end(); ++it) {
         QJsonArray conns;
@@ -252,7 +327,10 @@ QJsonObject SimState::toJson() const
     }
     return QJsonObject{{"trees", trees},
                        {"servers", servers},
-                       {"workstation", QJsonObject{{"address", workstationAddress_}, {"connections", start}}},
+                       {"workstation", QJsonObject{{"address", workstationAddress_},
+                                                   {"tree", workstationTree_},
+                                                   {"nameContexts", contexts},
+                                                   {"connections", start}}},
                        {"tables", tables}};
 }
 
@@ -312,10 +390,44 @@ Server* SimState::findServer(const QString& name)
 
 DirTree* SimState::findTree(const QString& name)
 {
+    auto unpadded = [](QString n) {
+        while (n.endsWith(u'_'))
+            n.chop(1);
+        return n;
+    };
+    QString wanted = unpadded(name);
+    if (wanted.isEmpty())
+        return nullptr;
     for (DirTree& t : trees_)
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (unpadded(t.name).compare(wanted, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
+}
+
+QStringList DirObject::valuesOf(const QString& attribute, QString* storedName) const
+{
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        if (it.key().compare(attribute, Qt::CaseInsensitive) == 0) {
+            if (storedName)
+                *storedName = it.key();
+            return it.value();
+        }
+    return {};
+}
+
+DirTree* SimState::defaultTree()
+{
+    if (!workstationTree_.isEmpty())
+        return findTree(workstationTree_);
+    return trees_.isEmpty() ? nullptr : &trees_.first();
+}
+
+QString SimState::nameContextOf(const DirTree& tree) const
+{
+    for (auto it = nameContexts_.begin(); it != nameContexts_.end(); ++it)
+        if (it.key().compare(tree.name, Qt::CaseInsensitive) == 0 && !it.value().isEmpty())
+            return it.value();
+    return QStringLiteral("[Root]");
 }
 
 DirObject* SimState::findObject(const QString& tree, const QString& name)

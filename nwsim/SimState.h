@@ -34,11 +34,17 @@ struct DirObject {
     QString name;
     QString className;
     QMap<QString, QStringList> attributes;
+
+    // The values of an attribute, its name compared ignoring case; the name
+    // as stored goes to storedName when given.
+    QStringList valuesOf(const QString& attribute, QString* storedName = nullptr) const;
 };
 
 struct DirTree {
     QString name;
     QList<DirObject> objects;
+    // Attributes whose syntax differs from the built-in schema.
+    QMap<QString, std::uint32_t> syntaxes;
 };
 
 // A connection on a server's own connection table.
@@ -101,9 +107,16 @@ public:
     QList<DirTree>& trees() { return trees_; }
 
     Server* findServer(const QString& name);
+    // Trailing '_' (the padding of tree names on the wire) is ignored.
     DirTree* findTree(const QString& name);
     DirObject* findObject(const QString& tree, const QString& name);
     DirObject* findObjectById(const QString& tree, std::uint32_t id);
+
+    // The tree a workstation context uses when none is preferred: the
+    // scenario's workstation tree, else the first tree; null when none.
+    DirTree* defaultTree();
+    // The workstation's name context for a tree ("[Root]" unless set).
+    QString nameContextOf(const DirTree& tree) const;
 
     // The user's table, created from the scenario's start connections on
     // first use.
@@ -126,6 +139,8 @@ private:
     QList<DirTree> trees_;
     QList<QJsonObject> startConnections_;
     QString workstationAddress_ = QStringLiteral("127.0.0.1");
+    QString workstationTree_;
+    QMap<QString, QString> nameContexts_; // tree name -> name context
     QMap<QString, WorkstationTable> tables_;
     QMap<std::uint16_t, Fault> faults_;
     QString savePath_;

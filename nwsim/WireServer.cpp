@@ -2,6 +2,7 @@
 
 #include "nwsim/BinderyModule.h"
 #include "nwsim/ConnectionModule.h"
+#include "nwsim/DirectoryModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@ WireServer::WireServer(SimState& state, QObject* parent)
 {
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
+    modules_.push_back(std::make_unique<DirectoryModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 

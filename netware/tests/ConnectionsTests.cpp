@@ -58,13 +58,19 @@ TEST(Connections, RecordsNamesTreesAndVersionsReadBack)
 
     // A connection opened now joins the list; one with nobody logged in
     // counts only when unauthenticated ones are asked for.
+    // (Other tests of the program add connections too; only OES1 is left
+    // to this one.)
+    QList<TConnListObj> allBefore, authenticatedBefore;
+    GetConnectionList(allBefore, false);
+    GetConnectionList(authenticatedBefore, true);
     ConnRef apps = 0, anon = 0;
     ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
     ASSERT_EQ(nwclient::AttachToServer("OES1", "", anon), 0);
     QList<TConnListObj> all, authenticated;
     GetConnectionList(all, false);
     GetConnectionList(authenticated, true);
-    EXPECT_EQ(all.size(), authenticated.size() + 1);
+    EXPECT_EQ(all.size(), allBefore.size() + 2);
+    EXPECT_EQ(authenticated.size(), authenticatedBefore.size() + 1);
     EXPECT_EQ(FindConnRefByServer("OES1", true), 0u);
     EXPECT_EQ(FindConnRefByServer("OES1", false), anon);
 

@@ -59,4 +59,9 @@ TEST(NDSNames, TrimAndDefaults)
     SetDefaultNDSTree("DEMO_TREE");
     EXPECT_EQ(DefaultNDSContext(), "sales.corp");
     EXPECT_EQ(DefaultNDSTree(), "DEMO_TREE");
+    SetDefaultNDSContext({});
+    SetDefaultNDSTree({});
+
+    EXPECT_STREQ(PCharOrEmpty(QByteArray()), "");
+    EXPECT_STREQ(PCharOrEmpty(QByteArray("SYS:")), "SYS:");
 }

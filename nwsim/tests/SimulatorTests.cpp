@@ -80,6 +80,36 @@ TEST(NwsimScenario, RejectsBadScenariosWithTheirReason)
         {R"({"servers":"FS1"})", "must be a list"},
         {R"({"workstation":{"connections":[{"server":"NOPE"}]}})", "unknown server NOPE"},
         {R"({"faults":[{"role":"x"}]})", "not a number"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"a","class":"User"},{"name":"A","class":"Group"}]}]})",
+         "named twice"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"a","class":"User","id":5},
+                                              {"name":"b","class":"User","id":5}]}]})",
+         "is taken by a"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"s","class":"NCP Server",
+             "attributes":{"Network Address":["TCP:10.0.0.300:524"]}}]}]})",
+         "\"TCP:10.0.0.300:524\" does not suit syntax 12"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"s","class":"NCP Server",
+             "attributes":{"Network Address":["IPX:0102:03"]}}]}]})",
+         "does not suit syntax 12"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"u","class":"User",
+             "attributes":{"Login Grace Limit":"six"}}]}]})",
+         "does not suit syntax 8"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"u","class":"User",
+             "attributes":{"Login Disabled":"maybe"}}]}]})",
+         "does not suit syntax 7"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"u","class":"User",
+             "attributes":{"Login Expiration Time":"next year"}}]}]})",
+         "does not suit syntax 24"},
+        {R"({"trees":[{"name":"T","syntaxes":{"Badge":8},"objects":[{"name":"u","class":"User",
+             "attributes":{"Badge":"A-17"}}]}]})",
+         "does not suit syntax 8"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"u","class":"User","attributes":["Full Name"]}]}]})",
+         "must map names to values"},
+        {R"({"trees":[{"name":"T","objects":[{"name":"u","class":"User","attributes":{"Full Name":{"a":1}}}]}]})",
+         "values must be texts, numbers or Booleans"},
+        {R"({"trees":[{"name":"T"},{"name":"T__"}]})", "named twice"},
+        {R"({"trees":[{"name":"T"}],"workstation":{"tree":"U"}})", "unknown tree U"},
+        {R"({"trees":[{"name":"T"}],"workstation":{"nameContexts":{"U":"corp"}}})", "unknown tree U"},
     };
     for (const Case& c : cases) {
         QJsonObject doc = QJsonDocument::fromJson(c.json).object();
@@ -290,6 +320,25 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
     EXPECT_EQ(tableSize(sim.port()), 3);
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data)) << sim.errorText().toStdString();
     EXPECT_EQ(tableSize(sim.port()), 3);
+    {
+        // The directory and the workstation's name contexts come back too.
+        RawLink link;
+        ASSERT_TRUE(link.open(sim.port(), "persist-user"));
+        auto [code, r] = link.call(Role::DirTreeContext, wire::Writer().name(""));
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(r.name(), "DEMO_TREE");
+        EXPECT_EQ(r.name(), "corp");
+        wire::Writer read;
+        read.name("DEMO_TREE").name("jsmith.sales.corp").name("Login Grace Limit").u32(0xFFFFFFFF).u32(4096);
+        auto [readCode, values] = link.call(Role::DirReadAttribute, read);
+        ASSERT_EQ(readCode, 0);
+        EXPECT_EQ(values.u32(), 0xFFFFFFFFu); // all in one reply
+        EXPECT_EQ(values.u32(), 1u);
+        EXPECT_EQ(values.name(), "Login Grace Limit");
+        EXPECT_EQ(values.u32(), 8u); // Integer
+        EXPECT_EQ(values.u32(), 1u);
+        EXPECT_EQ(values.u32(), 6u);
+    }
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"}));
     EXPECT_EQ(tableSize(sim.port()), 2);
 }

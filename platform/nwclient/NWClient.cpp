@@ -1,6 +1,6 @@
 #include "platform/nwclient/NWClient.h"
 
-#include "platform/nwclient/SimLink.h"
+#include "platform/nwclient/Request.h"
 
 #include <cstring>
 
@@ -8,26 +8,19 @@ namespace nwclient {
 
 namespace {
 
-// Runs a role once the library is known to be there; a malformed reply
-// counts as a lost link rather than a crash.
+// The fill functions of this file always succeed once the reply parses.
 template <class Fill>
 NWCCODE request(ClientLibrary library, Role role, const wire::Writer& args, Fill fill)
 {
-    requireLibrary(library);
-    SimReply reply = simCall(role, args);
-    if (reply.code != 0)
-        return reply.code;
-    try {
-        fill(reply.body);
-    } catch (const wire::WireError&) {
-        return codes::ServerConnectionLost;
-    }
-    return 0;
+    return detail::request(library, role, args, [&](wire::Reader& r) {
+        fill(r);
+        return 0;
+    });
 }
 
 NWCCODE request(ClientLibrary library, Role role, const wire::Writer& args)
 {
-    return request(library, role, args, [](wire::Reader&) {});
+    return detail::request(library, role, args);
 }
 
 // Copies an item value into the caller's buffer as the library does.

@@ -8,7 +8,8 @@
 // success) and never throws: a role the simulator does not know gives
 // codes::UnknownRequest, an unreachable simulator
 // codes::NoConnectionToServer. Out arguments are only written on success.
-// Names are QStrings here and travel in the OEM code page.
+// Names are QStrings here and travel in the OEM code page. The directory
+// entries are in DirectoryClient.h.
 #include "platform/nwclient/ClientBinding.h"
 #include "platform/nwclient/Roles.h"
 

@@ -29,12 +29,14 @@ enum class Role : std::uint16_t {
     ConsoleRights = 0x0301,
     ServerMgmtRights = 0x0302,
 
-    // Directory (eDirectory); numbers reserved, not served yet
+    // Directory (eDirectory): values of an object's attribute, its base
+    // class, ids and names, the server's own object, a tree's name context
     DirReadAttribute = 0x0401,
     DirObjectClass = 0x0402,
     DirIdToName = 0x0403,
     DirNameToId = 0x0404,
     DirServerName = 0x0405,
+    DirTreeContext = 0x0406,
 
     // Simulator control (tests)
     SetFault = 0xF001,
@@ -55,8 +57,14 @@ constexpr std::int32_t BufferTooSmall = 0x880E;
 constexpr std::int32_t NoSuchObject = 0x89FC;
 constexpr std::int32_t NoRights = 0x89C6;
 // Directory codes.
+constexpr std::int32_t ErrBadKey = -302;
+constexpr std::int32_t ErrBadContext = -303;
+constexpr std::int32_t ErrInvalidServerResponse = -330;
+constexpr std::int32_t ErrNoServerFound = -332; // no server of the tree answers
 constexpr std::int32_t ErrNoSuchEntry = -601;
 constexpr std::int32_t ErrNoSuchAttribute = -603;
+constexpr std::int32_t ErrInvalidIteration = -642;
+constexpr std::int32_t ErrInsufficientBuffer = -649;
 } // namespace codes
 
 } // namespace nwclient

@@ -37,6 +37,12 @@ Writer& Writer::bytes(const QByteArray& data)
     return *this;
 }
 
+Writer& Writer::raw(const QByteArray& encoded)
+{
+    data_.append(encoded);
+    return *this;
+}
+
 const char* Reader::take(qsizetype n)
 {
     if (n < 0 || n > data_.size() - pos_)

@@ -32,6 +32,8 @@ public:
     // Text in the OEM code page; longer than 65535 bytes is cut.
     Writer& name(const QString& text);
     Writer& bytes(const QByteArray& data);
+    // Bytes already encoded by another Writer, without a count.
+    Writer& raw(const QByteArray& encoded);
     const QByteArray& data() const { return data_; }
 
 private:

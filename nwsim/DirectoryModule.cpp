@@ -1,0 +1,165 @@
+#include "nwsim/DirectoryModule.h"
+
+#include "nwsim/DirectorySchema.h"
+#include "platform/nwclient/DirSyntax.h"
+#include "platform/nwclient/Roles.h"
+
+namespace nwsim {
+
+using nwclient::Role;
+namespace wire = nwclient::wire;
+namespace codes = nwclient::codes;
+
+namespace {
+
+// One reply never grows beyond this, whatever buffer the caller offers.
+constexpr std::uint32_t MaxReplyBuffer = 64 * 1024;
+constexpr std::uint32_t NoMoreIterations = 0xFFFFFFFFu;
+
+// The stored values of an attribute (name compared ignoring case) and the
+// name as stored; "Object Class" is made from the base class when the
+// scenario does not give it.
+QStringList valuesOf(const DirObject& object, const QString& attribute, QString& storedName)
+{
+    QStringList values = object.valuesOf(attribute, &storedName);
+    if (!values.isEmpty())
+        return values;
+    if (attribute.compare(QLatin1String("Object Class"), Qt::CaseInsensitive) == 0) {
+        storedName = QStringLiteral("Object Class");
+        return {object.className, QStringLiteral("Top")};
+    }
+    return {};
+}
+
+} // namespace
+
+bool DirectoryModule::serves(std::uint16_t role) const
+{
+    return (role >> 8) == 0x04;
+}
+
+std::int32_t DirectoryModule::treeOfHandle(Session& session, std::uint32_t handle, DirTree*& tree)
+{
+    WorkstationConnection* conn = connectionOf(session, handle);
+    Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+    if (!srv)
+        return codes::InvalidConnection;
+    tree = state_.findTree(srv->tree);
+    // A bindery server does not know directory requests.
+    return tree ? 0 : codes::UnknownRequest;
+}
+
+std::int32_t DirectoryModule::readAttribute(wire::Reader& args, wire::Writer& out)
+{
+    QString treeName = args.name();
+    QString objectName = args.name();
+    QString attribute = args.name();
+    std::uint32_t iteration = args.u32();
+    std::uint32_t bufferSize = std::min(args.u32(), MaxReplyBuffer);
+
+    DirTree* tree = state_.findTree(treeName);
+    if (!tree)
+        return codes::ErrNoServerFound;
+    DirObject* object = state_.findObject(tree->name, objectName);
+    if (!object)
+        return codes::ErrNoSuchEntry;
+    QString storedName;
+    QStringList values = valuesOf(*object, attribute, storedName);
+    if (values.isEmpty())
+        return codes::ErrNoSuchAttribute;
+    std::uint32_t first = iteration == NoMoreIterations ? 0 : iteration;
+    if (first >= static_cast<std::uint32_t>(values.size()))
+        return codes::ErrInvalidIteration;
+
+    std::uint32_t syntax = attributeSyntax(*tree, storedName);
+    wire::Writer header;
+    header.name(storedName).u32(syntax);
+    // The reply: next iteration, attribute count, name, syntax, value count.
+    std::uint32_t used = 4 + 4 + static_cast<std::uint32_t>(header.data().size()) + 4;
+    QByteArray encoded;
+    std::uint32_t next = first;
+    for (; next < static_cast<std::uint32_t>(values.size()); ++next) {
+        // Values were checked against their syntax when the scenario loaded.
+        QByteArray value = encodeDirValue(syntax, values[next]).value_or(QByteArray());
+        auto size = static_cast<std::uint32_t>(value.size());
+        if (used + size > bufferSize)
+            break;
+        used += size;
+        encoded += value;
+    }
+    if (next == first)
+        return codes::ErrInsufficientBuffer;
+    out.u32(next == static_cast<std::uint32_t>(values.size()) ? NoMoreIterations : next)
+        .u32(1)
+        .raw(header.data())
+        .u32(next - first)
+        .raw(encoded);
+    return 0;
+}
+
+std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    switch (static_cast<Role>(role)) {
+    case Role::DirReadAttribute:
+        return readAttribute(args, out);
+    case Role::DirObjectClass: {
+        QString treeName = args.name();
+        QString objectName = args.name();
+        DirTree* tree = state_.findTree(treeName);
+        if (!tree)
+            return codes::ErrNoServerFound;
+        DirObject* object = state_.findObject(tree->name, objectName);
+        if (!object)
+            return codes::ErrNoSuchEntry;
+        out.name(object->name).name(object->className).u32(object->id);
+        return 0;
+    }
+    case Role::DirIdToName: {
+        std::uint32_t handle = args.u32();
+        std::uint32_t id = args.u32();
+        DirTree* tree = nullptr;
+        if (std::int32_t code = treeOfHandle(session, handle, tree))
+            return code;
+        DirObject* object = state_.findObjectById(tree->name, id);
+        if (!object)
+            return codes::ErrNoSuchEntry;
+        out.name(object->name);
+        return 0;
+    }
+    case Role::DirNameToId: {
+        std::uint32_t handle = args.u32();
+        QString name = args.name();
+        DirTree* tree = nullptr;
+        if (std::int32_t code = treeOfHandle(session, handle, tree))
+            return code;
+        DirObject* object = state_.findObject(tree->name, name);
+        if (!object)
+            return codes::ErrNoSuchEntry;
+        out.u32(object->id);
+        return 0;
+    }
+    case Role::DirServerName: {
+        std::uint32_t handle = args.u32();
+        DirTree* tree = nullptr;
+        if (std::int32_t code = treeOfHandle(session, handle, tree))
+            return code;
+        Server* srv = state_.findServer(connectionOf(session, handle)->server);
+        if (srv->directoryName.isEmpty())
+            return codes::ErrNoSuchEntry;
+        out.name(srv->directoryName);
+        return 0;
+    }
+    case Role::DirTreeContext: {
+        QString treeName = args.name();
+        DirTree* tree = treeName.isEmpty() ? state_.defaultTree() : state_.findTree(treeName);
+        if (!tree)
+            return codes::ErrNoServerFound;
+        out.name(tree->name).name(state_.nameContextOf(*tree));
+        return 0;
+    }
+    default:
+        return codes::UnknownRequest;
+    }
+}
+
+} // namespace nwsim

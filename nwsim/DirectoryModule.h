@@ -1,0 +1,23 @@
+#pragma once
+// The directory (eDirectory) of the trees: attribute values, object
+// classes, ids and names, each server's own object, and the workstation's
+// name context per tree. Names arrive full and typeless; the client library
+// works out relative names itself.
+#include "nwsim/SimModule.h"
+
+namespace nwsim {
+
+class DirectoryModule : public SimModule {
+public:
+    using SimModule::SimModule;
+    bool serves(std::uint16_t role) const override;
+    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                        Session& session) override;
+
+private:
+    std::int32_t readAttribute(nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+    // The tree of the handle's server; a code when there is none.
+    std::int32_t treeOfHandle(Session& session, std::uint32_t handle, DirTree*& tree);
+};
+
+} // namespace nwsim
