@@ -96,6 +96,9 @@ public:
     bool Connect();
     // The channel disconnects; cipher level 0.
     void Disconnect();
+    // Ends a request that another thread is waiting in (its read fails and
+    // it drops the connection) without waiting for the session lock.
+    void Interrupt() { channel_.Interrupt(); }
     // The channel's connected flag (no probe).
     bool Connected() const { return channel_.Connected(); }
 

@@ -64,6 +64,36 @@ inline constexpr qint32 NoObject = -1001;
 inline constexpr qint32 ServerException = -32768; // body: the message string
 } // namespace ResultCodes
 
+// Classes every server of the protocol knows, and their method numbers.
+// An asynchronous request object runs one call of another object on a
+// thread of its own while the client polls it.
+inline constexpr qint32 AsyncRequestClassId = 0x20000000;
+namespace AsyncRequestMethods {
+inline constexpr qint32 Start = 1; // int32 handle, int32 method, int32 reply size, the arguments
+inline constexpr qint32 Poll = 2;  // byte done, int32 progress, string status[, int32 result, reply]
+} // namespace AsyncRequestMethods
+
+// A client's event object: the event ids it subscribed and what was queued
+// for them.
+inline constexpr qint32 EventObjectClassId = 0x40000000;
+namespace EventMethods {
+inline constexpr qint32 Publish = 8193;
+inline constexpr qint32 Subscribe = 8194;
+inline constexpr qint32 Unsubscribe = 8195;
+inline constexpr qint32 ReadOne = 8196;
+inline constexpr qint32 ReadAll = 8197;
+inline constexpr qint32 Count = 8198;
+inline constexpr qint32 RelayedPublish = 8199;
+inline constexpr qint32 SetRelay = 8200;
+inline constexpr qint32 BecomeRelayReceiver = 8201;
+} // namespace EventMethods
+
+// Published to all clients when the monitor closes; data int32 0.
+inline constexpr qint32 MonitorClosingEventId = 74565; // 0x12345
+// Published to the connection that opened a remote data list that changed;
+// data the list's name as a string.
+inline constexpr qint32 DataListChangedEventId = 0x20001001;
+
 struct TRequestHeader {
     qint32 Length = RequestHeaderSize;
     quint16 Code = 0;

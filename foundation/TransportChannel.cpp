@@ -192,8 +192,16 @@ void TTIpTransportChannel::Disconnect()
         CloseSocket();
 }
 
+void TTIpTransportChannel::Interrupt()
+{
+    std::lock_guard guard(closeLock_);
+    if (socket_ >= 0)
+        ::shutdown(socket_, SHUT_RDWR);
+}
+
 void TTIpTransportChannel::CloseSocket()
 {
+    std::lock_guard guard(closeLock_);
     const int fd = socket_.exchange(-1);
     stream_.SetSocket(-1);
     if (fd >= 0)

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 
 class QIODevice;
@@ -88,6 +89,9 @@ public:
     // OnDisconnect, then closes an owned socket.
     void Disconnect() override;
     bool Connected() const override { return connected_; }
+    // Shuts the socket down without closing it, from any thread: a read or
+    // poll in progress on another thread returns, and that thread closes.
+    void Interrupt();
     TPollResult Poll() override { return PollFor(pollWait_); }
     // Peeks one byte when the socket is readable: data, or the peer closed.
     TPollResult PollFor(int waitMs) override;
@@ -116,6 +120,9 @@ private:
 
     const bool ownsSocket_;
     std::atomic<int> socket_{-1};
+    // Keeps Interrupt from shutting down a number that was closed and given
+    // to another socket meanwhile.
+    std::mutex closeLock_;
     std::atomic<bool> connected_{false};
     TSocketStream stream_;
     int timeout_ = DefaultTimeout;

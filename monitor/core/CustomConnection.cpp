@@ -179,12 +179,12 @@ qint32 TCustomConnection::Dispatch(quint16 code, TPacket& request, TPacket* repl
         return ResultCodes::Ok;
     }
     case RequestCodes::CallObject: {
-        const qint32 handle = request.ReadInteger();
+        const qint32 handle = OwnHandle(request.ReadInteger());
         const qint32 method = request.ReadInteger();
         return objects.CallObject(handle, method, reply, request);
     }
     case RequestCodes::ReleaseObject:
-        objects.ReleaseObject(request.ReadInteger());
+        objects.ReleaseObject(OwnHandle(request.ReadInteger()));
         return ResultCodes::Ok;
     case RequestCodes::KeyAgreement:
         return AgreeSessionKey(request, reply);
@@ -225,10 +225,17 @@ qint32 TCustomConnection::AgreeSessionKey(TPacket& request, TPacket* reply)
     return ResultCodes::Ok;
 }
 
+qint32 TCustomConnection::OwnHandle(qint32 handle) const
+{
+    if (!HandleUsableBy(number_, handle))
+        throw EForeignHandle(handle);
+    return handle;
+}
+
 qint32 TCustomConnection::WaitForEvents(TPacket& request, TPacket* reply)
 {
     const qint32 waitMs = request.ReadInteger();
-    const qint32 handle = request.ReadInteger();
+    const qint32 handle = OwnHandle(request.ReadInteger());
     const platform::ticks::Tick start = platform::ticks::now();
     for (;;) {
         TPacket none;

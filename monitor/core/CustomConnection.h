@@ -10,6 +10,10 @@
 // (4101 and 4103 too: there is no login checker). An exception of a handler
 // answers -32768 with its message.
 //
+// Calls, releases and event waits name only this connection's objects and
+// the shared ones; another connection's handle answers -32768 "Handle ...
+// belongs to another connection".
+//
 // As a server object a connection answers class 0x80000001; its calls are
 // its dispatch.
 #include "monitor/core/ServerFraming.h"
@@ -64,6 +68,8 @@ private:
     qint32 DispatchRequest(TServerRequest& request, IPacket& reply);
     qint32 AgreeSessionKey(TPacket& request, TPacket* reply);
     qint32 WaitForEvents(TPacket& request, TPacket* reply);
+    // The handle when this connection may use it, else EForeignHandle.
+    qint32 OwnHandle(qint32 handle) const;
     TTransportChannel* Channel() const;
 
     TCustomServer& server_;

@@ -5,6 +5,7 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/Packet.h"
 #include "monitor/core/CustomConnection.h"
+#include "monitor/core/ServerAsync.h"
 #include "monitor/core/ServerEvents.h"
 #include "platform/Ticks.h"
 
@@ -75,6 +76,7 @@ std::shared_ptr<IEventPublisherServer> GlobalEventPublisher()
 TCustomServer::TCustomServer() : register_(std::make_shared<TSrvObjectRegister>())
 {
     RegisterEventObjectClass();
+    RegisterAsyncRequestClass();
     transport_.SetErrorHandler([this](int error) { OnSocketError(error); });
 }
 

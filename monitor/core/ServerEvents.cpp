@@ -4,10 +4,13 @@
 
 namespace {
 
-// How many relays a call may pass; a relay chain that leads back to its
-// start stops here instead of recursing.
-constexpr int kMaxRelayDepth = 8;
-thread_local int relayDepth = 0;
+// Relays change rarely; one lock for all of them makes the test for a
+// chain and the change one step, so two objects cannot relay on each other.
+std::mutex& relayLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 bool hasRoom(const TPacket& reply, qint64 bytes) { return reply.GetPosition() + bytes <= reply.GetSize(); }
 
@@ -20,17 +23,21 @@ TServerEventObj::TServerEventObj(const std::shared_ptr<TSrvObjectRegister>& obje
 
 qint32 TServerEventObj::Call(qint32 method, TPacket& request, TPacket* reply)
 {
-    const qint32 target = relayTarget_;
-    if (target != -1 && method != EventMethods::SetRelay) {
-        const auto objectRegister = Register();
-        if (!objectRegister || relayDepth >= kMaxRelayDepth)
-            return -1;
-        ++relayDepth;
-        struct Leave {
-            ~Leave() { --relayDepth; }
-        } leave;
-        return objectRegister->CallObject(target, method == EventMethods::Publish ? EventMethods::RelayedPublish : method,
-                                          reply, request);
+    if (method != EventMethods::SetRelay) {
+        bool relaying;
+        std::shared_ptr<TServerEventObj> target;
+        {
+            std::lock_guard guard(relayState_);
+            relaying = relaying_;
+            target = relayTarget_.lock();
+        }
+        if (relaying) {
+            const bool publish = method == EventMethods::Publish || method == EventMethods::RelayedPublish;
+            if (!target)
+                return publish ? 0 : ResultCodes::NoObject;
+            // The target relays on nothing (SetRelay sees to it): one step.
+            return target->Call(publish ? EventMethods::RelayedPublish : method, request, reply);
+        }
     }
 
     switch (method) {
@@ -43,6 +50,8 @@ qint32 TServerEventObj::Call(qint32 method, TPacket& request, TPacket* reply)
     case EventMethods::Subscribe: {
         const qint32 id = request.ReadInteger();
         std::lock_guard lock(lock_);
+        if (!subscriptions_.count(id) && subscriptions_.size() >= SubscriptionLimit)
+            return -1;
         subscriptions_.try_emplace(id);
         return 0;
     }
@@ -62,22 +71,52 @@ qint32 TServerEventObj::Call(qint32 method, TPacket& request, TPacket* reply)
             reply->WriteInteger(count);
         return 0;
     }
-    case EventMethods::SetRelay: {
-        const qint32 handle = request.ReadInteger();
-        relayTarget_ = handle;
-        if (handle != -1)
-            if (const auto objectRegister = Register()) {
-                TPacket none;
-                objectRegister->CallObject(handle, EventMethods::BecomeRelayReceiver, nullptr, none);
-            }
-        return 0;
-    }
+    case EventMethods::SetRelay:
+        return SetRelay(request.ReadInteger());
     case EventMethods::BecomeRelayReceiver:
-        relayReceiver_ = true;
-        return 0;
+        return BecomeRelayReceiver() ? 0 : -1;
     default:
         return -1;
     }
+}
+
+qint32 TServerEventObj::SetRelay(qint32 target)
+{
+    std::lock_guard guard(relayLock());
+    if (target == -1) {
+        std::lock_guard state(relayState_);
+        relaying_ = false;
+        relayTarget_.reset();
+        return 0;
+    }
+    if (target == Handle() || relayReceiver_)
+        return -1;
+    const auto objectRegister = Register();
+    const auto receiver = objectRegister
+        ? std::dynamic_pointer_cast<TServerEventObj>(objectRegister->FindObject(target))
+        : nullptr;
+    if (!receiver || receiver.get() == this || receiver->Relaying())
+        return -1;
+    receiver->relayReceiver_ = true;
+    std::lock_guard state(relayState_);
+    relaying_ = true;
+    relayTarget_ = receiver;
+    return 0;
+}
+
+bool TServerEventObj::Relaying() const
+{
+    std::lock_guard state(relayState_);
+    return relaying_;
+}
+
+bool TServerEventObj::BecomeRelayReceiver()
+{
+    std::lock_guard guard(relayLock());
+    if (Relaying())
+        return false;
+    relayReceiver_ = true;
+    return true;
 }
 
 qint32 TServerEventObj::Queue(TPacket& request)

@@ -5,7 +5,8 @@
 // its data bytes.
 //
 //   8193 publish (int32 id, data) -- 0; -1 when the id's queue is full
-//   8194 subscribe (int32 id), 8195 unsubscribe (int32 id, drops its queue)
+//   8194 subscribe (int32 id; -1 beyond SubscriptionLimit ids),
+//   8195 unsubscribe (int32 id, drops its queue)
 //   8196 read one id (int32 id): its events; 0, or -1 when none or not
 //        subscribed
 //   8197 read all: per id with events a group (int32 id, its events,
@@ -18,6 +19,16 @@
 // relay target forwards every call but 8200 to it (8193 as 8199); a relay
 // receiver queues only relayed events, so an event published to all
 // clients reaches a relayed pair once.
+//
+// Relays go one step only: 8200 answers -1 for the object itself, for a
+// handle that names no event object, for a target that relays on itself,
+// and on an object that is a relay receiver, so forwarding never loops.
+// The relay is the server's own call: the target may belong to another
+// connection (a client's event connection). It keeps the target object,
+// not its handle, so a released target is not replaced by whatever object
+// gets its handle next: events for it are then dropped, other calls answer
+// -1001.
+#include "foundation/ProtocolFrames.h"
 #include "monitor/core/ServerObjects.h"
 
 #include <QByteArray>
@@ -25,30 +36,14 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
-
-inline constexpr qint32 EventObjectClassId = 0x40000000;
-// Published to all clients when the monitor closes; data int32 0.
-inline constexpr qint32 MonitorClosingEventId = 74565; // 0x12345
-// Published to the connection that opened a remote data list that changed;
-// data the list's name as a string.
-inline constexpr qint32 DataListChangedEventId = 0x20001001;
-
-namespace EventMethods {
-inline constexpr qint32 Publish = 8193;
-inline constexpr qint32 Subscribe = 8194;
-inline constexpr qint32 Unsubscribe = 8195;
-inline constexpr qint32 ReadOne = 8196;
-inline constexpr qint32 ReadAll = 8197;
-inline constexpr qint32 Count = 8198;
-inline constexpr qint32 RelayedPublish = 8199;
-inline constexpr qint32 SetRelay = 8200;
-inline constexpr qint32 BecomeRelayReceiver = 8201;
-} // namespace EventMethods
 
 class TServerEventObj : public TCustomSrvObject {
 public:
     static constexpr size_t QueueLimit = 65535;
+    // Event ids one object may subscribe (8194 answers -1 beyond).
+    static constexpr size_t SubscriptionLimit = 65536;
 
     TServerEventObj(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle);
 
@@ -59,6 +54,10 @@ public:
     size_t QueuedCount() const;
 
 private:
+    qint32 SetRelay(qint32 target);
+    bool Relaying() const;
+    // 8201: false when this object relays on itself.
+    bool BecomeRelayReceiver();
     qint32 Queue(TPacket& request);
     // Moves the id's events into the reply while its room lasts; false when
     // some stay queued.
@@ -68,7 +67,10 @@ private:
 
     mutable std::mutex lock_;
     std::map<qint32, std::deque<QByteArray>> subscriptions_;
-    std::atomic<qint32> relayTarget_{-1};
+    // Changed under the process-wide relay lock, read under relayState_.
+    mutable std::mutex relayState_;
+    bool relaying_ = false;
+    std::weak_ptr<TServerEventObj> relayTarget_;
     std::atomic<bool> relayReceiver_{false};
 };
 

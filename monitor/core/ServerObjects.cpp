@@ -37,6 +37,12 @@ TServerObjectFactory findFactory(qint32 classId)
 
 IServerObject::~IServerObject() = default;
 
+EForeignHandle::EForeignHandle(qint32 handle)
+    : Exception(QStringLiteral("Handle %1 belongs to another connection")
+                    .arg(QStringLiteral("0x") + QString::number(quint32(handle), 16).toUpper()))
+{
+}
+
 void RegisterServerClass(qint32 classId, TServerObjectFactory factory)
 {
     std::lock_guard lock(classesLock());
@@ -82,7 +88,11 @@ qint32 TSrvObjectRegister::CreateObject(qint32 slotId, qint32 classId, TPacket& 
             slots_.push_back(Slot{slotId, {}});
             slot = &slots_.back();
         }
-        size_t free = 0;
+        // Index 0 of the shared slot stays empty: handle 0 means "none".
+        const size_t first = slotId == 0 ? 1 : 0;
+        while (slot->entries.size() < first)
+            slot->entries.emplace_back();
+        size_t free = first;
         while (free < slot->entries.size() && (slot->entries[free].object || slot->entries[free].reserved))
             ++free;
         if (free == slot->entries.size()) {
@@ -128,7 +138,7 @@ qint32 TSrvObjectRegister::CallObject(qint32 handle, qint32 method, TPacket* rep
     ServerObjectPtr object;
     {
         std::shared_lock lock(lock_);
-        const Slot* slot = FindSlot(qint32(quint32(handle) >> 16));
+        const Slot* slot = FindSlot(HandleSlot(handle));
         if (slot) {
             const qint32 index = qint32(quint32(handle) & 0xFFFF);
             if (size_t(index) >= slot->entries.size())
@@ -141,11 +151,21 @@ qint32 TSrvObjectRegister::CallObject(qint32 handle, qint32 method, TPacket* rep
     return object->Call(method, request, reply);
 }
 
+ServerObjectPtr TSrvObjectRegister::FindObject(qint32 handle) const
+{
+    std::shared_lock lock(lock_);
+    const Slot* slot = FindSlot(HandleSlot(handle));
+    const size_t index = quint32(handle) & 0xFFFF;
+    if (!slot || index >= slot->entries.size())
+        return nullptr;
+    return slot->entries[index].object;
+}
+
 void TSrvObjectRegister::ReleaseObject(qint32 handle)
 {
     ServerObjectPtr dropped;
     std::unique_lock lock(lock_);
-    Slot* slot = FindSlot(qint32(quint32(handle) >> 16));
+    Slot* slot = FindSlot(HandleSlot(handle));
     const size_t index = quint32(handle) & 0xFFFF;
     if (slot && index < slot->entries.size())
         dropped = std::move(slot->entries[index].object);

@@ -8,6 +8,12 @@
 // slot 0 for shared objects, slot n for those connection n created. An
 // object is named by its handle, the slot id in the high 16 bits and the
 // entry index in the low 16 bits (connection 3's first object: 0x30000).
+// Slot 0 never hands out index 0, so no object has the handle 0, which
+// request 4097 answers for "not created".
+//
+// A client may name only its own objects and the shared ones
+// (HandleUsableBy); the register itself serves every handle, so the
+// server's own calls (the event relay) reach any object.
 //
 // Objects are called outside the register's lock, on references taken under
 // it, so a method may itself create, call or release objects; an object
@@ -46,6 +52,26 @@ using TServerObjectFactory =
 void RegisterServerClass(qint32 classId, TServerObjectFactory factory);
 bool IsServerClassRegistered(qint32 classId);
 
+inline qint32 MakeObjectHandle(qint32 slotId, qint32 index)
+{
+    return qint32((quint32(slotId) << 16) | (quint32(index) & 0xFFFF));
+}
+inline qint32 HandleSlot(qint32 handle) { return qint32(quint32(handle) >> 16); }
+
+// Whether the clients of a slot (a connection's number) may call or release
+// the object of a handle: only their own objects and the shared ones.
+inline bool HandleUsableBy(qint32 slotId, qint32 handle)
+{
+    const qint32 slot = HandleSlot(handle);
+    return slot == 0 || slot == slotId;
+}
+
+// A client named an object of another connection.
+class EForeignHandle : public Exception {
+public:
+    explicit EForeignHandle(qint32 handle);
+};
+
 // The common base of server objects: the register (not kept alive by the
 // object), the handle and the slot it names.
 class TCustomSrvObject : public IServerObject {
@@ -58,7 +84,7 @@ public:
     // Empty once the server has gone.
     std::shared_ptr<TSrvObjectRegister> Register() const { return register_.lock(); }
     qint32 Handle() const { return handle_; }
-    qint32 SlotId() const { return qint32(quint32(handle_) >> 16); }
+    qint32 SlotId() const { return HandleSlot(handle_); }
 
 private:
     std::weak_ptr<TSrvObjectRegister> register_;
@@ -77,11 +103,6 @@ TServerObjectFactory ServerObjectFactory()
     };
 }
 
-inline qint32 MakeObjectHandle(qint32 slotId, qint32 index)
-{
-    return qint32((quint32(slotId) << 16) | (quint32(index) & 0xFFFF));
-}
-
 class TSrvObjectRegister : public std::enable_shared_from_this<TSrvObjectRegister> {
 public:
     static constexpr int MaxEntriesPerSlot = 65536;
@@ -90,6 +111,11 @@ public:
     using EventFilter = std::function<bool(qint32 slotId, qint32 eventId, TPacket& data)>;
 
     TSrvObjectRegister() = default;
+    // RegisterServerClass under the register's name.
+    static void RegisterClass(qint32 classId, TServerObjectFactory factory)
+    {
+        RegisterServerClass(classId, std::move(factory));
+    }
     TSrvObjectRegister(const TSrvObjectRegister&) = delete;
     TSrvObjectRegister& operator=(const TSrvObjectRegister&) = delete;
     ~TSrvObjectRegister();
@@ -101,7 +127,10 @@ public:
     // The object's result; -1001 when no object has the handle. An index
     // beyond the slot's entries raises "List index out of bounds (%d)".
     qint32 CallObject(qint32 handle, qint32 method, TPacket* reply, TPacket& request);
-    // Empties the handle's entry (another connection's handle too).
+    // The object of a handle; null when there is none (an index beyond the
+    // slot included).
+    ServerObjectPtr FindObject(qint32 handle) const;
+    // Empties the handle's entry (any slot: callers check ownership).
     void ReleaseObject(qint32 handle);
     // Drops a slot with all its objects.
     void ReleaseSlot(qint32 slotId);

@@ -78,6 +78,7 @@ TEST(ServerEvents, QueuesKeepToTheRoomTheLimitAndTheSubscriptions)
 TEST(ServerEvents, ARelayedPairReceivesAnEventOnce)
 {
     RegisterEventObjectClass();
+    RegisterEchoClass();
     auto objects = std::make_shared<TSrvObjectRegister>();
     const qint32 main = newEventObject(*objects, 1);
     const qint32 receiver = newEventObject(*objects, 2);
@@ -95,10 +96,37 @@ TEST(ServerEvents, ARelayedPairReceivesAnEventOnce)
     EXPECT_EQ(reply.ToByteArray().left(qsizetype(reply.GetPosition())).toHex(' '),
               hex("09000000 04000000 2a000000 00000000").toHex(' '));
 
-    // A relay that leads back to itself ends instead of recursing.
-    ASSERT_EQ(call(*objects, receiver, EventMethods::SetRelay, {main}), 0);
-    TPacket none(16);
-    EXPECT_EQ(call(*objects, main, EventMethods::Count, {}, &none), -1);
+    // Relays go one step: none onto the object itself, none from a relay
+    // receiver, none onto an object that relays, none onto other classes.
+    TPacket none;
+    const qint32 other = newEventObject(*objects, 3);
+    const qint32 echo = objects->CreateObject(3, kEchoClassId, none);
+    struct Case {
+        const char* name;
+        qint32 from;
+        qint32 to;
+    };
+    const Case refused[] = {
+        {"itself", other, other},
+        {"from a receiver", receiver, main},
+        {"onto a relaying object", other, main},
+        {"onto another class", other, echo},
+        {"onto nothing", other, 0x30009},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call(*objects, c.from, EventMethods::SetRelay, {c.to}), -1);
+    }
+    TPacket count(16);
+    EXPECT_EQ(call(*objects, main, EventMethods::Count, {}, &count), 0) << "the relay still works";
+
+    // A relay whose target went drops the events instead of passing them to
+    // whatever gets the target's handle next.
+    objects->ReleaseObject(receiver);
+    ASSERT_EQ(newEventObject(*objects, 2), receiver);
+    EXPECT_FALSE(objects->PublishToAll(EventObjectClassId, EventMethods::Publish, nullptr, event));
+    TPacket gone(16);
+    EXPECT_EQ(call(*objects, main, EventMethods::Count, {}, &gone), -1001);
 }
 
 TEST(ServerEvents, ThePublisherReachesOneConnectionOrAll)
