@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace nwsim {
 
@@ -20,6 +21,9 @@ struct Session {
     // Open connection handles of the process and their references.
     QMap<std::uint32_t, std::uint32_t> handles;
     std::uint32_t nextHandle = 1;
+    // What a module keeps open for the link (directory and file handles),
+    // by the module's key; it ends with the link.
+    QMap<const void*, std::shared_ptr<void>> moduleState;
 };
 
 class SimModule {

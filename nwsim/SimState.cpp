@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace nwsim {
 
@@ -106,6 +108,113 @@ QString versionText(int major, int minor)
     return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
 }
 
+const char* const nameSpaceNames[] = {"DOS", "MAC", "NFS", "FTAM", "LONG", "NAFS"};
+
+QList<int> parseNameSpaces(const QJsonValue& v, const QString& where, int major)
+{
+    if (v.isUndefined())
+        return major >= 4 ? QList<int>{0, 4} : QList<int>{0};
+    QList<int> out;
+    for (const QString& t : texts(v, where + QStringLiteral(" nameSpaces"))) {
+        int found = -1;
+        for (int i = 0; i < 6; ++i)
+            if (t.compare(QLatin1String(nameSpaceNames[i]), Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found < 0)
+            fail(QStringLiteral("%1: unknown name space %2").arg(where, t));
+        if (!out.contains(found))
+            out << found;
+    }
+    if (!out.contains(0))
+        fail(where + QStringLiteral(": the DOS name space is always loaded"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major)
+{
+    VolumeConfig v;
+    v.name = text(vo, "name", server + QStringLiteral(" volume"), true).toUpper();
+    QString where = QStringLiteral("volume %1:%2").arg(server, v.name);
+    static const QRegularExpression valid(QStringLiteral("^[A-Z0-9_$-]{2,15}$"));
+    if (!valid.match(v.name).hasMatch())
+        fail(where + QStringLiteral(": a volume name has 2 to 15 letters, digits, '_', '$' or '-'"));
+    v.sizeMB = static_cast<int>(number(vo.value(QLatin1String("sizeMB")), where, 1024));
+    v.blockKB = static_cast<int>(number(vo.value(QLatin1String("blockKB")), where, 4));
+    v.usedMB = static_cast<int>(number(vo.value(QLatin1String("usedMB")), where, 0));
+    if (v.sizeMB < 1 || v.sizeMB > 16 * 1024 * 1024)
+        fail(where + QStringLiteral(": sizeMB must be 1 to 16777216"));
+    if (v.blockKB != 4 && v.blockKB != 8 && v.blockKB != 16 && v.blockKB != 32 && v.blockKB != 64)
+        fail(where + QStringLiteral(": blockKB must be 4, 8, 16, 32 or 64"));
+    if (v.usedMB < 0 || v.usedMB >= v.sizeMB)
+        fail(where + QStringLiteral(": usedMB must be below sizeMB"));
+    v.nameSpaces = parseNameSpaces(vo.value(QLatin1String("nameSpaces")), where, major);
+    v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
+    for (const char* key : {"files", "trustees", "userLimits", "dirLimits"})
+        if (vo.contains(QLatin1String(key)))
+            v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
+    return v;
+}
+
+NcpExtension parseExtension(const QJsonValue& ev, const QString& where, std::uint32_t& nextId)
+{
+    NcpExtension e;
+    if (ev.isString()) {
+        e.name = ev.toString();
+    } else {
+        QJsonObject eo = ev.toObject();
+        e.name = text(eo, "name", where + QStringLiteral(" NCP extension"), true);
+        QStringList version = text(eo, "version", where).split(u'.');
+        e.major = version.value(0).toInt();
+        e.minor = version.value(1).toInt();
+        e.revision = version.value(2).toInt();
+        e.id = static_cast<std::uint32_t>(number(eo.value(QLatin1String("id")), where, 0));
+    }
+    if (e.name.isEmpty() || e.name.size() > 32)
+        fail(where + QStringLiteral(": an NCP extension name has 1 to 32 characters"));
+    if (e.id == 0)
+        e.id = nextId;
+    nextId = std::max(nextId, e.id + 1);
+    return e;
+}
+
+// Merges the files of the seed file ({"SERVER": {"VOLUME": {path: text}}})
+// into the volumes' seeds.
+void mergeSeedFiles(QList<Server>& servers, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read the seed files %1: %2").arg(path, f.errorString()));
+    QJsonParseError err{};
+    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        fail(QStringLiteral("%1: not a JSON object (%2)").arg(path, err.errorString()));
+    QJsonObject root = doc.object();
+    for (auto s = root.begin(); s != root.end(); ++s) {
+        Server* server = nullptr;
+        for (Server& candidate : servers)
+            if (candidate.name.compare(s.key(), Qt::CaseInsensitive) == 0)
+                server = &candidate;
+        if (!server)
+            fail(QStringLiteral("%1: unknown server %2").arg(path, s.key()));
+        QJsonObject vols = s.value().toObject();
+        for (auto v = vols.begin(); v != vols.end(); ++v) {
+            VolumeConfig* volume = nullptr;
+            for (VolumeConfig& candidate : server->volumes)
+                if (candidate.name.compare(v.key(), Qt::CaseInsensitive) == 0)
+                    volume = &candidate;
+            if (!volume)
+                fail(QStringLiteral("%1: unknown volume %2:%3").arg(path, server->name, v.key()));
+            QJsonObject files = volume->seed.value(QLatin1String("files")).toObject();
+            QJsonObject more = v.value().toObject();
+            for (auto it = more.begin(); it != more.end(); ++it)
+                if (!files.contains(it.key()))
+                    files.insert(it.key(), it.value());
+            volume->seed.insert(QStringLiteral("files"), files);
+        }
+    }
+}
+
 } // namespace
 
 bool parseVersion(const QString& t, int& major, int& minor)
@@ -120,7 +229,7 @@ bool parseVersion(const QString& t, int& major, int& minor)
     return ok1 && ok2 && major > 0;
 }
 
-SimState SimState::fromScenario(const QJsonObject& root)
+SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFolder)
 {
     SimState s;
     std::uint32_t nextDirId = 0x01000001;
@@ -223,8 +332,25 @@ SimState SimState::fromScenario(const QJsonObject& root)
             c.address = text(co, "address", where);
             srv.connections << c;
         }
+        QJsonArray volumes = arrayOf(so, "volumes", where);
+        if (volumes.size() > 64)
+            fail(where + QStringLiteral(": at most 64 volumes"));
+        for (const QJsonValue& vv : volumes) {
+            VolumeConfig v = parseVolume(vv.toObject(), srv.name, srv.major);
+            for (const VolumeConfig& other : srv.volumes)
+                if (other.name == v.name)
+                    fail(QStringLiteral("volume %1:%2: named twice").arg(srv.name, v.name));
+            srv.volumes << v;
+        }
+        std::uint32_t nextExtensionId = 0x00010001;
+        for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
+            srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
         s.servers_ << srv;
     }
+    QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));
+    if (seedFiles.isString())
+        mergeSeedFiles(s.servers_, QDir(baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder)
+                                       .filePath(seedFiles.toString()));
 
     QJsonObject ws = root.value(QLatin1String("workstation")).toObject();
     if (ws.contains(QLatin1String("address")))
@@ -273,7 +399,7 @@ SimState SimState::loadScenarioFile(const QString& path)
         fail(QStringLiteral("%1: %2 at offset %3").arg(path, err.errorString()).arg(err.offset));
     if (!doc.isObject())
         fail(QStringLiteral("%1: the scenario must be a JSON object").arg(path));
-    return fromScenario(doc.object());
+    return fromScenario(doc.object(), QFileInfo(path).absolutePath());
 }
 
 QJsonObject SimState::toJson() const
@@ -299,6 +425,19 @@ QJsonObject SimState::toJson() const
             bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)}};
         for (const ServerConnection& c : s.connections)
             conns << QJsonObject{{"number", double(c.number)}, {"user", c.user}, {"address", c.address}};
+        QJsonArray volumes, extensions;
+        for (const VolumeConfig& v : s.volumes) {
+            QJsonArray nameSpaces;
+            for (int n : v.nameSpaces)
+                nameSpaces << QLatin1String(nameSpaceNames[n]);
+            volumes << QJsonObject{{"name", v.name},         {"sizeMB", v.sizeMB},   {"blockKB", v.blockKB},
+                                   {"usedMB", v.usedMB},     {"nameSpaces", nameSpaces}, {"mounted", v.mounted}};
+        }
+        for (const NcpExtension& e : s.ncpExtensions)
+            extensions << QJsonObject{
+                {"name", e.name},
+                {"id", double(e.id)},
+                {"version", QStringLiteral("%1.%2.%3").arg(e.major).arg(e.minor).arg(e.revision)}};
         servers << QJsonObject{{"name", s.name},
                                {"tree", s.tree},
                                {"version", versionText(s.major, s.minor)},
@@ -309,7 +448,9 @@ QJsonObject SimState::toJson() const
                                {"operators", QJsonArray::fromStringList(s.operators)},
                                {"managers", QJsonArray::fromStringList(s.managers)},
                                {"bindery", bindery},
-                               {"connections", conns}};
+                               {"connections", conns},
+                               {"volumes", volumes},
+                               {"ncpExtensions", extensions}};
     }
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)
@@ -375,9 +516,15 @@ SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, 
             fail(QStringLiteral("no scenario given and no saved state in %1").arg(dataFolder));
         s = loadScenarioFile(scenarioPath);
     }
+    s.freshStart_ = reset || !QFileInfo::exists(statePath);
     s.savePath_ = statePath;
     s.save();
     return s;
+}
+
+QString SimState::dataFolder() const
+{
+    return savePath_.isEmpty() ? QString() : QFileInfo(savePath_).absolutePath();
 }
 
 Server* SimState::findServer(const QString& name)

@@ -54,6 +54,26 @@ struct ServerConnection {
     QString address; // "10.0.0.20" or "IPX:01020304:00001B2C3D4E"
 };
 
+// A volume of a server, backed by a folder of the data folder (see
+// VolumeStore). seed holds what a fresh start puts on it (files, trustees,
+// restrictions), read by the volume store.
+struct VolumeConfig {
+    QString name;
+    int sizeMB = 1024;
+    int blockKB = 4;
+    int usedMB = 0; // space counted as used beyond the volume's files
+    QList<int> nameSpaces; // 0 DOS, 1 MAC, 2 NFS, 3 FTAM, 4 LONG, 5 NAFS
+    bool mounted = true;
+    QJsonObject seed;
+};
+
+// A service a server registers for NCP-extension requests.
+struct NcpExtension {
+    QString name;
+    std::uint32_t id = 0;
+    int major = 0, minor = 0, revision = 0;
+};
+
 struct Server {
     QString name;
     QString tree; // empty: bindery only
@@ -67,6 +87,8 @@ struct Server {
     QList<ServerConnection> connections;
     QStringList operators; // users with console rights
     QStringList managers; // users with server-management rights
+    QList<VolumeConfig> volumes; // in volume-number order, SYS first
+    QList<NcpExtension> ncpExtensions;
 };
 
 // One entry of a local user's connection table.
@@ -92,7 +114,8 @@ struct Fault {
 class SimState {
 public:
     // Reads a scenario document; a ScenarioError names what is wrong.
-    static SimState fromScenario(const QJsonObject& scenario);
+    // baseFolder: where files the scenario names relative to it are found.
+    static SimState fromScenario(const QJsonObject& scenario, const QString& baseFolder = {});
     static SimState loadScenarioFile(const QString& path);
 
     // The data folder's saved state, or the scenario when there is none or
@@ -132,6 +155,12 @@ public:
 
     QMap<std::uint16_t, Fault>& faults() { return faults_; }
 
+    // True when the state came from the scenario (no saved state, or reset):
+    // volumes start from their seeds then.
+    bool freshStart() const { return freshStart_; }
+    // The data folder ("" for a state that is not saved).
+    QString dataFolder() const;
+
 private:
     void addStartConnections(WorkstationTable& table);
 
@@ -144,6 +173,7 @@ private:
     QMap<QString, WorkstationTable> tables_;
     QMap<std::uint16_t, Fault> faults_;
     QString savePath_;
+    bool freshStart_ = true;
 };
 
 // Parses "6.50", "4.11", "5.00", "3.12" into major and minor as shown.

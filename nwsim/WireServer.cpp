@@ -3,6 +3,9 @@
 #include "nwsim/BinderyModule.h"
 #include "nwsim/ConnectionModule.h"
 #include "nwsim/DirectoryModule.h"
+#include "nwsim/FileModule.h"
+#include "nwsim/NcpExtensionModule.h"
+#include "nwsim/VolumeModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -26,6 +29,10 @@ WireServer::WireServer(SimState& state, QObject* parent)
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));
+    auto volumes = std::make_shared<VolumeStore>(state_);
+    modules_.push_back(std::make_unique<VolumeModule>(state_, volumes));
+    modules_.push_back(std::make_unique<FileModule>(state_, volumes));
+    modules_.push_back(std::make_unique<NcpExtensionModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 

@@ -38,6 +38,44 @@ enum class Role : std::uint16_t {
     DirServerName = 0x0405,
     DirTreeContext = 0x0406,
 
+    // Volumes, directory handles, entries, trustees and space restrictions
+    VolumeNameByNumber = 0x0501,
+    VolumeNumberByName = 0x0502,
+    VolumeInfo = 0x0503,
+    ExtendedVolumeInfo = 0x0504,
+    NameSpacesLoaded = 0x0505,
+    ScanMountedVolumes = 0x0506,
+    MountVolume = 0x0507,
+    DismountVolume = 0x0508,
+    UserVolumeRestriction = 0x0509,
+    SetUserVolumeRestriction = 0x050A,
+    AllocDirHandle = 0x0510,
+    DeallocDirHandle = 0x0511,
+    EntryInfo = 0x0512,
+    ScanEntries = 0x0513,
+    ModifyDosInfo = 0x0514,
+    EffectiveRights = 0x0515,
+    ScanTrustees = 0x0516,
+    AddTrustee = 0x0517,
+    DeleteTrustee = 0x0518,
+    DirSpaceLimits = 0x0519,
+    RenameFile = 0x051A,
+    RenameDirectory = 0x051B,
+    ConvertPath = 0x051C,
+
+    // Server files (the workstation's redirector)
+    OpenFile = 0x0581,
+    ReadFile = 0x0582,
+    WriteFile = 0x0583,
+    SetFileSize = 0x0584,
+    CloseFile = 0x0585,
+    DeleteFile = 0x0586,
+    CreateDirectory = 0x0587,
+    RemoveDirectory = 0x0588,
+
+    // NCP extensions
+    NcpExtensionByName = 0x0601,
+
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,

@@ -1,0 +1,105 @@
+// The NCP-extension and name caches against the simulator (started by the
+// fixture in ConnectionsTests.cpp).
+#include "netware/Connections.h"
+#include "netware/NCPExtensionCache.h"
+#include "netware/NameCache.h"
+#include "platform/Ticks.h"
+#include "platform/nwclient/NWClient.h"
+
+#include "SimTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace nwclient;
+using ServerHandle = simtest::Handle;
+
+TEST(NCPExtensionCache, LookupsLiveThirtySecondsAndFailuresAreRememberedToo)
+{
+    ClearNCPCache();
+    platform::ticks::TestClock clock(1000000);
+    ServerHandle fs1("FS1");
+    std::uint8_t major = 0, minor = 0, revision = 0;
+    std::int32_t code = -5;
+    std::int32_t id = FindNCPExtension(fs1, "TOVIK:STD5", &major, &minor, &revision, &code);
+    ASSERT_TRUE(IsValidExtensionID(id));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(major, 7);
+    EXPECT_EQ(minor, 0);
+    EXPECT_EQ(revision, 3);
+
+    // From now on the library would fail: answers come from the cache
+    // until more than 30000 ms have passed.
+    ASSERT_EQ(SimSetFault(Role::NcpExtensionByName, 0x89FF, 0, false), 0);
+    clock.advance(30000);
+    EXPECT_EQ(FindNCPExtension(fs1, "TOVIK:STD5"), id);
+    EXPECT_EQ(QueryNCPExtensionID(fs1, "TOVIK:STD5"), -1); // the uncached lookup asks
+    clock.advance(1);
+    EXPECT_EQ(FindNCPExtension(fs1, "TOVIK:STD5", nullptr, nullptr, nullptr, &code), -1);
+    EXPECT_EQ(code, 0x89FF);
+
+    // The -1 answer is remembered as well, and reports code 0.
+    ASSERT_EQ(SimClearFaults(), 0);
+    EXPECT_EQ(FindNCPExtension(fs1, "TOVIK:STD5", nullptr, nullptr, nullptr, &code), -1);
+    EXPECT_EQ(code, 0);
+    clock.advance(30001);
+    EXPECT_EQ(FindNCPExtension(fs1, "TOVIK:STD5"), id);
+
+    // Names compare case-sensitively: another spelling is another lookup.
+    EXPECT_EQ(FindNCPExtension(fs1, "tovik:std5"), -1);
+    EXPECT_EQ(NCPCacheList().Count(), 2);
+    ClearNCPCache();
+    EXPECT_EQ(NCPCacheList().Count(), 0);
+}
+
+TEST(NCPExtensionCache, EachConnectionHasItsOwnEntries)
+{
+    ClearNCPCache();
+    ServerHandle fs1("FS1"), apps("APPS"), legacy("LEGACY");
+    std::uint8_t fsMajor = 0, appsMajor = 0;
+    EXPECT_NE(FindNCPExtension(fs1, "TOVIK:STD5", &fsMajor), -1);
+    EXPECT_NE(FindNCPExtension(apps, "TOVIK:STD5", &appsMajor), -1);
+    EXPECT_EQ(FindNCPExtension(legacy, "TOVIK:STD5"), -1); // no agent there
+    EXPECT_EQ(fsMajor, 7);
+    EXPECT_EQ(appsMajor, 6);
+    EXPECT_EQ(NCPCacheList().Count(), 3);
+
+    // A second handle on the same reference shares the entry.
+    ServerHandle fs1Again("FS1");
+    EXPECT_NE(FindNCPExtension(fs1Again, "TOVIK:STD5"), -1);
+    EXPECT_EQ(NCPCacheList().Count(), 3);
+}
+
+TEST(NameCache, NamesAreKeptPerServer)
+{
+    ClearNameCache();
+    ServerHandle fs1("FS1"), legacy("LEGACY");
+    // Object ids are per server: 0x0B000021 is JSMITH on LEGACY; whatever
+    // FS1 calls it, it must not get LEGACY's name from the cache.
+    EXPECT_EQ(NameCache().GetObjectName(legacy, 0x0B000021, false), "JSMITH");
+    QString onFs1 = NameCache().GetObjectName(fs1, 0x0B000021, false);
+    EXPECT_NE(onFs1, "JSMITH");
+    EXPECT_EQ(NameCache().FindName("legacy", 0x0B000021, false), "JSMITH");
+    EXPECT_EQ(NameCache().FindName("FS1", 0x0B000021, false), onFs1);
+    EXPECT_EQ(NameCache().FindName("LEGACY", 0x0B000021, true), ""); // full names are kept apart
+    int remembered = NameCache().Count();
+
+    // Remembered names are answered without asking the server.
+    ASSERT_EQ(SimSetFault(Role::BinderyNameById, 0x89FC, 0, false), 0);
+    EXPECT_EQ(NameCache().GetObjectName(legacy, 0x0B000021, false), "JSMITH");
+    ASSERT_EQ(SimClearFaults(), 0);
+
+    EXPECT_EQ(NameCache().GetObjectName(legacy, 0, false), "");
+    EXPECT_EQ(NameCache().GetObjectName(legacy, 0xFFFFFFFF, false), "");
+    EXPECT_EQ(NameCache().GetObjectName(legacy, 0x0BADBAD0, false), ""); // unknown: not remembered
+    EXPECT_EQ(NameCache().Count(), remembered);
+
+    EXPECT_EQ(NameCache().GetObjectID(legacy, "jsmith"), 0x0B000021);
+    EXPECT_EQ(NameCache().GetObjectID(fs1, "JSMITH"), -1); // not on FS1, and not remembered
+    EXPECT_EQ(NameCache().GetObjectID(legacy, ""), 0);
+    EXPECT_EQ(NameCache().Count(), remembered + 1);
+    EXPECT_EQ(NameCache().FindID("LEGACY", "JSmith"), 0x0B000021u);
+    EXPECT_EQ(NameCache().FindID("FS1", "JSMITH"), 0u);
+
+    ClearNameCache();
+    EXPECT_EQ(NameCache().Count(), 0);
+}

@@ -1,0 +1,205 @@
+#include "nwsim/FileModule.h"
+
+#include "nwsim/DosNames.h"
+#include "nwsim/VolumeModule.h"
+#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwclient/FileEntries.h"
+#include "platform/nwclient/Roles.h"
+
+namespace nwsim {
+
+using nwclient::Role;
+namespace wire = nwclient::wire;
+namespace rights = nwclient::rights;
+namespace attr = nwclient::attr;
+namespace openflags = nwclient::openflags;
+
+FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
+    : SimModule(state), volumes_(std::move(volumes))
+{
+}
+
+bool FileModule::serves(std::uint16_t role) const
+{
+    return role >= 0x0581 && role <= 0x05FF;
+}
+
+OpenServerFile* FileModule::openFile(Session& session, std::uint32_t fileHandle, Volume** volume)
+{
+    VolumeSession& vs = volumes_->session(session);
+    auto it = vs.files.find(fileHandle);
+    if (it == vs.files.end())
+        return nullptr;
+    *volume = volumes_->findMounted(it->server, it->volume);
+    if (!*volume) {
+        vs.files.erase(it); // its volume went away
+        return nullptr;
+    }
+    return &*it;
+}
+
+std::int32_t FileModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    try {
+        return fileRole(role, args, out, session);
+    } catch (const MetadataError&) {
+        out = wire::Writer();
+        return 0x89A1; // the volume's metadata cannot be read or written
+    }
+}
+
+std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    switch (static_cast<Role>(role)) {
+    case Role::ReadFile: {
+        std::uint32_t fh = args.u32(), offset = args.u32(), count = args.u32();
+        Volume* volume = nullptr;
+        OpenServerFile* f = openFile(session, fh, &volume);
+        if (!f)
+            return 0x8988;
+        if (!f->canRead)
+            return 0x8993;
+        if (!f->file->seek(offset))
+            return 0x89A1;
+        out.bytes(f->file->read(std::min(count, nwclient::MaxFileTransfer)));
+        return 0;
+    }
+    case Role::WriteFile:
+    case Role::SetFileSize: {
+        std::uint32_t fh = args.u32();
+        std::uint32_t position = args.u32();
+        QByteArray data = static_cast<Role>(role) == Role::WriteFile ? args.bytes() : QByteArray();
+        Volume* volume = nullptr;
+        OpenServerFile* f = openFile(session, fh, &volume);
+        if (!f)
+            return 0x8988;
+        if (!f->canWrite)
+            return 0x8994;
+        if (data.size() > qsizetype(nwclient::MaxFileTransfer))
+            return 0x8836;
+        std::uint64_t oldSize = std::uint64_t(f->file->size());
+        std::uint64_t newSize = static_cast<Role>(role) == Role::WriteFile
+                                    ? std::max<std::uint64_t>(oldSize, std::uint64_t(position) + data.size())
+                                    : position;
+        std::int32_t code = volume->checkGrowth(f->path, oldSize, newSize, volume->meta(f->path).creator);
+        if (code != 0)
+            return code;
+        bool ok = static_cast<Role>(role) == Role::WriteFile
+                      ? f->file->seek(position) && f->file->write(data) == data.size() && f->file->flush()
+                      : f->file->resize(qint64(position));
+        if (!ok)
+            return 0x89A1;
+        volume->touchModified(f->path, f->user);
+        return 0;
+    }
+    case Role::CloseFile:
+        return volumes_->session(session).files.remove(args.u32()) ? 0 : 0x8988;
+    default:
+        return pathRole(role, args, out, session);
+    }
+}
+
+std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    WorkstationConnection* conn = connectionOf(session, args.u32());
+    Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+    if (!srv)
+        return 0x8801;
+    std::uint8_t dh = args.u8();
+    QString path = args.name();
+    int ns = args.u8();
+    Identity who = volumes_->identity(*conn);
+    Location loc;
+    std::int32_t code = volumes_->locate(session, *conn, dh, path, ns, loc);
+    if (code != 0)
+        return code;
+    Volume* v = loc.volume;
+    const Resolved& e = loc.entry;
+    bool validName = ns == nwclient::ns::Dos ? isValidDosName(e.name) : isValidLongName(e.name);
+
+    switch (static_cast<Role>(role)) {
+    case Role::OpenFile: {
+        std::uint8_t flags = args.u8();
+        QString filePath = e.path;
+        bool writing = flags & (openflags::Write | openflags::Truncate);
+        if (e.exists && e.isDir)
+            return 0x89FF;
+        if (!e.exists) {
+            if (!(flags & (openflags::Create | openflags::CreateNew)))
+                return 0x89FF;
+            if (!validName)
+                return 0x899E;
+            if (!(v->effectiveRights(e.parent, who) & rights::Create))
+                return 0x8984;
+            code = v->createFile(e.parent, e.name, who.userId, filePath);
+            if (code != 0)
+                return code;
+            writing = true;
+        } else {
+            if (flags & openflags::CreateNew)
+                return 0x8992;
+            std::uint16_t r = v->effectiveRights(filePath, who);
+            std::uint32_t attributes = v->meta(filePath).attributes;
+            if ((flags & openflags::Read) && !(r & rights::Read))
+                return 0x8982;
+            if (flags & (openflags::Write | openflags::Truncate)) {
+                if (attributes & attr::ReadOnly)
+                    return 0x8994;
+                if (!(r & rights::Write))
+                    return 0x8982;
+            }
+        }
+        auto file = std::make_shared<QFile>(v->absolute(filePath));
+        if (!file->open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+            return 0x89A1;
+        if (e.exists && (flags & openflags::Truncate) && file->size() > 0) {
+            file->resize(0);
+            v->touchModified(filePath, who.userId);
+        }
+        if (flags & openflags::Read) {
+            EntryMeta m = v->meta(filePath);
+            m.accessDate = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
+            v->putMeta(filePath, m);
+        }
+        volumes_->registerOpen(*v, filePath, file);
+        VolumeSession& vs = volumes_->session(session);
+        std::uint32_t fh = vs.nextFile++;
+        vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, file,
+                                           bool(flags & openflags::Read), writing});
+        out.u32(fh).u32(std::uint32_t(std::min<qint64>(file->size(), 0xFFFFFFFF)));
+        return 0;
+    }
+    case Role::DeleteFile: {
+        std::uint16_t sa = args.u16();
+        if (!e.exists || e.isDir)
+            return 0x89FF;
+        EntryMeta m = v->meta(e.path);
+        if (!searchFinds(false, m.attributes, sa))
+            return 0x89FF;
+        if (!(v->effectiveRights(e.path, who) & rights::Erase) ||
+            (m.attributes & (attr::ReadOnly | attr::DeleteInhibit)))
+            return 0x898A;
+        if (volumes_->isOpen(*v, e.path))
+            return 0x898E; // in use
+        return v->deleteFile(e.path, who.userId);
+    }
+    case Role::CreateDirectory:
+        if (e.exists)
+            return 0x89FF;
+        if (!validName)
+            return 0x899E;
+        if (!(v->effectiveRights(e.parent, who) & rights::Create))
+            return 0x8984;
+        return v->createDirectory(e.parent, e.name, who.userId);
+    case Role::RemoveDirectory:
+        if (!e.exists || !e.isDir || e.path.isEmpty())
+            return 0x899C;
+        if (!(v->effectiveRights(e.path, who) & rights::Erase))
+            return 0x898A;
+        return v->removeDirectory(e.path);
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+} // namespace nwsim

@@ -1,0 +1,551 @@
+#include "nwsim/Volume.h"
+
+#include "nwsim/DosNames.h"
+#include "platform/CodePages.h"
+#include "platform/nwclient/DosDateTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace nwsim {
+
+namespace rights = nwclient::rights;
+namespace attr = nwclient::attr;
+
+namespace {
+
+constexpr std::uint64_t BlockBytes = 4096;
+
+std::uint32_t packedNow()
+{
+    auto s = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime());
+    return (std::uint32_t(s.date) << 16) | s.time;
+}
+
+std::uint32_t packed(const QDateTime& t)
+{
+    auto s = nwclient::dosdate::fromDateTime(t.isValid() ? t : QDateTime::currentDateTime());
+    return (std::uint32_t(s.date) << 16) | s.time;
+}
+
+std::uint64_t roundUp(std::uint64_t bytes, std::uint64_t unit)
+{
+    return (bytes + unit - 1) / unit;
+}
+
+bool dotsOnly(const QString& name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.'; });
+}
+
+bool hasControl(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// The real entries of a folder that a client may see: files and folders,
+// never links or special files.
+QFileInfoList visibleEntries(const QString& absoluteFolder)
+{
+    QFileInfoList out;
+    const QFileInfoList all = QDir(absoluteFolder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& fi : all)
+        if (!fi.isSymLink() && (fi.isFile() || fi.isDir()))
+            out << fi;
+    return out;
+}
+
+} // namespace
+
+Volume::Volume(SimState& state, const QString& server, int index, const QString& base, std::uint32_t defaultOwner)
+    : state_(state), server_(server), index_(index), defaultOwner_(defaultOwner)
+{
+    QString volName = config().name;
+    folder_ = QDir(base).filePath(volName);
+    salvageFolder_ = QDir(base).filePath(volName + QStringLiteral(".salvage"));
+    metaPath_ = QDir(base).filePath(volName + QStringLiteral(".db"));
+    QDir().mkpath(folder_);
+    canonicalFolder_ = QFileInfo(folder_).canonicalFilePath();
+}
+
+VolumeMetadata& Volume::metadata()
+{
+    if (!metaStore_)
+        metaStore_ = std::make_unique<VolumeMetadata>(metaPath_);
+    return *metaStore_;
+}
+
+const VolumeConfig& Volume::config() const
+{
+    return const_cast<Volume*>(this)->config();
+}
+
+VolumeConfig& Volume::config()
+{
+    return state_.findServer(server_)->volumes[index_];
+}
+
+QString Volume::absolute(const QString& path) const
+{
+    return path.isEmpty() ? folder_ : folder_ + u'/' + path;
+}
+
+bool Volume::insideFolder(const QString& absolutePath) const
+{
+    QString canonical = QFileInfo(absolutePath).canonicalFilePath();
+    return !canonical.isEmpty() && (canonical == canonicalFolder_ || canonical.startsWith(canonicalFolder_ + u'/'));
+}
+
+EntryMeta Volume::defaultMeta(const QString& path, bool isDir, const QString& dosName)
+{
+    QFileInfo fi(absolute(path));
+    EntryMeta m;
+    m.dosName = dosName;
+    m.attributes = isDir ? attr::Directory : attr::Archive;
+    m.creator = defaultOwner_;
+    QDateTime born = fi.birthTime().isValid() ? fi.birthTime() : fi.lastModified();
+    m.created = packed(born);
+    m.modified = packed(fi.lastModified());
+    m.accessDate = std::uint16_t(packed(fi.lastRead()) >> 16);
+    return m;
+}
+
+QList<Volume::Child> Volume::children(const QString& folder)
+{
+    QMap<QString, EntryMeta> rows = metadata().children(folder);
+    QFileInfoList entries = visibleEntries(absolute(folder));
+    QSet<QString> present;
+    for (const QFileInfo& fi : entries)
+        present.insert(joinPath(folder, fi.fileName()));
+    QSet<QString> taken;
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (!present.contains(it.key())) {
+            metadata().removeTree(it.key()); // gone from the disk
+            it = rows.erase(it);
+        } else {
+            taken.insert(it->dosName);
+            ++it;
+        }
+    }
+    QList<Child> out;
+    for (const QFileInfo& fi : entries) {
+        QString path = joinPath(folder, fi.fileName());
+        auto row = rows.find(path);
+        if (row == rows.end()) {
+            QString dos = generateDosName(fi.fileName(), taken);
+            taken.insert(dos);
+            EntryMeta m = defaultMeta(path, fi.isDir(), dos);
+            metadata().putEntry(path, m);
+            row = rows.insert(path, m);
+        }
+        out << Child{fi.fileName(), fi.isDir(), *row};
+    }
+    return out;
+}
+
+EntryMeta Volume::meta(const QString& path)
+{
+    if (auto m = metadata().entry(path))
+        return *m;
+    if (path.isEmpty()) {
+        EntryMeta root = defaultMeta(QString(), true, name());
+        metadata().putEntry(QString(), root);
+        return root;
+    }
+    children(parentPath(path)); // assigns names to the whole folder
+    if (auto m = metadata().entry(path))
+        return *m;
+    return defaultMeta(path, QFileInfo(absolute(path)).isDir(), QString()); // not a visible entry
+}
+
+QSet<QString> Volume::dosNamesIn(const QString& folder, const QString& except)
+{
+    QSet<QString> taken;
+    const QList<Child> kids = children(folder);
+    for (const Child& c : kids)
+        if (joinPath(folder, c.name) != except)
+            taken.insert(c.meta.dosName);
+    return taken;
+}
+
+std::int32_t Volume::resolve(const QString& start, const QStringList& names, int nameSpace, Resolved& out)
+{
+    QString current = start;
+    if (!insideFolder(absolute(current)) || !QFileInfo(absolute(current)).isDir())
+        return 0x899C;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& wanted = names[i];
+        bool last = i == names.size() - 1;
+        if (dotsOnly(wanted) || hasControl(wanted) || wanted.contains(u':'))
+            return 0x899C;
+        const Child* match = nullptr;
+        const QList<Child> kids = children(current);
+        for (const Child& c : kids) {
+            bool same = nameSpace == nwclient::ns::Dos ? c.meta.dosName == wanted.toUpper()
+                                                       : c.name.compare(wanted, Qt::CaseInsensitive) == 0;
+            if (same) {
+                match = &c;
+                break;
+            }
+        }
+        if (!match) {
+            if (!last)
+                return 0x899C;
+            out = Resolved{joinPath(current, wanted), current,
+                           nameSpace == nwclient::ns::Dos ? wanted.toUpper() : wanted, false, false};
+            return 0;
+        }
+        if (!last && !match->isDir)
+            return 0x899C;
+        QString next = joinPath(current, match->name);
+        if (!insideFolder(absolute(next)))
+            return 0x899C;
+        if (last) {
+            out = Resolved{next, current, match->name, true, match->isDir};
+            return 0;
+        }
+        current = next;
+    }
+    out = Resolved{current, current.isEmpty() ? QString() : parentPath(current),
+                   current.isEmpty() ? QString() : current.section(u'/', -1), true, true};
+    return 0;
+}
+
+QString Volume::nameIn(const QString& path, int nameSpace)
+{
+    if (path.isEmpty())
+        return name();
+    if (nameSpace == nwclient::ns::Dos)
+        return meta(path).dosName;
+    return path.section(u'/', -1);
+}
+
+QString Volume::displayPath(const QString& path, int nameSpace)
+{
+    QStringList parts;
+    QString p = path;
+    while (!p.isEmpty()) {
+        parts.prepend(nameIn(p, nameSpace));
+        p = parentPath(p);
+    }
+    return name() + u':' + parts.join(u'\\');
+}
+
+std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
+{
+    if (who.supervisor)
+        return rights::All;
+    QStringList chain{QString()};
+    if (!path.isEmpty()) {
+        QString p;
+        for (const QString& part : path.split(u'/')) {
+            p = joinPath(p, part);
+            chain << p;
+        }
+    }
+    std::uint16_t effective = 0;
+    for (const QString& p : chain) {
+        if (!p.isEmpty())
+            effective &= meta(p).inheritedRights;
+        std::uint16_t assigned = 0;
+        bool any = false;
+        for (const auto& [id, r] : metadata().trustees(p))
+            if (who.ids.contains(id)) {
+                assigned |= r;
+                any = true;
+            }
+        if (any)
+            effective = assigned;
+        if (effective & rights::Supervisor)
+            return rights::All;
+    }
+    return effective & rights::All;
+}
+
+nwclient::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
+{
+    nwclient::EntryInfoRecord r;
+    std::memset(&r, 0, sizeof r);
+    EntryMeta m = meta(path);
+    QFileInfo fi(absolute(path));
+    bool isDir = path.isEmpty() || fi.isDir();
+    std::uint64_t size = isDir ? 0 : std::uint64_t(fi.size());
+    r.attributes = isDir ? (m.attributes | attr::Directory) : (m.attributes & ~attr::Directory);
+    r.spaceAllocated = std::uint32_t(roundUp(size, BlockBytes));
+    r.dataStreamSize = std::uint32_t(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
+    r.totalStreamSize = r.spaceAllocated;
+    r.numberOfStreams = isDir ? 0 : 1;
+    r.creationDate = std::uint16_t(m.created >> 16);
+    r.creationTime = std::uint16_t(m.created);
+    r.creatorId = m.creator;
+    r.modifyDate = std::uint16_t(m.modified >> 16);
+    r.modifyTime = std::uint16_t(m.modified);
+    r.modifierId = m.modifier;
+    r.lastAccessDate = m.accessDate;
+    r.archiveDate = std::uint16_t(m.archived >> 16);
+    r.archiveTime = std::uint16_t(m.archived);
+    r.archiverId = m.archiver;
+    r.inheritedRightsMask = m.inheritedRights;
+    r.dirEntryNumber = qHash(path) & 0x7FFFFFFF;
+    r.dosDirEntryNumber = r.dirEntryNumber;
+    r.volumeNumber = std::uint32_t(index_);
+    QString longName = path.section(u'/', -1);
+    r.nameSpaceCreator = path.isEmpty() || isValidDosName(longName) ? nwclient::ns::Dos : nwclient::ns::Long;
+    QByteArray oem = platform::codepages::toOem(nameIn(path, nameSpace)).left(255);
+    r.nameLength = std::uint8_t(oem.size());
+    std::memcpy(r.name, oem.constData(), oem.size());
+    return r;
+}
+
+Volume::Usage Volume::usage()
+{
+    Usage u;
+    u.clusters = roundUp(std::uint64_t(config().usedMB) * 1024 * 1024, clusterBytes());
+    QDirIterator it(folder_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        QFileInfo fi = it.fileInfo();
+        if (fi.isSymLink())
+            continue;
+        if (fi.isDir()) {
+            ++u.dirs;
+        } else if (fi.isFile()) {
+            ++u.files;
+            u.clusters += roundUp(std::uint64_t(fi.size()), clusterBytes());
+        }
+    }
+    for (const SalvageEntry& s : metadata().salvage()) {
+        ++u.salvageFiles;
+        u.salvageClusters += roundUp(s.size, clusterBytes());
+    }
+    return u;
+}
+
+std::uint64_t Volume::totalClusters() const
+{
+    return std::uint64_t(config().sizeMB) * 1024 / std::uint64_t(config().blockKB);
+}
+
+std::uint32_t Volume::totalDirEntries() const
+{
+    return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(config().sizeMB) * 32, 0x7FFFFFFF));
+}
+
+std::uint64_t Volume::reservedClusters() const
+{
+    // The allocation table (4 bytes per cluster) and the directory tables
+    // (128 bytes per entry).
+    std::uint64_t fat = roundUp(totalClusters() * 4, clusterBytes());
+    std::uint64_t dirs = roundUp(std::uint64_t(totalDirEntries()) * 128, clusterBytes());
+    return fat + dirs;
+}
+
+std::uint64_t Volume::freeBlocks()
+{
+    Usage u = usage();
+    std::uint64_t taken = u.clusters + u.salvageClusters + reservedClusters();
+    std::uint64_t freeClusters = taken >= totalClusters() ? 0 : totalClusters() - taken;
+    return freeClusters * clusterBytes() / BlockBytes;
+}
+
+nwclient::VolumeInfoRecord Volume::basicInfo()
+{
+    Usage u = usage();
+    nwclient::VolumeInfoRecord r;
+    std::memset(&r, 0, sizeof r);
+    std::uint64_t total = totalClusters(), reserved = reservedClusters();
+    std::uint64_t taken = u.clusters + u.salvageClusters + reserved;
+    r.totalBlocks = std::uint32_t(total);
+    r.freeBlocks = std::uint32_t(taken >= total ? 0 : total - taken);
+    r.purgeableBlocks = std::uint32_t(u.salvageClusters);
+    r.notYetPurgeableBlocks = std::uint32_t(reserved);
+    r.totalDirEntries = totalDirEntries();
+    r.availableDirEntries = r.totalDirEntries - std::min(r.totalDirEntries, u.files + u.dirs + u.salvageFiles);
+    r.sectorsPerBlock = std::uint8_t(config().blockKB * 2);
+    QByteArray oem = platform::codepages::toOem(name()).left(15);
+    r.nameLength = std::uint8_t(oem.size());
+    std::memcpy(r.name, oem.constData(), oem.size());
+    return r;
+}
+
+nwclient::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObjectId)
+{
+    Usage u = usage();
+    nwclient::ExtendedVolumeInfoRecord r;
+    std::memset(&r, 0, sizeof r);
+    std::uint64_t total = totalClusters();
+    std::uint32_t sectorsPerCluster = std::uint32_t(config().blockKB * 2);
+    std::uint64_t fat = roundUp(total * 4, clusterBytes());
+    std::uint64_t dirs = roundUp(std::uint64_t(totalDirEntries()) * 128, clusterBytes());
+    std::uint64_t taken = u.clusters + u.salvageClusters + fat + dirs;
+    r.volumeType = 0;
+    r.statusFlags = mounted() ? 0x01 : 0;
+    r.sectorSize = 512;
+    r.sectorsPerCluster = sectorsPerCluster;
+    r.sizeInClusters = std::uint32_t(total);
+    r.freeClusters = std::uint32_t(taken >= total ? 0 : total - taken);
+    r.freeableLimboSectors = std::uint32_t(u.salvageClusters * sectorsPerCluster);
+    r.dataStreams = u.files;
+    r.limboDataStreams = u.salvageFiles;
+    r.clustersUsedByFat = std::uint32_t(fat);
+    r.clustersUsedByDirs = std::uint32_t(dirs);
+    r.totalDirEntries = totalDirEntries();
+    r.unusedDirEntries = r.totalDirEntries - std::min(r.totalDirEntries, u.files + u.dirs + u.salvageFiles);
+    r.directoryObjectId = directoryObjectId;
+    r.lastModifiedDateTime = packedNow();
+    return r;
+}
+
+std::uint64_t Volume::usedBlocksBelow(const QString& folder) const
+{
+    std::uint64_t blocks = 0;
+    QDirIterator it(absolute(folder), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        blocks += roundUp(std::uint64_t(it.fileInfo().size()), BlockBytes);
+    }
+    return blocks;
+}
+
+std::uint64_t Volume::blocksOwnedBy(std::uint32_t objectId)
+{
+    std::uint64_t blocks = 0;
+    for (const QString& path : metadata().filesOwnedBy(objectId)) {
+        QFileInfo fi(absolute(path));
+        if (fi.isFile() && !fi.isSymLink())
+            blocks += roundUp(std::uint64_t(fi.size()), BlockBytes);
+    }
+    return blocks;
+}
+
+std::uint32_t Volume::userLimit(std::uint32_t objectId)
+{
+    return metadata().userLimit(objectId).value_or(NoUserLimit);
+}
+
+std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std::uint64_t newSize,
+                                 std::uint32_t owner)
+{
+    if (newSize <= oldSize)
+        return 0;
+    if (newSize > 0xFFFFFFFFu)
+        return 0x8901;
+    std::uint64_t moreClusters = roundUp(newSize, clusterBytes()) - roundUp(oldSize, clusterBytes());
+    if (moreClusters * clusterBytes() / BlockBytes > freeBlocks())
+        return 0x8901;
+    std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
+    for (QString folder = parentPath(path);; folder = parentPath(folder)) {
+        std::uint32_t limit = meta(folder).maxSpace;
+        if (limit > 0 && usedBlocksBelow(folder) + moreBlocks > limit)
+            return 0x8901;
+        if (folder.isEmpty())
+            break;
+    }
+    std::uint32_t limit = userLimit(owner);
+    if (owner != 0 && limit < NoUserLimit && blocksOwnedBy(owner) + moreBlocks > limit)
+        return 0x8901;
+    return 0;
+}
+
+std::int32_t Volume::createFile(const QString& parent, const QString& name, std::uint32_t creator, QString& path)
+{
+    path = joinPath(parent, name);
+    QString abs = absolute(path);
+    if (QFileInfo::exists(abs) || QFileInfo(abs).isSymLink())
+        return 0x8992;
+    QFile f(abs);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return 0x8984;
+    f.close();
+    EntryMeta m = defaultMeta(path, false, generateDosName(name, dosNamesIn(parent, path)));
+    m.creator = creator;
+    m.created = m.modified = packedNow();
+    m.modifier = creator;
+    metadata().putEntry(path, m);
+    return 0;
+}
+
+std::int32_t Volume::createDirectory(const QString& parent, const QString& name, std::uint32_t creator)
+{
+    QString path = joinPath(parent, name);
+    if (QFileInfo::exists(absolute(path)) || !QDir(absolute(parent)).mkdir(name))
+        return 0x89FF;
+    EntryMeta m = defaultMeta(path, true, generateDosName(name, dosNamesIn(parent, path)));
+    m.creator = creator;
+    m.created = m.modified = packedNow();
+    metadata().putEntry(path, m);
+    return 0;
+}
+
+std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
+{
+    EntryMeta m = meta(path);
+    QFileInfo fi(absolute(path));
+    SalvageEntry s;
+    s.path = path;
+    s.dosName = m.dosName;
+    s.size = std::uint64_t(fi.size());
+    s.deleted = packedNow();
+    s.deletor = deletor;
+    QDir().mkpath(salvageFolder_);
+    for (qsizetype n = metadata().salvage().size() + 1;; ++n) {
+        s.store = QStringLiteral("%1.DEL").arg(n, 8, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(QDir(salvageFolder_).filePath(s.store)))
+            break;
+    }
+    if (!QFile::rename(fi.filePath(), QDir(salvageFolder_).filePath(s.store)))
+        return 0x89A1;
+    metadata().removeTree(path);
+    metadata().addSalvage(s);
+    return 0;
+}
+
+std::int32_t Volume::removeDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        return 0x899C;
+    QDir dir(absolute(path));
+    if (!dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return 0x89A0;
+    if (!QDir(absolute(parentPath(path))).rmdir(path.section(u'/', -1)))
+        return 0x89A1;
+    metadata().removeTree(path);
+    return 0;
+}
+
+std::int32_t Volume::rename(const QString& from, const QString& toParent, const QString& toName)
+{
+    QString to = joinPath(toParent, toName);
+    if (to == from)
+        return 0;
+    QString absTo = absolute(to);
+    bool caseOnly = to.compare(from, Qt::CaseInsensitive) == 0;
+    if (!caseOnly && (QFileInfo::exists(absTo) || QFileInfo(absTo).isSymLink()))
+        return 0x8992;
+    EntryMeta m = meta(from);
+    if (!QFile::rename(absolute(from), absTo))
+        return 0x89A1;
+    metadata().moveTree(from, to);
+    m.dosName = generateDosName(toName, dosNamesIn(toParent, to));
+    metadata().putEntry(to, m);
+    return 0;
+}
+
+void Volume::touchModified(const QString& path, std::uint32_t modifier)
+{
+    EntryMeta m = meta(path);
+    m.modified = packedNow();
+    m.modifier = modifier;
+    m.attributes |= attr::Archive;
+    metadata().putEntry(path, m);
+}
+
+} // namespace nwsim

@@ -1,0 +1,259 @@
+#include "nwsim/VolumeMetadata.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace nwsim {
+
+namespace {
+
+// One prepared statement; binds by position from 1.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw MetadataError(std::string("metadata: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement& bind(int i, const QString& v)
+    {
+        QByteArray u = v.toUtf8();
+        sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, std::int64_t v)
+    {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    // True while there is a row.
+    bool step()
+    {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw MetadataError(std::string("metadata: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+        return false;
+    }
+    QString text(int col) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
+                                 sqlite3_column_bytes(stmt_, col));
+    }
+    std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string text = std::string("metadata: ") + (error ? error : "failed");
+        sqlite3_free(error);
+        throw MetadataError(text);
+    }
+}
+
+const char* const entryColumns =
+    "dos_name, attributes, creator, modifier, archiver, created, modified, archived, accessed, irm, max_space";
+
+EntryMeta entryOf(const Statement& s, int first)
+{
+    EntryMeta m;
+    m.dosName = s.text(first);
+    m.attributes = std::uint32_t(s.integer(first + 1));
+    m.creator = std::uint32_t(s.integer(first + 2));
+    m.modifier = std::uint32_t(s.integer(first + 3));
+    m.archiver = std::uint32_t(s.integer(first + 4));
+    m.created = std::uint32_t(s.integer(first + 5));
+    m.modified = std::uint32_t(s.integer(first + 6));
+    m.archived = std::uint32_t(s.integer(first + 7));
+    m.accessDate = std::uint16_t(s.integer(first + 8));
+    m.inheritedRights = std::uint16_t(s.integer(first + 9));
+    m.maxSpace = std::uint32_t(s.integer(first + 10));
+    return m;
+}
+
+// Matches the path itself and everything below it, without LIKE (names
+// may hold '%' and '_').
+const char* const subtree = "(path = ?1 OR (?1 = '' AND path <> '') OR substr(path, 1, length(?1) + 1) = ?1 || '/')";
+
+} // namespace
+
+QString parentPath(const QString& path)
+{
+    qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString joinPath(const QString& parent, const QString& name)
+{
+    return parent.isEmpty() ? name : parent + u'/' + name;
+}
+
+VolumeMetadata::VolumeMetadata(const QString& dbPath)
+{
+    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        std::string text = "cannot open " + dbPath.toStdString() + ": " + (db_ ? sqlite3_errmsg(db_) : "");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw MetadataError(text);
+    }
+    // The simulator's own data, changed one small statement at a time: no
+    // waiting for the disk and no journal files beside the volume.
+    exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; BEGIN;"
+              "CREATE TABLE IF NOT EXISTS entries(path TEXT PRIMARY KEY, parent TEXT NOT NULL,"
+              " dos_name TEXT NOT NULL, attributes INTEGER, creator INTEGER, modifier INTEGER, archiver INTEGER,"
+              " created INTEGER, modified INTEGER, archived INTEGER, accessed INTEGER, irm INTEGER,"
+              " max_space INTEGER);"
+              "CREATE INDEX IF NOT EXISTS entries_parent ON entries(parent);"
+              "CREATE TABLE IF NOT EXISTS trustees(path TEXT NOT NULL, object_id INTEGER NOT NULL,"
+              " rights INTEGER NOT NULL, PRIMARY KEY(path, object_id));"
+              "CREATE TABLE IF NOT EXISTS user_limits(object_id INTEGER PRIMARY KEY, limit_blocks INTEGER);"
+              "CREATE TABLE IF NOT EXISTS salvage(id INTEGER PRIMARY KEY, path TEXT, dos_name TEXT,"
+              " size INTEGER, deleted INTEGER, deletor INTEGER, store TEXT);"
+              "COMMIT;");
+}
+
+VolumeMetadata::~VolumeMetadata()
+{
+    sqlite3_close(db_);
+}
+
+std::optional<EntryMeta> VolumeMetadata::entry(const QString& path)
+{
+    Statement s(db_, (std::string("SELECT ") + entryColumns + " FROM entries WHERE path = ?1").c_str());
+    s.bind(1, path);
+    if (!s.step())
+        return std::nullopt;
+    return entryOf(s, 0);
+}
+
+QMap<QString, EntryMeta> VolumeMetadata::children(const QString& parent)
+{
+    Statement s(db_, (std::string("SELECT path, ") + entryColumns + " FROM entries WHERE parent = ?1 AND path <> ''")
+                         .c_str());
+    s.bind(1, parent);
+    QMap<QString, EntryMeta> out;
+    while (s.step())
+        out.insert(s.text(0), entryOf(s, 1));
+    return out;
+}
+
+void VolumeMetadata::putEntry(const QString& path, const EntryMeta& m)
+{
+    Statement s(db_, "INSERT OR REPLACE INTO entries(path, parent, dos_name, attributes, creator, modifier, archiver,"
+                     " created, modified, archived, accessed, irm, max_space)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    s.bind(1, path).bind(2, path.isEmpty() ? QStringLiteral("/") : parentPath(path)).bind(3, m.dosName);
+    s.bind(4, m.attributes).bind(5, m.creator).bind(6, m.modifier).bind(7, m.archiver);
+    s.bind(8, m.created).bind(9, m.modified).bind(10, m.archived).bind(11, m.accessDate);
+    s.bind(12, m.inheritedRights).bind(13, m.maxSpace);
+    s.step();
+}
+
+void VolumeMetadata::removeTree(const QString& path)
+{
+    Statement e(db_, (std::string("DELETE FROM entries WHERE ") + subtree).c_str());
+    e.bind(1, path).step();
+    Statement t(db_, (std::string("DELETE FROM trustees WHERE ") + subtree).c_str());
+    t.bind(1, path).step();
+}
+
+void VolumeMetadata::moveTree(const QString& from, const QString& to)
+{
+    exec(db_, "BEGIN");
+    try {
+        // Rows below the target that a replaced entry left behind go first.
+        removeTree(to);
+        for (const char* table : {"entries", "trustees"}) {
+            std::string sql = std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" +
+                              " WHERE " + subtree;
+            Statement s(db_, sql.c_str());
+            s.bind(1, from).bind(2, to).step();
+        }
+        Statement p(db_, "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
+                         " WHERE substr(parent, 1, length(?1) + 1) = ?1 || '/' OR parent = ?1");
+        p.bind(1, from).bind(2, to).step();
+        Statement self(db_, "UPDATE entries SET parent = ?2 WHERE path = ?1");
+        self.bind(1, to).bind(2, parentPath(to)).step();
+        exec(db_, "COMMIT");
+    } catch (...) {
+        exec(db_, "ROLLBACK");
+        throw;
+    }
+}
+
+QList<std::pair<std::uint32_t, std::uint16_t>> VolumeMetadata::trustees(const QString& path)
+{
+    Statement s(db_, "SELECT object_id, rights FROM trustees WHERE path = ?1 ORDER BY rowid");
+    s.bind(1, path);
+    QList<std::pair<std::uint32_t, std::uint16_t>> out;
+    while (s.step())
+        out.append({std::uint32_t(s.integer(0)), std::uint16_t(s.integer(1))});
+    return out;
+}
+
+void VolumeMetadata::setTrustee(const QString& path, std::uint32_t objectId, std::uint16_t rights)
+{
+    Statement s(db_, "INSERT INTO trustees(path, object_id, rights) VALUES(?1, ?2, ?3)"
+                     " ON CONFLICT(path, object_id) DO UPDATE SET rights = excluded.rights");
+    s.bind(1, path).bind(2, objectId).bind(3, rights).step();
+}
+
+bool VolumeMetadata::removeTrustee(const QString& path, std::uint32_t objectId)
+{
+    Statement s(db_, "DELETE FROM trustees WHERE path = ?1 AND object_id = ?2");
+    s.bind(1, path).bind(2, objectId).step();
+    return sqlite3_changes(db_) > 0;
+}
+
+std::optional<std::uint32_t> VolumeMetadata::userLimit(std::uint32_t objectId)
+{
+    Statement s(db_, "SELECT limit_blocks FROM user_limits WHERE object_id = ?1");
+    s.bind(1, objectId);
+    if (!s.step())
+        return std::nullopt;
+    return std::uint32_t(s.integer(0));
+}
+
+void VolumeMetadata::setUserLimit(std::uint32_t objectId, std::uint32_t limit)
+{
+    Statement s(db_, "INSERT OR REPLACE INTO user_limits(object_id, limit_blocks) VALUES(?1, ?2)");
+    s.bind(1, objectId).bind(2, limit).step();
+}
+
+QList<QString> VolumeMetadata::filesOwnedBy(std::uint32_t objectId)
+{
+    Statement s(db_, "SELECT path FROM entries WHERE creator = ?1 AND (attributes & 16) = 0 AND path <> ''");
+    s.bind(1, objectId);
+    QList<QString> out;
+    while (s.step())
+        out << s.text(0);
+    return out;
+}
+
+void VolumeMetadata::addSalvage(const SalvageEntry& e)
+{
+    Statement s(db_, "INSERT INTO salvage(path, dos_name, size, deleted, deletor, store)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    s.bind(1, e.path).bind(2, e.dosName).bind(3, std::int64_t(e.size)).bind(4, e.deleted).bind(5, e.deletor);
+    s.bind(6, e.store).step();
+}
+
+QList<SalvageEntry> VolumeMetadata::salvage()
+{
+    Statement s(db_, "SELECT path, dos_name, size, deleted, deletor, store FROM salvage ORDER BY id");
+    QList<SalvageEntry> out;
+    while (s.step())
+        out << SalvageEntry{s.text(0), s.text(1), std::uint64_t(s.integer(2)), std::uint32_t(s.integer(3)),
+                            std::uint32_t(s.integer(4)), s.text(5)};
+    return out;
+}
+
+} // namespace nwsim

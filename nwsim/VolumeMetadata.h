@@ -1,0 +1,90 @@
+#pragma once
+// The NetWare metadata of one volume, kept in an SQLite file beside the
+// volume's folder: per entry its DOS name, attributes, owner, modifier,
+// archiver, dates, inherited rights mask and directory space limit; the
+// trustee assignments; the users' space restrictions; the deleted files
+// kept for salvage.
+//
+// Entries are keyed by their real path below the volume's folder, names
+// separated by '/', "" for the volume root.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace nwsim {
+
+class MetadataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EntryMeta {
+    QString dosName;
+    std::uint32_t attributes = 0;
+    std::uint32_t creator = 0;
+    std::uint32_t modifier = 0;
+    std::uint32_t archiver = 0;
+    // Packed DOS date (high 16 bits) and time (low 16 bits).
+    std::uint32_t created = 0;
+    std::uint32_t modified = 0;
+    std::uint32_t archived = 0;
+    std::uint16_t accessDate = 0;
+    std::uint16_t inheritedRights = 0x01FB;
+    std::uint32_t maxSpace = 0; // 4 KB blocks; 0: no limit
+};
+
+struct SalvageEntry {
+    QString path;
+    QString dosName;
+    std::uint64_t size = 0;
+    std::uint32_t deleted = 0; // packed DOS date and time
+    std::uint32_t deletor = 0;
+    QString store; // file name in the volume's salvage folder
+};
+
+class VolumeMetadata {
+public:
+    // Opens or creates the file; throws MetadataError.
+    explicit VolumeMetadata(const QString& dbPath);
+    ~VolumeMetadata();
+    VolumeMetadata(const VolumeMetadata&) = delete;
+    VolumeMetadata& operator=(const VolumeMetadata&) = delete;
+
+    std::optional<EntryMeta> entry(const QString& path);
+    // The entries directly below parent, by path.
+    QMap<QString, EntryMeta> children(const QString& parent);
+    void putEntry(const QString& path, const EntryMeta& meta);
+    // Drops the entry, everything below it and their trustees.
+    void removeTree(const QString& path);
+    // Moves the entry and everything below it (with trustees) to a new path.
+    void moveTree(const QString& from, const QString& to);
+
+    QList<std::pair<std::uint32_t, std::uint16_t>> trustees(const QString& path);
+    void setTrustee(const QString& path, std::uint32_t objectId, std::uint16_t rights);
+    // False when the object is no trustee of the path.
+    bool removeTrustee(const QString& path, std::uint32_t objectId);
+
+    // The raw limit as last set, nullopt when none was set.
+    std::optional<std::uint32_t> userLimit(std::uint32_t objectId);
+    void setUserLimit(std::uint32_t objectId, std::uint32_t limit);
+
+    // The files (not folders) whose creator is the object.
+    QList<QString> filesOwnedBy(std::uint32_t objectId);
+
+    void addSalvage(const SalvageEntry& entry);
+    QList<SalvageEntry> salvage();
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The parent of a path ("" for an entry directly below the root).
+QString parentPath(const QString& path);
+QString joinPath(const QString& parent, const QString& name);
+
+} // namespace nwsim

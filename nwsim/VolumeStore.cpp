@@ -1,0 +1,288 @@
+#include "nwsim/VolumeStore.h"
+
+#include "nwsim/DosNames.h"
+#include "platform/CodePages.h"
+#include "platform/nwclient/Records.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QFile>
+
+namespace nwsim {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw ScenarioError(text.toStdString());
+}
+
+QString stripDot(QString name)
+{
+    if (name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name;
+}
+
+// "RWCEMFAS" letters (any order) or a number.
+std::uint16_t parseRights(const QJsonValue& v, const QString& where)
+{
+    if (v.isDouble())
+        return std::uint16_t(v.toInt());
+    static const QString letters = QStringLiteral("RWCEMFAS");
+    static const std::uint16_t bits[] = {0x01, 0x02, 0x08, 0x10, 0x80, 0x40, 0x20, 0x100};
+    std::uint16_t r = 0;
+    for (QChar c : v.toString().toUpper()) {
+        qsizetype i = letters.indexOf(c);
+        if (i < 0)
+            fail(QStringLiteral("%1: unknown right %2").arg(where, c));
+        r |= bits[i];
+    }
+    return r;
+}
+
+QStringList splitNames(const QString& path)
+{
+    return QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+VolumeStore::VolumeStore(SimState& state) : state_(state)
+{
+    if (state_.dataFolder().isEmpty())
+        return; // a state that is not saved has no volumes on disk
+    QDir base(QDir(state_.dataFolder()).filePath(QStringLiteral("volumes")));
+    if (state_.freshStart() && base.exists())
+        base.removeRecursively();
+    for (const Server& srv : state_.servers()) {
+        QString serverFolder = base.filePath(srv.name);
+        std::uint32_t owner = 0;
+        for (const QString& manager : srv.managers)
+            if ((owner = state_.userId(srv, manager)) != 0)
+                break;
+        for (int i = 0; i < srv.volumes.size(); ++i) {
+            try {
+                auto volume = std::make_unique<Volume>(state_, srv.name, i, serverFolder, owner);
+                if (state_.freshStart())
+                    seed(*volume, srv.volumes[i].seed);
+                volumes_.push_back(std::move(volume));
+            } catch (const MetadataError& e) {
+                fail(
+                    QStringLiteral("volume %1:%2: %3").arg(srv.name, srv.volumes[i].name, QString::fromUtf8(e.what())));
+            }
+        }
+    }
+}
+
+void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
+{
+    QString where = QStringLiteral("volume %1:%2").arg(volume.server(), volume.name());
+    Server* srv = state_.findServer(volume.server());
+    auto existing = [&](const QString& path) {
+        Resolved r;
+        if (volume.resolve(QString(), splitNames(path), nwclient::ns::Long, r) != 0 || !r.exists)
+            fail(QStringLiteral("%1: no entry %2").arg(where, path));
+        return r.path;
+    };
+    auto objectId = [&](const QString& name) {
+        std::uint32_t id = state_.userId(*srv, stripDot(name));
+        if (id == 0)
+            fail(QStringLiteral("%1: unknown object %2").arg(where, name));
+        return id;
+    };
+
+    QJsonObject files = seed.value(QLatin1String("files")).toObject();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QStringList names = splitNames(it.key());
+        for (const QString& n : names)
+            if (!isValidLongName(n))
+                fail(QStringLiteral("%1: invalid file name %2").arg(where, it.key()));
+        if (names.isEmpty())
+            fail(QStringLiteral("%1: empty file name").arg(where));
+        QString rel = names.join(u'/');
+        bool isFolder = it.key().endsWith(u'/') || it.key().endsWith(u'\\');
+        QDir().mkpath(volume.absolute(isFolder ? rel : parentPath(rel)));
+        if (isFolder)
+            continue;
+        QString text;
+        if (it.value().isArray()) {
+            for (const QJsonValue& line : it.value().toArray())
+                text += line.toString() + QStringLiteral("\r\n");
+        } else if (it.value().isString()) {
+            text = it.value().toString();
+        } else {
+            fail(QStringLiteral("%1: %2 must be a text or a list of lines").arg(where, it.key()));
+        }
+        QFile f(volume.absolute(rel));
+        QByteArray bytes = platform::codepages::toOem(text);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            fail(QStringLiteral("%1: cannot write %2").arg(where, it.key()));
+    }
+
+    for (const QJsonValue& tv : seed.value(QLatin1String("trustees")).toArray()) {
+        QJsonObject t = tv.toObject();
+        QString path = existing(t.value(QLatin1String("path")).toString());
+        volume.metadata().setTrustee(path, objectId(t.value(QLatin1String("trustee")).toString()),
+                                     parseRights(t.value(QLatin1String("rights")), where));
+    }
+    for (const QJsonValue& lv : seed.value(QLatin1String("dirLimits")).toArray()) {
+        QJsonObject l = lv.toObject();
+        QString path = existing(l.value(QLatin1String("path")).toString());
+        EntryMeta m = volume.meta(path);
+        m.maxSpace = std::uint32_t(l.value(QLatin1String("limitKB")).toDouble() / 4);
+        volume.putMeta(path, m);
+    }
+    for (const QJsonValue& lv : seed.value(QLatin1String("userLimits")).toArray()) {
+        QJsonObject l = lv.toObject();
+        volume.metadata().setUserLimit(objectId(l.value(QLatin1String("user")).toString()),
+                                       std::uint32_t(l.value(QLatin1String("limitKB")).toDouble() / 4));
+    }
+}
+
+Volume* VolumeStore::find(const QString& server, const QString& volume)
+{
+    QString wanted = volume.endsWith(u':') ? volume.chopped(1) : volume;
+    for (auto& v : volumes_)
+        if (v->server().compare(server, Qt::CaseInsensitive) == 0 &&
+            v->name().compare(wanted, Qt::CaseInsensitive) == 0)
+            return v.get();
+    return nullptr;
+}
+
+Volume* VolumeStore::findMounted(const QString& server, const QString& volume)
+{
+    Volume* v = find(server, volume);
+    return v && v->mounted() ? v : nullptr;
+}
+
+Volume* VolumeStore::findMounted(const QString& server, std::uint32_t number)
+{
+    for (auto& v : volumes_)
+        if (v->server().compare(server, Qt::CaseInsensitive) == 0 && std::uint32_t(v->number()) == number)
+            return v->mounted() ? v.get() : nullptr;
+    return nullptr;
+}
+
+QList<Volume*> VolumeStore::volumesOf(const QString& server)
+{
+    QList<Volume*> out;
+    for (auto& v : volumes_)
+        if (v->server().compare(server, Qt::CaseInsensitive) == 0)
+            out << v.get();
+    return out;
+}
+
+Identity VolumeStore::identity(const Server& server, const QString& user)
+{
+    Identity who;
+    if (user.isEmpty())
+        return who;
+    who.userId = state_.userId(server, user);
+    who.supervisor = server.managers.contains(user, Qt::CaseInsensitive);
+    if (who.userId == 0)
+        return who;
+    who.ids.insert(who.userId);
+    if (!server.tree.isEmpty())
+        if (DirTree* tree = state_.findTree(server.tree))
+            for (const DirObject& o : tree->objects)
+                if (o.className.contains(QLatin1String("Group")) &&
+                    o.attributes.value(QStringLiteral("Member")).contains(stripDot(user), Qt::CaseInsensitive))
+                    who.ids.insert(o.id);
+    for (const BinderyObject& b : server.bindery)
+        if (b.type == 0x0200 && b.name == QLatin1String("EVERYONE"))
+            who.ids.insert(b.id);
+    return who;
+}
+
+Identity VolumeStore::identity(const WorkstationConnection& conn)
+{
+    Server* srv = state_.findServer(conn.server);
+    return srv ? identity(*srv, conn.user) : Identity{};
+}
+
+bool VolumeStore::objectExists(const Server& server, std::uint32_t id)
+{
+    if (id == 0)
+        return false;
+    for (const BinderyObject& b : server.bindery)
+        if (b.id == id)
+            return true;
+    return !server.tree.isEmpty() && state_.findObjectById(server.tree, id) != nullptr;
+}
+
+VolumeSession& VolumeStore::session(Session& session)
+{
+    std::shared_ptr<void>& slot = session.moduleState[this];
+    if (!slot)
+        slot = std::make_shared<VolumeSession>();
+    return *static_cast<VolumeSession*>(slot.get());
+}
+
+namespace {
+QString openKey(const Volume& volume, const QString& path)
+{
+    return volume.server() + u'|' + volume.name() + u'|' + path;
+}
+} // namespace
+
+void VolumeStore::registerOpen(const Volume& volume, const QString& path, const std::shared_ptr<QFile>& file)
+{
+    openFiles_.insert(openKey(volume, path), file);
+}
+
+bool VolumeStore::isOpen(const Volume& volume, const QString& path)
+{
+    QString key = openKey(volume, path);
+    bool open = false;
+    for (auto it = openFiles_.find(key); it != openFiles_.end() && it.key() == key;) {
+        if (it->expired()) {
+            it = openFiles_.erase(it);
+        } else {
+            open = true;
+            ++it;
+        }
+    }
+    return open;
+}
+
+std::int32_t VolumeStore::locate(Session& s, const WorkstationConnection& conn, std::uint8_t dirHandle,
+                                 const QString& path, int nameSpace, Location& out)
+{
+    QString rest = path;
+    QString start;
+    qsizetype colon = path.indexOf(u':');
+    if (colon >= 0) {
+        QString volumePart = path.left(colon);
+        rest = path.mid(colon + 1);
+        qsizetype sep = std::max(volumePart.lastIndexOf(u'\\'), volumePart.lastIndexOf(u'/'));
+        if (sep >= 0) {
+            QString serverPart = volumePart.left(sep);
+            while (serverPart.startsWith(u'\\') || serverPart.startsWith(u'/'))
+                serverPart.remove(0, 1);
+            if (serverPart.compare(conn.server, Qt::CaseInsensitive) != 0)
+                return 0x899C;
+            volumePart = volumePart.mid(sep + 1);
+        }
+        out.volume = findMounted(conn.server, volumePart);
+        if (!out.volume)
+            return 0x8998;
+    } else {
+        if (dirHandle == 0)
+            return 0x899C; // no volume and nothing to be relative to
+        VolumeSession& vs = session(s);
+        auto it = vs.dirHandles.find(dirHandle);
+        if (it == vs.dirHandles.end() || it->ref != conn.ref)
+            return 0x899B;
+        out.volume = findMounted(it->server, it->volume);
+        if (!out.volume || !QFileInfo(out.volume->absolute(it->path)).isDir())
+            return 0x899B;
+        bool fromRoot = rest.startsWith(u'\\') || rest.startsWith(u'/');
+        start = fromRoot ? QString() : it->path;
+    }
+    if (!out.volume->hasNameSpace(nameSpace))
+        return 0x89BF;
+    return out.volume->resolve(start, splitNames(rest), nameSpace, out.entry);
+}
+
+} // namespace nwsim

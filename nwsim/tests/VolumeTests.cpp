@@ -1,0 +1,237 @@
+// The simulator's volumes on real folders: paths confined to the volume,
+// DOS names, scenario and seed checks, what survives a restart.
+#include "nwsim/DosNames.h"
+#include "nwsim/SimState.h"
+#include "nwsim/Volume.h"
+#include "nwsim/VolumeStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace nwsim;
+
+namespace {
+
+const char* const oneVolume = R"({"servers":[{"name":"FS1","version":"6.50","managers":["SUPERVISOR"],
+    "bindery":[{"name":"SUPERVISOR","type":256,"id":1},{"name":"EVERYONE","type":512,"id":3}],
+    "volumes":[{"name":"SYS","sizeMB":64,"blockKB":4,
+                "files":{"PUBLIC/readme.txt":"hello","SYSTEM/AUTOEXEC.NCF":["LOAD MONITOR"]},
+                "trustees":[{"path":"PUBLIC","trustee":"EVERYONE","rights":"RF"}]}]}]})";
+
+void write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QString scenarioFile(const QTemporaryDir& dir, const char* json)
+{
+    QString path = dir.filePath("scenario.json");
+    write(path, json);
+    return path;
+}
+
+} // namespace
+
+TEST(NwsimVolume, PathsStayInsideTheVolumeFolder)
+{
+    QTemporaryDir dir;
+    SimState state = SimState::fromScenario(QJsonDocument::fromJson(oneVolume).object());
+    Volume v(state, "FS1", 0, dir.filePath("base"), 1);
+    write(v.absolute("PUBLIC/readme.txt"), "inside");
+    write(dir.filePath("outside/secret.txt"), "outside");
+    QDir().mkpath(v.absolute("DOCS"));
+    ASSERT_TRUE(QFile::link(dir.filePath("outside"), v.absolute("PUBLIC/dirlink")));
+    ASSERT_TRUE(QFile::link(dir.filePath("outside/secret.txt"), v.absolute("PUBLIC/filelink")));
+    ASSERT_TRUE(QFile::link("/", v.absolute("root")));
+
+    struct Case {
+        QString start;
+        QStringList names;
+        std::int32_t code;
+        bool exists;
+    } cases[] = {
+        {"", {"PUBLIC", "readme.txt"}, 0, true},
+        {"", {"public", "README.TXT"}, 0, true}, // letter case does not count
+        {"", {"PUBLIC", "dirlink", "secret.txt"}, 0x899C, false}, // links are invisible
+        {"", {"PUBLIC", "filelink"}, 0, false},
+        {"", {"root", "etc", "passwd"}, 0x899C, false},
+        {"", {"..", "outside", "secret.txt"}, 0x899C, false},
+        {"", {"PUBLIC", "..", "..", "outside"}, 0x899C, false},
+        {"", {"PUBLIC", "..."}, 0x899C, false},
+        {"", {"PUBLIC", "."}, 0x899C, false},
+        {"", {"PUBLIC", "a\x01"}, 0x899C, false},
+        {"", {"C:", "x"}, 0x899C, false},
+        {"PUBLIC", {"readme.txt"}, 0, true},
+        {"PUBLIC/dirlink", {"secret.txt"}, 0x899C, false}, // a link as the start
+        {"", {"PUBLIC", "readme.txt", "x"}, 0x899C, false}, // a file is no folder
+    };
+    for (const Case& c : cases) {
+        Resolved r;
+        EXPECT_EQ(v.resolve(c.start, c.names, 4, r), c.code) << c.names.join('/').toStdString();
+        if (c.code == 0) {
+            EXPECT_EQ(r.exists, c.exists) << c.names.join('/').toStdString();
+        }
+    }
+    QStringList visible;
+    for (const Volume::Child& c : v.children("PUBLIC"))
+        visible << c.name;
+    EXPECT_EQ(visible, QStringList{"readme.txt"});
+
+    // Nothing is created through a link, and a folder swapped for a link
+    // after it was looked up leads nowhere.
+    QString created;
+    EXPECT_EQ(v.createFile("PUBLIC", "filelink", 1, created), 0x8992);
+    EXPECT_EQ(QFile(dir.filePath("outside/secret.txt")).size(), 7);
+    Resolved docs;
+    ASSERT_EQ(v.resolve("", {"DOCS"}, 4, docs), 0);
+    ASSERT_TRUE(QDir(v.absolute("DOCS")).removeRecursively());
+    ASSERT_TRUE(QFile::link(dir.filePath("outside"), v.absolute("DOCS")));
+    Resolved through;
+    EXPECT_EQ(v.resolve(docs.path, {"secret.txt"}, 4, through), 0x899C);
+}
+
+TEST(NwsimVolume, DosNamesAndPatterns)
+{
+    struct Name {
+        const char* name;
+        bool valid;
+    } names[] = {{"AUTOEXEC.NCF", true}, {"SYS$LOG.ERR", true}, {"A", true},       {"autoexec.ncf", false},
+                 {"TOOLONGNAME.TXT", false}, {"A.TOOL", false}, {"A B.TXT", false}, {".PROFILE", false},
+                 {"A.B.C", false},   {"NAME.", false},  {"", false},        {"PLUS+.TXT", false}};
+    for (const Name& n : names)
+        EXPECT_EQ(isValidDosName(n.name), n.valid) << n.name;
+
+    struct Generated {
+        const char* longName;
+        QSet<QString> taken;
+        const char* dos;
+    } generated[] = {
+        {"readme.txt", {}, "README.TXT"},
+        {"readme.txt", {"README.TXT"}, "README~1.TXT"},
+        {"Quarterly Report 2005.txt", {}, "QUARTE~1.TXT"},
+        {"Quarterly Report 2006.txt", {"QUARTE~1.TXT"}, "QUARTE~2.TXT"},
+        {"Budget 2006.csv", {}, "BUDGET~1.CSV"},
+        {"archive.tar.gz", {}, "ARCHIV~1.GZ"},
+        {".profile", {}, "PROFIL~1"},
+        {"Ünïcode.txt", {}, "_N_COD~1.TXT"},
+        {"x+y=z.html", {}, "X_Y_Z~1.HTM"},
+        {"a", {"A", "A~1", "A~2"}, "A~3"},
+    };
+    for (const Generated& g : generated)
+        EXPECT_EQ(generateDosName(g.longName, g.taken), g.dos) << g.longName;
+    QSet<QString> many;
+    for (int i = 1; i <= 9; ++i)
+        many.insert(QStringLiteral("QUARTE~%1.TXT").arg(i));
+    EXPECT_EQ(generateDosName("Quarterly Report.txt", many), "QUART~10.TXT");
+
+    struct Pattern {
+        const char *name, *pattern;
+        bool matches;
+    } patterns[] = {{"AUTOEXEC.NCF", "*.NCF", true}, {"AUTOEXEC.NCF", "auto*", true}, {"NOEXT", "*.*", true},
+                    {"AUTOEXEC.NCF", "????EXEC.*", true}, {"AUTOEXEC.NCF", "*.NLM", false}, {"AAB", "*AB*", true},
+                    {"x", "", true}, {"AUTOEXEC.NCF", "AUTOEXEC.NCF", true}};
+    for (const Pattern& p : patterns)
+        EXPECT_EQ(matchesPattern(p.name, p.pattern), p.matches) << p.name << " " << p.pattern;
+    EXPECT_FALSE(isValidLongName(".."));
+    EXPECT_FALSE(isValidLongName("a/b"));
+    EXPECT_TRUE(isValidLongName("Client Setup Notes.txt"));
+}
+
+TEST(NwsimVolume, ScenarioAndSeedMistakesAreNamed)
+{
+    struct Case {
+        const char* volumes;
+        const char* reason;
+    } cases[] = {
+        {R"([{"name":"S"}])", "2 to 15 letters"},
+        {R"([{"name":"SYS","blockKB":3}])", "blockKB must be"},
+        {R"([{"name":"SYS","sizeMB":10,"usedMB":10}])", "usedMB must be below"},
+        {R"([{"name":"SYS","nameSpaces":["DOS","HPFS"]}])", "unknown name space HPFS"},
+        {R"([{"name":"SYS","nameSpaces":["LONG"]}])", "DOS name space is always loaded"},
+        {R"([{"name":"SYS"},{"name":"sys"}])", "named twice"},
+    };
+    for (const Case& c : cases) {
+        QByteArray json = QByteArray(R"({"servers":[{"name":"FS1","version":"6.50","volumes":)") + c.volumes + "}]}";
+        try {
+            SimState::fromScenario(QJsonDocument::fromJson(json).object());
+            ADD_FAILURE() << "accepted " << c.volumes;
+        } catch (const ScenarioError& e) {
+            EXPECT_NE(std::strstr(e.what(), c.reason), nullptr) << e.what();
+        }
+    }
+
+    const char* seeds[][2] = {
+        {R"("trustees":[{"path":"NOPE","trustee":"EVERYONE","rights":"R"}])", "volume FS1:SYS: no entry NOPE"},
+        {R"("trustees":[{"path":"","trustee":"NOBODY","rights":"R"}])", "unknown object NOBODY"},
+        {R"("trustees":[{"path":"","trustee":"EVERYONE","rights":"RXZ"}])", "unknown right X"},
+        {R"("files":{"../escape.txt":"x"})", "invalid file name"},
+        {R"("files":{"a.txt":42})", "must be a text or a list of lines"},
+    };
+    for (const auto& seed : seeds) {
+        QTemporaryDir dir;
+        QByteArray json = QByteArray(R"({"servers":[{"name":"FS1","version":"6.50",
+            "bindery":[{"name":"EVERYONE","type":512,"id":3}],"volumes":[{"name":"SYS",)") + seed[0] + "}]}]}";
+        SimState state = SimState::open(scenarioFile(dir, json), dir.filePath("data"), true);
+        try {
+            VolumeStore store(state);
+            ADD_FAILURE() << "accepted " << seed[0];
+        } catch (const ScenarioError& e) {
+            EXPECT_NE(std::strstr(e.what(), seed[1]), nullptr) << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
+    }
+}
+
+TEST(NwsimVolume, FilesMetadataAndMountsSurviveARestartUnlessReset)
+{
+    QTemporaryDir dir;
+    QString scenario = scenarioFile(dir, oneVolume);
+    QString data = dir.filePath("data");
+    {
+        SimState state = SimState::open(scenario, data, true);
+        VolumeStore store(state);
+        Volume* sys = store.find("FS1", "SYS:");
+        ASSERT_NE(sys, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(sys->absolute("SYSTEM/AUTOEXEC.NCF")));
+        QFile ncf(sys->absolute("SYSTEM/AUTOEXEC.NCF"));
+        ASSERT_TRUE(ncf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ncf.readAll(), "LOAD MONITOR\r\n");
+        EXPECT_EQ(sys->metadata().trustees("PUBLIC").size(), 1);
+        QString path;
+        ASSERT_EQ(sys->createFile("PUBLIC", "New Notes.txt", 1, path), 0);
+        sys->metadata().setTrustee(path, 3, 0x41);
+        ASSERT_EQ(sys->deleteFile("PUBLIC/readme.txt", 1), 0);
+        sys->config().mounted = false;
+        state.save();
+    }
+    {
+        SimState state = SimState::open(scenario, data, false);
+        VolumeStore store(state);
+        EXPECT_EQ(store.findMounted("FS1", "SYS"), nullptr);
+        Volume* sys = store.find("FS1", "SYS");
+        ASSERT_NE(sys, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(sys->absolute("PUBLIC/New Notes.txt")));
+        EXPECT_FALSE(QFileInfo::exists(sys->absolute("PUBLIC/readme.txt")));
+        EXPECT_EQ(sys->meta("PUBLIC/New Notes.txt").dosName, "NEWNOT~1.TXT");
+        EXPECT_EQ(sys->metadata().trustees("PUBLIC/New Notes.txt").size(), 1);
+        ASSERT_EQ(sys->metadata().salvage().size(), 1);
+        EXPECT_EQ(sys->metadata().salvage()[0].path, "PUBLIC/readme.txt");
+        EXPECT_EQ(sys->metadata().salvage()[0].size, 5u);
+    }
+    {
+        SimState state = SimState::open(scenario, data, true);
+        VolumeStore store(state);
+        Volume* sys = store.findMounted("FS1", "SYS");
+        ASSERT_NE(sys, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(sys->absolute("PUBLIC/New Notes.txt")));
+        EXPECT_TRUE(QFileInfo::exists(sys->absolute("PUBLIC/readme.txt")));
+        EXPECT_TRUE(sys->metadata().salvage().isEmpty());
+    }
+}

@@ -1,0 +1,82 @@
+#include "platform/nwclient/FileEntries.h"
+
+#include "platform/nwclient/RoleCall.h"
+
+namespace nwclient {
+
+using detail::callRole;
+
+namespace {
+constexpr ClientLibrary lib = ClientLibrary::CalWin32;
+} // namespace
+
+NWCCODE OpenFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
+                 std::uint8_t flags, std::uint32_t& fileHandle, std::uint32_t& size)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).name(path).u8(nameSpace).u8(flags);
+    return callRole(lib, Role::OpenFile, w, [&](wire::Reader& r) {
+        std::uint32_t fh = r.u32();
+        size = r.u32();
+        fileHandle = fh;
+    });
+}
+
+NWCCODE ReadFile(std::uint32_t fileHandle, std::uint32_t offset, std::uint32_t count, QByteArray& data)
+{
+    wire::Writer w;
+    w.u32(fileHandle).u32(offset).u32(std::min(count, MaxFileTransfer));
+    return callRole(lib, Role::ReadFile, w, [&](wire::Reader& r) {
+        QByteArray got = r.bytes();
+        if (got.size() > qsizetype(count))
+            throw wire::WireError("more bytes than asked for");
+        data = got;
+    });
+}
+
+NWCCODE WriteFile(std::uint32_t fileHandle, std::uint32_t offset, const QByteArray& data)
+{
+    if (data.size() > qsizetype(MaxFileTransfer))
+        return 0x8836; // invalid parameter: callers write in pieces
+    wire::Writer w;
+    w.u32(fileHandle).u32(offset).bytes(data);
+    return callRole(lib, Role::WriteFile, w);
+}
+
+NWCCODE SetFileSize(std::uint32_t fileHandle, std::uint32_t size)
+{
+    wire::Writer w;
+    w.u32(fileHandle).u32(size);
+    return callRole(lib, Role::SetFileSize, w);
+}
+
+NWCCODE CloseFile(std::uint32_t fileHandle)
+{
+    wire::Writer w;
+    w.u32(fileHandle);
+    return callRole(lib, Role::CloseFile, w);
+}
+
+NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
+                   std::uint16_t searchAttrs)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).name(path).u8(nameSpace).u16(searchAttrs);
+    return callRole(lib, Role::DeleteFile, w);
+}
+
+NWCCODE CreateDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).name(path).u8(nameSpace);
+    return callRole(lib, Role::CreateDirectory, w);
+}
+
+NWCCODE RemoveDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).name(path).u8(nameSpace);
+    return callRole(lib, Role::RemoveDirectory, w);
+}
+
+} // namespace nwclient

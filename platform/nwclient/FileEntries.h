@@ -1,0 +1,46 @@
+#pragma once
+// The client-library entries for server files: open, read, write, size,
+// close, delete, and directories (CALWIN32), answered by the simulator.
+// Paths as in VolumeEntries.h. File handles belong to the process's link
+// to the simulator and end with it.
+#include "platform/nwclient/NWClient.h"
+#include "platform/nwclient/Records.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace nwclient {
+
+namespace openflags {
+constexpr std::uint8_t Read = 0x01;
+constexpr std::uint8_t Write = 0x02;
+// Create the file when it is missing (needs the create right).
+constexpr std::uint8_t Create = 0x04;
+// Cut an existing file to 0 bytes.
+constexpr std::uint8_t Truncate = 0x08;
+// Fail with 0x8992 when the file exists.
+constexpr std::uint8_t CreateNew = 0x10;
+} // namespace openflags
+
+// The most one read or write moves.
+constexpr std::uint32_t MaxFileTransfer = 65536;
+
+// Opens a file; 0x89FF when it is missing (and not to be created).
+NWCCODE OpenFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
+                 std::uint8_t flags, std::uint32_t& fileHandle, std::uint32_t& size);
+// Up to count bytes (at most MaxFileTransfer) from offset; fewer at the end.
+NWCCODE ReadFile(std::uint32_t fileHandle, std::uint32_t offset, std::uint32_t count, QByteArray& data);
+// 0x8901 when a space restriction or the volume's free space does not
+// allow the file to grow.
+NWCCODE WriteFile(std::uint32_t fileHandle, std::uint32_t offset, const QByteArray& data);
+NWCCODE SetFileSize(std::uint32_t fileHandle, std::uint32_t size);
+NWCCODE CloseFile(std::uint32_t fileHandle);
+// Deletes a file; the server keeps it for salvage.
+NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
+                   std::uint16_t searchAttrs = search::Files);
+NWCCODE CreateDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace);
+// 0x89A0 when the directory is not empty.
+NWCCODE RemoveDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace);
+
+} // namespace nwclient

@@ -1,0 +1,279 @@
+#include "platform/nwclient/VolumeEntries.h"
+
+#include "platform/nwclient/RoleCall.h"
+
+#include <cstring>
+
+namespace nwclient {
+
+using detail::callRole;
+
+namespace {
+
+constexpr ClientLibrary lib = ClientLibrary::CalWin32;
+
+// Copies a record of the reply; a record of another size is a broken reply.
+template <class Record>
+Record recordOf(wire::Reader& r)
+{
+    QByteArray data = r.bytes();
+    if (data.size() != sizeof(Record))
+        throw wire::WireError("record of the wrong size");
+    Record rec;
+    std::memcpy(&rec, data.constData(), sizeof rec);
+    return rec;
+}
+
+template <class Record>
+QByteArray bytesOf(const Record& rec)
+{
+    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+wire::Writer pathArgs(ConnHandle handle, std::uint8_t dirHandle, const QString& path)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).name(path);
+    return w;
+}
+
+} // namespace
+
+NWCCODE GetVolumeName(ConnHandle handle, std::uint32_t volumeNumber, QString& name)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber);
+    return callRole(lib, Role::VolumeNameByNumber, w, [&](wire::Reader& r) { name = r.name(); });
+}
+
+NWCCODE GetVolumeNumber(ConnHandle handle, const QString& name, std::uint32_t& volumeNumber)
+{
+    wire::Writer w;
+    w.u32(handle).name(name);
+    return callRole(lib, Role::VolumeNumberByName, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
+}
+
+NWCCODE GetVolumeInfoWithNumber(ConnHandle handle, std::uint32_t volumeNumber, VolumeInfoRecord& info)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber);
+    return callRole(lib, Role::VolumeInfo, w, [&](wire::Reader& r) { info = recordOf<VolumeInfoRecord>(r); });
+}
+
+NWCCODE GetExtendedVolumeInfo(ConnHandle handle, std::uint32_t volumeNumber, ExtendedVolumeInfoRecord& info)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber);
+    return callRole(lib, Role::ExtendedVolumeInfo, w,
+                    [&](wire::Reader& r) { info = recordOf<ExtendedVolumeInfoRecord>(r); });
+}
+
+NWCCODE GetNSLoadedList(ConnHandle handle, std::uint32_t volumeNumber, int maxCount, QList<std::uint8_t>& nameSpaces)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber);
+    return callRole(lib, Role::NameSpacesLoaded, w, [&](wire::Reader& r) {
+        QList<std::uint8_t> list;
+        std::uint16_t n = r.u16();
+        for (std::uint16_t i = 0; i < n; ++i) {
+            std::uint8_t v = r.u8();
+            if (list.size() < maxCount)
+                list << v;
+        }
+        nameSpaces = list;
+    });
+}
+
+NWCCODE ScanMountedVolumeList(ConnHandle handle, std::uint8_t nameSpace, std::uint32_t& iterator,
+                              QList<MountedVolumeEntry>& entries)
+{
+    wire::Writer w;
+    w.u32(handle).u8(nameSpace).u32(iterator);
+    return callRole(lib, Role::ScanMountedVolumes, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        std::uint16_t n = r.u16();
+        if (n > 6)
+            throw wire::WireError("too many volumes in one batch");
+        QList<MountedVolumeEntry> list;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            MountedVolumeEntry e = recordOf<MountedVolumeEntry>(r);
+            e.name[sizeof e.name - 1] = 0;
+            list << e;
+        }
+        entries = list;
+        iterator = next;
+    });
+}
+
+NWCCODE ServerMountVolume(ConnHandle handle, const QString& name, std::uint32_t& volumeNumber)
+{
+    wire::Writer w;
+    w.u32(handle).name(name);
+    return callRole(lib, Role::MountVolume, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
+}
+
+NWCCODE ServerDismountVolume(ConnHandle handle, const QString& name)
+{
+    wire::Writer w;
+    w.u32(handle).name(name);
+    return callRole(lib, Role::DismountVolume, w);
+}
+
+NWCCODE GetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t objectId,
+                                   std::uint32_t& limit, std::uint32_t& inUse)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber).u32(objectId);
+    return callRole(lib, Role::UserVolumeRestriction, w, [&](wire::Reader& r) {
+        std::uint32_t l = r.u32();
+        inUse = r.u32();
+        limit = l;
+    });
+}
+
+NWCCODE SetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t objectId,
+                                   std::uint32_t limit)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber).u32(objectId).u32(limit);
+    return callRole(lib, Role::SetUserVolumeRestriction, w);
+}
+
+NWCCODE AllocNSDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QString& path,
+                         std::uint8_t pathNameSpace, std::uint8_t handleNameSpace, std::uint8_t& dirHandle)
+{
+    wire::Writer w = pathArgs(handle, baseDirHandle, path);
+    w.u8(pathNameSpace).u8(handleNameSpace);
+    return callRole(lib, Role::AllocDirHandle, w, [&](wire::Reader& r) { dirHandle = r.u8(); });
+}
+
+NWCCODE AllocTempDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QString& path, std::uint8_t& dirHandle)
+{
+    return AllocNSDirHandle(handle, baseDirHandle, path, ns::Dos, ns::Dos, dirHandle);
+}
+
+NWCCODE DeallocDirHandle(ConnHandle handle, std::uint8_t dirHandle)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle);
+    return callRole(lib, Role::DeallocDirHandle, w);
+}
+
+NWCCODE GetNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t srcNameSpace,
+                       std::uint8_t dstNameSpace, std::uint16_t searchAttrs, std::uint32_t returnMask,
+                       EntryInfoRecord& info)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u8(srcNameSpace).u8(dstNameSpace).u16(searchAttrs).u32(returnMask);
+    return callRole(lib, Role::EntryInfo, w, [&](wire::Reader& r) { info = recordOf<EntryInfoRecord>(r); });
+}
+
+NWCCODE ScanNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, std::uint8_t nameSpace, std::uint16_t searchAttrs,
+                        std::uint32_t& sequence, const QString& pattern, std::uint32_t returnMask,
+                        EntryInfoRecord& info)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).u8(nameSpace).u16(searchAttrs).u32(sequence).name(pattern).u32(returnMask);
+    return callRole(lib, Role::ScanEntries, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        info = recordOf<EntryInfoRecord>(r);
+        sequence = next;
+    });
+}
+
+NWCCODE SetNSEntryDOSInfo(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
+                          std::uint16_t searchAttrs, std::uint32_t modifyMask, const DosInfoRecord& info)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u8(nameSpace).u16(searchAttrs).u32(modifyMask).bytes(bytesOf(info));
+    return callRole(lib, Role::ModifyDosInfo, w);
+}
+
+NWCCODE GetNSPath(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t srcNameSpace,
+                  std::uint8_t dstNameSpace, QString& result)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u8(srcNameSpace).u8(dstNameSpace);
+    return callRole(lib, Role::ConvertPath, w, [&](wire::Reader& r) { result = r.name(); });
+}
+
+NWCCODE RenameFile(ConnHandle handle, std::uint8_t oldDirHandle, const QString& oldName, std::uint16_t searchAttrs,
+                   std::uint8_t newDirHandle, const QString& newName, std::uint8_t nameSpace)
+{
+    wire::Writer w = pathArgs(handle, oldDirHandle, oldName);
+    w.u16(searchAttrs).u8(newDirHandle).name(newName).u8(nameSpace);
+    return callRole(lib, Role::RenameFile, w);
+}
+
+NWCCODE RenameDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& oldPath, const QString& newName,
+                        std::uint8_t nameSpace)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, oldPath);
+    w.name(newName).u8(nameSpace);
+    return callRole(lib, Role::RenameDirectory, w);
+}
+
+NWCCODE GetEffectiveRights(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint16_t& rights)
+{
+    return callRole(lib, Role::EffectiveRights, pathArgs(handle, dirHandle, path),
+                    [&](wire::Reader& r) { rights = r.u16(); });
+}
+
+NWCCODE ScanForTrustees(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint32_t& iterator,
+                        QList<TrusteeEntry>& entries)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u32(iterator);
+    return callRole(lib, Role::ScanTrustees, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        std::uint16_t n = r.u16();
+        if (n > 20)
+            throw wire::WireError("too many trustees in one batch");
+        QList<TrusteeEntry> list;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            TrusteeEntry e;
+            e.objectId = r.u32();
+            e.rights = r.u16();
+            list << e;
+        }
+        entries = list;
+        iterator = next;
+    });
+}
+
+NWCCODE AddTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint32_t objectId,
+                   std::uint16_t rights)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u32(objectId).u16(rights);
+    return callRole(lib, Role::AddTrustee, w);
+}
+
+NWCCODE DeleteTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint32_t objectId)
+{
+    wire::Writer w = pathArgs(handle, dirHandle, path);
+    w.u32(objectId);
+    return callRole(lib, Role::DeleteTrustee, w);
+}
+
+NWCCODE GetDirSpaceLimitList(ConnHandle handle, std::uint8_t dirHandle, QList<DirSpaceLimit>& limits)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle);
+    return callRole(lib, Role::DirSpaceLimits, w, [&](wire::Reader& r) {
+        std::uint16_t n = r.u16();
+        if (n > 64)
+            throw wire::WireError("too many limits");
+        QList<DirSpaceLimit> list;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            DirSpaceLimit l;
+            l.level = r.u8();
+            l.maxSpace = r.u32();
+            l.available = r.u32();
+            list << l;
+        }
+        limits = list;
+    });
+}
+
+} // namespace nwclient
