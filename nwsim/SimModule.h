@@ -20,6 +20,9 @@ struct Session {
     // Open connection handles of the process and their references.
     QMap<std::uint32_t, std::uint32_t> handles;
     std::uint32_t nextHandle = 1;
+    // A module may hold back the reply of the request it serves (a slow
+    // server); reset before every request.
+    std::uint32_t replyDelayMs = 0;
 };
 
 class SimModule {

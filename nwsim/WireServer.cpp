@@ -2,6 +2,9 @@
 
 #include "nwsim/BinderyModule.h"
 #include "nwsim/ConnectionModule.h"
+#include "nwsim/OpenFileModule.h"
+#include "nwsim/RemoteProcessModule.h"
+#include "nwsim/ServerConnectionModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -24,6 +27,9 @@ WireServer::WireServer(SimState& state, QObject* parent)
 {
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
+    modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
+    modules_.push_back(std::make_unique<OpenFileModule>(state_));
+    modules_.push_back(std::make_unique<RemoteProcessModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
@@ -87,6 +93,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
     wire::Writer out;
     std::int32_t code = nwclient::codes::UnknownRequest;
     std::uint16_t role = 0;
+    session.replyDelayMs = 0;
     try {
         role = args.u16();
         if (role == std::uint16_t(Role::Hello)) {
@@ -112,7 +119,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
         out = wire::Writer();
     }
 
-    std::uint32_t delay = 0;
+    std::uint32_t delay = session.replyDelayMs;
     auto fault = state_.faults().find(role);
     if (fault != state_.faults().end() && (role >> 8) != 0xF0 && role != std::uint16_t(Role::Hello)) {
         Fault f = *fault;
@@ -122,7 +129,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
             socket->abort();
             return;
         }
-        delay = f.delayMs;
+        delay = std::max(delay, f.delayMs);
         if (f.code != 0) {
             code = f.code;
             out = wire::Writer();
