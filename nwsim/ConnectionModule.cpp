@@ -144,6 +144,13 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         if (!conn)
             return 0x8801;
         Server* srv = state_.findServer(conn->server);
+        if (number == 0) { // the server's own connection has the server's address
+            auto rec = encodeConnAddress(srv->address);
+            if (!rec)
+                return 0x89FF;
+            out.bytes(*rec);
+            return 0;
+        }
         for (const ServerConnection& c : srv->connections) {
             if (c.number != number)
                 continue;

@@ -24,6 +24,9 @@ struct Session {
     // What a module keeps open for the link (directory and file handles),
     // by the module's key; it ends with the link.
     QMap<const void*, std::shared_ptr<void>> moduleState;
+    // A module may hold back the reply of the request it serves (a slow
+    // server); reset before every request.
+    std::uint32_t replyDelayMs = 0;
 };
 
 class SimModule {

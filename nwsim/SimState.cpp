@@ -312,6 +312,7 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
         srv.directoryName = stripDot(text(so, "directoryName", where));
         srv.operators = texts(so.value(QLatin1String("operators")), where);
         srv.managers = texts(so.value(QLatin1String("managers")), where);
+        srv.connSettings = ServerConnSettings::fromJson(so, where);
         std::uint32_t nextBinderyId = 0x00000001;
         for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
             QJsonObject bo = bv.toObject();
@@ -320,6 +321,7 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
             b.type = static_cast<std::uint16_t>(number(bo.value(QLatin1String("type")), b.name, 0x0100));
             b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
             nextBinderyId = std::max(nextBinderyId, b.id + 1);
+            b.members = texts(bo.value(QLatin1String("members")), b.name);
             srv.bindery << b;
         }
         for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
@@ -330,6 +332,7 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
                 fail(where + QStringLiteral(": connection numbers start at 1"));
             c.user = stripDot(text(co, "user", where));
             c.address = text(co, "address", where);
+            c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
             srv.connections << c;
         }
         QJsonArray volumes = arrayOf(so, "volumes", where);
@@ -422,9 +425,13 @@ QJsonObject SimState::toJson() const
     for (const Server& s : servers_) {
         QJsonArray bindery, conns;
         for (const BinderyObject& b : s.bindery)
-            bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)}};
-        for (const ServerConnection& c : s.connections)
-            conns << QJsonObject{{"number", double(c.number)}, {"user", c.user}, {"address", c.address}};
+            bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)},
+                                   {"members", QJsonArray::fromStringList(b.members)}};
+        for (const ServerConnection& c : s.connections) {
+            QJsonObject co{{"number", double(c.number)}, {"user", c.user}, {"address", c.address}};
+            c.details.writeJson(co);
+            conns << co;
+        }
         QJsonArray volumes, extensions;
         for (const VolumeConfig& v : s.volumes) {
             QJsonArray nameSpaces;
@@ -438,19 +445,21 @@ QJsonObject SimState::toJson() const
                 {"name", e.name},
                 {"id", double(e.id)},
                 {"version", QStringLiteral("%1.%2.%3").arg(e.major).arg(e.minor).arg(e.revision)}};
-        servers << QJsonObject{{"name", s.name},
-                               {"tree", s.tree},
-                               {"version", versionText(s.major, s.minor)},
-                               {"revision", s.revision},
-                               {"oes", s.oes},
-                               {"address", s.address},
-                               {"directoryName", s.directoryName},
-                               {"operators", QJsonArray::fromStringList(s.operators)},
-                               {"managers", QJsonArray::fromStringList(s.managers)},
-                               {"bindery", bindery},
-                               {"connections", conns},
-                               {"volumes", volumes},
-                               {"ncpExtensions", extensions}};
+        QJsonObject so{{"name", s.name},
+                       {"tree", s.tree},
+                       {"version", versionText(s.major, s.minor)},
+                       {"revision", s.revision},
+                       {"oes", s.oes},
+                       {"address", s.address},
+                       {"directoryName", s.directoryName},
+                       {"operators", QJsonArray::fromStringList(s.operators)},
+                       {"managers", QJsonArray::fromStringList(s.managers)},
+                       {"bindery", bindery},
+                       {"connections", conns},
+                       {"volumes", volumes},
+                       {"ncpExtensions", extensions}};
+        s.connSettings.writeJson(so);
+        servers << so;
     }
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)
@@ -649,6 +658,15 @@ WorkstationConnection* SimState::findConnection(const QString& localUser, std::u
         if (c.ref == ref)
             return &c;
     return nullptr;
+}
+
+void SimState::dropWorkstationConnection(const QString& server, std::uint32_t connNumber)
+{
+    for (WorkstationTable& t : tables_)
+        t.connections.removeIf([&](const WorkstationConnection& c) {
+            return c.connNumber == connNumber && c.server.compare(server, Qt::CaseInsensitive) == 0;
+        });
+    save();
 }
 
 std::int32_t SimState::attach(const QString& localUser, const QString& serverName, const QString& user,

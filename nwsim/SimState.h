@@ -4,6 +4,8 @@
 // for tests. Loaded from a scenario file (see nwsim/README.md) or from
 // the state saved in the data folder; saved again after every change of a
 // connection table (written to a temporary file and renamed).
+#include "nwsim/ServerConnectionModel.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -24,6 +26,7 @@ struct BinderyObject {
     std::uint32_t id = 0;
     QString name;
     std::uint16_t type = 0;
+    QStringList members; // a group's members (GROUP_MEMBERS)
 };
 
 // An eDirectory object; name is the distinguished name without a leading
@@ -52,6 +55,7 @@ struct ServerConnection {
     std::uint32_t number = 0;
     QString user; // object name, empty: nobody logged in
     QString address; // "10.0.0.20" or "IPX:01020304:00001B2C3D4E"
+    ConnectionDetails details; // login time, statistics, open files, locks, inbox
 };
 
 // A volume of a server, backed by a folder of the data folder (see
@@ -89,6 +93,7 @@ struct Server {
     QStringList managers; // users with server-management rights
     QList<VolumeConfig> volumes; // in volume-number order, SYS first
     QList<NcpExtension> ncpExtensions;
+    ServerConnSettings connSettings; // limits, busy opens, agent processes
 };
 
 // One entry of a local user's connection table.
@@ -148,6 +153,10 @@ public:
 
     // Attaches a new connection; 0 or a completion code.
     std::int32_t attach(const QString& localUser, const QString& server, const QString& user, std::uint32_t& ref);
+
+    // Drops the entries of every local user's table that stand for a server
+    // connection that was cleared.
+    void dropWorkstationConnection(const QString& server, std::uint32_t connNumber);
 
     // The object id of a user on a server (directory first, then bindery);
     // 0 when unknown.

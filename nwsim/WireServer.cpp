@@ -6,6 +6,9 @@
 #include "nwsim/FileModule.h"
 #include "nwsim/NcpExtensionModule.h"
 #include "nwsim/VolumeModule.h"
+#include "nwsim/OpenFileModule.h"
+#include "nwsim/RemoteProcessModule.h"
+#include "nwsim/ServerConnectionModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -33,6 +36,9 @@ WireServer::WireServer(SimState& state, QObject* parent)
     modules_.push_back(std::make_unique<VolumeModule>(state_, volumes));
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<NcpExtensionModule>(state_));
+    modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
+    modules_.push_back(std::make_unique<OpenFileModule>(state_));
+    modules_.push_back(std::make_unique<RemoteProcessModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
@@ -96,6 +102,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
     wire::Writer out;
     std::int32_t code = nwclient::codes::UnknownRequest;
     std::uint16_t role = 0;
+    session.replyDelayMs = 0;
     try {
         role = args.u16();
         if (role == std::uint16_t(Role::Hello)) {
@@ -121,7 +128,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
         out = wire::Writer();
     }
 
-    std::uint32_t delay = 0;
+    std::uint32_t delay = session.replyDelayMs;
     auto fault = state_.faults().find(role);
     if (fault != state_.faults().end() && (role >> 8) != 0xF0 && role != std::uint16_t(Role::Hello)) {
         Fault f = *fault;
@@ -131,7 +138,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
             socket->abort();
             return;
         }
-        delay = f.delayMs;
+        delay = std::max(delay, f.delayMs);
         if (f.code != 0) {
             code = f.code;
             out = wire::Writer();

@@ -76,6 +76,46 @@ enum class Role : std::uint16_t {
     // NCP extensions
     NcpExtensionByName = 0x0601,
 
+    // Agent remote processes: the process service's extension lookup and
+    // its requests (open 220, call 222, close 221)
+    AgentServiceLookup = 0x0901,
+    AgentServiceRequest = 0x0902,
+
+    // Server connections: limits, information, users, lists, clearing,
+    // broadcasts, opening by name and authentication, bindery properties,
+    // object names
+    ServerConnLimits = 0x0911,
+    ConnectionInformation = 0x0912,
+    ConnectionUserInfo = 0x0913,
+    ConnListOfObject = 0x0914,
+    ConnListOfName = 0x0915,
+    ClearConnection = 0x0916,
+    BroadcastToConns = 0x0917,
+    BroadcastToAll = 0x0918,
+    OpenConnByName = 0x0919,
+    AuthenticateConn = 0x091A,
+    ReadPropertyValue = 0x091B,
+    ObjectNameOfId = 0x091C,
+    ObjectIdOfName = 0x091D,
+    DirectoryMembers = 0x091E,
+
+    // Open files, locks and semaphores of server connections
+    OpenFilesOfConn = 0x0931,
+    ConnsUsingFile = 0x0932,
+    OpenFileVolumeName = 0x0933,
+    OpenFileEntryPath = 0x0934,
+    OpenFilePathForm = 0x0935,
+    LogicalLocksOfConn = 0x0936,
+    SemaphoresOfConn = 0x0937,
+    PhysicalLocksOfConnFile = 0x0938,
+    PhysicalLocksOfFile = 0x0939,
+
+    // Simulator control of server connections (tests)
+    SimAddServer = 0x0AF1,
+    SimConnInbox = 0x0AF2,
+    SimBroadcastLog = 0x0AF3,
+    SimOpenFile = 0x0AF4,
+
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,

@@ -1,0 +1,72 @@
+#pragma once
+// The agent's remote processes on its service "TOVIK:CSE6": the service's
+// extension lookup, then requests whose first byte is the opcode -- open
+// (220) a process of a kind with its parameter block, call (222) one of its
+// commands, close (221) it. Each kind is a factory registered here; the
+// connection and open-file scans are registered at construction, the
+// file-service kinds plug in through registerKind.
+#include "nwsim/SimModule.h"
+
+#include <QByteArray>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace nwsim {
+
+// One running process of the agent.
+class AgentProcess {
+public:
+    virtual ~AgentProcess() = default;
+    // Answers one command; the module cuts the reply to the caller's buffer.
+    // May throw nwclient::wire::WireError for short parameters.
+    virtual std::int32_t call(std::uint32_t command, nwclient::wire::Reader& params, QByteArray& reply) = 0;
+};
+
+// What a process kind sees when it is opened.
+struct AgentProcessContext {
+    SimState& state;
+    Server& server;
+    const WorkstationConnection& caller;
+};
+
+// Makes a process from its parameter block; may throw WireError when the
+// block is short, or return null to refuse it (0x8836).
+using AgentProcessFactory =
+    std::function<std::unique_ptr<AgentProcess>(const AgentProcessContext& context, nwclient::wire::Reader& params)>;
+
+class RemoteProcessModule : public SimModule {
+public:
+    explicit RemoteProcessModule(SimState& state);
+    bool serves(std::uint16_t role) const override;
+    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                        Session& session) override;
+
+    void registerKind(std::uint32_t kind, AgentProcessFactory factory);
+
+    // Whether the server runs the agent's process service. The one place
+    // that decides it: today the server's "agentProcesses" setting.
+    static bool servicePresent(const Server& server);
+
+    // Answers one request of the service: request holds the opcode and its
+    // fields, reply receives at most replyMax bytes.
+    std::int32_t serviceRequest(Server& server, const WorkstationConnection& caller, const QByteArray& request,
+                                std::uint16_t replyMax, QByteArray& reply);
+
+    static constexpr const char* ServiceName = "TOVIK:CSE6";
+    static constexpr std::uint32_t ExtensionId = 0x000C5E06;
+    // Processes kept at most; the oldest goes when a new one would exceed it
+    // (clients that never close must not grow the table for ever).
+    static constexpr std::size_t MaxProcesses = 512;
+
+private:
+    struct Running {
+        QString server;
+        std::unique_ptr<AgentProcess> process;
+    };
+    std::map<std::uint32_t, AgentProcessFactory> kinds_;
+    std::map<std::uint32_t, Running> processes_;
+    std::uint32_t nextHandle_ = 1;
+};
+
+} // namespace nwsim

@@ -1,0 +1,385 @@
+#include "nwsim/ServerConnectionModule.h"
+
+#include "platform/nwclient/Roles.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace nwsim {
+
+using nwclient::Role;
+namespace wire = nwclient::wire;
+
+namespace {
+
+constexpr std::int32_t InvalidConnection = 0x8801;
+constexpr std::int32_t InvalidParameter = 0x8836;
+constexpr std::int32_t ServerBusy = 0x8819;
+constexpr std::int32_t NoSuchServer = 0x8847;
+constexpr std::int32_t NoSuchSegment = 0x89EC;
+constexpr std::int32_t NoSuchProperty = 0x89FB;
+constexpr std::int32_t NoSuchObject = 0x89FC;
+constexpr std::int32_t InvalidStation = 0x89FD;
+constexpr std::int32_t NoConsoleRights = 0x89C6;
+constexpr std::int32_t ErrNoSuchEntry = -601;
+constexpr std::int32_t ErrNoSuchAttribute = -603;
+constexpr std::int32_t ErrNotLoggedIn = -337;
+constexpr std::int32_t ErrInvalidTds = -344;
+
+bool isOperator(const Server& server, const WorkstationConnection& conn)
+{
+    return !conn.user.isEmpty() && server.operators.contains(conn.user, Qt::CaseInsensitive);
+}
+
+QString stripDot(const QString& name)
+{
+    return name.startsWith(u'.') ? name.mid(1) : name;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return stripDot(a).compare(stripDot(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QByteArray encodeLoginTime(const QDateTime& time)
+{
+    QByteArray b(7, '\0');
+    if (!time.isValid())
+        return b;
+    QDate d = time.date();
+    QTime t = time.time();
+    b[0] = static_cast<char>(d.year() - 1900);
+    b[1] = static_cast<char>(d.month());
+    b[2] = static_cast<char>(d.day());
+    b[3] = static_cast<char>(t.hour());
+    b[4] = static_cast<char>(t.minute());
+    b[5] = static_cast<char>(t.second());
+    b[6] = static_cast<char>(d.dayOfWeek() % 7);
+    return b;
+}
+
+bool ServerConnectionModule::serves(std::uint16_t role) const
+{
+    return (role >= 0x0911 && role <= 0x091F) || (role >= 0x0AF1 && role <= 0x0AF3);
+}
+
+std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out,
+                                            Session& session)
+{
+    if (role >= 0x0AF1)
+        return control(role, args, out);
+    if (static_cast<Role>(role) == Role::OpenConnByName)
+        return openByName(args, out, session);
+    if (static_cast<Role>(role) == Role::AuthenticateConn)
+        return authenticate(args, session);
+
+    WorkstationConnection* conn = connectionOf(session, args.u32());
+    Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+    if (!srv)
+        return InvalidConnection;
+
+    switch (static_cast<Role>(role)) {
+    case Role::ServerConnLimits:
+        out.u16(srv->connSettings.maxConnections).u16(static_cast<std::uint16_t>(srv->connections.size() + 1));
+        return 0;
+    case Role::ConnectionInformation: {
+        std::uint16_t number = args.u16();
+        auto object = connObject(state_, *srv, number);
+        if (!object)
+            return InvalidStation;
+        ServerConnection* c = findServerConnection(*srv, number);
+        QDateTime login = c && !c->user.isEmpty() ? c->details.loginTime : QDateTime();
+        out.name(object->name).u16(object->type).u32(object->id).bytes(encodeLoginTime(login));
+        return 0;
+    }
+    case Role::ConnectionUserInfo: {
+        std::uint16_t number = args.u16();
+        if (!connectionInUse(*srv, number))
+            return InvalidStation;
+        if (!isOperator(*srv, *conn))
+            return NoConsoleRights;
+        ServerConnection* c = findServerConnection(*srv, number);
+        if (!c || c->user.isEmpty())
+            return NoSuchObject;
+        if (!c->details.loggedIn)
+            return InvalidConnection; // still authenticating
+        out.name(c->user).u32(state_.userId(*srv, c->user));
+        return 0;
+    }
+    case Role::ConnListOfObject:
+    case Role::ConnListOfName: {
+        std::uint32_t id = 0;
+        if (static_cast<Role>(role) == Role::ConnListOfObject) {
+            id = args.u32();
+        } else {
+            QString name = args.name();
+            std::uint16_t type = args.u16();
+            for (const BinderyObject& b : srv->bindery)
+                if (b.type == type && b.name.compare(name, Qt::CaseInsensitive) == 0)
+                    id = b.id;
+            if (id == 0 && type == 0x0100)
+                id = state_.userId(*srv, name);
+            if (id == 0)
+                return NoSuchObject;
+        }
+        std::uint16_t max = args.u16();
+        QList<std::uint32_t> numbers;
+        for (const ServerConnection& c : srv->connections)
+            if (!c.user.isEmpty() && state_.userId(*srv, c.user) == id && numbers.size() < max)
+                numbers << c.number;
+        std::sort(numbers.begin(), numbers.end());
+        out.u16(static_cast<std::uint16_t>(numbers.size()));
+        for (std::uint32_t n : numbers)
+            out.u32(n);
+        return 0;
+    }
+    case Role::ClearConnection: {
+        std::uint32_t number = args.u32();
+        if (!isOperator(*srv, *conn))
+            return NoConsoleRights;
+        // The server never clears its own connection.
+        return clearServerConnection(state_, *srv, number) ? 0 : InvalidStation;
+    }
+    case Role::BroadcastToConns: {
+        QString message = args.name();
+        std::uint16_t count = args.u16();
+        if (count == 0 || count > MaxBroadcastTargets)
+            return InvalidParameter;
+        QByteArray results;
+        for (int i = 0; i < count; ++i) {
+            ServerConnection* c = findServerConnection(*srv, args.u16());
+            if (c)
+                c->details.inbox << message;
+            results.append(static_cast<char>(c ? 0x00 : 0xFF));
+        }
+        srv->connSettings.broadcastCalls << count;
+        state_.save();
+        out.bytes(results);
+        return 0;
+    }
+    case Role::BroadcastToAll: {
+        QString message = args.name();
+        for (ServerConnection& c : srv->connections)
+            c.details.inbox << message;
+        srv->connSettings.broadcastCalls << 0;
+        state_.save();
+        out.u16(static_cast<std::uint16_t>(srv->connections.size()));
+        return 0;
+    }
+    case Role::ReadPropertyValue:
+        return readProperty(*srv, args, out);
+    case Role::ObjectNameOfId: {
+        std::uint32_t id = args.u32();
+        if (!srv->tree.isEmpty())
+            if (DirObject* o = state_.findObjectById(srv->tree, id)) {
+                out.name(o->name).u16(0x0100);
+                return 0;
+            }
+        for (const BinderyObject& b : srv->bindery)
+            if (b.id == id) {
+                out.name(b.name).u16(b.type);
+                return 0;
+            }
+        return NoSuchObject;
+    }
+    case Role::ObjectIdOfName: {
+        QString name = args.name();
+        DirObject* o = srv->tree.isEmpty() ? nullptr : state_.findObject(srv->tree, name);
+        if (!o)
+            return ErrNoSuchEntry;
+        out.u32(o->id);
+        return 0;
+    }
+    case Role::DirectoryMembers:
+        return directoryMembers(*srv, args, out);
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+std::int32_t ServerConnectionModule::openByName(wire::Reader& args, wire::Writer& out, Session& session)
+{
+    QString name = args.name();
+    args.u32(); // name format
+    args.u32(); // open state
+    args.u32(); // transport type
+    Server* srv = state_.findServer(name);
+    if (!srv) {
+        QHostAddress wanted;
+        if (wanted.setAddress(name))
+            for (Server& s : state_.servers())
+                if (QHostAddress(s.address) == wanted)
+                    srv = &s;
+    }
+    if (!srv)
+        return NoSuchServer;
+    if (srv->connSettings.busyOpens > 0) {
+        --srv->connSettings.busyOpens;
+        return ServerBusy;
+    }
+    // The workstation's connection to the server when it has one (an
+    // authenticated one first), else a new one with nobody logged in.
+    WorkstationConnection* found = nullptr;
+    for (WorkstationConnection& c : state_.table(session.localUser).connections)
+        if (c.server == srv->name && (!found || (found->user.isEmpty() && !c.user.isEmpty())))
+            found = &c;
+    std::uint32_t ref = found ? found->ref : 0;
+    if (!found) {
+        std::int32_t code = state_.attach(session.localUser, srv->name, QString(), ref);
+        if (code != 0)
+            return code;
+    }
+    std::uint32_t h = session.nextHandle++;
+    session.handles.insert(h, ref);
+    out.u32(h);
+    return 0;
+}
+
+std::int32_t ServerConnectionModule::authenticate(wire::Reader& args, Session& session)
+{
+    WorkstationConnection* conn = connectionOf(session, args.u32());
+    std::uint32_t baseRef = args.u32();
+    if (!conn)
+        return InvalidConnection;
+    if (!conn->user.isEmpty())
+        return 0;
+    WorkstationConnection* base = state_.findConnection(session.localUser, baseRef);
+    if (!base)
+        return InvalidConnection;
+    if (base->user.isEmpty())
+        return ErrNotLoggedIn;
+    Server* target = state_.findServer(conn->server);
+    Server* from = state_.findServer(base->server);
+    if (!target || !from || target->tree.isEmpty() || target->tree.compare(from->tree, Qt::CaseInsensitive) != 0)
+        return ErrInvalidTds;
+    conn->user = base->user;
+    if (ServerConnection* c = findServerConnection(*target, conn->connNumber)) {
+        c->user = base->user;
+        c->details.loginTime = QDateTime::currentDateTime();
+    }
+    state_.save();
+    return 0;
+}
+
+std::int32_t ServerConnectionModule::readProperty(Server& srv, wire::Reader& args, wire::Writer& out)
+{
+    QString objectName = args.name();
+    std::uint16_t type = args.u16();
+    QString property = args.name().toUpper();
+    std::uint8_t segment = args.u8();
+    const BinderyObject* object = nullptr;
+    for (const BinderyObject& b : srv.bindery)
+        if (b.type == type && b.name.compare(objectName, Qt::CaseInsensitive) == 0)
+            object = &b;
+    if (!object)
+        return NoSuchObject;
+    QList<std::uint32_t> ids;
+    if (property == QLatin1String("GROUP_MEMBERS") && object->type == 0x0200) {
+        for (const QString& member : object->members)
+            for (const BinderyObject& b : srv.bindery)
+                if (b.name.compare(member, Qt::CaseInsensitive) == 0)
+                    ids << b.id;
+    } else if (property == QLatin1String("GROUPS_I'M_IN") && object->type == 0x0100) {
+        for (const BinderyObject& b : srv.bindery)
+            if (b.type == 0x0200 && b.members.contains(object->name, Qt::CaseInsensitive))
+                ids << b.id;
+    } else {
+        return NoSuchProperty;
+    }
+    // 32 ids per 128-byte segment, segments counted from 1.
+    qsizetype first = (qsizetype(segment) - 1) * 32;
+    if (segment == 0 || (first > 0 && first >= ids.size()))
+        return NoSuchSegment;
+    wire::Writer value;
+    for (qsizetype i = first; i < first + 32; ++i)
+        value.u32(i < ids.size() ? ids[i] : 0);
+    out.bytes(value.data()).u8(first + 32 < ids.size() ? 1 : 0);
+    return 0;
+}
+
+std::int32_t ServerConnectionModule::directoryMembers(Server& srv, wire::Reader& args, wire::Writer& out)
+{
+    QString objectName = args.name();
+    QString attribute = args.name();
+    DirObject* object = srv.tree.isEmpty() ? nullptr : state_.findObject(srv.tree, objectName);
+    if (!object)
+        return ErrNoSuchEntry;
+    QStringList values = object->attributes.value(attribute);
+    if (attribute.compare(QLatin1String("Group Membership"), Qt::CaseInsensitive) == 0) {
+        // The groups that name the object as a member.
+        for (const DirObject& o : state_.findTree(srv.tree)->objects)
+            for (const QString& member : o.attributes.value(QStringLiteral("Member")))
+                if (sameName(member, object->name) && !values.contains(o.name, Qt::CaseInsensitive))
+                    values << o.name;
+    }
+    if (values.isEmpty())
+        return ErrNoSuchAttribute;
+    out.u16(static_cast<std::uint16_t>(values.size()));
+    for (const QString& v : values)
+        out.name(v);
+    return 0;
+}
+
+std::int32_t ServerConnectionModule::control(std::uint16_t role, wire::Reader& args, wire::Writer& out)
+{
+    switch (static_cast<Role>(role)) {
+    case Role::SimAddServer:
+        return addServer(args.bytes());
+    case Role::SimConnInbox: {
+        Server* srv = state_.findServer(args.name());
+        ServerConnection* c = srv ? findServerConnection(*srv, args.u32()) : nullptr;
+        if (!c)
+            return InvalidStation;
+        out.u16(static_cast<std::uint16_t>(c->details.inbox.size()));
+        for (const QString& m : c->details.inbox)
+            out.name(m);
+        return 0;
+    }
+    case Role::SimBroadcastLog: {
+        Server* srv = state_.findServer(args.name());
+        if (!srv)
+            return NoSuchServer;
+        QList<std::uint16_t>& calls = srv->connSettings.broadcastCalls;
+        out.u16(static_cast<std::uint16_t>(calls.size()));
+        for (std::uint16_t n : calls)
+            out.u16(n);
+        calls.clear();
+        return 0;
+    }
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+std::int32_t ServerConnectionModule::addServer(const QByteArray& json)
+{
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (!doc.isObject()) {
+        std::fprintf(stderr, "nwsim: added server: %s\n", qPrintable(error.errorString()));
+        return InvalidParameter;
+    }
+    // Read as a scenario of its own beside the trees it may name.
+    QJsonObject scenario{{"trees", state_.toJson().value(QLatin1String("trees"))},
+                         {"servers", QJsonArray{doc.object()}}};
+    try {
+        SimState read = SimState::fromScenario(scenario);
+        Server added = read.servers().first();
+        if (state_.findServer(added.name)) {
+            std::fprintf(stderr, "nwsim: added server: %s exists\n", qPrintable(added.name));
+            return InvalidParameter;
+        }
+        state_.servers() << added;
+        state_.save();
+        return 0;
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "nwsim: added server: %s\n", e.what());
+        return InvalidParameter;
+    }
+}
+
+} // namespace nwsim

@@ -1,0 +1,367 @@
+#include "platform/nwclient/ConnectionServices.h"
+
+#include "platform/nwclient/SimLink.h"
+
+#include <cstring>
+
+namespace nwclient {
+
+namespace {
+
+// One role once the library is known to be there; a malformed reply counts
+// as a lost link rather than a crash.
+template <class Fill>
+NWCCODE call(ClientLibrary library, Role role, const wire::Writer& args, Fill fill)
+{
+    requireLibrary(library);
+    SimReply reply = simCall(role, args);
+    if (reply.code != 0)
+        return reply.code;
+    try {
+        fill(reply.body);
+    } catch (const wire::WireError&) {
+        return codes::ServerConnectionLost;
+    }
+    return 0;
+}
+
+NWCCODE call(ClientLibrary library, Role role, const wire::Writer& args)
+{
+    return call(library, role, args, [](wire::Reader&) {});
+}
+
+QList<std::uint32_t> readNumbers(wire::Reader& r)
+{
+    QList<std::uint32_t> numbers;
+    for (std::uint16_t n = r.u16(); n > 0; --n)
+        numbers << r.u32();
+    return numbers;
+}
+
+QStringList readNames(wire::Reader& r)
+{
+    QStringList names;
+    for (std::uint16_t n = r.u16(); n > 0; --n)
+        names << r.name();
+    return names;
+}
+
+constexpr auto Cal = ClientLibrary::CalWin32;
+constexpr auto Clx = ClientLibrary::ClxWin32;
+constexpr auto Net = ClientLibrary::NetWin32;
+
+} // namespace
+
+NWCCODE LookupAgentService(ConnHandle handle, const QString& serviceName, std::uint32_t& id, std::uint8_t& major,
+                           std::uint8_t& minor, std::uint8_t& revision)
+{
+    wire::Writer w;
+    w.u32(handle).name(serviceName);
+    return call(Cal, Role::AgentServiceLookup, w, [&](wire::Reader& r) {
+        std::uint32_t i = r.u32();
+        std::uint8_t a = r.u8(), b = r.u8(), c = r.u8();
+        id = i;
+        major = a;
+        minor = b;
+        revision = c;
+    });
+}
+
+NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
+                            QByteArray& reply)
+{
+    wire::Writer w;
+    w.u32(handle).u32(id).bytes(request).u16(replyMax);
+    return call(Cal, Role::AgentServiceRequest, w, [&](wire::Reader& r) { reply = r.bytes().left(replyMax); });
+}
+
+NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits)
+{
+    wire::Writer w;
+    w.u32(handle);
+    return call(Cal, Role::ServerConnLimits, w, [&](wire::Reader& r) {
+        ServerConnLimits l;
+        l.maxConnections = r.u16();
+        l.connectionsInUse = r.u16();
+        limits = l;
+    });
+}
+
+NWCCODE GetConnectionInformation(ConnHandle handle, std::uint16_t connNumber, ConnectionInformation& info)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber);
+    return call(Cal, Role::ConnectionInformation, w, [&](wire::Reader& r) {
+        ConnectionInformation i;
+        i.objectName = r.name();
+        i.objectType = r.u16();
+        i.objectId = r.u32();
+        QByteArray time = r.bytes();
+        std::memcpy(i.loginTime, time.constData(), std::min<qsizetype>(time.size(), sizeof i.loginTime));
+        info = i;
+    });
+}
+
+NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QString& name, std::uint32_t& objectId)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber);
+    return call(Cal, Role::ConnectionUserInfo, w, [&](wire::Reader& r) {
+        QString n = r.name();
+        objectId = r.u32();
+        name = n;
+    });
+}
+
+NWCCODE GetConnListFromObject(ConnHandle handle, std::uint32_t objectId, std::uint16_t max,
+                              QList<std::uint32_t>& numbers)
+{
+    wire::Writer w;
+    w.u32(handle).u32(objectId).u16(max);
+    return call(Cal, Role::ConnListOfObject, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
+}
+
+NWCCODE GetConnListOfName(ConnHandle handle, const QString& name, std::uint16_t type, std::uint16_t max,
+                          QList<std::uint32_t>& numbers)
+{
+    wire::Writer w;
+    w.u32(handle).name(name).u16(type).u16(max);
+    return call(Cal, Role::ConnListOfName, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
+}
+
+NWCCODE ClearConnectionNumber(ConnHandle handle, std::uint32_t connNumber)
+{
+    wire::Writer w;
+    w.u32(handle).u32(connNumber);
+    return call(Cal, Role::ClearConnection, w);
+}
+
+NWCCODE SendBroadcastToConns(ConnHandle handle, const QString& message, const QList<std::uint16_t>& numbers,
+                             QByteArray& results)
+{
+    wire::Writer w;
+    w.u32(handle).name(message).u16(static_cast<std::uint16_t>(numbers.size()));
+    for (std::uint16_t n : numbers)
+        w.u16(n);
+    return call(Cal, Role::BroadcastToConns, w, [&](wire::Reader& r) { results = r.bytes(); });
+}
+
+NWCCODE SendBroadcastToAll(ConnHandle handle, const QString& message)
+{
+    wire::Writer w;
+    w.u32(handle).name(message);
+    return call(Cal, Role::BroadcastToAll, w);
+}
+
+NWCCODE OpenConnByName(const QString& serverName, std::uint32_t nameFormat, std::uint32_t openState,
+                       std::uint32_t transportType, ConnHandle& handle)
+{
+    wire::Writer w;
+    w.name(serverName).u32(nameFormat).u32(openState).u32(transportType);
+    return call(Clx, Role::OpenConnByName, w, [&](wire::Reader& r) { handle = r.u32(); });
+}
+
+NWCCODE AuthenticateConnection(ConnHandle handle, ConnRef base)
+{
+    wire::Writer w;
+    w.u32(handle).u32(base);
+    return call(Net, Role::AuthenticateConn, w);
+}
+
+NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uint16_t objectType,
+                          const QString& propertyName, std::uint8_t segment, QByteArray& value, bool& moreSegments)
+{
+    wire::Writer w;
+    w.u32(handle).name(objectName).u16(objectType).name(propertyName).u8(segment);
+    return call(Cal, Role::ReadPropertyValue, w, [&](wire::Reader& r) {
+        QByteArray v = r.bytes();
+        moreSegments = r.u8() != 0;
+        v.resize(128, '\0');
+        value = v;
+    });
+}
+
+NWCCODE GetObjectNameOfId(ConnHandle handle, std::uint32_t objectId, QString& name, std::uint16_t& type)
+{
+    wire::Writer w;
+    w.u32(handle).u32(objectId);
+    return call(Net, Role::ObjectNameOfId, w, [&](wire::Reader& r) {
+        QString n = r.name();
+        type = r.u16();
+        name = n;
+    });
+}
+
+NWCCODE GetObjectIdOfName(ConnHandle handle, const QString& name, std::uint32_t& objectId)
+{
+    wire::Writer w;
+    w.u32(handle).name(name);
+    return call(Net, Role::ObjectIdOfName, w, [&](wire::Reader& r) { objectId = r.u32(); });
+}
+
+NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const QString& attribute,
+                             QStringList& values)
+{
+    wire::Writer w;
+    w.u32(handle).name(objectName).name(attribute);
+    return call(Net, Role::DirectoryMembers, w, [&](wire::Reader& r) { values = readNames(r); });
+}
+
+NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::uint32_t& iterator,
+                            OpenFileRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber).u32(iterator);
+    return call(Cal, Role::OpenFilesOfConn, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        OpenFileRecord rec;
+        rec.volume = r.u8();
+        rec.dirEntry = r.u32();
+        rec.access = r.u8();
+        rec.lockType = r.u8();
+        rec.lockFlag = r.u8();
+        rec.name = r.bytes().left(255);
+        record = rec;
+        iterator = next;
+    });
+}
+
+NWCCODE ScanConnectionsUsingFile(ConnHandle handle, const QString& path, std::uint16_t& iterator,
+                                 FileUseRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).name(path).u16(iterator);
+    return call(Cal, Role::ConnsUsingFile, w, [&](wire::Reader& r) {
+        std::uint16_t next = r.u16();
+        FileUseRecord rec;
+        rec.connNumber = r.u16();
+        rec.access = r.u8();
+        rec.lockType = r.u8();
+        rec.lockFlag = r.u8();
+        record = rec;
+        iterator = next;
+    });
+}
+
+NWCCODE GetVolumeNameOfNumber(ConnHandle handle, std::uint8_t volume, QString& name)
+{
+    wire::Writer w;
+    w.u32(handle).u8(volume);
+    return call(Cal, Role::OpenFileVolumeName, w, [&](wire::Reader& r) { name = r.name(); });
+}
+
+NWCCODE GetDirEntryPath(ConnHandle handle, std::uint8_t volume, std::uint32_t dirEntry, std::uint8_t nameSpace,
+                        QByteArray& components)
+{
+    wire::Writer w;
+    w.u32(handle).u8(volume).u32(dirEntry).u8(nameSpace);
+    // The library's buffer holds 255 bytes.
+    return call(Cal, Role::OpenFileEntryPath, w, [&](wire::Reader& r) { components = r.bytes().left(255); });
+}
+
+NWCCODE GetPathInNameSpace(ConnHandle handle, const QString& path, std::uint8_t nameSpace, QString& converted)
+{
+    wire::Writer w;
+    w.u32(handle).name(path).u8(nameSpace);
+    return call(Cal, Role::OpenFilePathForm, w, [&](wire::Reader& r) { converted = r.name(); });
+}
+
+NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
+                               LogicalLockRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber).u16(iterator);
+    return call(Cal, Role::LogicalLocksOfConn, w, [&](wire::Reader& r) {
+        std::uint16_t next = r.u16();
+        LogicalLockRecord rec;
+        rec.number = r.u16();
+        rec.flags = r.u8();
+        rec.name = r.name();
+        record = rec;
+        iterator = next;
+    });
+}
+
+NWCCODE ScanSemaphoresByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
+                             SemaphoreRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber).u16(iterator);
+    return call(Cal, Role::SemaphoresOfConn, w, [&](wire::Reader& r) {
+        std::uint16_t next = r.u16();
+        SemaphoreRecord rec;
+        rec.first = r.u16();
+        rec.second = r.u16();
+        rec.third = r.u16();
+        rec.name = r.name();
+        record = rec;
+        iterator = next;
+    });
+}
+
+NWCCODE ScanPhysicalLocksByConnFile(ConnHandle handle, std::uint16_t connNumber, const QString& path,
+                                    std::uint16_t& iterator, PhysicalLockRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber).name(path).u16(iterator);
+    return call(Cal, Role::PhysicalLocksOfConnFile, w, [&](wire::Reader& r) {
+        std::uint16_t next = r.u16();
+        PhysicalLockRecord rec;
+        rec.number = r.u16();
+        rec.flags = r.u8();
+        rec.first = r.u32();
+        rec.second = r.u32();
+        record = rec;
+        iterator = next;
+    });
+}
+
+NWCCODE ScanPhysicalLocksByFile(ConnHandle handle, const QString& path, std::uint16_t& iterator, std::uint8_t& count,
+                                QByteArray& records)
+{
+    wire::Writer w;
+    w.u32(handle).name(path).u16(iterator);
+    return call(Cal, Role::PhysicalLocksOfFile, w, [&](wire::Reader& r) {
+        std::uint16_t next = r.u16();
+        std::uint8_t n = r.u8();
+        records = r.bytes();
+        count = n;
+        iterator = next;
+    });
+}
+
+NWCCODE SimAddServer(const QByteArray& serverJson)
+{
+    wire::Writer w;
+    w.bytes(serverJson);
+    return call(Cal, Role::SimAddServer, w);
+}
+
+NWCCODE SimReadInbox(const QString& server, std::uint32_t connNumber, QStringList& messages)
+{
+    wire::Writer w;
+    w.name(server).u32(connNumber);
+    return call(Cal, Role::SimConnInbox, w, [&](wire::Reader& r) { messages = readNames(r); });
+}
+
+NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targetsPerCall)
+{
+    wire::Writer w;
+    w.name(server);
+    return call(Cal, Role::SimBroadcastLog, w, [&](wire::Reader& r) {
+        QList<std::uint16_t> counts;
+        for (std::uint16_t n = r.u16(); n > 0; --n)
+            counts << r.u16();
+        targetsPerCall = counts;
+    });
+}
+
+NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access, std::uint8_t lockType,
+                    std::uint8_t lockFlag)
+{
+    wire::Writer w;
+    w.u32(handle).name(path).u8(access).u8(lockType).u8(lockFlag);
+    return call(Cal, Role::SimOpenFile, w);
+}
+
+} // namespace nwclient

@@ -1,0 +1,149 @@
+#pragma once
+// The client-library entries for a server's connections: connection
+// information and lists, clearing, broadcasts, opening by name and
+// authentication, bindery set properties, object names; the open files,
+// locks and semaphores of connections; and the request path to the agent's
+// remote-process service. Same rules as NWClient.h: each returns the
+// completion code, never throws (except through UnboundClientEntry when the
+// libraries are missing) and writes its out arguments only on success.
+#include "platform/nwclient/NWClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+namespace nwclient {
+
+// --- Agent remote-process service ------------------------------------------
+
+// The extension id and version of a service by name (names compare as
+// written); fails when the server does not offer it.
+NWCCODE LookupAgentService(ConnHandle handle, const QString& serviceName, std::uint32_t& id, std::uint8_t& major,
+                           std::uint8_t& minor, std::uint8_t& revision);
+// One request of the service; reply receives at most replyMax bytes.
+NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
+                            QByteArray& reply);
+
+// --- Server connections -----------------------------------------------------
+
+struct ServerConnLimits {
+    std::uint16_t maxConnections = 0;
+    std::uint16_t connectionsInUse = 0;
+};
+// The server-information call, as far as connections go.
+NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits);
+
+struct ConnectionInformation {
+    QString objectName;
+    std::uint16_t objectType = 0;
+    std::uint32_t objectId = 0; // 0: nobody logged in
+    // year - 1900, month, day, hour, minute, second, day of week; zero: none
+    std::uint8_t loginTime[7] = {};
+};
+NWCCODE GetConnectionInformation(ConnHandle handle, std::uint16_t connNumber, ConnectionInformation& info);
+// The per-connection user information; 0x89C6 without console rights.
+NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QString& name, std::uint32_t& objectId);
+// The connections of an object id, respectively of a bindery name and
+// type; at most max numbers.
+NWCCODE GetConnListFromObject(ConnHandle handle, std::uint32_t objectId, std::uint16_t max,
+                              QList<std::uint32_t>& numbers);
+NWCCODE GetConnListOfName(ConnHandle handle, const QString& name, std::uint16_t type, std::uint16_t max,
+                          QList<std::uint32_t>& numbers);
+NWCCODE ClearConnectionNumber(ConnHandle handle, std::uint32_t connNumber);
+// At most 62 numbers per call; results holds one byte per number (0 sent).
+NWCCODE SendBroadcastToConns(ConnHandle handle, const QString& message, const QList<std::uint16_t>& numbers,
+                             QByteArray& results);
+NWCCODE SendBroadcastToAll(ConnHandle handle, const QString& message);
+// Opens a connection to a server by name or address; the workstation's
+// existing connection to it when there is one.
+NWCCODE OpenConnByName(const QString& serverName, std::uint32_t nameFormat, std::uint32_t openState,
+                       std::uint32_t transportType, ConnHandle& handle);
+// Authenticates the handle's connection through the directory with the
+// identity of base; -337 when base has nobody logged in, -344 when the
+// directory cannot take it over.
+NWCCODE AuthenticateConnection(ConnHandle handle, ConnRef base);
+// One 128-byte segment of a bindery property value (segments from 1).
+NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uint16_t objectType,
+                          const QString& propertyName, std::uint8_t segment, QByteArray& value, bool& moreSegments);
+// The name of an object id: the directory name on a directory server,
+// else the bindery name.
+NWCCODE GetObjectNameOfId(ConnHandle handle, std::uint32_t objectId, QString& name, std::uint16_t& type);
+// The id of a directory name; -601 when the directory does not know it.
+NWCCODE GetObjectIdOfName(ConnHandle handle, const QString& name, std::uint32_t& objectId);
+// The values of a directory object's "Member" or "Group Membership".
+NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const QString& attribute,
+                             QStringList& values);
+
+// --- Open files, locks and semaphores ---------------------------------------
+
+struct OpenFileRecord {
+    std::uint8_t volume = 0;
+    std::uint32_t dirEntry = 0;
+    std::uint8_t access = 0;
+    std::uint8_t lockType = 0;
+    std::uint8_t lockFlag = 0;
+    QByteArray name; // the file's DOS name, OEM
+};
+// Iterator 0 first; fails after the last file.
+NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::uint32_t& iterator,
+                            OpenFileRecord& record);
+
+struct FileUseRecord {
+    std::uint16_t connNumber = 0xFFFF;
+    std::uint8_t access = 0xFF;
+    std::uint8_t lockType = 0xFF;
+    std::uint8_t lockFlag = 0xFF;
+};
+// Iterator 0 first; comes back as 0xFFFF with the last connection.
+NWCCODE ScanConnectionsUsingFile(ConnHandle handle, const QString& path, std::uint16_t& iterator,
+                                 FileUseRecord& record);
+NWCCODE GetVolumeNameOfNumber(ConnHandle handle, std::uint8_t volume, QString& name);
+// The counted components of a directory entry's path in a name space
+// (0 DOS, 4 long names); 0x899C when it has no name there.
+NWCCODE GetDirEntryPath(ConnHandle handle, std::uint8_t volume, std::uint32_t dirEntry, std::uint8_t nameSpace,
+                        QByteArray& components);
+// A path in the wanted name space (0 DOS, 4 long names).
+NWCCODE GetPathInNameSpace(ConnHandle handle, const QString& path, std::uint8_t nameSpace, QString& converted);
+
+struct LogicalLockRecord {
+    std::uint16_t number = 0;
+    std::uint8_t flags = 0;
+    QString name;
+};
+struct SemaphoreRecord {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint16_t third = 0;
+    QString name;
+};
+struct PhysicalLockRecord {
+    std::uint16_t number = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
+// Iterator 0 first; comes back as 0xFFFF with the last entry.
+NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
+                               LogicalLockRecord& record);
+NWCCODE ScanSemaphoresByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
+                             SemaphoreRecord& record);
+NWCCODE ScanPhysicalLocksByConnFile(ConnHandle handle, std::uint16_t connNumber, const QString& path,
+                                    std::uint16_t& iterator, PhysicalLockRecord& record);
+// A block of lock records (17 bytes each) of a file; from 4.11 on.
+NWCCODE ScanPhysicalLocksByFile(ConnHandle handle, const QString& path, std::uint16_t& iterator, std::uint8_t& count,
+                                QByteArray& records);
+
+// --- Simulator control (tests) ----------------------------------------------
+
+// Adds a server given as a scenario's server entry (JSON).
+NWCCODE SimAddServer(const QByteArray& serverJson);
+// The broadcast messages a server connection has received.
+NWCCODE SimReadInbox(const QString& server, std::uint32_t connNumber, QStringList& messages);
+// The number of targets of each broadcast call since the last reading.
+NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targetsPerCall);
+// Opens a file on the handle's own connection, as the workstation's
+// redirector does.
+NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access, std::uint8_t lockType,
+                    std::uint8_t lockFlag);
+
+} // namespace nwclient
