@@ -166,6 +166,7 @@ SimState SimState::fromScenario(const QJsonObject& root)
             c.address = text(co, "address", where);
             srv.connections << c;
         }
+        srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
         s.servers_ << srv;
     }
 
@@ -238,6 +239,12 @@ QJsonObject SimState::toJson() const
                                {"managers", QJsonArray::fromStringList(s.managers)},
                                {"bindery", bindery},
                                {"connections", conns}};
+    }
+    // What each server runs, beside its own keys.
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        QJsonObject server = servers[i].toObject();
+        servers_[i].system.writeJson(server);
+        servers[i] = server;
     }
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)

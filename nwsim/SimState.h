@@ -4,6 +4,8 @@
 // for tests. Loaded from a scenario file (see nwsim/README.md) or from
 // the state saved in the data folder; saved again after every change of a
 // connection table (written to a temporary file and renamed).
+#include "nwsim/ServerSystem.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -61,6 +63,7 @@ struct Server {
     QList<ServerConnection> connections;
     QStringList operators; // users with console rights
     QStringList managers; // users with server-management rights
+    ServerSystem system; // modules, SET parameters, console, ...
 };
 
 // One entry of a local user's connection table.

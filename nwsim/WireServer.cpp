@@ -2,6 +2,7 @@
 
 #include "nwsim/BinderyModule.h"
 #include "nwsim/ConnectionModule.h"
+#include "nwsim/SystemModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ const char* busyProperty = "nwsimBusy";
 WireServer::WireServer(SimState& state, QObject* parent)
     : QObject(parent), state_(state), server_(new QTcpServer(this))
 {
+    modules_.push_back(std::make_unique<SystemModule>(state_));
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
