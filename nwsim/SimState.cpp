@@ -348,6 +348,7 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
         std::uint32_t nextExtensionId = 0x00010001;
         for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
             srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
+        srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
         s.servers_ << srv;
     }
     QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));
@@ -460,6 +461,12 @@ QJsonObject SimState::toJson() const
                        {"ncpExtensions", extensions}};
         s.connSettings.writeJson(so);
         servers << so;
+    }
+    // What each server runs, beside its own keys.
+    for (qsizetype i = 0; i < servers.size(); ++i) {
+        QJsonObject server = servers[i].toObject();
+        servers_[i].system.writeJson(server);
+        servers[i] = server;
     }
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)

@@ -5,6 +5,7 @@
 // the state saved in the data folder; saved again after every change of a
 // connection table (written to a temporary file and renamed).
 #include "nwsim/ServerConnectionModel.h"
+#include "nwsim/ServerSystem.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -94,6 +95,7 @@ struct Server {
     QList<VolumeConfig> volumes; // in volume-number order, SYS first
     QList<NcpExtension> ncpExtensions;
     ServerConnSettings connSettings; // limits, busy opens, agent processes
+    ServerSystem system; // modules, SET parameters, console, ...
 };
 
 // One entry of a local user's connection table.

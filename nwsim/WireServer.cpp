@@ -4,11 +4,11 @@
 #include "nwsim/ConnectionModule.h"
 #include "nwsim/DirectoryModule.h"
 #include "nwsim/FileModule.h"
-#include "nwsim/NcpExtensionModule.h"
 #include "nwsim/VolumeModule.h"
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
+#include "nwsim/SystemModule.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QPointer>
@@ -29,13 +29,13 @@ const char* busyProperty = "nwsimBusy";
 WireServer::WireServer(SimState& state, QObject* parent)
     : QObject(parent), state_(state), server_(new QTcpServer(this))
 {
+    modules_.push_back(std::make_unique<SystemModule>(state_));
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));
     auto volumes = std::make_shared<VolumeStore>(state_);
     modules_.push_back(std::make_unique<VolumeModule>(state_, volumes));
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
-    modules_.push_back(std::make_unique<NcpExtensionModule>(state_));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
     modules_.push_back(std::make_unique<OpenFileModule>(state_));
     modules_.push_back(std::make_unique<RemoteProcessModule>(state_));

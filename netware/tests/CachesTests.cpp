@@ -17,7 +17,7 @@ TEST(NCPExtensionCache, LookupsLiveThirtySecondsAndFailuresAreRememberedToo)
 {
     ClearNCPCache();
     platform::ticks::TestClock clock(1000000);
-    ServerHandle fs1("FS1");
+    ServerHandle fs1("LEGACY"); // runs the agent from the start
     std::uint8_t major = 0, minor = 0, revision = 0;
     std::int32_t code = -5;
     std::int32_t id = FindNCPExtension(fs1, "TOVIK:STD5", &major, &minor, &revision, &code);
@@ -25,11 +25,11 @@ TEST(NCPExtensionCache, LookupsLiveThirtySecondsAndFailuresAreRememberedToo)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(major, 7);
     EXPECT_EQ(minor, 0);
-    EXPECT_EQ(revision, 3);
+    EXPECT_EQ(revision, 4);
 
     // From now on the library would fail: answers come from the cache
     // until more than 30000 ms have passed.
-    ASSERT_EQ(SimSetFault(Role::NcpExtensionByName, 0x89FF, 0, false), 0);
+    ASSERT_EQ(SimSetFault(Role::NcpExtensionLookup, 0x89FF, 0, false), 0);
     clock.advance(30000);
     EXPECT_EQ(FindNCPExtension(fs1, "TOVIK:STD5"), id);
     EXPECT_EQ(QueryNCPExtensionID(fs1, "TOVIK:STD5"), -1); // the uncached lookup asks
@@ -54,18 +54,17 @@ TEST(NCPExtensionCache, LookupsLiveThirtySecondsAndFailuresAreRememberedToo)
 TEST(NCPExtensionCache, EachConnectionHasItsOwnEntries)
 {
     ClearNCPCache();
-    ServerHandle fs1("FS1"), apps("APPS"), legacy("LEGACY");
-    std::uint8_t fsMajor = 0, appsMajor = 0;
-    EXPECT_NE(FindNCPExtension(fs1, "TOVIK:STD5", &fsMajor), -1);
-    EXPECT_NE(FindNCPExtension(apps, "TOVIK:STD5", &appsMajor), -1);
-    EXPECT_EQ(FindNCPExtension(legacy, "TOVIK:STD5"), -1); // no agent there
-    EXPECT_EQ(fsMajor, 7);
-    EXPECT_EQ(appsMajor, 6);
+    ServerHandle legacy("LEGACY"), apps("APPS");
+    std::uint8_t major = 0;
+    EXPECT_NE(FindNCPExtension(legacy, "TOVIK:STD5", &major), -1);
+    EXPECT_NE(FindNCPExtension(legacy, "TOVIK:CSE6"), -1);
+    EXPECT_EQ(FindNCPExtension(apps, "TOVIK:STD5"), -1); // no agent there
+    EXPECT_EQ(major, 7);
     EXPECT_EQ(NCPCacheList().Count(), 3);
 
     // A second handle on the same reference shares the entry.
-    ServerHandle fs1Again("FS1");
-    EXPECT_NE(FindNCPExtension(fs1Again, "TOVIK:STD5"), -1);
+    ServerHandle legacyAgain("LEGACY");
+    EXPECT_NE(FindNCPExtension(legacyAgain, "TOVIK:STD5"), -1);
     EXPECT_EQ(NCPCacheList().Count(), 3);
 }
 

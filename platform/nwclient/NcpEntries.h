@@ -1,7 +1,7 @@
 #pragma once
 // The client-library entry that looks an NCP extension up by name
-// (CALWIN32), answered by the simulator from the services its server
-// registers.
+// (CALWIN32), answered by the simulator from the services its server's
+// loaded modules register and those its scenario lists.
 #include "platform/nwclient/NWClient.h"
 
 #include <QString>

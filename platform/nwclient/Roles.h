@@ -73,9 +73,6 @@ enum class Role : std::uint16_t {
     CreateDirectory = 0x0587,
     RemoveDirectory = 0x0588,
 
-    // NCP extensions
-    NcpExtensionByName = 0x0601,
-
     // Agent remote processes: the process service's extension lookup and
     // its requests (open 220, call 222, close 221)
     AgentServiceLookup = 0x0901,
@@ -115,6 +112,28 @@ enum class Role : std::uint16_t {
     SimConnInbox = 0x0AF2,
     SimBroadcastLog = 0x0AF3,
     SimOpenFile = 0x0AF4,
+
+    // Server management, modules and the NCP-extension registry. The
+    // NCP-extension cache looks services up with NcpExtensionLookup; agent
+    // requests travel as NcpExtensionRequest.
+    NcpExtensionLookup = 0x0701,
+    NcpExtensionRequest = 0x0702,
+    ExecuteNcfFile = 0x0703,
+    LoadNlm = 0x0704,
+    UnloadNlm = 0x0705,
+    LoadedNlmList = 0x0706,
+    NlmInfo = 0x0707,
+    ServerStatistics = 0x0708,
+    ScanBinderyObject = 0x0709,
+
+    // The server console and server files as tests reach them (until the
+    // volume module serves files)
+    SimConsoleLog = 0x0801,
+    SimLastAgentRequest = 0x0802,
+    SimConsoleCommand = 0x0803,
+    SimWriteServerFile = 0x0810,
+    SimReadServerFile = 0x0811,
+    SimDeleteServerFile = 0x0812,
 
     // Simulator control (tests)
     SetFault = 0xF001,

@@ -1,0 +1,126 @@
+#include "netware/AgentTransport.h"
+
+#include "foundation/Exception.h"
+#include "platform/CodePages.h"
+#include "platform/nwclient/ServerMgmtClient.h"
+
+namespace agent {
+
+HandleScope::HandleScope(ConnRef ref, std::uint32_t openMode)
+{
+    if (ref != 0)
+        code_ = nwclient::OpenConnByReference(ref, openMode, 0, handle_);
+}
+
+HandleScope::~HandleScope()
+{
+    if (isOpen())
+        nwclient::CloseConn(handle_);
+}
+
+std::int32_t QueryExtension(ConnHandle handle, const QString& service, ExtensionVersion* version)
+{
+    std::uint32_t id = 0;
+    ExtensionVersion v;
+    if (nwclient::GetNCPExtensionInfoByName(handle, service, id, v.major, v.minor, v.revision) != 0)
+        return -1;
+    if (version)
+        *version = v;
+    return static_cast<std::int32_t>(id);
+}
+
+std::int32_t FindExtension(ConnHandle handle, const QString& service, ExtensionVersion* version)
+{
+    return QueryExtension(handle, service, version);
+}
+
+Reply RequestOn(ConnHandle handle, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
+{
+    Reply reply;
+    QString service = QString::fromLatin1(Std5Service);
+    std::int32_t id = lookup == Lookup::Cached ? FindExtension(handle, service) : QueryExtension(handle, service);
+    if (id == -1 || request.size() > 0xFFFF)
+        return reply;
+    QByteArray buffer(capacity, '\0');
+    std::uint16_t length = capacity;
+    reply.code = nwclient::NCPExtensionRequest(handle, static_cast<std::uint32_t>(id), request.constData(),
+                                               static_cast<std::uint16_t>(request.size()), buffer.data(), length);
+    if (reply.code == 0)
+        reply.data = buffer.left(length);
+    return reply;
+}
+
+Reply Request(ConnRef ref, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
+{
+    HandleScope h(ref);
+    if (!h.isOpen())
+        return {};
+    return RequestOn(h.handle(), request, capacity, lookup);
+}
+
+QByteArray RequestText(const QString& text, int maxBytes)
+{
+    QByteArray oem = platform::codepages::toOem(text);
+    if (oem.size() > maxBytes)
+        throw Exception(QStringLiteral("The text is too long for the server agent (%1 characters, at most %2): %3")
+                            .arg(oem.size())
+                            .arg(maxBytes)
+                            .arg(text));
+    if (oem.contains('\0'))
+        throw Exception(QStringLiteral("The text for the server agent holds a NUL character: %1").arg(text));
+    return oem;
+}
+
+QByteArray FixedRequest(std::uint8_t opcode, const QByteArray& body, int length)
+{
+    QByteArray r(1, static_cast<char>(opcode));
+    r += body;
+    if (r.size() < length)
+        r.append(QByteArray(length - r.size(), '\0'));
+    return r;
+}
+
+void Put32(QByteArray& buffer, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        buffer.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t Get32(const QByteArray& data, qsizetype offset)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(data[offset + i])) << (8 * i);
+    return v;
+}
+
+QString ZText(const QByteArray& data, qsizetype offset, qsizetype* next)
+{
+    if (offset >= data.size()) {
+        if (next)
+            *next = data.size();
+        return {};
+    }
+    qsizetype end = data.indexOf('\0', offset);
+    if (end < 0)
+        end = data.size();
+    if (next)
+        *next = std::min(end + 1, data.size());
+    return platform::codepages::fromOem(QByteArrayView(data.constData() + offset, end - offset));
+}
+
+bool HasConsoleRightsOn(ConnRef ref)
+{
+    HandleScope h(ref);
+    if (!h.isOpen() || nwclient::CheckConnection(h.handle()) != 0)
+        return false;
+    return nwclient::CheckConsolePrivileges(h.handle()) == 0 || nwclient::CheckServerMgmtRights(h.handle()) == 0;
+}
+
+bool HasServerMgmtRightsOn(ConnRef ref)
+{
+    HandleScope h(ref);
+    return h.isOpen() && nwclient::CheckServerMgmtRights(h.handle()) == 0;
+}
+
+} // namespace agent

@@ -1,0 +1,156 @@
+#include "nwsim/ConsoleCommands.h"
+
+#include "nwsim/SimState.h"
+#include "platform/CodePages.h"
+
+#include <QRegularExpression>
+
+namespace nwsim::console {
+
+namespace {
+
+constexpr qsizetype MaxConsoleEntries = 10000;
+
+QString firstWord(const QString& text, QString* rest = nullptr)
+{
+    QString t = text.trimmed();
+    qsizetype space = t.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    if (rest)
+        *rest = space < 0 ? QString() : t.mid(space + 1).trimmed();
+    return space < 0 ? t : t.left(space);
+}
+
+bool isComment(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') ||
+           firstWord(line).compare(QLatin1String("REM"), Qt::CaseInsensitive) == 0;
+}
+
+NlmTable::FileLookup lookupIn(Server& server, ServerFiles& files)
+{
+    return [&server, &files](const QString& path) -> std::optional<QByteArray> {
+        std::optional<ServerFile> f = files.read(server, path);
+        if (!f)
+            return std::nullopt;
+        return f->data;
+    };
+}
+
+QString searchCommand(Server& server, const QString& arguments)
+{
+    QStringList& paths = server.system.searchPaths;
+    QString rest;
+    QString verb = firstWord(arguments, &rest).toUpper();
+    if (verb.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < paths.size(); ++i)
+            lines << QStringLiteral("Search %1: %2").arg(i + 1).arg(paths[i]);
+        return lines.join(u'\n');
+    }
+    if (verb == QLatin1String("ADD")) {
+        QString pathText;
+        bool numbered = false;
+        int position = firstWord(rest, &pathText).toInt(&numbered);
+        if (!numbered)
+            pathText = rest;
+        QString path = ServerSystem::searchPathText(pathText);
+        if (path.isEmpty())
+            return QStringLiteral("Invalid search path: %1").arg(pathText);
+        if (paths.size() >= MaxSearchPaths)
+            return QStringLiteral("Too many search paths");
+        if (paths.contains(path))
+            return QStringLiteral("%1 is already a search path").arg(path);
+        if (numbered && position >= 1 && position <= paths.size())
+            paths.insert(position - 1, path);
+        else
+            paths << path;
+        return QStringLiteral("Search path %1 added").arg(path);
+    }
+    if (verb == QLatin1String("DEL")) {
+        bool ok = false;
+        int n = rest.toInt(&ok);
+        if (!ok || n < 1 || n > paths.size())
+            return QStringLiteral("Invalid search path number");
+        QString removed = paths.takeAt(n - 1);
+        return QStringLiteral("Search path %1 deleted").arg(removed);
+    }
+    return QStringLiteral("Invalid SEARCH command");
+}
+
+} // namespace
+
+std::int32_t loadModule(Server& server, ServerFiles& files, const QString& commandLine)
+{
+    return server.system.nlms.load(commandLine, server.system.searchPaths, lookupIn(server, files));
+}
+
+std::int32_t unloadModule(Server& server, const QString& name)
+{
+    return server.system.nlms.unload(name);
+}
+
+QString runCommand(Server& server, ServerFiles& files, const QString& line)
+{
+    QString command = line.trimmed();
+    QString rest;
+    QString verb = firstWord(command, &rest).toUpper();
+    QString answer;
+    if (verb == QLatin1String("LOAD")) {
+        QString file = moduleFileName(firstWord(rest));
+        switch (loadModule(server, files, rest)) {
+        case 0: answer = QStringLiteral("Loading module %1").arg(file); break;
+        case nlmcodes::InUse: answer = QStringLiteral("Module %1 is already loaded or in conflict").arg(file); break;
+        default: answer = QStringLiteral("Unable to find load file %1").arg(file);
+        }
+    } else if (verb == QLatin1String("UNLOAD")) {
+        QString file = moduleFileName(rest);
+        switch (unloadModule(server, rest)) {
+        case 0: answer = QStringLiteral("Module %1 unloaded").arg(file); break;
+        case nlmcodes::InUse: answer = QStringLiteral("Module %1 is in use by another module").arg(file); break;
+        default: answer = QStringLiteral("Module %1 is not loaded").arg(file);
+        }
+    } else if (verb == QLatin1String("SET")) {
+        bool ok = false;
+        answer = server.system.set.apply(rest, false, ok);
+    } else if (verb == QLatin1String("SEARCH")) {
+        answer = searchCommand(server, rest);
+    }
+    // The record is for reading back, not an archive: the oldest entries
+    // go once it is long.
+    if (server.system.console.size() >= MaxConsoleEntries)
+        server.system.console.removeFirst();
+    server.system.console << ConsoleEntry{command, answer};
+    return answer;
+}
+
+QString ncfPath(Server& server, ServerFiles& files, const QString& name)
+{
+    QString t = name.trimmed();
+    if (t.contains(u':'))
+        return normalizeServerPath(t);
+    if (t.isEmpty() || t.contains(u'\\') || t.contains(u'/'))
+        return {};
+    for (const QString& dir : server.system.searchPaths) {
+        QString p = normalizeServerPath(dir + u'\\' + t);
+        if (!p.isEmpty() && files.read(server, p))
+            return p;
+    }
+    return normalizeServerPath(QStringLiteral("SYS:SYSTEM\\") + t);
+}
+
+std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
+{
+    QString p = ncfPath(server, files, path);
+    std::optional<ServerFile> file = p.isEmpty() ? std::nullopt : files.read(server, p);
+    if (!file)
+        return 0x89FF;
+    const QString text = platform::codepages::fromAnsi(file->data);
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        QString line = raw.trimmed();
+        if (!isComment(line))
+            runCommand(server, files, line);
+    }
+    return 0;
+}
+
+} // namespace nwsim::console

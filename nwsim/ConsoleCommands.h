@@ -1,0 +1,38 @@
+#pragma once
+// The server console of a simulated server: runs console commands and NCF
+// files and records every command it ran with its answer, so that tests
+// can read what reached the console.
+//
+// LOAD, UNLOAD, SET and SEARCH (ADD, DEL, list) act on the server's state;
+// every other command is recorded and answered with nothing. NCF files are
+// read through ServerFiles; lines that are empty or start with ";", "#" or
+// "REM" are comments.
+#include "nwsim/ServerFiles.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace nwsim {
+
+struct Server;
+
+namespace console {
+
+// Runs one command and records it; returns the console's answer.
+QString runCommand(Server& server, ServerFiles& files, const QString& line);
+
+// Runs the NCF file: a server path, or a file name looked up in the search
+// paths (".NCF" is not added). 0, or 0x89FF when the file cannot be read.
+std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path);
+
+// Loads a module (the console's LOAD, the library's load call and the
+// agent's): 0 or the loader's completion code (NlmTable).
+std::int32_t loadModule(Server& server, ServerFiles& files, const QString& commandLine);
+std::int32_t unloadModule(Server& server, const QString& name);
+
+// The server path of an NCF file name: "SYS:SYSTEM\X.NCF" for "X.NCF" when
+// no search path holds it; empty for a path that is not valid.
+QString ncfPath(Server& server, ServerFiles& files, const QString& name);
+
+} // namespace console
+} // namespace nwsim

@@ -1,0 +1,158 @@
+#include "nwsim/ServerSystem.h"
+
+#include "nwsim/SimState.h"
+#include "nwsim/StandardModules.h"
+
+#include <QJsonArray>
+
+namespace nwsim {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw ScenarioError(text.toStdString());
+}
+
+QJsonArray arrayAt(const QJsonObject& o, const char* key, const QString& where)
+{
+    QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    if (!v.isArray())
+        fail(where + QStringLiteral(": \"%1\" must be a list").arg(QLatin1String(key)));
+    return v.toArray();
+}
+
+QList<SimNlm> modulesAt(const QJsonObject& o, const char* key, const QString& where)
+{
+    QList<SimNlm> out;
+    for (const QJsonValue& e : arrayAt(o, key, where))
+        out << SimNlm::fromJson(e.isString() ? QJsonObject{{"file", e.toString()}} : e.toObject(), where);
+    return out;
+}
+
+QString dosKey(const QString& text)
+{
+    QString n = normalizeServerPath(text);
+    return n.indexOf(u':') == 1 ? n.left(2) + u'\\' + n.mid(2) : QString();
+}
+
+QMap<QString, ServerFile> standardDosFiles(int major)
+{
+    QDateTime when = QDateTime(QDate(2009, 4, 2), QTime(9, 30));
+    if (major < 4)
+        return {{QStringLiteral("C:\\SERVER.312\\STARTUP.NCF"),
+                 {QByteArray("LOAD ISADISK PORT=1F0 INT=E\r\nSET MINIMUM PACKET RECEIVE BUFFERS = 100\r\n"), when}},
+                {QStringLiteral("C:\\AUTOEXEC.BAT"), {QByteArray("CD SERVER.312\r\nSERVER\r\n"), when}}};
+    return {{QStringLiteral("C:\\NWSERVER\\STARTUP.NCF"),
+             {QByteArray("LOAD ACPIDRV.PSM\r\nLOAD IDEATA.HAM\r\nLOAD SCSIHD.CDM\r\n"
+                         "SET Minimum Packet Receive Buffers = 500\r\n"),
+              when}},
+            {QStringLiteral("C:\\AUTOEXEC.BAT"), {QByteArray("CD NWSERVER\r\nSERVER\r\n"), when}}};
+}
+
+QStringList standardSearchPaths(int major)
+{
+    if (major < 4)
+        return {QStringLiteral("SYS:SYSTEM"), QStringLiteral("SYS:PUBLIC"), QStringLiteral("C:\\SERVER.312")};
+    if (major < 5)
+        return {QStringLiteral("SYS:SYSTEM"), QStringLiteral("C:\\NWSERVER")};
+    return {QStringLiteral("SYS:SYSTEM"), QStringLiteral("SYS:JAVA\\BIN"), QStringLiteral("C:\\NWSERVER")};
+}
+
+} // namespace
+
+ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor, bool hasTree, const QString& where)
+{
+    ServerSystem s;
+    QList<SimNlm> modules = so.contains(QLatin1String("nlms")) ? modulesAt(so, "nlms", where)
+                                                                : standardModules(major, hasTree);
+    modules << modulesAt(so, "addNlms", where);
+    s.nlms.setLoaded(modules);
+    s.moduleFilesGiven = so.contains(QLatin1String("moduleFiles"));
+    s.nlms.setModuleFiles(s.moduleFilesGiven ? modulesAt(so, "moduleFiles", where)
+                                             : standardModuleFiles(major, hasTree));
+
+    if (so.contains(QLatin1String("setParameters")))
+        s.set = SetParameters::fromJson(arrayAt(so, "setCategories", where), arrayAt(so, "setParameters", where),
+                                        where);
+    else
+        s.set = SetParameters::standard(major, minor);
+
+    if (so.contains(QLatin1String("searchPaths"))) {
+        for (const QJsonValue& v : arrayAt(so, "searchPaths", where)) {
+            QString p = ServerSystem::searchPathText(v.toString());
+            if (p.isEmpty())
+                fail(where + QStringLiteral(": search path \"%1\" is not a server path").arg(v.toString()));
+            s.searchPaths << p;
+        }
+    } else {
+        s.searchPaths = standardSearchPaths(major);
+    }
+    if (s.searchPaths.size() > MaxSearchPaths)
+        fail(where + QStringLiteral(": more than %1 search paths").arg(MaxSearchPaths));
+
+    if (so.contains(QLatin1String("dosFiles"))) {
+        QJsonObject files = so.value(QLatin1String("dosFiles")).toObject();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            QString key = dosKey(it.key());
+            if (key.isEmpty())
+                fail(where + QStringLiteral(": DOS file \"%1\" must read like C:\\NWSERVER\\STARTUP.NCF").arg(it.key()));
+            s.dosFiles.insert(key, {it.value().toString().toLatin1(), QDateTime(QDate(2009, 4, 2), QTime(9, 30))});
+        }
+    } else {
+        s.dosFiles = standardDosFiles(major);
+    }
+
+    for (const QJsonValue& v : arrayAt(so, "connectionActivity", where)) {
+        QJsonObject a = v.toObject();
+        auto number = static_cast<std::uint32_t>(a.value(QLatin1String("number")).toDouble());
+        if (number == 0)
+            fail(where + QStringLiteral(": connection activity needs a connection number"));
+        s.activity.insert(number, {static_cast<std::uint32_t>(a.value(QLatin1String("idleMinutes")).toDouble()),
+                                   static_cast<std::uint32_t>(a.value(QLatin1String("openFiles")).toDouble())});
+    }
+    s.load = serverstats::fromJson(so.value(QLatin1String("processorLoad")).toObject(), major);
+    return s;
+}
+
+void ServerSystem::writeJson(QJsonObject& so) const
+{
+    QJsonArray modules;
+    for (const SimNlm& m : nlms.loaded())
+        modules << m.toJson();
+    so.insert("nlms", modules);
+    if (moduleFilesGiven) {
+        QJsonArray files;
+        for (const SimNlm& m : nlms.moduleFiles())
+            files << m.toJson();
+        so.insert("moduleFiles", files);
+    }
+    so.insert("setCategories", set.categoriesJson());
+    so.insert("setParameters", set.toJson());
+    so.insert("searchPaths", QJsonArray::fromStringList(searchPaths));
+    QJsonObject dos;
+    for (auto it = dosFiles.begin(); it != dosFiles.end(); ++it)
+        dos.insert(it.key(), QString::fromLatin1(it->data));
+    so.insert("dosFiles", dos);
+    QJsonArray activityList;
+    for (auto it = activity.begin(); it != activity.end(); ++it)
+        activityList << QJsonObject{{"number", double(it.key())},
+                                    {"idleMinutes", double(it->idleMinutes)},
+                                    {"openFiles", double(it->openFiles)}};
+    so.insert("connectionActivity", activityList);
+    so.insert("processorLoad", serverstats::toJson(load));
+}
+
+QString ServerSystem::searchPathText(const QString& text)
+{
+    QString n = normalizeServerPath(text);
+    if (n.isEmpty())
+        return {};
+    if (n.indexOf(u':') == 1)
+        return n.left(2) + u'\\' + n.mid(2);
+    return n;
+}
+
+} // namespace nwsim

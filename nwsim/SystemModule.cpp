@@ -1,0 +1,251 @@
+#include "nwsim/SystemModule.h"
+
+#include "nwsim/AgentStd5.h"
+#include "nwsim/ConsoleCommands.h"
+#include "platform/nwclient/Roles.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace nwsim {
+
+using nwclient::Role;
+namespace wire = nwclient::wire;
+
+namespace {
+
+constexpr std::int32_t NoRights = 0x89C6;
+constexpr std::int32_t Unsupported = 0x89FB; // the server has no such call
+constexpr std::int32_t NoSuchExtension = 0x89FF;
+constexpr std::int32_t Failure = 0x89FF;
+constexpr std::int32_t NoSuchObject = 0x89FC;
+constexpr std::int32_t NoSuchServer = 0x8847;
+constexpr std::uint16_t FileServerType = 0x0400;
+constexpr std::uint16_t TreeAdvertisementType = 0x7802;
+
+bool isOperator(const Server& s, const QString& user)
+{
+    return !user.isEmpty() && s.operators.contains(user, Qt::CaseInsensitive);
+}
+
+bool isManager(const Server& s, const QString& user)
+{
+    return !user.isEmpty() && s.managers.contains(user, Qt::CaseInsensitive);
+}
+
+// The server-management calls exist from NetWare 4.10 on.
+bool hasServerManagement(const Server& s)
+{
+    return s.major > 4 || (s.major == 4 && s.minor >= 10);
+}
+
+void put32(QByteArray& b, int offset, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The name a tree advertises itself under: the tree name padded with '_'
+// to 32 characters, then a stamp.
+QString treeAdvertisement(const QString& tree, int index)
+{
+    return tree.toUpper().left(32).leftJustified(32, u'_') + QStringLiteral("%1").arg(0xA17E0000u + index, 8, 16,
+                                                                                     QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+SystemModule::SystemModule(SimState& state) : SimModule(state), files_(std::make_unique<MemoryServerFiles>()) {}
+
+bool SystemModule::serves(std::uint16_t role) const
+{
+    return (role >> 8) == 0x07 || (role >> 8) == 0x08;
+}
+
+std::int32_t SystemModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    return (role >> 8) == 0x07 ? serverRole(role, args, out, session) : testRole(role, args, out);
+}
+
+std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
+{
+    WorkstationConnection* conn = connectionOf(session, args.u32());
+    Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+    if (!srv)
+        return 0x8801;
+    Server& s = *srv;
+    ServerSystem& sys = s.system;
+    switch (static_cast<Role>(role)) {
+    case Role::NcpExtensionLookup: {
+        const RegisteredExtension* e = sys.nlms.findExtension(args.name());
+        if (!e)
+            return NoSuchExtension;
+        out.u32(e->id).u8(e->service.major).u8(e->service.minor).u8(e->service.revision);
+        return 0;
+    }
+    case Role::NcpExtensionRequest: {
+        std::uint32_t id = args.u32();
+        QByteArray request = args.bytes();
+        std::uint16_t capacity = args.u16();
+        const RegisteredExtension* e = sys.nlms.findExtension(id);
+        if (!e)
+            return NoSuchExtension;
+        if (e->service.name != QLatin1String("TOVIK:STD5"))
+            return Unsupported; // the other services answer nothing here
+        sys.lastAgentRequest = request;
+        sys.lastAgentReplyCapacity = capacity;
+        QByteArray reply;
+        std::int32_t code = agent::handleStd5(s, *files_, isOperator(s, conn->user) || isManager(s, conn->user),
+                                              request, capacity, reply);
+        if (!request.isEmpty() && agent::changesServer(static_cast<std::uint8_t>(request[0])))
+            state_.save();
+        if (code != 0)
+            return code;
+        out.bytes(reply.left(capacity));
+        return 0;
+    }
+    case Role::ExecuteNcfFile:
+    case Role::LoadNlm:
+    case Role::UnloadNlm: {
+        QString text = args.name();
+        if (!hasServerManagement(s))
+            return Unsupported;
+        if (!isManager(s, conn->user))
+            return NoRights;
+        std::int32_t code = static_cast<Role>(role) == Role::ExecuteNcfFile ? console::runNcfFile(s, *files_, text)
+                            : static_cast<Role>(role) == Role::LoadNlm      ? console::loadModule(s, *files_, text)
+                                                                            : console::unloadModule(s, text);
+        state_.save();
+        return code;
+    }
+    case Role::LoadedNlmList: {
+        std::uint32_t start = args.u32();
+        if (!hasServerManagement(s))
+            return Unsupported;
+        const QList<SimNlm>& loaded = sys.nlms.loaded();
+        QByteArray buffer(LoadedListSize, '\0');
+        std::uint32_t total = static_cast<std::uint32_t>(loaded.size());
+        std::uint32_t count = start < total ? std::min<std::uint32_t>(total - start, LoadedListBatch) : 0;
+        put32(buffer, 0, serverstats::uptimeSeconds(sys.load));
+        put32(buffer, 8, total);
+        put32(buffer, 12, start);
+        put32(buffer, 16, count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            put32(buffer, 20 + 4 * int(i), loaded[int(start + i)].id);
+        out.bytes(buffer);
+        return 0;
+    }
+    case Role::NlmInfo: {
+        std::uint32_t id = args.u32();
+        if (!hasServerManagement(s))
+            return Unsupported;
+        const SimNlm* m = sys.nlms.findById(id);
+        if (!m)
+            return Failure;
+        QByteArray record(17 * 4, '\0');
+        const std::uint32_t values[17] = {m->id, 0, m->type, 0, m->major, m->minor, m->revision,
+                                          std::uint32_t(m->date.year()), std::uint32_t(m->date.month()),
+                                          std::uint32_t(m->date.day()), m->allocated, 0, 0, 4,
+                                          std::uint32_t(m->resourceTags.size()), m->codeSize, m->dataSize};
+        for (int i = 0; i < 17; ++i)
+            put32(record, 4 * i, values[i]);
+        out.name(m->fileName).name(m->description).name(m->copyright).bytes(record);
+        return 0;
+    }
+    case Role::ServerStatistics:
+        if (!isOperator(s, conn->user))
+            return NoRights;
+        out.bytes(serverstats::statisticsRecord(s, sys.load));
+        return 0;
+    case Role::ScanBinderyObject:
+        return scanBindery(s, args, out);
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+std::int32_t SystemModule::scanBindery(Server& s, wire::Reader& args, wire::Writer& out)
+{
+    std::uint32_t last = args.u32();
+    std::uint16_t type = args.u16();
+    QString pattern = args.name();
+    struct Entry {
+        std::uint32_t id;
+        QString name;
+    };
+    QList<Entry> entries;
+    for (const BinderyObject& b : s.bindery)
+        if (b.type == type)
+            entries << Entry{b.id, b.name};
+    // Every simulated server and tree is seen on the network.
+    const QList<Server>& servers = state_.servers();
+    if (type == FileServerType)
+        for (int i = 0; i < servers.size(); ++i)
+            if (std::none_of(entries.begin(), entries.end(),
+                             [&](const Entry& e) { return e.name == servers[i].name; }))
+                entries << Entry{0x0F000001u + std::uint32_t(i), servers[i].name};
+    if (type == TreeAdvertisementType)
+        for (int i = 0; i < state_.trees().size(); ++i)
+            entries << Entry{0x0F800001u + std::uint32_t(i), treeAdvertisement(state_.trees()[i].name, i)};
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern.isEmpty() ? "*" : pattern),
+                             QRegularExpression::CaseInsensitiveOption);
+    for (const Entry& e : entries)
+        if ((last == 0xFFFFFFFFu || e.id > last) && match.match(e.name).hasMatch()) {
+            out.u32(e.id).name(e.name).u16(type);
+            return 0;
+        }
+    return NoSuchObject;
+}
+
+std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)
+{
+    Server* srv = state_.findServer(args.name());
+    if (!srv)
+        return NoSuchServer;
+    Server& s = *srv;
+    switch (static_cast<Role>(role)) {
+    case Role::SimConsoleLog: {
+        std::uint32_t from = args.u32();
+        const QList<ConsoleEntry>& log = s.system.console;
+        std::uint32_t total = static_cast<std::uint32_t>(log.size());
+        out.u32(total);
+        std::uint32_t begin = std::min(from, total);
+        out.u32(total - begin);
+        for (std::uint32_t i = begin; i < total; ++i)
+            out.name(log[int(i)].command).name(log[int(i)].response);
+        return 0;
+    }
+    case Role::SimLastAgentRequest:
+        out.bytes(s.system.lastAgentRequest).u16(s.system.lastAgentReplyCapacity);
+        return 0;
+    case Role::SimConsoleCommand: {
+        QString answer = console::runCommand(s, *files_, args.name());
+        state_.save();
+        out.name(answer);
+        return 0;
+    }
+    case Role::SimWriteServerFile: {
+        QString path = args.name();
+        QByteArray data = args.bytes();
+        bool failIfExists = args.u8() != 0;
+        if (!files_->write(s, path, data, failIfExists))
+            return Failure;
+        state_.save(); // the DOS partition is saved
+        return 0;
+    }
+    case Role::SimReadServerFile: {
+        std::optional<ServerFile> f = files_->read(s, args.name());
+        if (!f)
+            return Failure;
+        out.bytes(f->data).u32(static_cast<std::uint32_t>(std::max<qint64>(0, f->modified.toSecsSinceEpoch())));
+        return 0;
+    }
+    case Role::SimDeleteServerFile:
+        return files_->remove(s, args.name()) ? 0 : Failure;
+    default:
+        return nwclient::codes::UnknownRequest;
+    }
+}
+
+} // namespace nwsim

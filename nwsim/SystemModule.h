@@ -1,0 +1,35 @@
+#pragma once
+// What a server runs: modules and their NCP-extension services, the
+// server-management calls (load, unload, execute an NCF file), module lists
+// and information, server statistics, the bindery scan, and the requests
+// to the agent KLAGENT on "TOVIK:STD5". Also the test roles that read the
+// console's record and reach server files. Roles 0x07xx and 0x08xx.
+#include "nwsim/ServerFiles.h"
+#include "nwsim/SimModule.h"
+
+#include <memory>
+
+namespace nwsim {
+
+class SystemModule : public SimModule {
+public:
+    explicit SystemModule(SimState& state);
+    bool serves(std::uint16_t role) const override;
+    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                        Session& session) override;
+
+    // Size of the buffer of the library's loaded-module list, and the most
+    // module numbers one call gives.
+    static constexpr int LoadedListSize = 1556;
+    static constexpr int LoadedListBatch = 128;
+
+private:
+    std::int32_t serverRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+                            Session& session);
+    std::int32_t testRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+    std::int32_t scanBindery(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+
+    std::unique_ptr<ServerFiles> files_;
+};
+
+} // namespace nwsim
