@@ -4,6 +4,7 @@
 #include "ui/ColorHexagonDlg.h"
 #include "ui/ColorPicker.h"
 #include "ui/ColorStandardDlg.h"
+#include "ui/GridView.h"
 #include "ui/Colors255Dlg.h"
 #include "ui/RGBColorDlg.h"
 #include "ui/SimpleGauge.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
 
 #include <cmath>
 #include <cstdio>
@@ -138,6 +140,49 @@ QImage Charts(const QString& style)
     return sheet;
 }
 
+// A grid of volumes grouped by server, with sums in the footer and the
+// group rows and bars for the used space.
+QImage Grid()
+{
+    QStandardItemModel volumes;
+    volumes.setHorizontalHeaderLabels({QStringLiteral("Volume"), QStringLiteral("Server"), QStringLiteral("Files"),
+                                       QStringLiteral("Used %"), QStringLiteral("Size MB")});
+    const struct {
+        const char* volume;
+        const char* server;
+        int files;
+        int used;
+        int size;
+    } rows[] = {
+        {"SYS", "FS1", 48210, 71, 8192}, {"DATA", "FS1", 120433, 38, 65536}, {"USERS", "FS1", 86110, 92, 32768},
+        {"SYS", "FS2", 40125, 55, 8192}, {"APPS", "FS2", 9921, 17, 16384},   {"SYS", "OES1", 61000, 64, 20480},
+    };
+    for (const auto& row : rows) {
+        QList<QStandardItem*> items{new QStandardItem(QLatin1String(row.volume)), new QStandardItem(QLatin1String(row.server))};
+        for (int value : {row.files, row.used, row.size}) {
+            auto* item = new QStandardItem;
+            item->setData(value, Qt::EditRole);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        volumes.appendRow(items);
+    }
+    TGridView grid;
+    grid.SetSourceModel(&volumes);
+    grid.SetGroupColumns({1});
+    grid.SetSummary(2, TSummaryKind::Sum);
+    grid.SetSummary(3, TSummaryKind::Average);
+    grid.SetSummary(4, TSummaryKind::Sum);
+    grid.SetBarColumn(3, 100);
+    grid.resize(560, 230);
+    grid.expandAll();
+    const int widths[] = {130, 70, 90, 150, 90};
+    for (int column = 0; column < 5; ++column)
+        grid.setColumnWidth(column, widths[column]);
+    ApplyStyle(QStringLiteral("DefStyleSheet"), &grid);
+    return Shot(grid);
+}
+
 QImage Pickers()
 {
     QWidget row;
@@ -169,6 +214,7 @@ int SaveStylePictures(const QString& folder)
     save(Charts(QStringLiteral("Chart.Dark")), "chart-dark.png");
     save(Charts(QStringLiteral("Chart.Light")), "chart-light.png");
     save(Pickers(), "color-picker.png");
+    save(Grid(), "grid.png");
 
     {
         TColorStandardDlg drop;

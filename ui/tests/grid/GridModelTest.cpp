@@ -1,0 +1,138 @@
+// The grouping proxy: the model contract under changes, groups, details,
+// summaries, and persistent indexes across re-arrangements.
+#include "ui/GridGroupModel.h"
+
+#include "GridSample.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+
+namespace {
+
+using namespace gridtest;
+
+QStringList g_warnings;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << message;
+}
+
+class GroupModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FillVolumes(source_, SampleVolumes(), SampleDetails());
+        model_.SetSourceModel(&source_);
+    }
+
+    QModelIndex Group(const QString& server) const
+    {
+        for (int r = 0; r < model_.rowCount(); ++r) {
+            const QModelIndex index = model_.index(r, 0);
+            if (index.data(TGridGroupModel::GroupValueRole).toString() == server)
+                return index;
+        }
+        return {};
+    }
+    QStringList Ids(const QModelIndex& parent) const
+    {
+        QStringList ids;
+        for (int r = 0; r < model_.rowCount(parent); ++r)
+            ids << model_.index(r, Id, parent).data().toString();
+        return ids;
+    }
+
+    QStandardItemModel source_;
+    TGridGroupModel model_;
+};
+
+TEST_F(GroupModelTest, KeepsTheModelContractThroughChanges)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    {
+        QAbstractItemModelTester tester(&model_, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model_.SetGroupColumns({Server});
+        model_.SetSummary(Files, TSummaryKind::Sum);
+        model_.sort(Files, Qt::DescendingOrder);
+        source_.insertRow(1, Row({QStringLiteral("FS4/SYS"), QStringLiteral("FS4"), 5, 1, QString()}));
+        source_.removeRow(0);
+        source_.setData(source_.index(0, Server), QStringLiteral("FS3"));  // moves to another group
+        source_.setData(source_.index(1, Files), 999);                      // a sorted, summed column
+        source_.setData(source_.index(1, Note), QStringLiteral("changed")); // passes through
+        source_.item(2, 0)->appendRow(Row({QStringLiteral("x"), QString(), 0, 0, QString()}));
+        model_.SetGroupColumns({Server, Used});
+        FillVolumes(source_, SampleVolumes(), SampleDetails());  // a reset
+        model_.sort(-1);
+        model_.SetGroupColumns({});
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << qPrintable(g_warnings.join(QLatin1Char('\n')));
+}
+
+TEST_F(GroupModelTest, GroupsDetailsAndSummaries)
+{
+    model_.SetGroupColumns({Server});
+    model_.SetSummary(Files, TSummaryKind::Sum);
+    model_.SetSummary(Used, TSummaryKind::Average);
+    model_.SetSummary(Note, TSummaryKind::Count);
+    ASSERT_EQ(model_.rowCount(), 3);
+    const QModelIndex fs1 = Group(QStringLiteral("FS1"));
+    EXPECT_EQ(fs1.row(), 0);
+    EXPECT_EQ(fs1.data().toString(), QStringLiteral("Server: FS1"));
+    EXPECT_EQ(Ids(fs1), QStringList({QStringLiteral("FS1/SYS"), QStringLiteral("FS1/DATA")}));
+    EXPECT_EQ(fs1.siblingAtColumn(Files).data().toString(), QStringLiteral("1500"));
+    EXPECT_EQ(model_.GroupSummary(Group(QStringLiteral("FS2")), Used).toDouble(), 30.0);
+    EXPECT_EQ(TGridGroupModel::SummaryText(model_.TotalSummary(Files)), QStringLiteral("2360"));
+    EXPECT_EQ(TGridGroupModel::SummaryText(model_.TotalSummary(Used)), QStringLiteral("55"));
+    EXPECT_EQ(model_.TotalSummary(Note).toInt(), 5) << "details are not counted";
+
+    // Details under their master, mapped both ways.
+    const QModelIndex sys = model_.index(0, 0, fs1);
+    ASSERT_EQ(model_.rowCount(sys), 2);
+    const QModelIndex detail = model_.index(1, Note, sys);
+    EXPECT_EQ(model_.Kind(detail), TGridGroupModel::RowKind::Detail);
+    EXPECT_EQ(model_.DetailLevel(detail), 1);
+    EXPECT_EQ(detail.data().toString(), QStringLiteral("locked"));
+    EXPECT_EQ(model_.mapFromSource(model_.mapToSource(detail)), detail);
+    EXPECT_FALSE(model_.mapToSource(fs1).isValid());
+
+    // Sorting orders rows inside groups; descending by the group column
+    // turns the groups round.
+    model_.sort(Files, Qt::AscendingOrder);
+    EXPECT_EQ(Ids(Group(QStringLiteral("FS1"))), QStringList({QStringLiteral("FS1/DATA"), QStringLiteral("FS1/SYS")}));
+    model_.sort(Server, Qt::DescendingOrder);
+    EXPECT_EQ(model_.index(0, 0).data(TGridGroupModel::GroupValueRole).toString(), QStringLiteral("FS3"));
+
+    // Two levels: used percentages inside servers.
+    model_.SetGroupColumns({Server, Used});
+    const QModelIndex fs2 = Group(QStringLiteral("FS2"));
+    ASSERT_EQ(model_.rowCount(fs2), 2);
+    EXPECT_TRUE(model_.IsGroupRow(model_.index(0, 0, fs2)));
+    EXPECT_EQ(model_.index(0, 0, fs2).data(TGridGroupModel::GroupTextRole).toString(), QStringLiteral("10"));
+}
+
+TEST_F(GroupModelTest, PersistentIndexesFollowTheirRows)
+{
+    model_.SetGroupColumns({Server});
+    const QPersistentModelIndex fs2 = Group(QStringLiteral("FS2"));
+    const QPersistentModelIndex apps = model_.index(1, Note, fs2);
+    ASSERT_EQ(apps.sibling(apps.row(), Id).data().toString(), QStringLiteral("FS2/APPS"));
+    model_.sort(Files, Qt::AscendingOrder);
+    source_.insertRow(0, Row({QStringLiteral("FS0/SYS"), QStringLiteral("FS0"), 1, 1, QString()}));
+    source_.setData(source_.index(0, Server), QStringLiteral("FS1"));
+    ASSERT_TRUE(apps.isValid());
+    EXPECT_EQ(apps.column(), int(Note));
+    EXPECT_EQ(apps.sibling(apps.row(), Id).data().toString(), QStringLiteral("FS2/APPS"));
+    EXPECT_EQ(fs2.data(TGridGroupModel::GroupValueRole).toString(), QStringLiteral("FS2"));
+    EXPECT_EQ(apps.parent(), QModelIndex(fs2));
+    // A removed row's index becomes invalid.
+    source_.removeRow(model_.mapToSource(apps).row());
+    EXPECT_FALSE(apps.isValid());
+}
+
+} // namespace
