@@ -5,6 +5,8 @@
 #include "foundation/Exception.h"
 #include "netware/NlmMgr.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace agenttest;
@@ -207,4 +209,12 @@ TEST_F(NlmManager, FileFailuresRaiseBeforeAnythingLoads)
     EXPECT_TRUE(hasService("FS1", "TOVIK:ZELM"));
     m.UnloadNlm(fs1, "ZELM");
     EXPECT_FALSE(hasService("FS1", "TOVIK:ZELM"));
+}
+
+TEST(NlmManagerFolder, ShipsTheAgentBesideThePrograms)
+{
+    // Without a folder of its own the manager copies modules from the
+    // programs' data folder, where the build puts the agent.
+    TNlmMgr m;
+    EXPECT_TRUE(QFileInfo::exists(QDir(m.NlmFolder()).filePath(QStringLiteral("KLAGENT.NLM")))) << m.NlmFolder().toStdString();
 }
