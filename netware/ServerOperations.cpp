@@ -2,6 +2,10 @@
 
 #include "netware/AgentTransport.h"
 #include "netware/BusyBracket.h"
+#include "netware/Connections.h"
+#include "netware/NDSContext.h"
+#include "netware/NWErrors.h"
+#include "platform/nwclient/DirectoryClient.h"
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerMgmtClient.h"
@@ -445,4 +449,21 @@ void MergeStringsNoCase(QStringList& dest, const QStringList& source)
     for (const QString& s : source)
         if (!containsNoCase(dest, s))
             dest << s;
+}
+
+QString GetServerDN(ConnRef ref)
+{
+    const QString tree = ref == 0 ? QString() : GetConnTreeName(ref);
+    if (tree.isEmpty())
+        return {};
+    try {
+        NDSContextScope context(tree, QString());
+        ConnHandleScope handle(ref);
+        QString dn;
+        if (!handle.isOpen() || nwclient::GetServerDN(context, handle.handle(), dn) != 0)
+            return {};
+        return dn;
+    } catch (const TNDSException&) {
+        return {};
+    }
 }

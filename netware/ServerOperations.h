@@ -100,5 +100,8 @@ bool IsServerIdle(ConnRef ref);
 
 void ListKnownServers(ConnRef ref, QStringList& list);
 void ListKnownTrees(ConnRef ref, QStringList& list);
+// The distinguished name of the connection's server in its tree; "" when
+// the server has no tree or the name cannot be read.
+QString GetServerDN(ConnRef ref);
 // Appends what dest does not hold yet, compared upper case.
 void MergeStringsNoCase(QStringList& dest, const QStringList& source);

@@ -55,7 +55,10 @@ QString treeAdvertisement(const QString& tree, int index)
 
 } // namespace
 
-SystemModule::SystemModule(SimState& state) : SimModule(state), files_(std::make_unique<MemoryServerFiles>()) {}
+SystemModule::SystemModule(SimState& state, std::unique_ptr<ServerFiles> files)
+    : SimModule(state), files_(std::move(files))
+{
+}
 
 bool SystemModule::serves(std::uint16_t role) const
 {

@@ -13,7 +13,8 @@ namespace nwsim {
 
 class SystemModule : public SimModule {
 public:
-    explicit SystemModule(SimState& state);
+    // files: how the console, the loader and the agent reach server files.
+    SystemModule(SimState& state, std::unique_ptr<ServerFiles> files);
     bool serves(std::uint16_t role) const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;

@@ -5,6 +5,7 @@
 #include "nwsim/DirectoryModule.h"
 #include "nwsim/FileModule.h"
 #include "nwsim/VolumeModule.h"
+#include "nwsim/VolumeServerFiles.h"
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
@@ -29,11 +30,11 @@ const char* busyProperty = "nwsimBusy";
 WireServer::WireServer(SimState& state, QObject* parent)
     : QObject(parent), state_(state), server_(new QTcpServer(this))
 {
-    modules_.push_back(std::make_unique<SystemModule>(state_));
+    auto volumes = std::make_shared<VolumeStore>(state_);
+    modules_.push_back(std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes)));
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));
-    auto volumes = std::make_shared<VolumeStore>(state_);
     modules_.push_back(std::make_unique<VolumeModule>(state_, volumes));
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));

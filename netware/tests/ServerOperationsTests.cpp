@@ -2,7 +2,9 @@
 // loading, console commands through temporary NCF files, the processor
 // load, SET parameters of old servers, and the servers and trees in view.
 #include "AgentTestSupport.h"
+#include "netware/NetWareServerFiles.h"
 #include "netware/ServerOperations.h"
+#include "platform/nwclient/ServerFiles.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -270,4 +272,26 @@ TEST_F(ServerOperations, KnownServersAndTrees)
         MergeStringsNoCase(c.dest, c.source);
         EXPECT_EQ(c.dest, c.merged);
     }
+}
+
+TEST_F(ServerOperations, ConsoleCommandsThroughTheWorkstationsServerFiles)
+{
+    // The workstation's own server-file access writes the NCF on the
+    // server's SYS volume, where the console reads it; nothing is left.
+    SetServerFiles(std::make_shared<TNetWareServerFiles>());
+    const QStringList lines{"ECHO through the volume", "SEARCH ADD SYS:APPS"};
+    std::uint32_t before = consoleSize("FS1");
+    EXPECT_EQ(ExecuteConsoleCommands(fs1, lines), 0);
+    EXPECT_EQ(commands(console("FS1", before)), lines);
+    QList<nwclient::ServerEntry> left;
+    ASSERT_EQ(nwclient::ListServerDirectory("\\\\FS1\\SYS\\SYSTEM", "KL*.NCF", left), 0);
+    EXPECT_TRUE(left.isEmpty()) << left.first().name.toStdString();
+    SetServerFiles(files);
+}
+
+TEST_F(ServerOperations, ServerDistinguishedNames)
+{
+    EXPECT_EQ(GetServerDN(fs1), "FS1.corp");
+    EXPECT_EQ(GetServerDN(legacy), ""); // no tree
+    EXPECT_EQ(GetServerDN(0), "");
 }
