@@ -1,6 +1,8 @@
 #include "netware/AgentTransport.h"
 
 #include "foundation/Exception.h"
+#include "netware/NCPExtensionCache.h"
+#include "netware/ServerRights.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 
@@ -20,18 +22,20 @@ HandleScope::~HandleScope()
 
 std::int32_t QueryExtension(ConnHandle handle, const QString& service, ExtensionVersion* version)
 {
-    std::uint32_t id = 0;
     ExtensionVersion v;
-    if (nwclient::GetNCPExtensionInfoByName(handle, service, id, v.major, v.minor, v.revision) != 0)
-        return -1;
-    if (version)
+    const std::int32_t id = QueryNCPExtensionID(handle, service, &v.major, &v.minor, &v.revision);
+    if (id != -1 && version)
         *version = v;
-    return static_cast<std::int32_t>(id);
+    return id;
 }
 
 std::int32_t FindExtension(ConnHandle handle, const QString& service, ExtensionVersion* version)
 {
-    return QueryExtension(handle, service, version);
+    ExtensionVersion v;
+    const std::int32_t id = FindNCPExtension(handle, service, &v.major, &v.minor, &v.revision);
+    if (id != -1 && version)
+        *version = v;
+    return id;
 }
 
 Reply RequestOn(ConnHandle handle, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
@@ -111,16 +115,12 @@ QString ZText(const QByteArray& data, qsizetype offset, qsizetype* next)
 
 bool HasConsoleRightsOn(ConnRef ref)
 {
-    HandleScope h(ref);
-    if (!h.isOpen() || nwclient::CheckConnection(h.handle()) != 0)
-        return false;
-    return nwclient::CheckConsolePrivileges(h.handle()) == 0 || nwclient::CheckServerMgmtRights(h.handle()) == 0;
+    return HasConsoleRights(ref);
 }
 
 bool HasServerMgmtRightsOn(ConnRef ref)
 {
-    HandleScope h(ref);
-    return h.isOpen() && nwclient::CheckServerMgmtRights(h.handle()) == 0;
+    return HasServerMgmtRights(ref);
 }
 
 } // namespace agent
