@@ -1,5 +1,6 @@
 #include "platform/nwclient/ConnectionServices.h"
 
+#include "platform/nwclient/Request.h"
 #include "platform/nwclient/SimLink.h"
 
 #include <cstring>
@@ -8,27 +9,7 @@ namespace nwclient {
 
 namespace {
 
-// One role once the library is known to be there; a malformed reply counts
-// as a lost link rather than a crash.
-template <class Fill>
-NWCCODE call(ClientLibrary library, Role role, const wire::Writer& args, Fill fill)
-{
-    requireLibrary(library);
-    SimReply reply = simCall(role, args);
-    if (reply.code != 0)
-        return reply.code;
-    try {
-        fill(reply.body);
-    } catch (const wire::WireError&) {
-        return codes::ServerConnectionLost;
-    }
-    return 0;
-}
-
-NWCCODE call(ClientLibrary library, Role role, const wire::Writer& args)
-{
-    return call(library, role, args, [](wire::Reader&) {});
-}
+using detail::request;
 
 QList<std::uint32_t> readNumbers(wire::Reader& r)
 {
@@ -57,7 +38,7 @@ NWCCODE LookupAgentService(ConnHandle handle, const QString& serviceName, std::u
 {
     wire::Writer w;
     w.u32(handle).name(serviceName);
-    return call(Cal, Role::AgentServiceLookup, w, [&](wire::Reader& r) {
+    return request(Cal, Role::AgentServiceLookup, w, [&](wire::Reader& r) {
         std::uint32_t i = r.u32();
         std::uint8_t a = r.u8(), b = r.u8(), c = r.u8();
         id = i;
@@ -72,14 +53,14 @@ NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArra
 {
     wire::Writer w;
     w.u32(handle).u32(id).bytes(request).u16(replyMax);
-    return call(Cal, Role::AgentServiceRequest, w, [&](wire::Reader& r) { reply = r.bytes().left(replyMax); });
+    return detail::request(Cal, Role::AgentServiceRequest, w, [&](wire::Reader& r) { reply = r.bytes().left(replyMax); });
 }
 
 NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits)
 {
     wire::Writer w;
     w.u32(handle);
-    return call(Cal, Role::ServerConnLimits, w, [&](wire::Reader& r) {
+    return request(Cal, Role::ServerConnLimits, w, [&](wire::Reader& r) {
         ServerConnLimits l;
         l.maxConnections = r.u16();
         l.connectionsInUse = r.u16();
@@ -91,7 +72,7 @@ NWCCODE GetConnectionInformation(ConnHandle handle, std::uint16_t connNumber, Co
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber);
-    return call(Cal, Role::ConnectionInformation, w, [&](wire::Reader& r) {
+    return request(Cal, Role::ConnectionInformation, w, [&](wire::Reader& r) {
         ConnectionInformation i;
         i.objectName = r.name();
         i.objectType = r.u16();
@@ -106,7 +87,7 @@ NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QStri
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber);
-    return call(Cal, Role::ConnectionUserInfo, w, [&](wire::Reader& r) {
+    return request(Cal, Role::ConnectionUserInfo, w, [&](wire::Reader& r) {
         QString n = r.name();
         objectId = r.u32();
         name = n;
@@ -118,7 +99,7 @@ NWCCODE GetConnListFromObject(ConnHandle handle, std::uint32_t objectId, std::ui
 {
     wire::Writer w;
     w.u32(handle).u32(objectId).u16(max);
-    return call(Cal, Role::ConnListOfObject, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
+    return request(Cal, Role::ConnListOfObject, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
 }
 
 NWCCODE GetConnListOfName(ConnHandle handle, const QString& name, std::uint16_t type, std::uint16_t max,
@@ -126,14 +107,14 @@ NWCCODE GetConnListOfName(ConnHandle handle, const QString& name, std::uint16_t 
 {
     wire::Writer w;
     w.u32(handle).name(name).u16(type).u16(max);
-    return call(Cal, Role::ConnListOfName, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
+    return request(Cal, Role::ConnListOfName, w, [&](wire::Reader& r) { numbers = readNumbers(r); });
 }
 
 NWCCODE ClearConnectionNumber(ConnHandle handle, std::uint32_t connNumber)
 {
     wire::Writer w;
     w.u32(handle).u32(connNumber);
-    return call(Cal, Role::ClearConnection, w);
+    return request(Cal, Role::ClearConnection, w);
 }
 
 NWCCODE SendBroadcastToConns(ConnHandle handle, const QString& message, const QList<std::uint16_t>& numbers,
@@ -143,14 +124,14 @@ NWCCODE SendBroadcastToConns(ConnHandle handle, const QString& message, const QL
     w.u32(handle).name(message).u16(static_cast<std::uint16_t>(numbers.size()));
     for (std::uint16_t n : numbers)
         w.u16(n);
-    return call(Cal, Role::BroadcastToConns, w, [&](wire::Reader& r) { results = r.bytes(); });
+    return request(Cal, Role::BroadcastToConns, w, [&](wire::Reader& r) { results = r.bytes(); });
 }
 
 NWCCODE SendBroadcastToAll(ConnHandle handle, const QString& message)
 {
     wire::Writer w;
     w.u32(handle).name(message);
-    return call(Cal, Role::BroadcastToAll, w);
+    return request(Cal, Role::BroadcastToAll, w);
 }
 
 NWCCODE OpenConnByName(const QString& serverName, std::uint32_t nameFormat, std::uint32_t openState,
@@ -158,14 +139,14 @@ NWCCODE OpenConnByName(const QString& serverName, std::uint32_t nameFormat, std:
 {
     wire::Writer w;
     w.name(serverName).u32(nameFormat).u32(openState).u32(transportType);
-    return call(Clx, Role::OpenConnByName, w, [&](wire::Reader& r) { handle = r.u32(); });
+    return request(Clx, Role::OpenConnByName, w, [&](wire::Reader& r) { handle = r.u32(); });
 }
 
 NWCCODE AuthenticateConnection(ConnHandle handle, ConnRef base)
 {
     wire::Writer w;
     w.u32(handle).u32(base);
-    return call(Net, Role::AuthenticateConn, w);
+    return request(Net, Role::AuthenticateConn, w);
 }
 
 NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uint16_t objectType,
@@ -173,7 +154,7 @@ NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uin
 {
     wire::Writer w;
     w.u32(handle).name(objectName).u16(objectType).name(propertyName).u8(segment);
-    return call(Cal, Role::ReadPropertyValue, w, [&](wire::Reader& r) {
+    return request(Cal, Role::ReadPropertyValue, w, [&](wire::Reader& r) {
         QByteArray v = r.bytes();
         moreSegments = r.u8() != 0;
         v.resize(128, '\0');
@@ -185,7 +166,7 @@ NWCCODE GetObjectNameOfId(ConnHandle handle, std::uint32_t objectId, QString& na
 {
     wire::Writer w;
     w.u32(handle).u32(objectId);
-    return call(Net, Role::ObjectNameOfId, w, [&](wire::Reader& r) {
+    return request(Net, Role::ObjectNameOfId, w, [&](wire::Reader& r) {
         QString n = r.name();
         type = r.u16();
         name = n;
@@ -196,7 +177,7 @@ NWCCODE GetObjectIdOfName(ConnHandle handle, const QString& name, std::uint32_t&
 {
     wire::Writer w;
     w.u32(handle).name(name);
-    return call(Net, Role::ObjectIdOfName, w, [&](wire::Reader& r) { objectId = r.u32(); });
+    return request(Net, Role::ObjectIdOfName, w, [&](wire::Reader& r) { objectId = r.u32(); });
 }
 
 NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const QString& attribute,
@@ -204,7 +185,7 @@ NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const
 {
     wire::Writer w;
     w.u32(handle).name(objectName).name(attribute);
-    return call(Net, Role::DirectoryMembers, w, [&](wire::Reader& r) { values = readNames(r); });
+    return request(Net, Role::DirectoryMembers, w, [&](wire::Reader& r) { values = readNames(r); });
 }
 
 NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::uint32_t& iterator,
@@ -212,7 +193,7 @@ NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::ui
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber).u32(iterator);
-    return call(Cal, Role::OpenFilesOfConn, w, [&](wire::Reader& r) {
+    return request(Cal, Role::OpenFilesOfConn, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
         OpenFileRecord rec;
         rec.volume = r.u8();
@@ -231,7 +212,7 @@ NWCCODE ScanConnectionsUsingFile(ConnHandle handle, const QString& path, std::ui
 {
     wire::Writer w;
     w.u32(handle).name(path).u16(iterator);
-    return call(Cal, Role::ConnsUsingFile, w, [&](wire::Reader& r) {
+    return request(Cal, Role::ConnsUsingFile, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
         FileUseRecord rec;
         rec.connNumber = r.u16();
@@ -247,7 +228,7 @@ NWCCODE GetVolumeNameOfNumber(ConnHandle handle, std::uint8_t volume, QString& n
 {
     wire::Writer w;
     w.u32(handle).u8(volume);
-    return call(Cal, Role::OpenFileVolumeName, w, [&](wire::Reader& r) { name = r.name(); });
+    return request(Cal, Role::OpenFileVolumeName, w, [&](wire::Reader& r) { name = r.name(); });
 }
 
 NWCCODE GetDirEntryPath(ConnHandle handle, std::uint8_t volume, std::uint32_t dirEntry, std::uint8_t nameSpace,
@@ -256,14 +237,14 @@ NWCCODE GetDirEntryPath(ConnHandle handle, std::uint8_t volume, std::uint32_t di
     wire::Writer w;
     w.u32(handle).u8(volume).u32(dirEntry).u8(nameSpace);
     // The library's buffer holds 255 bytes.
-    return call(Cal, Role::OpenFileEntryPath, w, [&](wire::Reader& r) { components = r.bytes().left(255); });
+    return request(Cal, Role::OpenFileEntryPath, w, [&](wire::Reader& r) { components = r.bytes().left(255); });
 }
 
 NWCCODE GetPathInNameSpace(ConnHandle handle, const QString& path, std::uint8_t nameSpace, QString& converted)
 {
     wire::Writer w;
     w.u32(handle).name(path).u8(nameSpace);
-    return call(Cal, Role::OpenFilePathForm, w, [&](wire::Reader& r) { converted = r.name(); });
+    return request(Cal, Role::OpenFilePathForm, w, [&](wire::Reader& r) { converted = r.name(); });
 }
 
 NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
@@ -271,7 +252,7 @@ NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std:
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber).u16(iterator);
-    return call(Cal, Role::LogicalLocksOfConn, w, [&](wire::Reader& r) {
+    return request(Cal, Role::LogicalLocksOfConn, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
         LogicalLockRecord rec;
         rec.number = r.u16();
@@ -287,7 +268,7 @@ NWCCODE ScanSemaphoresByConn(ConnHandle handle, std::uint16_t connNumber, std::u
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber).u16(iterator);
-    return call(Cal, Role::SemaphoresOfConn, w, [&](wire::Reader& r) {
+    return request(Cal, Role::SemaphoresOfConn, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
         SemaphoreRecord rec;
         rec.first = r.u16();
@@ -304,7 +285,7 @@ NWCCODE ScanPhysicalLocksByConnFile(ConnHandle handle, std::uint16_t connNumber,
 {
     wire::Writer w;
     w.u32(handle).u16(connNumber).name(path).u16(iterator);
-    return call(Cal, Role::PhysicalLocksOfConnFile, w, [&](wire::Reader& r) {
+    return request(Cal, Role::PhysicalLocksOfConnFile, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
         PhysicalLockRecord rec;
         rec.number = r.u16();
@@ -321,7 +302,7 @@ NWCCODE ScanPhysicalLocksByFile(ConnHandle handle, const QString& path, std::uin
 {
     wire::Writer w;
     w.u32(handle).name(path).u16(iterator);
-    return call(Cal, Role::PhysicalLocksOfFile, w, [&](wire::Reader& r) {
+    return request(Cal, Role::PhysicalLocksOfFile, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
         std::uint8_t n = r.u8();
         records = r.bytes();
@@ -334,21 +315,21 @@ NWCCODE SimAddServer(const QByteArray& serverJson)
 {
     wire::Writer w;
     w.bytes(serverJson);
-    return call(Cal, Role::SimAddServer, w);
+    return request(Cal, Role::SimAddServer, w);
 }
 
 NWCCODE SimReadInbox(const QString& server, std::uint32_t connNumber, QStringList& messages)
 {
     wire::Writer w;
     w.name(server).u32(connNumber);
-    return call(Cal, Role::SimConnInbox, w, [&](wire::Reader& r) { messages = readNames(r); });
+    return request(Cal, Role::SimConnInbox, w, [&](wire::Reader& r) { messages = readNames(r); });
 }
 
 NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targetsPerCall)
 {
     wire::Writer w;
     w.name(server);
-    return call(Cal, Role::SimBroadcastLog, w, [&](wire::Reader& r) {
+    return request(Cal, Role::SimBroadcastLog, w, [&](wire::Reader& r) {
         QList<std::uint16_t> counts;
         for (std::uint16_t n = r.u16(); n > 0; --n)
             counts << r.u16();
@@ -361,7 +342,7 @@ NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access,
 {
     wire::Writer w;
     w.u32(handle).name(path).u8(access).u8(lockType).u8(lockFlag);
-    return call(Cal, Role::SimOpenFile, w);
+    return request(Cal, Role::SimOpenFile, w);
 }
 
 } // namespace nwclient

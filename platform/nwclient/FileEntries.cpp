@@ -1,10 +1,10 @@
 #include "platform/nwclient/FileEntries.h"
 
-#include "platform/nwclient/RoleCall.h"
+#include "platform/nwclient/Request.h"
 
 namespace nwclient {
 
-using detail::callRole;
+using detail::request;
 
 namespace {
 constexpr ClientLibrary lib = ClientLibrary::CalWin32;
@@ -15,7 +15,7 @@ NWCCODE OpenFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path,
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle).name(path).u8(nameSpace).u8(flags);
-    return callRole(lib, Role::OpenFile, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::OpenFile, w, [&](wire::Reader& r) {
         std::uint32_t fh = r.u32();
         size = r.u32();
         fileHandle = fh;
@@ -26,7 +26,7 @@ NWCCODE ReadFile(std::uint32_t fileHandle, std::uint32_t offset, std::uint32_t c
 {
     wire::Writer w;
     w.u32(fileHandle).u32(offset).u32(std::min(count, MaxFileTransfer));
-    return callRole(lib, Role::ReadFile, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::ReadFile, w, [&](wire::Reader& r) {
         QByteArray got = r.bytes();
         if (got.size() > qsizetype(count))
             throw wire::WireError("more bytes than asked for");
@@ -40,21 +40,21 @@ NWCCODE WriteFile(std::uint32_t fileHandle, std::uint32_t offset, const QByteArr
         return 0x8836; // invalid parameter: callers write in pieces
     wire::Writer w;
     w.u32(fileHandle).u32(offset).bytes(data);
-    return callRole(lib, Role::WriteFile, w);
+    return detail::request(lib, Role::WriteFile, w);
 }
 
 NWCCODE SetFileSize(std::uint32_t fileHandle, std::uint32_t size)
 {
     wire::Writer w;
     w.u32(fileHandle).u32(size);
-    return callRole(lib, Role::SetFileSize, w);
+    return detail::request(lib, Role::SetFileSize, w);
 }
 
 NWCCODE CloseFile(std::uint32_t fileHandle)
 {
     wire::Writer w;
     w.u32(fileHandle);
-    return callRole(lib, Role::CloseFile, w);
+    return detail::request(lib, Role::CloseFile, w);
 }
 
 NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
@@ -62,21 +62,21 @@ NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& pat
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle).name(path).u8(nameSpace).u16(searchAttrs);
-    return callRole(lib, Role::DeleteFile, w);
+    return detail::request(lib, Role::DeleteFile, w);
 }
 
 NWCCODE CreateDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace)
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle).name(path).u8(nameSpace);
-    return callRole(lib, Role::CreateDirectory, w);
+    return detail::request(lib, Role::CreateDirectory, w);
 }
 
 NWCCODE RemoveDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace)
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle).name(path).u8(nameSpace);
-    return callRole(lib, Role::RemoveDirectory, w);
+    return detail::request(lib, Role::RemoveDirectory, w);
 }
 
 } // namespace nwclient

@@ -1,6 +1,6 @@
 #include "platform/nwclient/NcpEntries.h"
 
-#include "platform/nwclient/RoleCall.h"
+#include "platform/nwclient/Request.h"
 
 namespace nwclient {
 
@@ -9,7 +9,7 @@ NWCCODE GetNCPExtensionInfoByName(ConnHandle handle, const QString& name, std::u
 {
     wire::Writer w;
     w.u32(handle).name(name);
-    return detail::callRole(ClientLibrary::CalWin32, Role::NcpExtensionLookup, w, [&](wire::Reader& r) {
+    return detail::request(ClientLibrary::CalWin32, Role::NcpExtensionLookup, w, [&](wire::Reader& r) {
         std::uint32_t i = r.u32();
         std::uint8_t a = r.u8(), b = r.u8(), c = r.u8();
         id = i;

@@ -1,10 +1,15 @@
 #pragma once
 // How an entry of the client library runs one role against the simulator:
-// the library must be loaded, the reply's results are read by fill, and a
-// malformed reply counts as a lost link rather than a crash. Shared by the
-// entry files (NWClient.cpp, DirectoryClient.cpp); not for callers.
+// the library must be loaded, the reply's results are read by fill (which
+// may return a completion code of its own), and a reply too short for what
+// fill reads counts as a lost link rather than a crash; out arguments are
+// only written by fill, so only on success. Shared by the entry files; not
+// for callers.
 #include "platform/nwclient/ClientBinding.h"
+#include "platform/nwclient/Roles.h"
 #include "platform/nwclient/SimLink.h"
+
+#include <type_traits>
 
 namespace nwclient::detail {
 
@@ -16,7 +21,12 @@ std::int32_t request(ClientLibrary library, Role role, const wire::Writer& args,
     if (reply.code != 0)
         return reply.code;
     try {
-        return fill(reply.body);
+        if constexpr (std::is_void_v<decltype(fill(reply.body))>) {
+            fill(reply.body);
+            return 0;
+        } else {
+            return fill(reply.body);
+        }
     } catch (const wire::WireError&) {
         return codes::ServerConnectionLost;
     }

@@ -1,5 +1,6 @@
 #include "platform/nwclient/ServerMgmtClient.h"
 
+#include "platform/nwclient/Request.h"
 #include "platform/nwclient/SimLink.h"
 
 #include <cstring>
@@ -8,27 +9,7 @@ namespace nwclient {
 
 namespace {
 
-// Runs a role once the library is known to be there; a malformed reply
-// counts as a lost link rather than a crash.
-template <class Fill>
-NWCCODE request(ClientLibrary library, Role role, const wire::Writer& args, Fill fill)
-{
-    requireLibrary(library);
-    SimReply reply = simCall(role, args);
-    if (reply.code != 0)
-        return reply.code;
-    try {
-        fill(reply.body);
-    } catch (const wire::WireError&) {
-        return codes::ServerConnectionLost;
-    }
-    return 0;
-}
-
-NWCCODE request(ClientLibrary library, Role role, const wire::Writer& args)
-{
-    return request(library, role, args, [](wire::Reader&) {});
-}
+using detail::request;
 
 template <std::size_t N>
 NWCCODE fillBuffer(Role role, const wire::Writer& args, std::uint8_t (&buffer)[N])

@@ -1,12 +1,12 @@
 #include "platform/nwclient/VolumeEntries.h"
 
-#include "platform/nwclient/RoleCall.h"
+#include "platform/nwclient/Request.h"
 
 #include <cstring>
 
 namespace nwclient {
 
-using detail::callRole;
+using detail::request;
 
 namespace {
 
@@ -43,28 +43,28 @@ NWCCODE GetVolumeName(ConnHandle handle, std::uint32_t volumeNumber, QString& na
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
-    return callRole(lib, Role::VolumeNameByNumber, w, [&](wire::Reader& r) { name = r.name(); });
+    return detail::request(lib, Role::VolumeNameByNumber, w, [&](wire::Reader& r) { name = r.name(); });
 }
 
 NWCCODE GetVolumeNumber(ConnHandle handle, const QString& name, std::uint32_t& volumeNumber)
 {
     wire::Writer w;
     w.u32(handle).name(name);
-    return callRole(lib, Role::VolumeNumberByName, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
+    return detail::request(lib, Role::VolumeNumberByName, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
 }
 
 NWCCODE GetVolumeInfoWithNumber(ConnHandle handle, std::uint32_t volumeNumber, VolumeInfoRecord& info)
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
-    return callRole(lib, Role::VolumeInfo, w, [&](wire::Reader& r) { info = recordOf<VolumeInfoRecord>(r); });
+    return detail::request(lib, Role::VolumeInfo, w, [&](wire::Reader& r) { info = recordOf<VolumeInfoRecord>(r); });
 }
 
 NWCCODE GetExtendedVolumeInfo(ConnHandle handle, std::uint32_t volumeNumber, ExtendedVolumeInfoRecord& info)
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
-    return callRole(lib, Role::ExtendedVolumeInfo, w,
+    return detail::request(lib, Role::ExtendedVolumeInfo, w,
                     [&](wire::Reader& r) { info = recordOf<ExtendedVolumeInfoRecord>(r); });
 }
 
@@ -72,7 +72,7 @@ NWCCODE GetNSLoadedList(ConnHandle handle, std::uint32_t volumeNumber, int maxCo
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
-    return callRole(lib, Role::NameSpacesLoaded, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::NameSpacesLoaded, w, [&](wire::Reader& r) {
         QList<std::uint8_t> list;
         std::uint16_t n = r.u16();
         for (std::uint16_t i = 0; i < n; ++i) {
@@ -89,7 +89,7 @@ NWCCODE ScanMountedVolumeList(ConnHandle handle, std::uint8_t nameSpace, std::ui
 {
     wire::Writer w;
     w.u32(handle).u8(nameSpace).u32(iterator);
-    return callRole(lib, Role::ScanMountedVolumes, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::ScanMountedVolumes, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
         std::uint16_t n = r.u16();
         if (n > 6)
@@ -109,14 +109,14 @@ NWCCODE ServerMountVolume(ConnHandle handle, const QString& name, std::uint32_t&
 {
     wire::Writer w;
     w.u32(handle).name(name);
-    return callRole(lib, Role::MountVolume, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
+    return detail::request(lib, Role::MountVolume, w, [&](wire::Reader& r) { volumeNumber = r.u32(); });
 }
 
 NWCCODE ServerDismountVolume(ConnHandle handle, const QString& name)
 {
     wire::Writer w;
     w.u32(handle).name(name);
-    return callRole(lib, Role::DismountVolume, w);
+    return detail::request(lib, Role::DismountVolume, w);
 }
 
 NWCCODE GetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t objectId,
@@ -124,7 +124,7 @@ NWCCODE GetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber).u32(objectId);
-    return callRole(lib, Role::UserVolumeRestriction, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::UserVolumeRestriction, w, [&](wire::Reader& r) {
         std::uint32_t l = r.u32();
         inUse = r.u32();
         limit = l;
@@ -136,7 +136,7 @@ NWCCODE SetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber).u32(objectId).u32(limit);
-    return callRole(lib, Role::SetUserVolumeRestriction, w);
+    return detail::request(lib, Role::SetUserVolumeRestriction, w);
 }
 
 NWCCODE AllocNSDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QString& path,
@@ -144,7 +144,7 @@ NWCCODE AllocNSDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QS
 {
     wire::Writer w = pathArgs(handle, baseDirHandle, path);
     w.u8(pathNameSpace).u8(handleNameSpace);
-    return callRole(lib, Role::AllocDirHandle, w, [&](wire::Reader& r) { dirHandle = r.u8(); });
+    return detail::request(lib, Role::AllocDirHandle, w, [&](wire::Reader& r) { dirHandle = r.u8(); });
 }
 
 NWCCODE AllocTempDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QString& path, std::uint8_t& dirHandle)
@@ -156,7 +156,7 @@ NWCCODE DeallocDirHandle(ConnHandle handle, std::uint8_t dirHandle)
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle);
-    return callRole(lib, Role::DeallocDirHandle, w);
+    return detail::request(lib, Role::DeallocDirHandle, w);
 }
 
 NWCCODE GetNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t srcNameSpace,
@@ -165,7 +165,7 @@ NWCCODE GetNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, const QString&
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u8(srcNameSpace).u8(dstNameSpace).u16(searchAttrs).u32(returnMask);
-    return callRole(lib, Role::EntryInfo, w, [&](wire::Reader& r) { info = recordOf<EntryInfoRecord>(r); });
+    return detail::request(lib, Role::EntryInfo, w, [&](wire::Reader& r) { info = recordOf<EntryInfoRecord>(r); });
 }
 
 NWCCODE ScanNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, std::uint8_t nameSpace, std::uint16_t searchAttrs,
@@ -174,7 +174,7 @@ NWCCODE ScanNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, std::uint8_t 
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle).u8(nameSpace).u16(searchAttrs).u32(sequence).name(pattern).u32(returnMask);
-    return callRole(lib, Role::ScanEntries, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::ScanEntries, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
         info = recordOf<EntryInfoRecord>(r);
         sequence = next;
@@ -186,7 +186,7 @@ NWCCODE SetNSEntryDOSInfo(ConnHandle handle, std::uint8_t dirHandle, const QStri
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u8(nameSpace).u16(searchAttrs).u32(modifyMask).bytes(bytesOf(info));
-    return callRole(lib, Role::ModifyDosInfo, w);
+    return detail::request(lib, Role::ModifyDosInfo, w);
 }
 
 NWCCODE GetNSPath(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t srcNameSpace,
@@ -194,7 +194,7 @@ NWCCODE GetNSPath(ConnHandle handle, std::uint8_t dirHandle, const QString& path
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u8(srcNameSpace).u8(dstNameSpace);
-    return callRole(lib, Role::ConvertPath, w, [&](wire::Reader& r) { result = r.name(); });
+    return detail::request(lib, Role::ConvertPath, w, [&](wire::Reader& r) { result = r.name(); });
 }
 
 NWCCODE RenameFile(ConnHandle handle, std::uint8_t oldDirHandle, const QString& oldName, std::uint16_t searchAttrs,
@@ -202,7 +202,7 @@ NWCCODE RenameFile(ConnHandle handle, std::uint8_t oldDirHandle, const QString& 
 {
     wire::Writer w = pathArgs(handle, oldDirHandle, oldName);
     w.u16(searchAttrs).u8(newDirHandle).name(newName).u8(nameSpace);
-    return callRole(lib, Role::RenameFile, w);
+    return detail::request(lib, Role::RenameFile, w);
 }
 
 NWCCODE RenameDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString& oldPath, const QString& newName,
@@ -210,12 +210,12 @@ NWCCODE RenameDirectory(ConnHandle handle, std::uint8_t dirHandle, const QString
 {
     wire::Writer w = pathArgs(handle, dirHandle, oldPath);
     w.name(newName).u8(nameSpace);
-    return callRole(lib, Role::RenameDirectory, w);
+    return detail::request(lib, Role::RenameDirectory, w);
 }
 
 NWCCODE GetEffectiveRights(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint16_t& rights)
 {
-    return callRole(lib, Role::EffectiveRights, pathArgs(handle, dirHandle, path),
+    return detail::request(lib, Role::EffectiveRights, pathArgs(handle, dirHandle, path),
                     [&](wire::Reader& r) { rights = r.u16(); });
 }
 
@@ -224,7 +224,7 @@ NWCCODE ScanForTrustees(ConnHandle handle, std::uint8_t dirHandle, const QString
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u32(iterator);
-    return callRole(lib, Role::ScanTrustees, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::ScanTrustees, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
         std::uint16_t n = r.u16();
         if (n > 20)
@@ -246,21 +246,21 @@ NWCCODE AddTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& pat
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u32(objectId).u16(rights);
-    return callRole(lib, Role::AddTrustee, w);
+    return detail::request(lib, Role::AddTrustee, w);
 }
 
 NWCCODE DeleteTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint32_t objectId)
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u32(objectId);
-    return callRole(lib, Role::DeleteTrustee, w);
+    return detail::request(lib, Role::DeleteTrustee, w);
 }
 
 NWCCODE GetDirSpaceLimitList(ConnHandle handle, std::uint8_t dirHandle, QList<DirSpaceLimit>& limits)
 {
     wire::Writer w;
     w.u32(handle).u8(dirHandle);
-    return callRole(lib, Role::DirSpaceLimits, w, [&](wire::Reader& r) {
+    return detail::request(lib, Role::DirSpaceLimits, w, [&](wire::Reader& r) {
         std::uint16_t n = r.u16();
         if (n > 64)
             throw wire::WireError("too many limits");
