@@ -1,5 +1,6 @@
 #include "netware/ConnLookups.h"
 
+#include "netware/NCPExtensionCache.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ConnectionServices.h"
 
@@ -90,20 +91,7 @@ bool ReadDirectoryValues(ConnRef ref, const QString& objectName, const QString& 
 std::int32_t FindAgentProcessService(ConnHandle handle, const QString& serviceName, std::uint8_t* major,
                                      std::uint8_t* minor, std::uint8_t* revision, std::int32_t* code)
 {
-    std::uint32_t id = 0;
-    std::uint8_t a = 0, b = 0, c = 0;
-    std::int32_t result = nwclient::LookupAgentService(handle, serviceName, id, a, b, c);
-    if (code)
-        *code = result;
-    if (result != 0)
-        return -1;
-    if (major)
-        *major = a;
-    if (minor)
-        *minor = b;
-    if (revision)
-        *revision = c;
-    return static_cast<std::int32_t>(id);
+    return FindNCPExtension(handle, serviceName, major, minor, revision, code);
 }
 
 QString DosFormOfPath(ConnHandle handle, const QString& path)

@@ -24,7 +24,7 @@ RemoteProcessModule::RemoteProcessModule(SimState& state) : SimModule(state)
 
 bool RemoteProcessModule::serves(std::uint16_t role) const
 {
-    return role == std::uint16_t(Role::AgentServiceLookup) || role == std::uint16_t(Role::AgentServiceRequest);
+    return role == std::uint16_t(Role::AgentServiceRequest);
 }
 
 void RemoteProcessModule::registerKind(std::uint32_t kind, AgentProcessFactory factory)
@@ -34,7 +34,7 @@ void RemoteProcessModule::registerKind(std::uint32_t kind, AgentProcessFactory f
 
 bool RemoteProcessModule::servicePresent(const Server& server)
 {
-    return server.connSettings.agent.present;
+    return server.system.nlms.findExtension(QLatin1String(ServiceName)) != nullptr;
 }
 
 std::int32_t RemoteProcessModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
@@ -43,17 +43,11 @@ std::int32_t RemoteProcessModule::handle(std::uint16_t role, wire::Reader& args,
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
         return InvalidConnection;
-    if (static_cast<Role>(role) == Role::AgentServiceLookup) {
-        // Service names are compared as they are written.
-        if (args.name() != QLatin1String(ServiceName) || !servicePresent(*srv))
-            return NoSuchExtension;
-        out.u32(ExtensionId).u8(7).u8(0).u8(3);
-        return 0;
-    }
     std::uint32_t id = args.u32();
     QByteArray request = args.bytes();
     std::uint16_t replyMax = args.u16();
-    if (id != ExtensionId || !servicePresent(*srv))
+    const RegisteredExtension* service = srv->system.nlms.findExtension(id);
+    if (!service || service->service.name != QLatin1String(ServiceName))
         return NoSuchExtension;
     session.replyDelayMs = srv->connSettings.agent.slowMs;
     QByteArray reply;

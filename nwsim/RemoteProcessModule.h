@@ -44,8 +44,8 @@ public:
 
     void registerKind(std::uint32_t kind, AgentProcessFactory factory);
 
-    // Whether the server runs the agent's process service. The one place
-    // that decides it: today the server's "agentProcesses" setting.
+    // Whether the server runs the agent's process service: whether a loaded
+    // module (the agent) registered it.
     static bool servicePresent(const Server& server);
 
     // Answers one request of the service: request holds the opcode and its
@@ -54,7 +54,6 @@ public:
                                 std::uint16_t replyMax, QByteArray& reply);
 
     static constexpr const char* ServiceName = "TOVIK:CSE6";
-    static constexpr std::uint32_t ExtensionId = 0x000C5E06;
     // Processes kept at most; the oldest goes when a new one would exceed it
     // (clients that never close must not grow the table for ever).
     static constexpr std::size_t MaxProcesses = 512;

@@ -1,6 +1,7 @@
 #include "nwsim/SimState.h"
 
 #include "nwsim/DirectorySchema.h"
+#include "nwsim/StandardModules.h"
 
 #include <QDir>
 #include <QFile>
@@ -349,6 +350,13 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
         for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
             srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
         srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
+        // A server said to run the agent's processes runs the agent: its
+        // services come from the loaded module like every other's.
+        if (srv.connSettings.agent.present && !srv.system.nlms.findLoaded(QStringLiteral("KLAGENT"))) {
+            QList<SimNlm> modules = srv.system.nlms.loaded();
+            modules << *knownModule(QStringLiteral("KLAGENT.NLM"));
+            srv.system.nlms.setLoaded(modules);
+        }
         s.servers_ << srv;
     }
     QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));

@@ -54,11 +54,11 @@ TEST(NCPExtensionCache, LookupsLiveThirtySecondsAndFailuresAreRememberedToo)
 TEST(NCPExtensionCache, EachConnectionHasItsOwnEntries)
 {
     ClearNCPCache();
-    ServerHandle legacy("LEGACY"), apps("APPS");
+    ServerHandle legacy("LEGACY"), oes("OES1");
     std::uint8_t major = 0;
     EXPECT_NE(FindNCPExtension(legacy, "TOVIK:STD5", &major), -1);
     EXPECT_NE(FindNCPExtension(legacy, "TOVIK:CSE6"), -1);
-    EXPECT_EQ(FindNCPExtension(apps, "TOVIK:STD5"), -1); // no agent there
+    EXPECT_EQ(FindNCPExtension(oes, "TOVIK:STD5"), -1); // no agent there
     EXPECT_EQ(major, 7);
     EXPECT_EQ(NCPCacheList().Count(), 3);
 

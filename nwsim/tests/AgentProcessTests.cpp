@@ -2,6 +2,7 @@
 // connection details.
 #include "nwsim/SimState.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/NcpEntries.h"
 #include "platform/nwclient/Wire.h"
 
 #include <QJsonDocument>
@@ -37,8 +38,8 @@ TEST(NwsimAgentProcesses, OpenCallAndCloseAnswerTheirLayouts)
     ASSERT_EQ(OpenConnByReference(fs1Ref(), 1, 0, h), 0);
     std::uint32_t id = 0;
     std::uint8_t major = 0, minor = 0, revision = 0;
-    ASSERT_EQ(LookupAgentService(h, "TOVIK:CSE6", id, major, minor, revision), 0);
-    EXPECT_NE(LookupAgentService(h, "tovik:cse6", id, major, minor, revision), 0); // names compare as written
+    ASSERT_EQ(GetNCPExtensionInfoByName(h, "TOVIK:CSE6", id, major, minor, revision), 0); // the agent registered it
+    EXPECT_NE(GetNCPExtensionInfoByName(h, "tovik:cse6", id, major, minor, revision), 0); // names compare as written
     auto request = [&](const QByteArray& bytes, std::uint16_t max, QByteArray& reply) {
         return AgentServiceRequest(h, id, bytes, max, reply);
     };

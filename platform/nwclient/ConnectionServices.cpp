@@ -33,21 +33,6 @@ constexpr auto Net = ClientLibrary::NetWin32;
 
 } // namespace
 
-NWCCODE LookupAgentService(ConnHandle handle, const QString& serviceName, std::uint32_t& id, std::uint8_t& major,
-                           std::uint8_t& minor, std::uint8_t& revision)
-{
-    wire::Writer w;
-    w.u32(handle).name(serviceName);
-    return request(Cal, Role::AgentServiceLookup, w, [&](wire::Reader& r) {
-        std::uint32_t i = r.u32();
-        std::uint8_t a = r.u8(), b = r.u8(), c = r.u8();
-        id = i;
-        major = a;
-        minor = b;
-        revision = c;
-    });
-}
-
 NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
                             QByteArray& reply)
 {

@@ -16,11 +16,8 @@ namespace nwclient {
 
 // --- Agent remote-process service ------------------------------------------
 
-// The extension id and version of a service by name (names compare as
-// written); fails when the server does not offer it.
-NWCCODE LookupAgentService(ConnHandle handle, const QString& serviceName, std::uint32_t& id, std::uint8_t& major,
-                           std::uint8_t& minor, std::uint8_t& revision);
-// One request of the service; reply receives at most replyMax bytes.
+// One request of the service whose extension id GetNCPExtensionInfoByName
+// gave ("TOVIK:CSE6"); reply receives at most replyMax bytes.
 NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
                             QByteArray& reply);
 

@@ -75,7 +75,6 @@ enum class Role : std::uint16_t {
 
     // Agent remote processes: the process service's extension lookup and
     // its requests (open 220, call 222, close 221)
-    AgentServiceLookup = 0x0901,
     AgentServiceRequest = 0x0902,
 
     // Server connections: limits, information, users, lists, clearing,
