@@ -227,8 +227,8 @@ QByteArray TScanActiveConnsProcess::ParamBlock(bool includeNotLoggedIn, const QS
 }
 
 TScanActiveConnsProcess::TScanActiveConnsProcess(ConnRef connRef, const QString& objectName, bool includeNotLoggedIn,
-                                                 ConnNameCache* nameCache, TNlmUsageType usageMode)
-    : TScanProcess(connRef, QStringLiteral("TOVIK:CSE6")), nameCache_(nameCache ? nameCache : &ProcessNameCache())
+                                                 TNameCache* nameCache, TNlmUsageType usageMode)
+    : TScanProcess(connRef, QStringLiteral("TOVIK:CSE6")), nameCache_(nameCache ? nameCache : &NameCache())
 {
     usageMode_ = usageMode;
     if (!HasConnHandle() || !nwswitches::scanConnectionsThroughAgent)
@@ -243,7 +243,7 @@ QString TScanActiveConnsProcess::NameOf(std::uint32_t objectId)
 {
     if (objectId == 0)
         return NotLoggedInText();
-    return nameCache_->GetObjectName(GetConnHandle(), objectId);
+    return nameCache_->GetObjectName(GetConnHandle(), objectId, true);
 }
 
 void TScanActiveConnsProcess::GetConnections(QList<TConnInfoRec>& list)
@@ -274,10 +274,10 @@ void TScanActiveConnsProcess::GetConnectionLines(TaggedStringList& strings)
 
 void TScanActiveConnsProcess::GetLoggedInUsers(TaggedStringList& strings)
 {
-    ConnNameCache& names = ProcessNameCache();
+    TNameCache& names = NameCache();
     std::uint32_t firstNext = FetchBatches(7, 100, 408, 4, [&](const QByteArray& record) {
         std::uint32_t id = u32At(record, 0);
-        QString name = names.GetObjectName(GetConnHandle(), id);
+        QString name = names.GetObjectName(GetConnHandle(), id, true);
         if (!name.isEmpty())
             strings.add(name, id);
     });

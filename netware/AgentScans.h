@@ -6,6 +6,7 @@
 // open-file routines want), then fetches the results, by index or in
 // batches.
 #include "netware/ConnLookups.h"
+#include "netware/NameCache.h"
 #include "netware/RProcRequester.h"
 #include "netware/TaggedStrings.h"
 
@@ -109,7 +110,7 @@ public:
     // was obtained, the agent connection-scan switch is on and objectName
     // with the default name context has fewer than 500 characters.
     TScanActiveConnsProcess(ConnRef connRef, const QString& objectName, bool includeNotLoggedIn,
-                            ConnNameCache* nameCache, TNlmUsageType usageMode);
+                            TNameCache* nameCache, TNlmUsageType usageMode);
 
     // Command 5: one record per connection, its user name resolved
     // ("NOT LOGGED IN" for nobody).
@@ -131,7 +132,7 @@ public:
 private:
     QString NameOf(std::uint32_t objectId);
 
-    ConnNameCache* nameCache_;
+    TNameCache* nameCache_;
 };
 
 class TScanOpenFilesProcess : public TScanProcess {

@@ -2,6 +2,7 @@
 
 #include "foundation/FatalError.h"
 #include "netware/ConnLookups.h"
+#include "netware/NDSObjects.h"
 #include "netware/RefHandle.h"
 #include "netware/ServerConnections.h"
 #include "netware/TaggedStrings.h"
@@ -29,23 +30,16 @@ void informationBox(const QString& text)
     ShowMessageBox(text, tr("Information"), MessageBoxKind::Information);
 }
 
-// The connections of a user: through the directory's id of the name on a
-// directory connection (a bindery user, then the name from the root, when
-// the directory does not know it), through the bindery name otherwise.
+// The connections of a user: through the id of the name on a directory
+// connection (GetObjectID: the directory, a bindery user, then the name
+// from the root), through the bindery name otherwise.
 bool userConnections(ConnHandle handle, const QString& user, QList<std::uint16_t>& numbers)
 {
     QList<std::uint32_t> found;
     std::int32_t code = 0;
     if (IsDirectoryConnection(handle)) {
-        std::uint32_t id = 0;
-        code = MapDirectoryName(handle, user, id);
-        if (code == ErrNoSuchEntry) {
-            code = nwclient::GetBinderyObjectID(handle, user, nwclient::bindery::User, id);
-            if (code != 0 && user.contains(u'.'))
-                code = MapDirectoryName(handle, QStringLiteral(".") + user, id);
-        }
-        if (code == 0)
-            code = nwclient::GetConnListFromObject(handle, id, 0xFFFF, found);
+        const std::uint32_t id = GetObjectID(handle, user);
+        code = id == NoObjectID ? ErrNoSuchEntry : nwclient::GetConnListFromObject(handle, id, 0xFFFF, found);
     } else {
         code = nwclient::GetConnListOfName(handle, user, nwclient::bindery::User, 50, found);
     }
@@ -74,7 +68,6 @@ std::int32_t broadcastInBatches(ConnHandle handle, const QString& text, const QL
 
 int ClearInactiveConnections(ConnRef ref, const std::function<bool(const QString&)>& onProgress)
 {
-    bool useAgent = AgentRunsOnServer(ref);
     RefHandle handle(ref);
     if (!handle)
         return 0;
@@ -94,7 +87,7 @@ int ClearInactiveConnections(ConnRef ref, const std::function<bool(const QString
     for (int n : inactive) {
         if (onProgress && !onProgress(tr("Clearing connection %1").arg(n)))
             break;
-        if (ClearServerConnection(handle.get(), static_cast<std::uint32_t>(n), useAgent) != 0)
+        if (ClearServerConnection(handle.get(), static_cast<std::uint32_t>(n)) != 0)
             ++failures;
     }
     return failures;
@@ -136,7 +129,6 @@ bool ResolveTargetConnections(ConnHandle handle, const QString& target, int mode
 
 void ClearTargetConnections(ConnRef ref, const QString& target, int mode)
 {
-    bool useAgent = AgentRunsOnServer(ref);
     RefHandle handle(ref);
     if (!handle)
         return;
@@ -150,7 +142,7 @@ void ClearTargetConnections(ConnRef ref, const QString& target, int mode)
             toldInternal = true;
             continue;
         }
-        std::int32_t code = ClearServerConnection(handle.get(), n, useAgent);
+        std::int32_t code = ClearServerConnection(handle.get(), n);
         if (code != 0)
             errorBox(tr("Error clearing connection %1 (%2)").arg(n).arg(QString::number(std::uint32_t(code), 16)));
     }

@@ -37,7 +37,10 @@ void scanAll(Scan scan)
 
 } // namespace
 
-QString LogicalLockFlagWords(std::uint8_t f)
+namespace {
+
+// " Exclusive Shareable Logged" and the transaction words of the kind.
+QString lockFlagWords(std::uint8_t f, const QString& ttsWords)
 {
     QString words;
     if (f & 0x01)
@@ -46,25 +49,24 @@ QString LogicalLockFlagWords(std::uint8_t f)
         words += QStringLiteral(" Shareable");
     if (f & 0x04)
         words += QStringLiteral(" Logged");
+    return words + ttsWords;
+}
+
+} // namespace
+
+QString LogicalLockFlagWords(std::uint8_t f)
+{
+    QString tts;
     if (f & 0x40)
-        words += QStringLiteral(" TTS Holding");
+        tts += QStringLiteral(" TTS Holding");
     if (f & 0x20)
-        words += QStringLiteral(" TTS Transaction");
-    return words;
+        tts += QStringLiteral(" TTS Transaction");
+    return lockFlagWords(f, tts);
 }
 
 QString PhysicalLockFlagWords(std::uint8_t f)
 {
-    QString words;
-    if (f & 0x01)
-        words += QStringLiteral(" Exclusive");
-    if (f & 0x02)
-        words += QStringLiteral(" Shareable");
-    if (f & 0x04)
-        words += QStringLiteral(" Logged");
-    if (f & 0x40)
-        words += QStringLiteral(" TTS");
-    return words;
+    return lockFlagWords(f, (f & 0x40) ? QStringLiteral(" TTS") : QString());
 }
 
 bool ListLogicalLocks(ConnRef ref, std::uint16_t connNumber, TaggedStringList& list)

@@ -4,6 +4,7 @@
 #include "netware/ConnLookups.h"
 #include "platform/Ticks.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 
 #include <cstdlib>
 
@@ -77,8 +78,12 @@ TRProcRequester::~TRProcRequester()
 std::int32_t TRProcRequester::Request(const QByteArray& request, std::uint16_t replyMax, QByteArray& reply)
 {
     platform::ticks::Tick started = platform::ticks::now();
-    std::int32_t code = nwclient::AgentServiceRequest(connHandle_, static_cast<std::uint32_t>(extensionId_), request,
-                                                      replyMax, reply);
+    QByteArray buffer(replyMax, '\0');
+    std::uint16_t length = replyMax;
+    std::int32_t code =
+        nwclient::NCPExtensionRequest(connHandle_, static_cast<std::uint32_t>(extensionId_), request.constData(),
+                                      static_cast<std::uint16_t>(request.size()), buffer.data(), length);
+    reply = code == 0 ? buffer.left(length) : QByteArray();
     platform::ticks::Tick ended = platform::ticks::now();
     elapsedMs_ = std::abs(static_cast<std::int32_t>(ended - started));
     return code;

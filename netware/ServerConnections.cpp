@@ -2,6 +2,7 @@
 
 #include "netware/AgentScans.h"
 #include "netware/ConnLookups.h"
+#include "netware/NameCache.h"
 #include "netware/NWErrors.h"
 #include "netware/RefHandle.h"
 #include "platform/nwclient/ConnectionServices.h"
@@ -21,7 +22,7 @@ bool ScanThroughAgent(ConnHandle handle, const std::atomic<bool>* cancel, Fetch 
     ConnRef ref = 0;
     if (nwclient::GetConnRef(handle, ref) != 0)
         return false;
-    TScanActiveConnsProcess process(ref, QString(), nwswitches::listUnauthenticatedConnections, &ProcessNameCache(),
+    TScanActiveConnsProcess process(ref, QString(), nwswitches::listUnauthenticatedConnections, &NameCache(),
                                     nutDefault);
     if (!process.IsStarted())
         return false;
@@ -52,7 +53,7 @@ QString GetConnUserName(ConnRef ref)
     RefHandle handle(ref);
     if (!handle)
         return {};
-    return ProcessNameCache().GetObjectName(handle.get(), record.userId);
+    return NameCache().GetObjectName(handle.get(), record.userId, true);
 }
 
 void ScanLoggedInUsers(ConnHandle handle, TaggedStringList& list, bool checkUserInfo, const std::atomic<bool>* cancel)

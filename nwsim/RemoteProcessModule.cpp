@@ -5,26 +5,18 @@
 
 namespace nwsim {
 
-using nwclient::Role;
 namespace wire = nwclient::wire;
 
 namespace {
-constexpr std::int32_t InvalidConnection = 0x8801;
 constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t NoSuchExtension = 0x89FF;
 constexpr std::int32_t NoSuchProcess = 0x89FF;
 
 enum Opcode : std::uint8_t { OpenProcess = 220, CloseProcess = 221, CallProcess = 222 };
 } // namespace
 
-RemoteProcessModule::RemoteProcessModule(SimState& state) : SimModule(state)
+RemoteProcessModule::RemoteProcessModule(SimState& state) : state_(state)
 {
     registerScanProcessKinds(*this);
-}
-
-bool RemoteProcessModule::serves(std::uint16_t role) const
-{
-    return role == std::uint16_t(Role::AgentServiceRequest);
 }
 
 void RemoteProcessModule::registerKind(std::uint32_t kind, AgentProcessFactory factory)
@@ -32,34 +24,11 @@ void RemoteProcessModule::registerKind(std::uint32_t kind, AgentProcessFactory f
     kinds_[kind] = std::move(factory);
 }
 
-bool RemoteProcessModule::servicePresent(const Server& server)
-{
-    return server.system.nlms.findExtension(QLatin1String(ServiceName)) != nullptr;
-}
-
-std::int32_t RemoteProcessModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
-{
-    WorkstationConnection* conn = connectionOf(session, args.u32());
-    Server* srv = conn ? state_.findServer(conn->server) : nullptr;
-    if (!srv)
-        return InvalidConnection;
-    std::uint32_t id = args.u32();
-    QByteArray request = args.bytes();
-    std::uint16_t replyMax = args.u16();
-    const RegisteredExtension* service = srv->system.nlms.findExtension(id);
-    if (!service || service->service.name != QLatin1String(ServiceName))
-        return NoSuchExtension;
-    session.replyDelayMs = srv->connSettings.agent.slowMs;
-    QByteArray reply;
-    std::int32_t code = serviceRequest(*srv, *conn, request, replyMax, reply);
-    if (code == 0)
-        out.bytes(reply);
-    return code;
-}
-
 std::int32_t RemoteProcessModule::serviceRequest(Server& server, const WorkstationConnection& caller,
-                                                 const QByteArray& request, std::uint16_t replyMax, QByteArray& reply)
+                                                 Session& session, const QByteArray& request, std::uint16_t replyMax,
+                                                 QByteArray& reply)
 {
+    session.replyDelayMs = server.connSettings.agent.slowMs;
     wire::Reader r(request);
     std::uint8_t opcode = r.u8();
     switch (opcode) {

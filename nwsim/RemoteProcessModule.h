@@ -35,23 +35,19 @@ struct AgentProcessContext {
 using AgentProcessFactory =
     std::function<std::unique_ptr<AgentProcess>(const AgentProcessContext& context, nwclient::wire::Reader& params)>;
 
-class RemoteProcessModule : public SimModule {
+// The agent's process service; its requests arrive as NCP-extension
+// requests of "TOVIK:CSE6" (SystemModule hands them over).
+class RemoteProcessModule {
 public:
     explicit RemoteProcessModule(SimState& state);
-    bool serves(std::uint16_t role) const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
-                        Session& session) override;
 
     void registerKind(std::uint32_t kind, AgentProcessFactory factory);
 
-    // Whether the server runs the agent's process service: whether a loaded
-    // module (the agent) registered it.
-    static bool servicePresent(const Server& server);
-
     // Answers one request of the service: request holds the opcode and its
-    // fields, reply receives at most replyMax bytes.
-    std::int32_t serviceRequest(Server& server, const WorkstationConnection& caller, const QByteArray& request,
-                                std::uint16_t replyMax, QByteArray& reply);
+    // fields, reply receives at most replyMax bytes; the answer waits the
+    // server's slow-agent delay.
+    std::int32_t serviceRequest(Server& server, const WorkstationConnection& caller, Session& session,
+                                const QByteArray& request, std::uint16_t replyMax, QByteArray& reply);
 
     static constexpr const char* ServiceName = "TOVIK:CSE6";
     // Processes kept at most; the oldest goes when a new one would exceed it
@@ -59,6 +55,7 @@ public:
     static constexpr std::size_t MaxProcesses = 512;
 
 private:
+    SimState& state_;
     struct Running {
         QString server;
         std::unique_ptr<AgentProcess> process;

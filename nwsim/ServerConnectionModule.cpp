@@ -23,24 +23,12 @@ constexpr std::int32_t NoSuchProperty = 0x89FB;
 constexpr std::int32_t NoSuchObject = 0x89FC;
 constexpr std::int32_t InvalidStation = 0x89FD;
 constexpr std::int32_t NoConsoleRights = 0x89C6;
-constexpr std::int32_t ErrNoSuchEntry = -601;
-constexpr std::int32_t ErrNoSuchAttribute = -603;
 constexpr std::int32_t ErrNotLoggedIn = -337;
 constexpr std::int32_t ErrInvalidTds = -344;
 
 bool isOperator(const Server& server, const WorkstationConnection& conn)
 {
     return !conn.user.isEmpty() && server.operators.contains(conn.user, Qt::CaseInsensitive);
-}
-
-QString stripDot(const QString& name)
-{
-    return name.startsWith(u'.') ? name.mid(1) : name;
-}
-
-bool sameName(const QString& a, const QString& b)
-{
-    return stripDot(a).compare(stripDot(b), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -172,30 +160,6 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
     }
     case Role::ReadPropertyValue:
         return readProperty(*srv, args, out);
-    case Role::ObjectNameOfId: {
-        std::uint32_t id = args.u32();
-        if (!srv->tree.isEmpty())
-            if (DirObject* o = state_.findObjectById(srv->tree, id)) {
-                out.name(o->name).u16(0x0100);
-                return 0;
-            }
-        for (const BinderyObject& b : srv->bindery)
-            if (b.id == id) {
-                out.name(b.name).u16(b.type);
-                return 0;
-            }
-        return NoSuchObject;
-    }
-    case Role::ObjectIdOfName: {
-        QString name = args.name();
-        DirObject* o = srv->tree.isEmpty() ? nullptr : state_.findObject(srv->tree, name);
-        if (!o)
-            return ErrNoSuchEntry;
-        out.u32(o->id);
-        return 0;
-    }
-    case Role::DirectoryMembers:
-        return directoryMembers(*srv, args, out);
     default:
         return nwclient::codes::UnknownRequest;
     }
@@ -298,29 +262,6 @@ std::int32_t ServerConnectionModule::readProperty(Server& srv, wire::Reader& arg
     for (qsizetype i = first; i < first + 32; ++i)
         value.u32(i < ids.size() ? ids[i] : 0);
     out.bytes(value.data()).u8(first + 32 < ids.size() ? 1 : 0);
-    return 0;
-}
-
-std::int32_t ServerConnectionModule::directoryMembers(Server& srv, wire::Reader& args, wire::Writer& out)
-{
-    QString objectName = args.name();
-    QString attribute = args.name();
-    DirObject* object = srv.tree.isEmpty() ? nullptr : state_.findObject(srv.tree, objectName);
-    if (!object)
-        return ErrNoSuchEntry;
-    QStringList values = object->attributes.value(attribute);
-    if (attribute.compare(QLatin1String("Group Membership"), Qt::CaseInsensitive) == 0) {
-        // The groups that name the object as a member.
-        for (const DirObject& o : state_.findTree(srv.tree)->objects)
-            for (const QString& member : o.attributes.value(QStringLiteral("Member")))
-                if (sameName(member, object->name) && !values.contains(o.name, Qt::CaseInsensitive))
-                    values << o.name;
-    }
-    if (values.isEmpty())
-        return ErrNoSuchAttribute;
-    out.u16(static_cast<std::uint16_t>(values.size()));
-    for (const QString& v : values)
-        out.name(v);
     return 0;
 }
 

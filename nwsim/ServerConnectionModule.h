@@ -23,7 +23,6 @@ private:
     std::int32_t openByName(nwclient::wire::Reader& args, nwclient::wire::Writer& out, Session& session);
     std::int32_t authenticate(nwclient::wire::Reader& args, Session& session);
     std::int32_t readProperty(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
-    std::int32_t directoryMembers(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
     std::int32_t addServer(const QByteArray& json);
 };
 

@@ -2,8 +2,9 @@
 // How the server facilities (console, module loader, agent) reach the
 // files of a simulated server by server path ("SYS:SYSTEM\AUTOEXEC.NCF").
 //
-// ServerFiles is the seam: MemoryServerFiles keeps files in memory until
-// the volume module serves the servers' volumes. Either way the paths of
+// ServerFiles is the seam: VolumeServerFiles serves the mounted volumes,
+// MemoryServerFiles keeps files in memory (servers without volumes). The
+// paths of
 // the DOS partition ("C:\NWSERVER\STARTUP.NCF", and on servers from 6.0
 // the same files as "DOSFAT_C:\NWSERVER\STARTUP.NCF") go to the server's
 // DOS partition (ServerSystem::dosFiles), not to a volume.
@@ -42,7 +43,7 @@ public:
     virtual bool remove(Server& server, const QString& path) = 0;
 };
 
-// Volume files in memory, the DOS partition in the server's state. A
+// Files in memory, the DOS partition in the server's state. A
 // write that would hold more than MaxFiles files or MaxBytes bytes in all
 // is refused.
 class MemoryServerFiles : public ServerFiles {

@@ -60,6 +60,11 @@ SystemModule::SystemModule(SimState& state, std::unique_ptr<ServerFiles> files)
 {
 }
 
+void SystemModule::setServiceHandler(const QString& service, ServiceHandler handler)
+{
+    services_.insert(service, std::move(handler));
+}
+
 bool SystemModule::serves(std::uint16_t role) const
 {
     return (role >> 8) == 0x07 || (role >> 8) == 0x08;
@@ -93,8 +98,16 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         const RegisteredExtension* e = sys.nlms.findExtension(id);
         if (!e)
             return NoSuchExtension;
-        if (e->service.name != QLatin1String("TOVIK:STD5"))
-            return Unsupported; // the other services answer nothing here
+        if (e->service.name != QLatin1String("TOVIK:STD5")) {
+            auto other = services_.constFind(e->service.name);
+            if (other == services_.constEnd())
+                return Unsupported; // the other services answer nothing here
+            QByteArray reply;
+            std::int32_t code = (*other)(s, *conn, session, request, capacity, reply);
+            if (code == 0)
+                out.bytes(reply.left(capacity));
+            return code;
+        }
         sys.lastAgentRequest = request;
         sys.lastAgentReplyCapacity = capacity;
         QByteArray reply;

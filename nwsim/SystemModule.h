@@ -7,14 +7,24 @@
 #include "nwsim/ServerFiles.h"
 #include "nwsim/SimModule.h"
 
+#include <QMap>
+
+#include <functional>
 #include <memory>
 
 namespace nwsim {
 
 class SystemModule : public SimModule {
 public:
+    // Answers the requests of a registered service other than the agent's
+    // own ("TOVIK:CSE6"): 0 or a completion code, the reply in reply.
+    using ServiceHandler = std::function<std::int32_t(Server& server, const WorkstationConnection& caller,
+                                                      Session& session, const QByteArray& request,
+                                                      std::uint16_t capacity, QByteArray& reply)>;
+
     // files: how the console, the loader and the agent reach server files.
     SystemModule(SimState& state, std::unique_ptr<ServerFiles> files);
+    void setServiceHandler(const QString& service, ServiceHandler handler);
     bool serves(std::uint16_t role) const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;
@@ -31,6 +41,7 @@ private:
     std::int32_t scanBindery(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
 
     std::unique_ptr<ServerFiles> files_;
+    QMap<QString, ServiceHandler> services_;
 };
 
 } // namespace nwsim

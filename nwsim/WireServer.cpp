@@ -28,10 +28,18 @@ const char* busyProperty = "nwsimBusy";
 } // namespace
 
 WireServer::WireServer(SimState& state, QObject* parent)
-    : QObject(parent), state_(state), server_(new QTcpServer(this))
+    : QObject(parent), state_(state), server_(new QTcpServer(this)),
+      processes_(std::make_unique<RemoteProcessModule>(state))
 {
     auto volumes = std::make_shared<VolumeStore>(state_);
-    modules_.push_back(std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes)));
+    auto system = std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes));
+    system->setServiceHandler(QLatin1String(RemoteProcessModule::ServiceName),
+                              [processes = processes_.get()](Server& server, const WorkstationConnection& caller,
+                                                             Session& session, const QByteArray& request,
+                                                             std::uint16_t capacity, QByteArray& reply) {
+                                  return processes->serviceRequest(server, caller, session, request, capacity, reply);
+                              });
+    modules_.push_back(std::move(system));
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));
@@ -39,7 +47,6 @@ WireServer::WireServer(SimState& state, QObject* parent)
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
     modules_.push_back(std::make_unique<OpenFileModule>(state_));
-    modules_.push_back(std::make_unique<RemoteProcessModule>(state_));
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 

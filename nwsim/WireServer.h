@@ -14,6 +14,8 @@ class QTcpSocket;
 
 namespace nwsim {
 
+class RemoteProcessModule;
+
 class WireServer : public QObject {
 public:
     explicit WireServer(SimState& state, QObject* parent = nullptr);
@@ -33,6 +35,7 @@ private:
 
     SimState& state_;
     QTcpServer* server_;
+    std::unique_ptr<RemoteProcessModule> processes_; // reached through SystemModule
     std::vector<std::unique_ptr<SimModule>> modules_;
     QMap<QTcpSocket*, Session> sessions_;
 };

@@ -3,6 +3,7 @@
 #include "nwsim/SimState.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NcpEntries.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwclient/Wire.h"
 
 #include <QJsonDocument>
@@ -40,8 +41,17 @@ TEST(NwsimAgentProcesses, OpenCallAndCloseAnswerTheirLayouts)
     std::uint8_t major = 0, minor = 0, revision = 0;
     ASSERT_EQ(GetNCPExtensionInfoByName(h, "TOVIK:CSE6", id, major, minor, revision), 0); // the agent registered it
     EXPECT_NE(GetNCPExtensionInfoByName(h, "tovik:cse6", id, major, minor, revision), 0); // names compare as written
+    // Requests travel as the client library's NCP-extension requests.
+    auto requestTo = [&](std::uint32_t extension, const QByteArray& bytes, std::uint16_t max, QByteArray& reply) {
+        QByteArray buffer(max, '\0');
+        std::uint16_t length = max;
+        std::int32_t code = NCPExtensionRequest(h, extension, bytes.constData(), std::uint16_t(bytes.size()),
+                                                buffer.data(), length);
+        reply = code == 0 ? buffer.left(length) : QByteArray();
+        return code;
+    };
     auto request = [&](const QByteArray& bytes, std::uint16_t max, QByteArray& reply) {
-        return AgentServiceRequest(h, id, bytes, max, reply);
+        return requestTo(id, bytes, max, reply);
     };
 
     // Open 65540: include the not logged in, no name, no context.
@@ -103,7 +113,7 @@ TEST(NwsimAgentProcesses, OpenCallAndCloseAnswerTheirLayouts)
     };
     for (const Refused& r : refused)
         EXPECT_EQ(request(r.request, 16, reply), r.code) << r.request.toHex().toStdString();
-    EXPECT_EQ(AgentServiceRequest(h, id + 1, status, 9, reply), 0x89FF); // another extension
+    EXPECT_EQ(requestTo(0x7FFF0000, status, 9, reply), 0x89FF); // no such extension
     CloseConn(h);
 }
 

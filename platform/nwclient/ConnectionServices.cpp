@@ -33,14 +33,6 @@ constexpr auto Net = ClientLibrary::NetWin32;
 
 } // namespace
 
-NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
-                            QByteArray& reply)
-{
-    wire::Writer w;
-    w.u32(handle).u32(id).bytes(request).u16(replyMax);
-    return detail::request(Cal, Role::AgentServiceRequest, w, [&](wire::Reader& r) { reply = r.bytes().left(replyMax); });
-}
-
 NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits)
 {
     wire::Writer w;
@@ -145,32 +137,6 @@ NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uin
         v.resize(128, '\0');
         value = v;
     });
-}
-
-NWCCODE GetObjectNameOfId(ConnHandle handle, std::uint32_t objectId, QString& name, std::uint16_t& type)
-{
-    wire::Writer w;
-    w.u32(handle).u32(objectId);
-    return request(Net, Role::ObjectNameOfId, w, [&](wire::Reader& r) {
-        QString n = r.name();
-        type = r.u16();
-        name = n;
-    });
-}
-
-NWCCODE GetObjectIdOfName(ConnHandle handle, const QString& name, std::uint32_t& objectId)
-{
-    wire::Writer w;
-    w.u32(handle).name(name);
-    return request(Net, Role::ObjectIdOfName, w, [&](wire::Reader& r) { objectId = r.u32(); });
-}
-
-NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const QString& attribute,
-                             QStringList& values)
-{
-    wire::Writer w;
-    w.u32(handle).name(objectName).name(attribute);
-    return request(Net, Role::DirectoryMembers, w, [&](wire::Reader& r) { values = readNames(r); });
 }
 
 NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::uint32_t& iterator,

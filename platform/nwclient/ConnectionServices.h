@@ -14,13 +14,6 @@
 
 namespace nwclient {
 
-// --- Agent remote-process service ------------------------------------------
-
-// One request of the service whose extension id GetNCPExtensionInfoByName
-// gave ("TOVIK:CSE6"); reply receives at most replyMax bytes.
-NWCCODE AgentServiceRequest(ConnHandle handle, std::uint32_t id, const QByteArray& request, std::uint16_t replyMax,
-                            QByteArray& reply);
-
 // --- Server connections -----------------------------------------------------
 
 struct ServerConnLimits {
@@ -62,15 +55,6 @@ NWCCODE AuthenticateConnection(ConnHandle handle, ConnRef base);
 // One 128-byte segment of a bindery property value (segments from 1).
 NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uint16_t objectType,
                           const QString& propertyName, std::uint8_t segment, QByteArray& value, bool& moreSegments);
-// The name of an object id: the directory name on a directory server,
-// else the bindery name.
-NWCCODE GetObjectNameOfId(ConnHandle handle, std::uint32_t objectId, QString& name, std::uint16_t& type);
-// The id of a directory name; -601 when the directory does not know it.
-NWCCODE GetObjectIdOfName(ConnHandle handle, const QString& name, std::uint32_t& objectId);
-// The values of a directory object's "Member" or "Group Membership".
-NWCCODE ReadDirectoryMembers(ConnHandle handle, const QString& objectName, const QString& attribute,
-                             QStringList& values);
-
 // --- Open files, locks and semaphores ---------------------------------------
 
 struct OpenFileRecord {

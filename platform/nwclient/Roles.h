@@ -73,10 +73,6 @@ enum class Role : std::uint16_t {
     CreateDirectory = 0x0587,
     RemoveDirectory = 0x0588,
 
-    // Agent remote processes: the process service's extension lookup and
-    // its requests (open 220, call 222, close 221)
-    AgentServiceRequest = 0x0902,
-
     // Server connections: limits, information, users, lists, clearing,
     // broadcasts, opening by name and authentication, bindery properties,
     // object names
@@ -91,9 +87,6 @@ enum class Role : std::uint16_t {
     OpenConnByName = 0x0919,
     AuthenticateConn = 0x091A,
     ReadPropertyValue = 0x091B,
-    ObjectNameOfId = 0x091C,
-    ObjectIdOfName = 0x091D,
-    DirectoryMembers = 0x091E,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
