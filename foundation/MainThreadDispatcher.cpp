@@ -5,6 +5,7 @@
 #include "foundation/Timeouts.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <sys/eventfd.h>
@@ -144,6 +145,14 @@ void MainThreadDispatcher::Post(std::function<void()> call)
     ++s.epoch;
     s.changed.notify_all();
     wakeEventLoop(s);
+}
+
+void MainThreadDispatcher::Post(QObject* guard, std::function<void()> call)
+{
+    Post([guarded = QPointer<QObject>(guard), call = std::move(call)] {
+        if (guarded)
+            call();
+    });
 }
 
 int MainThreadDispatcher::RunQueued()

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
+
 // Kernel id of the calling thread (gettid); the main thread's is the
 // process id.
 int CurrentThreadId();
@@ -35,6 +37,9 @@ public:
     // Queues the call for the main thread without waiting (on the main
     // thread too: it runs at the next RunPending or event-loop turn).
     static void Post(std::function<void()> call);
+    // As Post, for work a thread hands to an interface object: the call is
+    // dropped unrun when guard has been destroyed by the time it would run.
+    static void Post(QObject* guard, std::function<void()> call);
 
     // Main thread: waits up to maxWaitMs for a queued call or a Wake, then
     // runs every queued call. Returns how many ran; 0 on other threads.

@@ -3,7 +3,7 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/ExThread.h"
 #include "foundation/MainThreadDispatcher.h"
-#include "monitor/core/PeerCredentials.h"
+#include "platform/PeerCredentials.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -126,7 +126,7 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
             running = threads.size();
         }
         if (admitted) {
-            const std::optional<uid_t> owner = LoopbackPeerUid(socket);
+            const std::optional<uid_t> owner = platform::LoopbackPeerUid(socket);
             if (owner != admitted) {
                 DebugOutput(owner ? QStringLiteral("Refused a peer of another user (uid %1)").arg(*owner)
                                   : QStringLiteral("Refused a peer whose user is unknown"));

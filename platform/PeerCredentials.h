@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace platform {
+
 // The user id owning the peer's socket of an accepted IPv4 connection;
 // nullopt when the peer is not a socket of this machine or cannot be found.
 std::optional<uid_t> LoopbackPeerUid(int acceptedSocket);
+
+} // namespace platform

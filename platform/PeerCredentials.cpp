@@ -1,4 +1,4 @@
-#include "monitor/core/PeerCredentials.h"
+#include "platform/PeerCredentials.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -142,6 +142,8 @@ std::optional<uid_t> uidFromProc(const Endpoints& e)
 
 } // namespace
 
+namespace platform {
+
 std::optional<uid_t> LoopbackPeerUid(int acceptedSocket)
 {
     const auto endpoints = endpointsOf(acceptedSocket);
@@ -151,3 +153,5 @@ std::optional<uid_t> LoopbackPeerUid(int acceptedSocket)
         return uid;
     return uidFromProc(*endpoints);
 }
+
+} // namespace platform
