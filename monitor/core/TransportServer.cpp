@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -22,6 +24,30 @@ namespace {
 
 // How long the accept loop waits before it looks at its stop flag again.
 constexpr int kAcceptWait = 250;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads exactly the greeting's length within the time-out (the socket's
+// receive time-out is a short step) and compares.
+bool receiveGreeting(TSocketStream& stream, const QByteArray& greeting, int timeoutMs)
+{
+    QByteArray received(greeting.size(), Qt::Uninitialized);
+    const qint64 started = nowMs();
+    qint64 got = 0;
+    while (got < received.size()) {
+        const qint64 n = stream.ReceiveSome(received.data() + got, received.size() - got);
+        if (n == TSocketStream::NothingYet && nowMs() - started < timeoutMs)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return received == greeting;
+}
 
 } // namespace
 
@@ -32,9 +58,15 @@ struct TIPTransportServer::State {
     ClientHandler handler;
     ErrorHandler onError;
     int maxConnections = DefaultMaxConnections;
+    QByteArray greeting;
+    int maxGreeting = DefaultMaxGreeting;
+    int greetingTimeout = DefaultGreetingTimeout;
     std::optional<uid_t> admittedUid = ::geteuid();
     std::vector<std::shared_ptr<TExThread>> threads;
     std::set<int> sockets;
+    // Sockets still to greet, the longest-waiting first.
+    std::deque<int> greetingSockets;
+    int served = 0;
     int listenSocket = -1;
     std::shared_ptr<TExThread> acceptThread;
 
@@ -58,20 +90,49 @@ void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& 
     auto thread = TExThread::Create<TExThread>(true, QStringLiteral("Conn"));
     thread->SetRunMethod([self, socket](TExThread& me) {
         ClientHandler handler;
+        QByteArray expected;
+        int timeout;
         {
             std::lock_guard guard(self->lock);
             handler = self->handler;
+            expected = self->greeting;
+            timeout = self->greetingTimeout;
         }
         try {
-            TTIpTransportChannel channel(socket);
-            if (handler)
-                handler(channel);
+            // Reads wait in steps, so that the connection's loop can look at
+            // its flags between requests.
+            TTIpTransportChannel channel(socket, TTIpTransportChannel::WrappedPollWait);
+            const bool greeted = expected.isEmpty() || receiveGreeting(channel.SocketStream(), expected, timeout);
+            bool admitted = false;
+            {
+                std::lock_guard guard(self->lock);
+                std::erase(self->greetingSockets, socket);
+                if (greeted && self->served < self->maxConnections) {
+                    ++self->served;
+                    admitted = true;
+                }
+            }
+            if (greeted && !admitted)
+                DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(self->maxConnections));
+            if (admitted) {
+                struct Leave {
+                    State& state;
+                    ~Leave()
+                    {
+                        std::lock_guard guard(state.lock);
+                        --state.served;
+                    }
+                } leave{*self};
+                if (handler)
+                    handler(channel);
+            }
         } catch (...) {
             // the handler reports its own failures; the socket closes anyway
         }
         std::shared_ptr<TExThread> last;
         {
             std::lock_guard guard(self->lock);
+            std::erase(self->greetingSockets, socket);
             self->sockets.erase(socket);
             ::close(socket);
             auto found = std::find_if(self->threads.begin(), self->threads.end(),
@@ -89,6 +150,8 @@ void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& 
         std::lock_guard guard(lock);
         threads.push_back(thread);
         sockets.insert(socket);
+        if (!greeting.isEmpty())
+            greetingSockets.push_back(socket);
     }
     thread->Resume();
 }
@@ -117,12 +180,14 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
         std::optional<uid_t> admitted;
-        int maxConnections;
+        size_t limit;
         size_t running;
         {
             std::lock_guard guard(lock);
             admitted = admittedUid;
-            maxConnections = this->maxConnections;
+            // Served ones, greeting ones, and as many again that were told
+            // to go and are still ending.
+            limit = size_t(maxConnections) + 2 * size_t(maxGreeting);
             running = threads.size();
         }
         if (admitted) {
@@ -134,10 +199,19 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
                 continue;
             }
         }
-        if (running >= size_t(maxConnections)) {
+        if (running >= limit) {
             DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(running));
             ::close(socket);
             continue;
+        }
+        {
+            // The longest-waiting greeting connection makes room: its read
+            // returns at once and its thread ends.
+            std::lock_guard guard(lock);
+            if (!greeting.isEmpty() && greetingSockets.size() >= size_t(maxGreeting)) {
+                ::shutdown(greetingSockets.front(), SHUT_RDWR);
+                greetingSockets.pop_front();
+            }
         }
         Serve(socket, self);
     }
@@ -167,6 +241,25 @@ void TIPTransportServer::SetMaxConnections(int count)
 {
     std::lock_guard guard(state_->lock);
     state_->maxConnections = qMax(1, count);
+}
+
+void TIPTransportServer::SetGreeting(const QByteArray& greeting)
+{
+    std::lock_guard guard(state_->lock);
+    state_->greeting = greeting;
+}
+
+void TIPTransportServer::SetGreetingLimits(int count, int timeoutMs)
+{
+    std::lock_guard guard(state_->lock);
+    state_->maxGreeting = qMax(1, count);
+    state_->greetingTimeout = qMax(0, timeoutMs);
+}
+
+int TIPTransportServer::GreetingConnections() const
+{
+    std::lock_guard guard(state_->lock);
+    return int(state_->greetingSockets.size());
 }
 
 void TIPTransportServer::SetAdmittedUid(std::optional<uid_t> uid)
