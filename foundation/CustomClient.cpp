@@ -10,7 +10,7 @@
 namespace {
 
 // A reply body up to this size comes in the same receive as its header.
-constexpr qint64 kInlineReplyBody = 4096;
+constexpr qint64 kInlineReplyBody = 2048;
 // Fetching a reply in parts reserves its announced total once, up to this.
 constexpr qint64 kMaxPartsReserve = 64 * 1024 * 1024;
 

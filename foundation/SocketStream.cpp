@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 
 #include <cerrno>
+#include <cstring>
 
 TSocketStream::TSocketStream(int socket) : socket_(socket)
 {
@@ -55,10 +56,33 @@ qint64 TSocketStream::Send(const void* buffer, qint64 count)
     }
 }
 
+namespace {
+
+// Frames up to this size are copied together and go out with a plain send
+// (or come in with a plain receive): cheaper for the kernel than a gathered
+// call, and the copy is small.
+constexpr qint64 kSmallFrame = 4096;
+
+} // namespace
+
 bool TSocketStream::SendPair(const void* head, qint64 headCount, const void* body, qint64 bodyCount)
 {
     if (socket_ < 0)
         return false;
+    if (headCount + bodyCount <= kSmallFrame) {
+        char frame[kSmallFrame];
+        std::memcpy(frame, head, size_t(headCount));
+        if (bodyCount > 0)
+            std::memcpy(frame + headCount, body, size_t(bodyCount));
+        qint64 sent = 0;
+        while (sent < headCount + bodyCount) {
+            const qint64 n = Send(frame + sent, headCount + bodyCount - sent);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
     iovec parts[2] = {{const_cast<void*>(head), size_t(qMax<qint64>(headCount, 0))},
                       {const_cast<void*>(body), size_t(qMax<qint64>(bodyCount, 0))}};
     msghdr message{};
@@ -113,6 +137,23 @@ qint64 TSocketStream::ReceivePair(void* head, qint64 headCount, void* body, qint
     *bodyGot = 0;
     char* const headBytes = static_cast<char*>(head);
     qint64 got = 0;
+    if (socket_ >= 0 && headCount + bodyCount <= kSmallFrame) {
+        char frame[kSmallFrame];
+        ssize_t n;
+        do
+            n = ::recv(socket_, frame, size_t(headCount + qMax<qint64>(bodyCount, 0)), 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0)
+                ReportError(errno);
+            return n;
+        }
+        got = qMin<qint64>(n, headCount);
+        std::memcpy(headBytes, frame, size_t(got));
+        *bodyGot = n - got;
+        if (*bodyGot > 0)
+            std::memcpy(body, frame + got, size_t(*bodyGot));
+    }
     while (got < headCount) {
         if (socket_ < 0)
             return -1;

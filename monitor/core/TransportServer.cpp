@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-// How long the accept loop waits before it looks at its stop flag again.
-constexpr int kAcceptWait = 250;
 
 qint64 nowMs()
 {
@@ -164,11 +160,15 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
         listening = listenSocket;
     }
     while (!thread.Terminated()) {
-        pollfd entry{listening, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, kAcceptWait);
-        if (ready <= 0 || thread.Terminated())
-            continue;
+        // Blocks until a peer comes; Deactivate shuts the listening socket
+        // down, which ends the wait. Accepted sockets inherit TCP_NODELAY
+        // from it.
         const int socket = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (thread.Terminated()) {
+            if (socket >= 0)
+                ::close(socket);
+            break;
+        }
         if (socket < 0) {
             if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
                 ReportError(errno);
@@ -176,8 +176,6 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
             }
             continue;
         }
-        const int one = 1;
-        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
         std::optional<uid_t> admitted;
         size_t limit;
@@ -292,6 +290,8 @@ bool TIPTransportServer::Listen()
     }
     const int one = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Frames are small and answered at once: never hold them back.
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_addr.s_addr = address;
