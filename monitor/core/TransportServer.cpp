@@ -100,16 +100,18 @@ void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& 
             TTIpTransportChannel channel(socket, TTIpTransportChannel::WrappedPollWait);
             const bool greeted = expected.isEmpty() || receiveGreeting(channel.SocketStream(), expected, timeout);
             bool admitted = false;
+            int served;
             {
                 std::lock_guard guard(self->lock);
                 std::erase(self->greetingSockets, socket);
-                if (greeted && self->served < self->maxConnections) {
+                served = self->served;
+                if (greeted && served < self->maxConnections) {
                     ++self->served;
                     admitted = true;
                 }
             }
             if (greeted && !admitted)
-                DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(self->maxConnections));
+                DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(served));
             if (admitted) {
                 struct Leave {
                     State& state;
