@@ -249,15 +249,15 @@ qint32 TCustomClient::SendPrepared(quint16 code, const Prepared& body, TPacket* 
         return ResultCodes::Ok;
     // A small body comes with the header; a reply without one leaves the
     // caller's packet as it was, so it is not received into the packet.
-    char inline_[kInlineReplyBody];
+    char first[kInlineReplyBody];
     qint64 got = 0;
     TReplyHeader answer;
-    if (!ReadReplyHeader(answer, inline_, kInlineReplyBody, &got))
+    if (!ReadReplyHeader(answer, first, kInlineReplyBody, &got))
         return ResultCodes::Failed;
     const qint64 length = answer.BodyLength();
     if (length > 0) {
         reply->Clear();
-        std::memcpy(reply->Grow(qint32(got)), inline_, size_t(got));
+        std::memcpy(reply->Grow(qint32(got)), first, size_t(got));
         if (got < length && reply->AppendFromStream(channel_.SocketStream(), qint32(length - got)) != length - got) {
             DropConnection();
             return ResultCodes::Failed;
@@ -322,7 +322,8 @@ qint32 TCustomClient::FetchParts(TPacket& reply)
     }
     if (total < 0 || total > MaxPacketDataSize)
         return ResultCodes::Failed;
-    // The size is set once: each part is received straight into its place.
+    // The memory is reserved once; each part is received straight into
+    // its place, nothing is zero-filled first.
     reply.Clear();
     reply.Reserve(qint32(qMin<qint64>(total, kMaxPartsReserve)));
     while (reply.GetSize() < total) {

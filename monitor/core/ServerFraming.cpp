@@ -72,16 +72,21 @@ qint64 TServerFraming::ReceiveInput()
     return n;
 }
 
-bool TServerFraming::FrameTimedOut(qint64 started) const
+bool TServerFraming::FrameTimedOut(qint64& stalledSince) const
 {
-    return limits_.FrameTimeoutMs > 0 && nowMs() - started >= limits_.FrameTimeoutMs;
+    // The clock starts at the first wait without a byte: a frame that comes
+    // whole never looks at it.
+    const qint64 now = nowMs();
+    if (stalledSince == 0)
+        stalledSince = now;
+    return limits_.FrameTimeoutMs > 0 && now - stalledSince >= limits_.FrameTimeoutMs;
 }
 
-bool TServerFraming::BufferAtLeast(qint64 count, qint64 started)
+bool TServerFraming::BufferAtLeast(qint64 count, qint64& stalledSince)
 {
     while (inputEnd_ - inputStart_ < count) {
         const qint64 n = ReceiveInput();
-        if (n == TSocketStream::NothingYet && !FrameTimedOut(started))
+        if (n == TSocketStream::NothingYet && !FrameTimedOut(stalledSince))
             continue;
         if (n <= 0)
             return false;
@@ -89,12 +94,12 @@ bool TServerFraming::BufferAtLeast(qint64 count, qint64 started)
     return true;
 }
 
-bool TServerFraming::ReadExactly(char* buffer, qint64 count, qint64 started, qint64* received)
+bool TServerFraming::ReadExactly(char* buffer, qint64 count, qint64& stalledSince, qint64* received)
 {
     *received = 0;
     while (*received < count) {
         const qint64 n = ReadSome(buffer + *received, count - *received);
-        if (n == TSocketStream::NothingYet && !FrameTimedOut(started))
+        if (n == TSocketStream::NothingYet && !FrameTimedOut(stalledSince))
             continue;
         if (n <= 0)
             return false;
@@ -115,8 +120,8 @@ TFrameRead TServerFraming::ReadRequest(TServerRequest& request)
         if (n < 0)
             return Fail(QStringLiteral("Can't get Len %1").arg(errno));
     }
-    const qint64 started = nowMs();
-    if (!BufferAtLeast(RequestHeaderSize, started)) {
+    qint64 stalledSince = 0;
+    if (!BufferAtLeast(RequestHeaderSize, stalledSince)) {
         const int error = errno;
         const qint64 received = inputEnd_ - inputStart_;
         const char* field = received < 4   ? "Can't get Len %1"
@@ -148,7 +153,7 @@ TFrameRead TServerFraming::ReadRequest(TServerRequest& request)
             const qint64 at = body.GetSize();
             const qint64 step = qMin<qint64>(length - at, qMax<qint64>(kFirstBodyStep, at));
             qint64 received = 0;
-            const bool complete = ReadExactly(body.Grow(qint32(step)), step, started, &received);
+            const bool complete = ReadExactly(body.Grow(qint32(step)), step, stalledSince, &received);
             body.GetStream().SetSize(at + received);
             if (!complete)
                 return Fail(QStringLiteral("Can't read data Len=%1").arg(length - body.GetSize()));

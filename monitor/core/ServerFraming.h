@@ -125,11 +125,13 @@ private:
     qint64 ReadSome(char* buffer, qint64 count);
     // Into the input buffer, as much as it takes.
     qint64 ReceiveInput();
-    // Until the buffer holds count bytes of the frame begun at started.
-    bool BufferAtLeast(qint64 count, qint64 started);
+    // Until the buffer holds count bytes of the frame being read.
+    // stalledSince: when the frame's bytes first kept it waiting (0: not
+    // yet), for the frame time-out.
+    bool BufferAtLeast(qint64 count, qint64& stalledSince);
     // count bytes straight into buffer (after the buffered ones ran out).
-    bool ReadExactly(char* buffer, qint64 count, qint64 started, qint64* received);
-    bool FrameTimedOut(qint64 started) const;
+    bool ReadExactly(char* buffer, qint64 count, qint64& stalledSince, qint64* received);
+    bool FrameTimedOut(qint64& stalledSince) const;
     TFrameRead Fail(QString error);
 
     QIODevice& stream_;

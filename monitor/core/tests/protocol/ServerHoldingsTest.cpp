@@ -136,3 +136,31 @@ TEST(ServerHoldings, SilentConnectionsDoNotLockOutAClient)
         }
     }
 }
+
+TEST(ServerHoldings, AFrameThatStopsHalfWayEndsTheConnectionAfterTheFrameTimeOut)
+{
+    ServerHolder<> server;
+    TServerLimits limits;
+    limits.FrameTimeoutMs = 300;
+    server->SetLimits(limits);
+    server.Listen();
+    struct Case {
+        const char* name;
+        const char* bytes; // after the hello
+    };
+    const Case cases[] = {
+        {"half a header", "20000000 0171"},
+        {"half a body", "20000000 0171 0000 00010000 61626364"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int socket = ConnectRawSocket(server.Port());
+        ASSERT_GE(socket, 0);
+        sendAll(socket, QByteArray(KlShellHello) + hex(c.bytes));
+        bool closed = false;
+        EXPECT_TRUE(ReadUntilClosed(socket, &closed).isEmpty());
+        EXPECT_TRUE(closed) << "closed unanswered within the read limit";
+        ::close(socket);
+    }
+    EXPECT_TRUE(NewClient(server.PortText())->TakeLock(QStringLiteral("still serving")));
+}
