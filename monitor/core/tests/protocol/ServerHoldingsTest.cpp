@@ -48,6 +48,9 @@ void sendAll(int socket, const QByteArray& bytes)
 
 TEST(ServerHoldings, ClaimedLengthsAndReplyRoomCostNoMemory)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's own memory per thread hides what the server holds";
+#endif
     constexpr int kClients = 300;
     ServerHolder<> server;
     server->SetHelloLimits(kClients + 10, 10000);
