@@ -48,6 +48,19 @@ bool isControlRole(std::uint16_t role)
     return (role >> 8) == 0xF0;
 }
 
+// One line for the first refusal of a kind, then one per tenfold more, so a
+// flood of bad links cannot flood the log.
+void logRefusal(const char* what)
+{
+    static QHash<QByteArray, qint64> counts;
+    const qint64 n = ++counts[what];
+    for (qint64 step = 1; step <= n; step *= 10)
+        if (n == step) {
+            std::fprintf(stderr, "nwsim: %s (%lld so far)\n", what, static_cast<long long>(n));
+            return;
+        }
+}
+
 } // namespace
 
 struct WireServer::Link {
@@ -125,10 +138,9 @@ void WireServer::accept()
         // Asked of the kernel before a byte of the link is read: a peer of
         // another user (or one that cannot be told) never gets to speak.
         const auto uid = platform::LoopbackPeerUid(int(socket->socketDescriptor()));
-        if (!uid || *uid != geteuid() || links_.size() >= MaxLinks) {
-            if (!uid || *uid != geteuid())
-                std::fprintf(stderr, "nwsim: refused a link of another user (uid %s)\n",
-                             uid ? qPrintable(QString::number(*uid)) : "unknown");
+        const bool ownUser = uid && *uid == geteuid();
+        if (!ownUser || links_.size() >= MaxLinks) {
+            logRefusal(ownUser ? "refused a link: too many links" : "refused a link of another user");
             socket->abort();
             socket->deleteLater();
             continue;
@@ -140,22 +152,30 @@ void WireServer::accept()
         socket->setReadBufferSize(LinkReadBuffer);
         links_.insert(socket, link);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (auto it = links_.find(socket); it != links_.end())
-                readFrom(*it);
+            if (auto link = linkOf(socket))
+                readFrom(link);
         });
         QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-            if (auto it = links_.find(socket); it != links_.end() && !(*it)->replyPending)
-                readFrom(*it); // replies were taken: read on where the backlog stopped us
+            if (auto link = linkOf(socket); link && !link->replyPending)
+                readFrom(link); // replies were taken: read on where the backlog stopped us
         });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (auto it = links_.find(socket); it != links_.end())
-                drop(*it);
+            if (auto link = linkOf(socket))
+                drop(link);
         });
         QTimer::singleShot(HelloTimeoutMs, socket, [this, socket] {
-            if (auto it = links_.find(socket); it != links_.end() && !(*it)->session.greeted)
-                drop(*it);
+            if (auto link = linkOf(socket); link && !link->session.greeted) {
+                logRefusal("closed a link: no hello in time");
+                drop(link);
+            }
         });
     }
+}
+
+std::shared_ptr<WireServer::Link> WireServer::linkOf(QTcpSocket* socket) const
+{
+    // A copy: the link outlives its entry while a request of it is served.
+    return links_.value(socket);
 }
 
 void WireServer::drop(const std::shared_ptr<Link>& link)
@@ -197,7 +217,8 @@ void WireServer::readFrom(const std::shared_ptr<Link>& link)
             continue;
         }
         if (link->frames.invalid()) {
-            drop(link); // a length no request has: the stream cannot be trusted further
+            logRefusal("closed a link: a frame length no request has");
+            drop(link); // the stream cannot be trusted further
             return;
         }
         const qint64 want = std::min<qint64>(link->frames.missing(), link->socket->bytesAvailable());
@@ -205,8 +226,7 @@ void WireServer::readFrom(const std::shared_ptr<Link>& link)
             return;
         link->frames.append(link->socket->read(want));
         if (!account(*link)) {
-            std::fprintf(stderr, "nwsim: closed a link: large partial frames of all links pass %lld bytes\n",
-                         static_cast<long long>(LargeFrameBudget));
+            logRefusal("closed a link: large partial frames of all links past their budget");
             drop(link);
             return;
         }

@@ -60,6 +60,7 @@ private:
     struct Link;
 
     void accept();
+    std::shared_ptr<Link> linkOf(QTcpSocket* socket) const;
     void drop(const std::shared_ptr<Link>& link);
     void readFrom(const std::shared_ptr<Link>& link);
     bool holdsBack(const Link& link) const;

@@ -9,6 +9,7 @@
 #include "platform/nwclient/SimProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -318,6 +319,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     const quint16 port = sim.sim.port();
     const long before = sim.residentKiB();
     ASSERT_GT(before, 0);
+    QElapsedTimer clock; clock.start();
     std::mt19937 random(19);
     auto bytes = [&](int n) {
         QByteArray b(n, '\0');
@@ -372,6 +374,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     EXPECT_TRUE(serves());
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // Truncated, oversize and undersize frames: each closes its own link.
     {
         int fd = connectTo(port);
@@ -380,11 +383,12 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     for (std::uint32_t length : {0u, 1u, wire::MaxFrameSize + 1, 0x7FFFFFFFu}) {
         RawLink link;
-        ASSERT_TRUE(link.open(port));
+        ASSERT_TRUE(link.open(port)) << link.helloCode() << " alive " << sim.alive();
         link.sendRaw(lengthOnly(length));
         EXPECT_TRUE(link.closedByPeer()) << length;
     }
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // Hello floods: many links greeting at once, one link greeting again and again.
     {
         std::vector<int> links;
@@ -407,6 +411,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
             ::close(fd);
     }
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // An attach flood on one link.
     {
         RawLink link;
@@ -423,6 +428,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     EXPECT_TRUE(serves());
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // A link holding many open files.
     {
         RawLink link;
@@ -437,6 +443,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         EXPECT_TRUE(serves()); // others get in while it holds them
     }
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // Partial frames: links each holding most of a 1 MiB frame. Every link
     // may hold a small one; large ones share a fixed budget, and links past
     // it are closed.
@@ -456,11 +463,13 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         for (int fd : links)
             closed += closedWithin(fd, 50);
         EXPECT_GT(closed, 100);
+        std::printf("partial: %ld KiB more\n", sim.residentKiB() - before);
         EXPECT_LT(sim.residentKiB() - before, 200 * 1024) << "partial frames held past the budget";
         for (int fd : links)
             ::close(fd);
     }
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     // A reply held back: the link is not read while it waits, so whatever the
     // client pours in stays in the kernel's buffers.
     {
@@ -485,6 +494,7 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         ::close(fd);
     }
 
+    std::printf("T %lld\n", (long long)clock.elapsed());
     EXPECT_TRUE(sim.alive());
     EXPECT_TRUE(serves());
     EXPECT_LT(sim.residentKiB() - before, 200 * 1024);
