@@ -9,8 +9,9 @@
 #include "platform/nwclient/SimProcess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -319,7 +320,6 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     const quint16 port = sim.sim.port();
     const long before = sim.residentKiB();
     ASSERT_GT(before, 0);
-    QElapsedTimer clock; clock.start();
     std::mt19937 random(19);
     auto bytes = [&](int n) {
         QByteArray b(n, '\0');
@@ -374,7 +374,6 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     EXPECT_TRUE(serves());
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // Truncated, oversize and undersize frames: each closes its own link.
     {
         int fd = connectTo(port);
@@ -383,12 +382,11 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     for (std::uint32_t length : {0u, 1u, wire::MaxFrameSize + 1, 0x7FFFFFFFu}) {
         RawLink link;
-        ASSERT_TRUE(link.open(port)) << link.helloCode() << " alive " << sim.alive();
+        ASSERT_TRUE(link.open(port));
         link.sendRaw(lengthOnly(length));
         EXPECT_TRUE(link.closedByPeer()) << length;
     }
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // Hello floods: many links greeting at once, one link greeting again and again.
     {
         std::vector<int> links;
@@ -411,7 +409,6 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
             ::close(fd);
     }
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // An attach flood on one link.
     {
         RawLink link;
@@ -428,7 +425,6 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
     }
     EXPECT_TRUE(serves());
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // A link holding many open files.
     {
         RawLink link;
@@ -443,7 +439,6 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         EXPECT_TRUE(serves()); // others get in while it holds them
     }
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // Partial frames: links each holding most of a 1 MiB frame. Every link
     // may hold a small one; large ones share a fixed budget, and links past
     // it are closed.
@@ -463,13 +458,12 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         for (int fd : links)
             closed += closedWithin(fd, 50);
         EXPECT_GT(closed, 100);
-        std::printf("partial: %ld KiB more\n", sim.residentKiB() - before);
-        EXPECT_LT(sim.residentKiB() - before, 200 * 1024) << "partial frames held past the budget";
+        // 64 MiB shared, 64 KiB each and the socket layer's 64 KiB each.
+        EXPECT_LT(sim.residentKiB() - before, 120 * 1024) << "partial frames held past the budget";
         for (int fd : links)
             ::close(fd);
     }
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     // A reply held back: the link is not read while it waits, so whatever the
     // client pours in stays in the kernel's buffers.
     {
@@ -494,8 +488,67 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         ::close(fd);
     }
 
-    std::printf("T %lld\n", (long long)clock.elapsed());
     EXPECT_TRUE(sim.alive());
     EXPECT_TRUE(serves());
-    EXPECT_LT(sim.residentKiB() - before, 200 * 1024);
+    EXPECT_LT(sim.residentKiB() - before, 150 * 1024);
+}
+
+TEST(NwsimRoles, AFailureInsideARoleIsItsCodeNotTheEndOfTheProcess)
+{
+    PrivateSim sim;
+    ASSERT_TRUE(sim.started) << sim.sim.errorText().toStdString();
+    RawLink link;
+    ASSERT_TRUE(link.open(sim.sim.port()));
+    const std::uint32_t fs1 = handleTo(link, "FS1");
+    ASSERT_NE(fs1, 0u);
+    auto runNcf = [&](const char* path) {
+        return link.call(Role::ExecuteNcfFile, wire::Writer().u32(fs1).name(path)).first;
+    };
+    const char* onSys = "SYS:SYSTEM\\AUTOEXEC.NCF";
+    const char* onData = "DATA:USERS\\mkeller\\scripts\\backup.ncf";
+    ASSERT_EQ(runNcf(onSys), 0);
+    ASSERT_EQ(runNcf(onData), 0);
+
+    // The metadata file of FS1's SYS volume is damaged under the running
+    // simulator: the roles that reach it fail, and only they.
+    QFile metadata(QDir(sim.dataFolder()).filePath("volumes/FS1/SYS.db"));
+    ASSERT_TRUE(metadata.open(QIODevice::ReadWrite));
+    metadata.write(QByteArray(8192, 'x'));
+    metadata.close();
+    EXPECT_EQ(runNcf(onSys), 0x89FF);
+    EXPECT_EQ(link.call(Role::SimReadServerFile, wire::Writer().name("FS1").name(onSys)).first, 0x89FF);
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_TRUE(sim.alive());
+    EXPECT_EQ(runNcf(onData), 0);
+    EXPECT_EQ(link.call(Role::CheckConn, wire::Writer().u32(fs1)).first, 0);
+}
+
+TEST(NwsimPeers, CheckModeAsksEveryServerOfTheScenario)
+{
+    auto check = [](const QString& scenario, quint16 port, QString* errors) {
+        QProcess p;
+        p.start(QStringLiteral(KAL_NWSIM_PATH),
+                {"--check", "--scenario", scenario, "--port", QString::number(port)});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        *errors = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString errors;
+    EXPECT_EQ(check(QStringLiteral(KAL_NWSIM_SCENARIO), sharedPort(), &errors), 0) << errors.toStdString();
+
+    QTemporaryDir dir;
+    QFile ghost(dir.filePath("ghost.json"));
+    ASSERT_TRUE(ghost.open(QIODevice::WriteOnly));
+    ghost.write(R"({"servers":[{"name":"FS1","version":"6.50"},{"name":"GHOST","version":"5.70"}]})");
+    ghost.close();
+    EXPECT_EQ(check(ghost.fileName(), sharedPort(), &errors), 1);
+    EXPECT_TRUE(errors.contains("GHOST: the attach gave 0x8847")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("FS1")) << errors.toStdString();
+
+    QTcpServer idle; // a port where no simulator listens
+    ASSERT_TRUE(idle.listen(QHostAddress::LocalHost));
+    const quint16 unused = idle.serverPort();
+    idle.close();
+    EXPECT_EQ(check(QStringLiteral(KAL_NWSIM_SCENARIO), unused, &errors), 1);
+    EXPECT_TRUE(errors.contains("does not accept links")) << errors.toStdString();
 }
