@@ -119,6 +119,9 @@ WireServer::~WireServer()
 
 bool WireServer::listen(quint16 port)
 {
+    // Many programs connecting at once (a monitor's workers) must not find
+    // the kernel's queue of pending links full and wait for a SYN retry.
+    server_->setListenBacklogSize(MaxLinks);
     return server_->listen(QHostAddress::LocalHost, port);
 }
 
