@@ -4,6 +4,7 @@
 #include "RawLink.h"
 #include "nwsim/FrameAssembler.h"
 #include "nwsim/RoleTable.h"
+#include "nwsim/WireServer.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimLink.h"
 #include "platform/nwclient/SimProcess.h"
@@ -18,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -387,10 +389,17 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         EXPECT_TRUE(link.closedByPeer()) << length;
     }
 
-    // Hello floods: many links greeting at once, one link greeting again and again.
+    // Hello floods: more links greeting at once than the simulator serves,
+    // one link greeting again and again.
     {
+        rlimit descriptors{};
+        getrlimit(RLIMIT_NOFILE, &descriptors);
+        descriptors.rlim_cur = std::max<rlim_t>(descriptors.rlim_cur, std::min<rlim_t>(descriptors.rlim_max, 4096));
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+        const int flood = nwsim::WireServer::MaxLinks + 16;
+        ASSERT_GT(rlim_t(descriptors.rlim_cur), rlim_t(flood + 64));
         std::vector<int> links;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < flood; ++i) {
             int fd = connectTo(port);
             ASSERT_GE(fd, 0);
             sendFor(fd, helloFrame(RawLink::account()));
@@ -399,7 +408,10 @@ TEST(NwsimWire, HostileAndGreedyLinksLeaveItServingWithinItsCaps)
         int greeted = 0;
         for (int fd : links)
             greeted += readReplies(fd, 1) == 1;
-        EXPECT_EQ(greeted, 300);
+        // Links of the earlier steps may not all be gone yet.
+        EXPECT_LE(greeted, nwsim::WireServer::MaxLinks);
+        EXPECT_GE(greeted, nwsim::WireServer::MaxLinks - 8);
+        EXPECT_TRUE(closedWithin(links.back(), 1000));
         QByteArray many;
         for (int i = 0; i < 1000; ++i)
             many += helloFrame(RawLink::account());
