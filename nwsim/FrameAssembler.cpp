@@ -1,6 +1,6 @@
 #include "nwsim/FrameAssembler.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace nwsim {
 
@@ -17,6 +17,16 @@ void FrameAssembler::append(const QByteArray& bytes)
     if (start_ > 0 && start_ >= data_.size() / 2) {
         data_.remove(0, start_);
         start_ = 0;
+    }
+    // Grow by doubling whatever the container's own policy: a frame that
+    // arrives in many small pieces is then copied a bounded number of times.
+    // Never beyond the end of the frame in progress, once its length is in.
+    const qsizetype needed = data_.size() + bytes.size();
+    if (needed > data_.capacity()) {
+        qsizetype target = std::max(needed, 2 * data_.capacity());
+        if (buffered() >= HeaderSize)
+            target = std::max(needed, std::min(target, data_.size() + missing()));
+        data_.reserve(target);
     }
     data_.append(bytes);
 }
