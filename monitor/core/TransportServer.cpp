@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -63,6 +64,14 @@ struct TIPTransportServer::State {
     // Sockets still to greet, the longest-waiting first.
     std::deque<int> greetingSockets;
     int served = 0;
+    // The thread cache: accepted sockets for the threads that wait, and how
+    // many wait. A thread that served a connection waits for the next one
+    // (a while, and only so many of them), so that a connection does not
+    // wait for a thread to start.
+    std::deque<int> pending;
+    int idle = 0;
+    bool stopping = false;
+    std::condition_variable work;
     int listenSocket = -1;
     std::shared_ptr<TExThread> acceptThread;
 
@@ -78,61 +87,102 @@ struct TIPTransportServer::State {
     }
 
     void Serve(int socket, const std::shared_ptr<State>& self);
+    // One connection on the calling thread: the greeting, the handler, the
+    // socket closed.
+    void ServeSocket(int socket, TExThread& me);
     void AcceptLoop(TExThread& thread, const std::shared_ptr<State>& self);
 };
 
+void TIPTransportServer::State::ServeSocket(int socket, TExThread& me)
+{
+    ClientHandler clientHandler;
+    QByteArray expected;
+    int timeout;
+    {
+        std::lock_guard guard(lock);
+        clientHandler = handler;
+        expected = greeting;
+        timeout = greetingTimeout;
+    }
+    try {
+        // Reads wait in steps, so that the connection's loop can look at its
+        // flags between requests.
+        TTIpTransportChannel channel(socket, TTIpTransportChannel::WrappedPollWait);
+        const bool greeted = expected.isEmpty() || receiveGreeting(channel.SocketStream(), expected, timeout);
+        bool admitted = false;
+        int servedNow;
+        {
+            std::lock_guard guard(lock);
+            std::erase(greetingSockets, socket);
+            servedNow = served;
+            if (greeted && servedNow < maxConnections) {
+                ++served;
+                admitted = true;
+            }
+        }
+        if (greeted && !admitted)
+            DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(servedNow));
+        if (admitted) {
+            struct Leave {
+                State& state;
+                ~Leave()
+                {
+                    std::lock_guard guard(state.lock);
+                    --state.served;
+                }
+            } leave{*this};
+            if (clientHandler)
+                clientHandler(channel);
+            me.SetName(QStringLiteral("Conn"));
+        }
+    } catch (...) {
+        // the handler reports its own failures; the socket closes anyway
+    }
+    {
+        std::lock_guard guard(lock);
+        std::erase(greetingSockets, socket);
+        sockets.erase(socket);
+        ::close(socket);
+    }
+}
+
 void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& self)
 {
+    {
+        std::lock_guard guard(lock);
+        sockets.insert(socket);
+        if (!greeting.isEmpty())
+            greetingSockets.push_back(socket);
+        // A cached thread that waits takes it: one wake-up, no thread to
+        // start.
+        if (size_t(idle) > pending.size()) {
+            pending.push_back(socket);
+            work.notify_one();
+            return;
+        }
+    }
     auto thread = TExThread::Create<TExThread>(true, QStringLiteral("Conn"));
     thread->SetRunMethod([self, socket](TExThread& me) {
-        ClientHandler handler;
-        QByteArray expected;
-        int timeout;
-        {
-            std::lock_guard guard(self->lock);
-            handler = self->handler;
-            expected = self->greeting;
-            timeout = self->greetingTimeout;
-        }
-        try {
-            // Reads wait in steps, so that the connection's loop can look at
-            // its flags between requests.
-            TTIpTransportChannel channel(socket, TTIpTransportChannel::WrappedPollWait);
-            const bool greeted = expected.isEmpty() || receiveGreeting(channel.SocketStream(), expected, timeout);
-            bool admitted = false;
-            int served;
-            {
-                std::lock_guard guard(self->lock);
-                std::erase(self->greetingSockets, socket);
-                served = self->served;
-                if (greeted && served < self->maxConnections) {
-                    ++self->served;
-                    admitted = true;
-                }
+        int next = socket;
+        for (;;) {
+            self->ServeSocket(next, me);
+            std::unique_lock guard(self->lock);
+            if (self->pending.empty()) {
+                if (self->stopping || self->idle >= ThreadCacheSize)
+                    break;
+                ++self->idle;
+                self->work.wait_for(guard, std::chrono::milliseconds(CachedThreadLife),
+                                    [&] { return self->stopping || !self->pending.empty(); });
+                --self->idle;
+                if (self->pending.empty())
+                    break;
             }
-            if (greeted && !admitted)
-                DebugOutput(QStringLiteral("Refused a peer: %1 connections already").arg(served));
-            if (admitted) {
-                struct Leave {
-                    State& state;
-                    ~Leave()
-                    {
-                        std::lock_guard guard(state.lock);
-                        --state.served;
-                    }
-                } leave{*self};
-                if (handler)
-                    handler(channel);
-            }
-        } catch (...) {
-            // the handler reports its own failures; the socket closes anyway
+            next = self->pending.front();
+            self->pending.pop_front();
         }
         std::shared_ptr<TExThread> last;
         {
             std::lock_guard guard(self->lock);
-            std::erase(self->greetingSockets, socket);
-            self->sockets.erase(socket);
-            ::close(socket);
             auto found = std::find_if(self->threads.begin(), self->threads.end(),
                                       [&](const auto& t) { return t.get() == &me; });
             if (found != self->threads.end()) {
@@ -147,9 +197,6 @@ void TIPTransportServer::State::Serve(int socket, const std::shared_ptr<State>& 
     {
         std::lock_guard guard(lock);
         threads.push_back(thread);
-        sockets.insert(socket);
-        if (!greeting.isEmpty())
-            greetingSockets.push_back(socket);
     }
     thread->Resume();
 }
@@ -188,7 +235,7 @@ void TIPTransportServer::State::AcceptLoop(TExThread& thread, const std::shared_
             // Served ones, greeting ones, and as many again that were told
             // to go and are still ending.
             limit = size_t(maxConnections) + 2 * size_t(maxGreeting);
-            running = threads.size();
+            running = sockets.size();
         }
         if (admitted) {
             const std::optional<uid_t> owner = platform::LoopbackPeerUid(socket);
@@ -309,6 +356,10 @@ bool TIPTransportServer::Listen()
     actualPort_ = QString::number(ntohs(bound.sin_port));
 
     const std::shared_ptr<State> state = state_;
+    {
+        std::lock_guard guard(state->lock);
+        state->stopping = false;
+    }
     auto thread = TExThread::Create<TExThread>(true, QStringLiteral("Server Listener"));
     thread->SetRunMethod([state](TExThread& me) { state->AcceptLoop(me, state); });
     {
@@ -337,8 +388,11 @@ void TIPTransportServer::Deactivate()
         thread->TerminateAndWait();
     }
     {
+        // Cached threads end; those serving end with their connections.
         std::lock_guard guard(state_->lock);
         state_->listenSocket = -1;
+        state_->stopping = true;
+        state_->work.notify_all();
     }
     if (socket >= 0)
         ::close(socket);

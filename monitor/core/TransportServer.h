@@ -35,6 +35,10 @@ public:
     static constexpr int DefaultMaxConnections = 1000;
     static constexpr int DefaultMaxGreeting = 32;
     static constexpr int DefaultGreetingTimeout = 5000;
+    // Threads that served a connection wait for another this long, at most
+    // this many of them.
+    static constexpr int ThreadCacheSize = 32;
+    static constexpr int CachedThreadLife = 30000;
 
     TIPTransportServer();
     // Stops accepting and shuts down the sockets still served; threads that
@@ -69,7 +73,8 @@ public:
     // Stops accepting; connections already served go on.
     void Deactivate();
 
-    // Connection threads still running.
+    // Connection threads still running (those waiting in the cache too,
+    // until Deactivate ends them).
     int ConnectionThreads() const;
     // Connections that have not sent their greeting yet.
     int GreetingConnections() const;

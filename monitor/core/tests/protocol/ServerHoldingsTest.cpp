@@ -137,6 +137,11 @@ TEST(ServerHoldings, SilentConnectionsDoNotLockOutAClient)
             }
             EXPECT_TRUE(waitUntil([&] { return server->ConnectionsBeforeHello() == 0; }));
         }
+        client.reset();
+        for (int fd : silent.fds)
+            ::close(fd);
+        silent.fds.clear();
+        ASSERT_TRUE(waitUntil([&] { return server->ConnectionCount() == 0 && server->ConnectionsBeforeHello() == 0; }));
     }
 }
 
