@@ -217,7 +217,7 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         if (!own || f.path.indexOf(u':') <= 0)
             return InvalidConnection;
         own->details.openFiles << f;
-        state_.save();
+        state_.saveConnection(*srv, own->number);
         return 0;
     }
     default:

@@ -172,7 +172,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         if (!v || (!mount && !v->mounted()))
             return 0x8998;
         v->config().mounted = mount;
-        state_.save();
+        state_.save(srv);
         if (mount)
             out.u32(std::uint32_t(v->number()));
         return 0;
