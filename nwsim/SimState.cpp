@@ -239,6 +239,102 @@ bool parseVersion(const QString& t, int& major, int& minor)
     return ok1 && ok2 && major > 0;
 }
 
+// One server of a scenario, checked against the trees and servers the
+// state has so far.
+Server SimState::readServer(const QJsonObject& so)
+{
+    SimState& s = *this;
+    Server srv;
+    srv.name = text(so, "name", QStringLiteral("server"), true).toUpper();
+    QString where = QStringLiteral("server %1").arg(shown(srv.name));
+    if (!serverNameError(srv.name).isEmpty())
+        fail(where + QStringLiteral(": a server name has 1 to 47 letters, digits, '-' or '_'"));
+    if (s.findServer(srv.name))
+        fail(where + QStringLiteral(": named twice"));
+    if (!parseVersion(text(so, "version", where, true), srv.major, srv.minor))
+        fail(where + QStringLiteral(": the version must read like 4.11"));
+    srv.revision = static_cast<int>(number(so.value(QLatin1String("revision")), where));
+    srv.oes = so.value(QLatin1String("oes")).toBool();
+    srv.tree = text(so, "tree", where);
+    if (!srv.tree.isEmpty() && !s.findTree(srv.tree))
+        fail(where + QStringLiteral(": unknown tree %1").arg(srv.tree));
+    srv.address = text(so, "address", where);
+    srv.directoryName = stripDot(text(so, "directoryName", where));
+    srv.operators = texts(so.value(QLatin1String("operators")), where);
+    srv.managers = texts(so.value(QLatin1String("managers")), where);
+    srv.connSettings = ServerConnSettings::fromJson(so, where);
+    std::uint32_t nextBinderyId = 0x00000001;
+    for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
+        QJsonObject bo = bv.toObject();
+        BinderyObject b;
+        b.name = text(bo, "name", where + QStringLiteral(" bindery object"), true).toUpper();
+        b.type = static_cast<std::uint16_t>(number(bo.value(QLatin1String("type")), b.name, 0x0100));
+        b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
+        nextBinderyId = std::max(nextBinderyId, b.id + 1);
+        b.members = texts(bo.value(QLatin1String("members")), b.name);
+        srv.bindery << b;
+    }
+    for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
+        QJsonObject co = cv.toObject();
+        ServerConnection c;
+        c.number = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), where));
+        if (c.number == 0)
+            fail(where + QStringLiteral(": connection numbers start at 1"));
+        c.user = stripDot(text(co, "user", where));
+        c.address = text(co, "address", where);
+        c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
+        srv.connections << c;
+    }
+    QJsonArray volumes = arrayOf(so, "volumes", where);
+    if (volumes.size() > 64)
+        fail(where + QStringLiteral(": at most 64 volumes"));
+    for (const QJsonValue& vv : volumes) {
+        VolumeConfig v = parseVolume(vv.toObject(), srv.name, srv.major);
+        for (const VolumeConfig& other : srv.volumes)
+            if (other.name == v.name)
+                fail(QStringLiteral("volume %1:%2: named twice").arg(srv.name, v.name));
+        srv.volumes << v;
+    }
+    std::uint32_t nextExtensionId = 0x00010001;
+    for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
+        srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
+    srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
+    // A server said to run the agent's processes runs the agent: its
+    // services come from the loaded module like every other's.
+    if (srv.connSettings.agent.present && !srv.system.nlms.findLoaded(QStringLiteral("KLAGENT"))) {
+        QList<SimNlm> modules = srv.system.nlms.loaded();
+        modules << *knownModule(QStringLiteral("KLAGENT.NLM"));
+        srv.system.nlms.setLoaded(modules);
+    }
+    return srv;
+}
+
+void SimState::readWorkstation(const QJsonObject& ws)
+{
+    SimState& s = *this;
+    if (ws.contains(QLatin1String("address")))
+        s.workstationAddress_ = text(ws, "address", QStringLiteral("workstation"));
+    s.workstationTree_ = text(ws, "tree", QStringLiteral("workstation"));
+    if (!s.workstationTree_.isEmpty() && !s.findTree(s.workstationTree_))
+        fail(QStringLiteral("workstation: unknown tree %1").arg(s.workstationTree_));
+    QJsonObject contexts = ws.value(QLatin1String("nameContexts")).toObject();
+    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
+        DirTree* tree = s.findTree(it.key());
+        if (!tree)
+            fail(QStringLiteral("workstation name contexts: unknown tree %1").arg(it.key()));
+        if (!it.value().isString())
+            fail(QStringLiteral("workstation name contexts: the context of %1 must be a text").arg(it.key()));
+        s.nameContexts_.insert(tree->name, stripDot(it.value().toString()));
+    }
+    for (const QJsonValue& cv : arrayOf(ws, "connections", QStringLiteral("workstation"))) {
+        QJsonObject co = cv.toObject();
+        QString server = text(co, "server", QStringLiteral("workstation connection"), true);
+        if (!s.findServer(server))
+            fail(QStringLiteral("workstation connection: unknown server %1").arg(server));
+        s.startConnections_ << co;
+    }
+}
+
 SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFolder)
 {
     SimState s;
@@ -303,98 +399,14 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
     for (const QJsonValue& sv : arrayOf(root, "servers", QStringLiteral("scenario"))) {
         if (!sv.isObject())
             fail(QStringLiteral("servers: every server must be an object"));
-        QJsonObject so = sv.toObject();
-        Server srv;
-        srv.name = text(so, "name", QStringLiteral("server"), true).toUpper();
-        QString where = QStringLiteral("server %1").arg(shown(srv.name));
-        if (!serverNameError(srv.name).isEmpty())
-            fail(where + QStringLiteral(": a server name has 1 to 47 letters, digits, '-' or '_'"));
-        if (s.findServer(srv.name))
-            fail(where + QStringLiteral(": named twice"));
-        if (!parseVersion(text(so, "version", where, true), srv.major, srv.minor))
-            fail(where + QStringLiteral(": the version must read like 4.11"));
-        srv.revision = static_cast<int>(number(so.value(QLatin1String("revision")), where));
-        srv.oes = so.value(QLatin1String("oes")).toBool();
-        srv.tree = text(so, "tree", where);
-        if (!srv.tree.isEmpty() && !s.findTree(srv.tree))
-            fail(where + QStringLiteral(": unknown tree %1").arg(srv.tree));
-        srv.address = text(so, "address", where);
-        srv.directoryName = stripDot(text(so, "directoryName", where));
-        srv.operators = texts(so.value(QLatin1String("operators")), where);
-        srv.managers = texts(so.value(QLatin1String("managers")), where);
-        srv.connSettings = ServerConnSettings::fromJson(so, where);
-        std::uint32_t nextBinderyId = 0x00000001;
-        for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
-            QJsonObject bo = bv.toObject();
-            BinderyObject b;
-            b.name = text(bo, "name", where + QStringLiteral(" bindery object"), true).toUpper();
-            b.type = static_cast<std::uint16_t>(number(bo.value(QLatin1String("type")), b.name, 0x0100));
-            b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
-            nextBinderyId = std::max(nextBinderyId, b.id + 1);
-            b.members = texts(bo.value(QLatin1String("members")), b.name);
-            srv.bindery << b;
-        }
-        for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
-            QJsonObject co = cv.toObject();
-            ServerConnection c;
-            c.number = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), where));
-            if (c.number == 0)
-                fail(where + QStringLiteral(": connection numbers start at 1"));
-            c.user = stripDot(text(co, "user", where));
-            c.address = text(co, "address", where);
-            c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
-            srv.connections << c;
-        }
-        QJsonArray volumes = arrayOf(so, "volumes", where);
-        if (volumes.size() > 64)
-            fail(where + QStringLiteral(": at most 64 volumes"));
-        for (const QJsonValue& vv : volumes) {
-            VolumeConfig v = parseVolume(vv.toObject(), srv.name, srv.major);
-            for (const VolumeConfig& other : srv.volumes)
-                if (other.name == v.name)
-                    fail(QStringLiteral("volume %1:%2: named twice").arg(srv.name, v.name));
-            srv.volumes << v;
-        }
-        std::uint32_t nextExtensionId = 0x00010001;
-        for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
-            srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
-        srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
-        // A server said to run the agent's processes runs the agent: its
-        // services come from the loaded module like every other's.
-        if (srv.connSettings.agent.present && !srv.system.nlms.findLoaded(QStringLiteral("KLAGENT"))) {
-            QList<SimNlm> modules = srv.system.nlms.loaded();
-            modules << *knownModule(QStringLiteral("KLAGENT.NLM"));
-            srv.system.nlms.setLoaded(modules);
-        }
-        s.servers_ << srv;
+        s.servers_ << s.readServer(sv.toObject());
     }
     QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));
     if (seedFiles.isString())
         mergeSeedFiles(s.servers_, QDir(baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder)
                                        .filePath(seedFiles.toString()));
 
-    QJsonObject ws = root.value(QLatin1String("workstation")).toObject();
-    if (ws.contains(QLatin1String("address")))
-        s.workstationAddress_ = text(ws, "address", QStringLiteral("workstation"));
-    s.workstationTree_ = text(ws, "tree", QStringLiteral("workstation"));
-    if (!s.workstationTree_.isEmpty() && !s.findTree(s.workstationTree_))
-        fail(QStringLiteral("workstation: unknown tree %1").arg(s.workstationTree_));
-    QJsonObject contexts = ws.value(QLatin1String("nameContexts")).toObject();
-    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
-        DirTree* tree = s.findTree(it.key());
-        if (!tree)
-            fail(QStringLiteral("workstation name contexts: unknown tree %1").arg(it.key()));
-        if (!it.value().isString())
-            fail(QStringLiteral("workstation name contexts: the context of %1 must be a text").arg(it.key()));
-        s.nameContexts_.insert(tree->name, stripDot(it.value().toString()));
-    }
-    for (const QJsonValue& cv : arrayOf(ws, "connections", QStringLiteral("workstation"))) {
-        QJsonObject co = cv.toObject();
-        QString server = text(co, "server", QStringLiteral("workstation connection"), true);
-        if (!s.findServer(server))
-            fail(QStringLiteral("workstation connection: unknown server %1").arg(server));
-        s.startConnections_ << co;
-    }
+    s.readWorkstation(root.value(QLatin1String("workstation")).toObject());
 
     for (const QJsonValue& fv : arrayOf(root, "faults", QStringLiteral("scenario"))) {
         QJsonObject fo = fv.toObject();
@@ -706,30 +718,25 @@ void SimState::readTables(const QJsonObject& tables)
     }
 }
 
-// The saved records as one scenario document (with the tables beside it),
-// read like a scenario so that the same checks hold.
+// The saved records read like a scenario, so that the same checks hold;
+// one server at a time, so that only one server's documents are in memory.
 SimState SimState::fromStore(StateStore& store)
 {
     QJsonArray trees;
     for (const StateStore::Record& r : store.records(TreeRecord))
         trees << objectOf(r.body, QStringLiteral("tree ") + shown(r.name));
-    QJsonObject workstation;
-    QHash<QString, QJsonObject> systems;
-    QHash<QString, QList<QJsonObject>> connections;
-    for (const StateStore::Record& r : store.records(MetaRecord))
-        if (r.name == QLatin1String("workstation"))
-            workstation = objectOf(r.body, QStringLiteral("the workstation"));
-    for (const StateStore::Record& r : store.records(SystemRecord))
-        systems.insert(r.owner, objectOf(r.body, QStringLiteral("server ") + shown(r.owner)));
-    for (const StateStore::Record& r : store.records(ConnectionRecord))
-        connections[r.owner] << objectOf(r.body, QStringLiteral("a connection of ") + shown(r.owner));
-    QJsonArray servers;
+    SimState s = fromScenario(QJsonObject{{"trees", trees}});
     for (const StateStore::Record& r : store.records(ServerRecord)) {
-        QJsonObject so = objectOf(r.body, QStringLiteral("server ") + shown(r.name));
-        QJsonObject system = systems.value(r.name);
-        for (auto it = system.begin(); it != system.end(); ++it)
-            so.insert(it.key(), it.value());
-        QList<QJsonObject>& conns = connections[r.name];
+        QString where = QStringLiteral("server ") + shown(r.name);
+        QJsonObject so = objectOf(r.body, where);
+        for (const StateStore::Record& system : store.records(SystemRecord, r.name)) {
+            QJsonObject parts = objectOf(system.body, where);
+            for (auto it = parts.begin(); it != parts.end(); ++it)
+                so.insert(it.key(), it.value());
+        }
+        QList<QJsonObject> conns;
+        for (const StateStore::Record& c : store.records(ConnectionRecord, r.name))
+            conns << objectOf(c.body, QStringLiteral("a connection of ") + shown(r.name));
         std::sort(conns.begin(), conns.end(), [](const QJsonObject& a, const QJsonObject& b) {
             return a.value(QLatin1String("number")).toDouble() < b.value(QLatin1String("number")).toDouble();
         });
@@ -737,25 +744,21 @@ SimState SimState::fromStore(StateStore& store)
         for (const QJsonObject& c : conns)
             list << c;
         so.insert("connections", list);
-        servers << so;
+        s.servers_ << s.readServer(so);
     }
-    QHash<QString, QList<QJsonObject>> refs;
-    for (const StateStore::Record& r : store.records(RefRecord))
-        refs[r.owner] << objectOf(r.body, QStringLiteral("the table of ") + shown(r.owner));
+    for (const StateStore::Record& r : store.records(MetaRecord))
+        if (r.name == QLatin1String("workstation"))
+            s.readWorkstation(objectOf(r.body, QStringLiteral("the workstation")));
     QJsonObject tables;
     for (const StateStore::Record& r : store.records(TableRecord)) {
-        QJsonObject t = objectOf(r.body, QStringLiteral("the table of ") + shown(r.owner));
-        QList<QJsonObject>& entries = refs[r.owner];
-        std::sort(entries.begin(), entries.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return a.value(QLatin1String("ref")).toDouble() < b.value(QLatin1String("ref")).toDouble();
-        });
+        QString where = QStringLiteral("the table of ") + shown(r.owner);
+        QJsonObject t = objectOf(r.body, where);
         QJsonArray list;
-        for (const QJsonObject& e : entries)
-            list << e;
+        for (const StateStore::Record& e : store.records(RefRecord, r.owner))
+            list << objectOf(e.body, where);
         t.insert("connections", list);
         tables.insert(r.owner, t);
     }
-    SimState s = fromScenario(QJsonObject{{"trees", trees}, {"servers", servers}, {"workstation", workstation}});
     s.readTables(tables);
     return s;
 }

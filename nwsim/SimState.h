@@ -206,6 +206,8 @@ public:
 private:
     void addStartConnections(WorkstationTable& table, QList<std::pair<Server*, std::uint32_t>>& added);
     static SimState fromStore(StateStore& store);
+    Server readServer(const QJsonObject& server);
+    void readWorkstation(const QJsonObject& workstation);
     void readTables(const QJsonObject& tables);
     QJsonObject treeJson(const DirTree& tree) const;
     QJsonObject serverJson(const Server& server) const;

@@ -30,8 +30,10 @@ sqlite3* open(const QString& path)
         // memory file beside every database) and makes a second simulator
         // on the same data folder fail at start instead of interleaving.
         // The lock is taken here, so that a file in use is reported now.
+        // The log is cut back after each checkpoint.
         for (const char* sql : {"PRAGMA locking_mode = EXCLUSIVE", "PRAGMA journal_mode = WAL",
-                                "PRAGMA synchronous = NORMAL", "BEGIN EXCLUSIVE", "COMMIT"}) {
+                                "PRAGMA synchronous = NORMAL", "PRAGMA journal_size_limit = 1048576",
+                                "BEGIN EXCLUSIVE", "COMMIT"}) {
             if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
                 continue;
             int code = sqlite3_errcode(db);

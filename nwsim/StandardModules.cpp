@@ -1,6 +1,8 @@
 #include "nwsim/StandardModules.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace nwsim {
 
@@ -254,16 +256,37 @@ SimNlm fromSuiteRow(const SuiteRow& r)
     return m;
 }
 
+// Every known module, made once: the copies handed out share their texts,
+// so hundreds of servers running the same modules cost one set of them.
+struct Known {
+    std::vector<SimNlm> standard; // by row
+    std::vector<SimNlm> suite; // by suite row
+    QList<SimNlm> lists[4][2]; // standard sets by family (3 to 6) and tree
+};
+
+const Known& known()
+{
+    static const Known k = [] {
+        Known k;
+        for (const Row& r : rows)
+            k.standard.push_back(fromRow(r));
+        for (const SuiteRow& r : suiteRows)
+            k.suite.push_back(fromSuiteRow(r));
+        for (int family = 3; family <= 6; ++family)
+            for (int tree = 0; tree < 2; ++tree)
+                for (size_t i = 0; i < std::size(rows); ++i)
+                    if (family >= rows[i].fromMajor && family <= rows[i].toMajor && (tree || !rows[i].needsTree))
+                        k.lists[family - 3][tree] << k.standard[i];
+        return k;
+    }();
+    return k;
+}
+
 } // namespace
 
 QList<SimNlm> standardModules(int major, bool hasTree)
 {
-    QList<SimNlm> out;
-    int family = std::clamp(major, 3, 6);
-    for (const Row& r : rows)
-        if (family >= r.fromMajor && family <= r.toMajor && (hasTree || !r.needsTree))
-            out << fromRow(r);
-    return out;
+    return known().lists[std::clamp(major, 3, 6) - 3][hasTree ? 1 : 0];
 }
 
 QList<SimNlm> standardModuleFiles(int major, bool hasTree)
@@ -274,12 +297,12 @@ QList<SimNlm> standardModuleFiles(int major, bool hasTree)
 std::optional<SimNlm> knownModule(const QString& name)
 {
     QString file = moduleFileName(name);
-    for (const Row& r : rows)
-        if (file == QLatin1String(r.file))
-            return fromRow(r);
-    for (const SuiteRow& r : suiteRows)
-        if (file == QLatin1String(r.file))
-            return fromSuiteRow(r);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        if (file == QLatin1String(rows[i].file))
+            return known().standard[i];
+    for (size_t i = 0; i < std::size(suiteRows); ++i)
+        if (file == QLatin1String(suiteRows[i].file))
+            return known().suite[i];
     return std::nullopt;
 }
 

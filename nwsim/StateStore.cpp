@@ -27,10 +27,13 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
                                                     "DELETE FROM records WHERE kind = ?1 AND owner = ?2 AND name = ?3");
         select_ = std::make_unique<SqliteStatement>(
             db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY rowid");
+        selectOwner_ = std::make_unique<SqliteStatement>(
+            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY rowid");
     } catch (...) {
         upsert_.reset();
         delete_.reset();
         select_.reset();
+        selectOwner_.reset();
         sqlite::close(db_);
         throw;
     }
@@ -41,6 +44,7 @@ StateStore::~StateStore()
     upsert_.reset();
     delete_.reset();
     select_.reset();
+    selectOwner_.reset();
     sqlite::close(db_);
 }
 
@@ -65,6 +69,18 @@ QList<StateStore::Record> StateStore::records(const QString& kind)
     while (select_->step()) {
         Record r{select_->text(0), select_->text(1), select_->blob(2)};
         written_[group(kind, r.owner)].insert(r.name, hashOf(r.body));
+        out << r;
+    }
+    return out;
+}
+
+QList<StateStore::Record> StateStore::records(const QString& kind, const QString& owner)
+{
+    QList<Record> out;
+    selectOwner_->bind(1, kind).bind(2, owner);
+    while (selectOwner_->step()) {
+        Record r{owner, selectOwner_->text(0), selectOwner_->blob(1)};
+        written_[group(kind, owner)].insert(r.name, hashOf(r.body));
         out << r;
     }
     return out;

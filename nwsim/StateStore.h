@@ -37,6 +37,8 @@ public:
     bool isEmpty();
     // The records of a kind in the order they were first written.
     QList<Record> records(const QString& kind);
+    // The records of a kind and owner.
+    QList<Record> records(const QString& kind, const QString& owner);
     bool contains(const QString& kind, const QString& owner, const QString& name);
 
     // Writes nothing unless the body differs from the record's last one.
@@ -70,7 +72,7 @@ private:
     void rollback();
 
     sqlite3* db_ = nullptr;
-    std::unique_ptr<SqliteStatement> upsert_, delete_, select_;
+    std::unique_ptr<SqliteStatement> upsert_, delete_, select_, selectOwner_;
     // What the file holds, by kind and owner; changes of the open
     // transaction wait in pending_ until it commits.
     QHash<QString, Written> written_;
