@@ -270,17 +270,21 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
 QJsonArray SetParameters::toJson() const
 {
     QJsonArray out;
-    for (const SetParameter& p : parameters_) {
-        QJsonObject o{{"category", p.category}, {"name", p.name},         {"type", double(p.type)},
-                      {"flags", double(p.flags)}, {"minimum", double(p.minimum)}, {"maximum", double(p.maximum)},
-                      {"description", p.description}};
-        if (p.type == String)
-            o.insert("value", p.text);
-        else
-            o.insert("value", double(p.value));
-        out << o;
-    }
+    for (const SetParameter& p : parameters_)
+        out << toJson(p);
     return out;
+}
+
+QJsonObject SetParameters::toJson(const SetParameter& p)
+{
+    QJsonObject o{{"category", p.category}, {"name", p.name},         {"type", double(p.type)},
+                  {"flags", double(p.flags)}, {"minimum", double(p.minimum)}, {"maximum", double(p.maximum)},
+                  {"description", p.description}};
+    if (p.type == String)
+        o.insert("value", p.text);
+    else
+        o.insert("value", double(p.value));
+    return o;
 }
 
 QJsonArray SetParameters::categoriesJson() const

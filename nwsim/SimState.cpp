@@ -445,7 +445,10 @@ namespace {
 // Record kinds of the saved state (StateStore).
 const QString TreeRecord = QStringLiteral("tree"); // name: the tree
 const QString ServerRecord = QStringLiteral("server"); // name: the server; its configuration
-const QString SystemRecord = QStringLiteral("system"); // owner: the server; what it runs
+const QString SystemRecord = QStringLiteral("system"); // owner: the server; search paths, DOS files, load
+const QString ModulesRecord = QStringLiteral("modules"); // owner: the server; its modules
+const QString SetRecord = QStringLiteral("set"); // owner: the server; its SET categories
+const QString SetParameterRecord = QStringLiteral("set-parameter"); // owner: the server, name: the position
 const QString ConnectionRecord = QStringLiteral("connection"); // owner: the server, name: the number
 const QString TableRecord = QStringLiteral("table"); // owner: the local user
 const QString RefRecord = QStringLiteral("ref"); // owner: the local user, name: the reference
@@ -537,8 +540,42 @@ QJsonObject SimState::serverJson(const Server& s) const
 QJsonObject SimState::systemJson(const Server& s) const
 {
     QJsonObject so;
-    s.system.writeJson(so);
+    s.system.writeOthersJson(so);
     return so;
+}
+
+// Cheap stand-ins for the module and SET records: their documents are
+// made (and compared) only when these change.
+size_t SimState::modulesPrint(const Server& s)
+{
+    size_t h = qHash(s.system.moduleFilesGiven);
+    auto add = [&](const QList<SimNlm>& modules) {
+        for (const SimNlm& m : modules) {
+            h = qHashMulti(h, m.fileName, m.description, m.copyright, m.major, m.minor, m.revision, m.date, m.type);
+            h = qHashMulti(h, m.codeSize, m.dataSize, m.allocated, m.resourceTags, m.dependencies, m.id, m.loadedFrom);
+            for (const SimService& v : m.services)
+                h = qHashMulti(h, v.name, v.major, v.minor, v.revision);
+        }
+    };
+    add(s.system.nlms.loaded());
+    if (s.system.moduleFilesGiven)
+        add(s.system.nlms.moduleFiles());
+    return h;
+}
+
+QList<size_t> SimState::setPrints(const Server& s)
+{
+    QList<size_t> out{qHash(s.system.set.categories())};
+    for (const SetParameter& p : s.system.set.parameters())
+        out << qHashMulti(0, p.category, p.name, p.type, p.flags, p.value, p.text, p.minimum, p.maximum, p.description);
+    return out;
+}
+
+// A parameter's record is named by its position, so that they read back
+// in order.
+static QString parameterName(qsizetype index)
+{
+    return QStringLiteral("%1").arg(index, 4, 10, QLatin1Char('0'));
 }
 
 QJsonObject SimState::workstationJson() const
@@ -584,6 +621,29 @@ void SimState::putServer(const Server& s)
 {
     store_->put(ServerRecord, QString(), s.name, bytesOf(serverJson(s)));
     store_->put(SystemRecord, s.name, QString(), bytesOf(systemJson(s)));
+    Prints& saved = prints_[s.name];
+    if (size_t print = modulesPrint(s); print != saved.modules) {
+        QJsonObject o;
+        s.system.writeModulesJson(o);
+        store_->put(ModulesRecord, s.name, QString(), bytesOf(o));
+        saved.modules = print;
+    }
+    // One record per SET parameter: a SET writes the one it changed.
+    QList<size_t> prints = setPrints(s);
+    const QList<SetParameter>& parameters = s.system.set.parameters();
+    if (prints.value(0) != saved.set.value(0, 0) || saved.set.isEmpty())
+        store_->put(SetRecord, s.name, QString(),
+                    bytesOf(QJsonObject{{"setCategories", s.system.set.categoriesJson()}}));
+    QSet<QString> names;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        names.insert(parameterName(i));
+        if (i + 1 >= saved.set.size() || prints[i + 1] != saved.set[i + 1])
+            store_->put(SetParameterRecord, s.name, parameterName(i),
+                        bytesOf(SetParameters::toJson(parameters[i])));
+    }
+    if (parameters.size() + 1 != saved.set.size())
+        store_->removeOthers(SetParameterRecord, s.name, names);
+    saved.set = prints;
     putConnections(s);
 }
 
@@ -614,6 +674,7 @@ void SimState::save()
 {
     if (!store_)
         return;
+    Forget forget(prints_);
     StateStore::Change change(*store_);
     QSet<QString> names;
     for (const DirTree& t : trees_) {
@@ -627,15 +688,18 @@ void SimState::save()
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
         putTable(it.key(), *it);
     change.commit();
+    forget.keep();
 }
 
 void SimState::save(const Server& server)
 {
     if (!store_)
         return;
+    Forget forget(prints_);
     StateStore::Change change(*store_);
     putServer(server);
     change.commit();
+    forget.keep();
 }
 
 void SimState::saveConnection(const Server& server, std::uint32_t number)
@@ -729,11 +793,19 @@ SimState SimState::fromStore(StateStore& store)
     for (const StateStore::Record& r : store.records(ServerRecord)) {
         QString where = QStringLiteral("server ") + shown(r.name);
         QJsonObject so = objectOf(r.body, where);
-        for (const StateStore::Record& system : store.records(SystemRecord, r.name)) {
-            QJsonObject parts = objectOf(system.body, where);
-            for (auto it = parts.begin(); it != parts.end(); ++it)
-                so.insert(it.key(), it.value());
-        }
+        for (const QString& kind : {SystemRecord, ModulesRecord, SetRecord})
+            for (const StateStore::Record& part : store.records(kind, r.name)) {
+                QJsonObject parts = objectOf(part.body, where);
+                for (auto it = parts.begin(); it != parts.end(); ++it)
+                    so.insert(it.key(), it.value());
+            }
+        QList<StateStore::Record> parameters = store.records(SetParameterRecord, r.name);
+        std::sort(parameters.begin(), parameters.end(),
+                  [](const StateStore::Record& a, const StateStore::Record& b) { return a.name < b.name; });
+        QJsonArray set;
+        for (const StateStore::Record& p : parameters)
+            set << objectOf(p.body, where);
+        so.insert("setParameters", set);
         QList<QJsonObject> conns;
         for (const StateStore::Record& c : store.records(ConnectionRecord, r.name))
             conns << objectOf(c.body, QStringLiteral("a connection of ") + shown(r.name));
@@ -760,6 +832,9 @@ SimState SimState::fromStore(StateStore& store)
         tables.insert(r.owner, t);
     }
     s.readTables(tables);
+    // What was just read is what the records hold.
+    for (const Server& srv : s.servers_)
+        s.prints_.insert(srv.name, Prints{modulesPrint(srv), setPrints(srv)});
     return s;
 }
 

@@ -212,6 +212,9 @@ private:
     QJsonObject treeJson(const DirTree& tree) const;
     QJsonObject serverJson(const Server& server) const;
     QJsonObject systemJson(const Server& server) const;
+    static size_t modulesPrint(const Server& server);
+    // The categories' print first, then one per parameter.
+    static QList<size_t> setPrints(const Server& server);
     QJsonObject workstationJson() const;
     void putServer(const Server& server);
     void putConnections(const Server& server);
@@ -226,6 +229,27 @@ private:
     QMap<QString, WorkstationTable> tables_;
     QMap<std::uint16_t, Fault> faults_;
     QHash<QString, qsizetype> serverIndex_; // upper-case name -> position
+    // What the module and SET records of each server were made from.
+    struct Prints {
+        size_t modules = 0;
+        QList<size_t> set;
+    };
+    QHash<QString, Prints> prints_;
+    // Forgets them unless kept: after a failed save nothing counts as saved.
+    class Forget {
+    public:
+        explicit Forget(QHash<QString, Prints>& prints) : prints_(prints) {}
+        ~Forget()
+        {
+            if (!kept_)
+                prints_.clear();
+        }
+        void keep() { kept_ = true; }
+
+    private:
+        QHash<QString, Prints>& prints_;
+        bool kept_ = false;
+    };
     std::unique_ptr<StateStore> store_;
     QString dataFolder_;
     bool freshStart_ = true;

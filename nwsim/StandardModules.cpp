@@ -1,5 +1,7 @@
 #include "nwsim/StandardModules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -262,6 +264,7 @@ struct Known {
     std::vector<SimNlm> standard; // by row
     std::vector<SimNlm> suite; // by suite row
     QList<SimNlm> lists[4][2]; // standard sets by family (3 to 6) and tree
+    QHash<QString, const SimNlm*> byFile; // the first row of a file name wins
 };
 
 const Known& known()
@@ -272,6 +275,11 @@ const Known& known()
             k.standard.push_back(fromRow(r));
         for (const SuiteRow& r : suiteRows)
             k.suite.push_back(fromSuiteRow(r));
+        // The first row of a name wins, the standard rows before the suite's.
+        for (const std::vector<SimNlm>* table : {&k.standard, &k.suite})
+            for (const SimNlm& m : *table)
+                if (!k.byFile.contains(m.fileName))
+                    k.byFile.insert(m.fileName, &m);
         for (int family = 3; family <= 6; ++family)
             for (int tree = 0; tree < 2; ++tree)
                 for (size_t i = 0; i < std::size(rows); ++i)
@@ -296,14 +304,8 @@ QList<SimNlm> standardModuleFiles(int major, bool hasTree)
 
 std::optional<SimNlm> knownModule(const QString& name)
 {
-    QString file = moduleFileName(name);
-    for (size_t i = 0; i < std::size(rows); ++i)
-        if (file == QLatin1String(rows[i].file))
-            return known().standard[i];
-    for (size_t i = 0; i < std::size(suiteRows); ++i)
-        if (file == QLatin1String(suiteRows[i].file))
-            return known().suite[i];
-    return std::nullopt;
+    const SimNlm* m = known().byFile.value(moduleFileName(name));
+    return m ? std::optional<SimNlm>(*m) : std::nullopt;
 }
 
 } // namespace nwsim

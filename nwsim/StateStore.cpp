@@ -18,6 +18,9 @@ size_t hashOf(const QByteArray& body)
 StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
 {
     try {
+        // Checkpoints (which wait for the disk) come every few thousand
+        // changes rather than every few hundred.
+        sqlite::exec(db_, "PRAGMA wal_autocheckpoint = 4000");
         sqlite::exec(db_, "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, owner TEXT NOT NULL,"
                           " name TEXT NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, owner, name));");
         upsert_ = std::make_unique<SqliteStatement>(
