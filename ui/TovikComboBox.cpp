@@ -99,10 +99,25 @@ void TTovikComboBox::UseOwnDelegate()
     if (ownerDraw_ ? dynamic_cast<TovikItemDelegate*>(current) != nullptr
                    : dynamic_cast<TovikListItemDelegate*>(current) != nullptr)
         return;
-    if (ownerDraw_)
-        setItemDelegate(new TovikItemDelegate(this));
-    else
-        setItemDelegate(new TovikListItemDelegate(this));
+    // Made once each and kept as children, so changes do not pile them up.
+    auto child = [this](auto* none) -> decltype(none) {
+        for (QObject* object : children()) {
+            if (auto* found = dynamic_cast<decltype(none)>(object))
+                return found;
+        }
+        return none;
+    };
+    QAbstractItemDelegate* own = nullptr;
+    if (ownerDraw_) {
+        own = child(static_cast<TovikItemDelegate*>(nullptr));
+        if (!own)
+            own = new TovikItemDelegate(this);
+    } else {
+        own = child(static_cast<TovikListItemDelegate*>(nullptr));
+        if (!own)
+            own = new TovikListItemDelegate(this);
+    }
+    setItemDelegate(own);
 }
 
 TTovikComboBox::~TTovikComboBox()

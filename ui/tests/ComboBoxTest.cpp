@@ -170,38 +170,40 @@ TEST_F(ComboTest, DroppedWidthDefaultsToTheBoxWidth)
 // on a white form.
 TEST(ComboDropDown, IsAFramedListInTheSchemesColours)
 {
-    TCommonSkinManager::SetSkinKind(TCommonSkinManager::skBlue);
-    QWidget form;
-    QPalette white = form.palette();
-    white.setColor(QPalette::Window, Qt::white);
-    form.setPalette(white);
-    form.setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(&form);
-    auto* combo = new TTovikComboBox(&form);
-    combo->setEditable(false);
-    combo->addItems({QStringLiteral("FS1"), QStringLiteral("FS2"), QStringLiteral("FS3")});
-    combo->setCurrentIndex(1);
-    layout->addWidget(combo);
-    layout->addStretch();
-    form.resize(220, 200);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const int kind : {TCommonSkinManager::skBlue, TCommonSkinManager::skSilver, TCommonSkinManager::skBlack}) {
+        SCOPED_TRACE(kind);
+        TCommonSkinManager::SetSkinKind(kind);
+        QWidget form;
+        QPalette white = form.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        form.setPalette(white);
+        form.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&form);
+        auto* combo = new TTovikComboBox(&form);
+        combo->setEditable(false);
+        combo->addItems({QStringLiteral("FS1"), QStringLiteral("FS2"), QStringLiteral("FS3")});
+        combo->setCurrentIndex(1);
+        layout->addWidget(combo);
+        layout->addStretch();
+        form.resize(220, 200);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
-    combo->showPopup();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return combo->view()->isVisible(); }));
-    QWidget* popup = combo->view()->parentWidget();
-    QApplication::processEvents();
-    const QImage image = popup->grab().toImage();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/combo-drop-down.png")));
+        combo->showPopup();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return combo->view()->isVisible(); }));
+        QWidget* popup = combo->view()->parentWidget();
+        QApplication::processEvents();
+        const QImage image = popup->grab().toImage();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/combo-drop-down-%1.png").arg(kind)));
 
-    const QColor frame = OfficeColors().frame;
-    const int w = image.width();
-    const int h = image.height();
-    for (const QPoint& p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)}) {
-        EXPECT_NE(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
-        EXPECT_EQ(image.pixelColor(p), frame) << p.x() << "," << p.y();
+        const QColor frame = OfficeColors().frame;
+        const int w = image.width();
+        const int h = image.height();
+        for (const QPoint& p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)}) {
+            EXPECT_NE(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+            EXPECT_EQ(image.pixelColor(p), frame) << p.x() << "," << p.y();
     }
     // Rows as a list paints them: the list's background where a menu has
     // its icon column, the list's highlight behind the current item.
@@ -222,6 +224,8 @@ TEST(ComboDropDown, IsAFramedListInTheSchemesColours)
     EXPECT_LT(distance(current, view->palette().color(QPalette::Highlight)), 32);
     EXPECT_GT(distance(current, OfficeColors().selected1), 48);
     combo->hidePopup();
+    }
+    TCommonSkinManager::SetSkinKind(TCommonSkinManager::skBlue);
 }
 
 class HoverListTest : public ComboTest {
