@@ -54,6 +54,8 @@ static_assert(kApplicationId == 1262570578, "the schema text repeats the applica
 
 std::mutex g_storesMutex;
 std::array<std::shared_ptr<RegistryStore>, 2> g_stores;
+// Why a root's file was refused as damaged; empty while it is not.
+std::array<QString, 2> g_damaged;
 
 // SQLite creates files as 0644; the registry holds stored logins, so the
 // file exists with 0600 before SQLite opens it (the -wal and -shm files
@@ -235,9 +237,18 @@ qint64 RegistryStore::Transaction::changes() const
 std::shared_ptr<RegistryStore> RegistryStore::forRoot(RegRoot root)
 {
     std::lock_guard lock(g_storesMutex);
-    std::shared_ptr<RegistryStore>& slot = g_stores.at(static_cast<size_t>(root));
-    if (!slot)
+    const auto index = static_cast<size_t>(root);
+    std::shared_ptr<RegistryStore>& slot = g_stores.at(index);
+    if (slot)
+        return slot;
+    if (!g_damaged.at(index).isEmpty())
+        throw RegistryDamagedError(g_damaged.at(index));
+    try {
         slot = std::make_shared<RegistryStore>(root, Registry::filePath(root));
+    } catch (const RegistryDamagedError& error) {
+        g_damaged.at(index) = QString::fromUtf8(error.what());
+        throw;
+    }
     return slot;
 }
 
@@ -246,6 +257,8 @@ void RegistryStore::closeAll()
     std::lock_guard lock(g_storesMutex);
     for (auto& store : g_stores)
         store.reset();
+    for (QString& damage : g_damaged)
+        damage.clear();
 }
 
 RegistryStore::RegistryStore(RegRoot root, const QString& file)
@@ -318,13 +331,13 @@ void RegistryStore::checkIntegrity()
 void RegistryStore::failDamaged(const QString& detail) const
 {
     m_damaged = true;
-    throw RegistryError(QStringLiteral("The registry file %1 is damaged: %2").arg(m_file, detail));
+    throw RegistryDamagedError(QStringLiteral("The registry file %1 is damaged: %2").arg(m_file, detail));
 }
 
 void RegistryStore::checkUsable(bool writing) const
 {
     if (m_damaged)
-        throw RegistryError(
+        throw RegistryDamagedError(
             QStringLiteral("The registry file %1 is damaged; it is not read or written any more").arg(m_file));
     if (writing && !m_readOnlyReason.isEmpty())
         throw RegistryError(QStringLiteral("%1: the change cannot be saved").arg(m_readOnlyReason));

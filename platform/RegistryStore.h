@@ -64,6 +64,13 @@ struct SubtreeRange {
 };
 SubtreeRange subtreeOf(const QString& fpath);
 
+// The file is damaged: the process keeps refusing it until
+// Registry::reopen(), without opening it again.
+class RegistryDamagedError : public RegistryError {
+public:
+    using RegistryError::RegistryError;
+};
+
 class RegistryStore {
 public:
     static constexpr int kBusyTimeoutMs = 5000;

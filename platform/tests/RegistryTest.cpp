@@ -477,6 +477,16 @@ TEST_F(RegistryTest, ADamagedFileIsFoundAtOpenNeverWrittenAndEveryReadFails)
     expectDamaged("change counter", [] { Registry::changeCounter(RegRoot::CurrentUser); });
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bytes) << "the damaged file was written";
+    file.close();
+
+    // Refused without being opened again until the program reopens: a file
+    // put in its place meanwhile is not looked at before then.
+    ASSERT_TRUE(QFile::remove(path));
+    expectDamaged("after the file went", [] { RegistryKey::open(RegRoot::CurrentUser, "Software"); });
+    EXPECT_FALSE(QFile::exists(path));
+    Registry::reopen();
+    RegistryKey::create(RegRoot::CurrentUser, "Software").writeInteger("Fresh", 1);
+    EXPECT_EQ(RegistryKey::open(RegRoot::CurrentUser, "Software")->readInteger("Fresh"), 1);
 
     // The other root is a file of its own and goes on working.
     RegistryKey::create(RegRoot::LocalMachine, "Software").writeInteger("Fine", 1);
