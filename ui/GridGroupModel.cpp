@@ -90,7 +90,12 @@ void TGridGroupModel::setSourceModel(QAbstractItemModel* model)
         add(connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TGridGroupModel::BeginRelayout));
         add(connect(model, &QAbstractItemModel::layoutChanged, this, &TGridGroupModel::EndRelayout));
         add(connect(model, &QAbstractItemModel::dataChanged, this, &TGridGroupModel::SourceDataChanged));
-        add(connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged));
+        // Only columns pass through: the proxy's rows are not the source's.
+        add(connect(model, &QAbstractItemModel::headerDataChanged, this,
+                    [this](Qt::Orientation orientation, int first, int last) {
+                        if (orientation == Qt::Horizontal)
+                            Q_EMIT headerDataChanged(orientation, first, last);
+                    }));
         add(connect(model, &QObject::destroyed, this, [this] { setSourceModel(nullptr); }));
     }
     Rebuild();

@@ -154,6 +154,13 @@ TEST_F(GroupModelTest, SelectionsMapBothWaysAndProxiesStackAboveAndBelow)
     QAbstractProxyModel* proxy = &model_;
     EXPECT_EQ(proxy->sourceModel(), &source_);
     model_.SetGroupColumns({Server});
+    {
+        // The source's row headers are not the proxy's (three group rows).
+        QAbstractItemModelTester tester(&model_, QAbstractItemModelTester::FailureReportingMode::Warning);
+        source_.setHeaderData(4, Qt::Vertical, QStringLiteral("fifth"));
+        source_.setHeaderData(Files, Qt::Horizontal, QStringLiteral("Files in use"));
+        EXPECT_EQ(model_.headerData(Files, Qt::Horizontal).toString(), QStringLiteral("Files in use"));
+    }
 
     // A group row drops out on the way to the source; its data rows stay.
     const QModelIndex fs1 = Group(QStringLiteral("FS1"));
