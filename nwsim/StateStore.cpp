@@ -21,17 +21,25 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
         // Checkpoints (which wait for the disk) come every few thousand
         // changes rather than every few hundred.
         sqlite::exec(db_, "PRAGMA wal_autocheckpoint = 4000");
+        // Kept in key order (a change touches few pages: the records of a
+        // server or a table lie together); seq keeps the order of writing.
         sqlite::exec(db_, "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, owner TEXT NOT NULL,"
-                          " name TEXT NOT NULL, body BLOB NOT NULL, PRIMARY KEY(kind, owner, name));");
+                          " name TEXT NOT NULL, seq INTEGER NOT NULL, body BLOB NOT NULL,"
+                          " PRIMARY KEY(kind, owner, name)) WITHOUT ROWID;");
+        SqliteStatement last(db_, "SELECT max(seq) FROM records");
+        if (last.step()) {
+            nextSeq_ = last.integer(0) + 1;
+            last.run();
+        }
         upsert_ = std::make_unique<SqliteStatement>(
-            db_, "INSERT INTO records(kind, owner, name, body) VALUES(?1, ?2, ?3, ?4)"
+            db_, "INSERT INTO records(kind, owner, name, seq, body) VALUES(?1, ?2, ?3, ?4, ?5)"
                  " ON CONFLICT(kind, owner, name) DO UPDATE SET body = excluded.body");
         delete_ = std::make_unique<SqliteStatement>(db_,
                                                     "DELETE FROM records WHERE kind = ?1 AND owner = ?2 AND name = ?3");
         select_ = std::make_unique<SqliteStatement>(
-            db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY rowid");
+            db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY seq");
         selectOwner_ = std::make_unique<SqliteStatement>(
-            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY rowid");
+            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY seq");
     } catch (...) {
         upsert_.reset();
         delete_.reset();
@@ -116,7 +124,7 @@ void StateStore::put(const QString& kind, const QString& owner, const QString& n
         }
     }
     Change change(*this);
-    upsert_->bind(1, kind).bind(2, owner).bind(3, name).bind(4, body).run();
+    upsert_->bind(1, kind).bind(2, owner).bind(3, name).bind(4, nextSeq_++).bind(5, body).run();
     pending_[g].insert(name, h);
     pendingRemoved_[g].remove(name);
     change.commit();

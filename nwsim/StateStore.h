@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 struct sqlite3;
@@ -79,6 +80,7 @@ private:
     QHash<QString, Written> pending_;
     QHash<QString, QSet<QString>> pendingRemoved_;
     int depth_ = 0;
+    std::int64_t nextSeq_ = 1;
 };
 
 } // namespace nwsim
