@@ -1,11 +1,11 @@
 #include "nwsim/BinderyModule.h"
 
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
@@ -75,7 +75,7 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
     case Role::ServerMgmtRights:
         return holdsRight(state_, *srv, srv->managers, conn->user, false) ? 0 : 0x89C6;
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -1,14 +1,14 @@
 #include "nwsim/ConnectionModule.h"
 
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QHostAddress>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+using nwwire::Role;
+namespace wire = nwwire;
 
 WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t handle)
 {
@@ -172,7 +172,7 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         return code;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -2,17 +2,17 @@
 
 #include "nwsim/DosNames.h"
 #include "nwsim/VolumeModule.h"
-#include "platform/nwclient/DosDateTime.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/DosDateTime.h"
+#include "platform/nwwire/Records.h"
+#include "platform/nwwire/Roles.h"
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
-namespace openflags = nwclient::openflags;
+using nwwire::Role;
+namespace wire = nwwire;
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
+namespace openflags = nwwire::openflags;
 
 FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
     : SimModule(state), volumes_(std::move(volumes))
@@ -61,7 +61,7 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return 0x8993;
         if (!f->file->seek(offset))
             return 0x89A1;
-        out.bytes(f->file->read(std::min(count, nwclient::MaxFileTransfer)));
+        out.bytes(f->file->read(std::min(count, nwwire::MaxFileTransfer)));
         return 0;
     }
     case Role::WriteFile:
@@ -75,7 +75,7 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return 0x8988;
         if (!f->canWrite)
             return 0x8994;
-        if (data.size() > qsizetype(nwclient::MaxFileTransfer))
+        if (data.size() > qsizetype(nwwire::MaxFileTransfer))
             return 0x8836;
         std::uint64_t oldSize = std::uint64_t(f->file->size());
         std::uint64_t newSize = static_cast<Role>(role) == Role::WriteFile
@@ -115,7 +115,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         return code;
     Volume* v = loc.volume;
     const Resolved& e = loc.entry;
-    bool validName = ns == nwclient::ns::Dos ? isValidDosName(e.name) : isValidLongName(e.name);
+    bool validName = ns == nwwire::ns::Dos ? isValidDosName(e.name) : isValidLongName(e.name);
 
     switch (static_cast<Role>(role)) {
     case Role::OpenFile: {
@@ -158,7 +158,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         }
         if (flags & openflags::Read) {
             EntryMeta m = v->meta(filePath);
-            m.accessDate = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
+            m.accessDate = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
             v->putMeta(filePath, m);
         }
         volumes_->registerOpen(*v, filePath, file);
@@ -198,7 +198,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
             return 0x898A;
         return v->removeDirectory(e.path);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "nwsim/ServerConnectionModule.h"
 
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,8 +9,8 @@
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
@@ -161,7 +161,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
     case Role::ReadPropertyValue:
         return readProperty(*srv, args, out);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -292,7 +292,7 @@ std::int32_t ServerConnectionModule::control(std::uint16_t role, wire::Reader& a
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -4,7 +4,9 @@
 // it; the module reads the arguments, writes the results and returns the
 // completion code.
 #include "nwsim/SimState.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/CompletionCodes.h"
+#include "platform/nwwire/FrameReader.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QMap>
 #include <QString>
@@ -18,6 +20,9 @@ struct Session {
     QString localUser;
     std::uint32_t pid = 0;
     bool greeted = false;
+    // The bytes received and not yet taken as a request; every request has
+    // at least its role.
+    nwwire::FrameReader frames{2};
     // Open connection handles of the process and their references.
     QMap<std::uint32_t, std::uint32_t> handles;
     std::uint32_t nextHandle = 1;
@@ -34,8 +39,8 @@ public:
     explicit SimModule(SimState& state) : state_(state) {}
     virtual ~SimModule() = default;
     virtual bool serves(std::uint16_t role) const = 0;
-    // May throw nwclient::wire::WireError for malformed arguments.
-    virtual std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    // May throw nwwire::WireError for malformed arguments.
+    virtual std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                                 Session& session) = 0;
 
 protected:

@@ -2,7 +2,7 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwwire/DosDateTime.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,8 +14,8 @@
 
 namespace nwsim {
 
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
 
 namespace {
 
@@ -23,13 +23,13 @@ constexpr std::uint64_t BlockBytes = 4096;
 
 std::uint32_t packedNow()
 {
-    auto s = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime());
+    auto s = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime());
     return (std::uint32_t(s.date) << 16) | s.time;
 }
 
 std::uint32_t packed(const QDateTime& t)
 {
-    auto s = nwclient::dosdate::fromDateTime(t.isValid() ? t : QDateTime::currentDateTime());
+    auto s = nwwire::dosdate::fromDateTime(t.isValid() ? t : QDateTime::currentDateTime());
     return (std::uint32_t(s.date) << 16) | s.time;
 }
 
@@ -187,7 +187,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         const Child* match = nullptr;
         const QList<Child> kids = children(current);
         for (const Child& c : kids) {
-            bool same = nameSpace == nwclient::ns::Dos ? c.meta.dosName == wanted.toUpper()
+            bool same = nameSpace == nwwire::ns::Dos ? c.meta.dosName == wanted.toUpper()
                                                        : c.name.compare(wanted, Qt::CaseInsensitive) == 0;
             if (same) {
                 match = &c;
@@ -198,7 +198,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
             if (!last)
                 return 0x899C;
             out = Resolved{joinPath(current, wanted), current,
-                           nameSpace == nwclient::ns::Dos ? wanted.toUpper() : wanted, false, false};
+                           nameSpace == nwwire::ns::Dos ? wanted.toUpper() : wanted, false, false};
             return 0;
         }
         if (!last && !match->isDir)
@@ -221,7 +221,7 @@ QString Volume::nameIn(const QString& path, int nameSpace)
 {
     if (path.isEmpty())
         return name();
-    if (nameSpace == nwclient::ns::Dos)
+    if (nameSpace == nwwire::ns::Dos)
         return meta(path).dosName;
     return path.section(u'/', -1);
 }
@@ -268,9 +268,9 @@ std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
     return effective & rights::All;
 }
 
-nwclient::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
+nwwire::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
 {
-    nwclient::EntryInfoRecord r;
+    nwwire::EntryInfoRecord r;
     std::memset(&r, 0, sizeof r);
     EntryMeta m = meta(path);
     QFileInfo fi(absolute(path));
@@ -296,7 +296,7 @@ nwclient::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace
     r.dosDirEntryNumber = r.dirEntryNumber;
     r.volumeNumber = std::uint32_t(index_);
     QString longName = path.section(u'/', -1);
-    r.nameSpaceCreator = path.isEmpty() || isValidDosName(longName) ? nwclient::ns::Dos : nwclient::ns::Long;
+    r.nameSpaceCreator = path.isEmpty() || isValidDosName(longName) ? nwwire::ns::Dos : nwwire::ns::Long;
     QByteArray oem = platform::codepages::toOem(nameIn(path, nameSpace)).left(255);
     r.nameLength = std::uint8_t(oem.size());
     std::memcpy(r.name, oem.constData(), oem.size());
@@ -355,10 +355,10 @@ std::uint64_t Volume::freeBlocks()
     return freeClusters * clusterBytes() / BlockBytes;
 }
 
-nwclient::VolumeInfoRecord Volume::basicInfo()
+nwwire::VolumeInfoRecord Volume::basicInfo()
 {
     Usage u = usage();
-    nwclient::VolumeInfoRecord r;
+    nwwire::VolumeInfoRecord r;
     std::memset(&r, 0, sizeof r);
     std::uint64_t total = totalClusters(), reserved = reservedClusters();
     std::uint64_t taken = u.clusters + u.salvageClusters + reserved;
@@ -375,10 +375,10 @@ nwclient::VolumeInfoRecord Volume::basicInfo()
     return r;
 }
 
-nwclient::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObjectId)
+nwwire::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObjectId)
 {
     Usage u = usage();
-    nwclient::ExtendedVolumeInfoRecord r;
+    nwwire::ExtendedVolumeInfoRecord r;
     std::memset(&r, 0, sizeof r);
     std::uint64_t total = totalClusters();
     std::uint32_t sectorsPerCluster = std::uint32_t(config().blockKB * 2);

@@ -2,27 +2,22 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/RecordIO.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QFileInfo>
 #include <cstring>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
-namespace search = nwclient::search;
-namespace modify = nwclient::modify;
+using nwwire::Role;
+namespace wire = nwwire;
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
+namespace search = nwwire::search;
+namespace modify = nwwire::modify;
 
 namespace {
-
-template <class Record>
-QByteArray bytesOf(const Record& rec)
-{
-    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
 
 bool atLeast(const Server& s, int major, int minor)
 {
@@ -37,7 +32,7 @@ bool validNameSpace(int n)
 // A name to create, checked for the name space it came in.
 bool validNewName(const QString& name, int nameSpace)
 {
-    return nameSpace == nwclient::ns::Dos ? isValidDosName(name) : isValidLongName(name);
+    return nameSpace == nwwire::ns::Dos ? isValidDosName(name) : isValidLongName(name);
 }
 
 } // namespace
@@ -116,17 +111,17 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         Volume* v = volumes_->findMounted(srv.name, args.u32());
         if (!v)
             return 0x8998;
-        out.bytes(bytesOf(v->basicInfo()));
+        wire::writeRecord(out, v->basicInfo());
         return 0;
     }
     case Role::ExtendedVolumeInfo: {
         std::uint32_t number = args.u32();
         if (!atLeast(srv, 4, 11))
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         Volume* v = volumes_->findMounted(srv.name, number);
         if (!v)
             return 0x8998;
-        out.bytes(bytesOf(v->extendedInfo(volumeObjectId(srv, *v))));
+        wire::writeRecord(out, v->extendedInfo(volumeObjectId(srv, *v)));
         return 0;
     }
     case Role::NameSpacesLoaded: {
@@ -145,10 +140,10 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         for (Volume* v : volumes_->volumesOf(srv.name))
             if (v->mounted())
                 mounted << v;
-        QList<nwclient::MountedVolumeEntry> batch;
+        QList<nwwire::MountedVolumeEntry> batch;
         std::uint32_t i = iterator;
         for (; i < std::uint32_t(mounted.size()) && batch.size() < 6; ++i) {
-            nwclient::MountedVolumeEntry e;
+            nwwire::MountedVolumeEntry e;
             std::memset(&e, 0, sizeof e);
             e.volumeNumber = std::uint32_t(mounted[i]->number());
             QByteArray oem = platform::codepages::toOem(mounted[i]->name()).left(19);
@@ -157,14 +152,14 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         }
         out.u32(i < std::uint32_t(mounted.size()) ? i : 0).u16(std::uint16_t(batch.size()));
         for (const auto& e : batch)
-            out.bytes(bytesOf(e));
+            wire::writeRecord(out, e);
         return 0;
     }
     case Role::MountVolume:
     case Role::DismountVolume: {
         QString name = args.name();
         if (!atLeast(srv, 4, 10))
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         if (!srv.managers.contains(conn.user, Qt::CaseInsensitive))
             return 0x89C6;
         Volume* v = volumes_->find(srv.name, name);
@@ -202,7 +197,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -213,10 +208,10 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
     // Roles without a name space take DOS names, or long names on volumes
     // that have them.
     auto locateAny = [&](std::uint8_t dh, const QString& path, Location& loc) {
-        std::int32_t code = volumes_->locate(session, conn, dh, path, nwclient::ns::Dos, loc);
-        if ((code != 0 || !loc.entry.exists) && loc.volume && loc.volume->hasNameSpace(nwclient::ns::Long)) {
+        std::int32_t code = volumes_->locate(session, conn, dh, path, nwwire::ns::Dos, loc);
+        if ((code != 0 || !loc.entry.exists) && loc.volume && loc.volume->hasNameSpace(nwwire::ns::Long)) {
             Location alt;
-            if (volumes_->locate(session, conn, dh, path, nwclient::ns::Long, alt) == 0 && alt.entry.exists) {
+            if (volumes_->locate(session, conn, dh, path, nwwire::ns::Long, alt) == 0 && alt.entry.exists) {
                 loc = alt;
                 return 0;
             }
@@ -272,7 +267,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             return 0x89FF;
         if (!root && !(rightsOn(loc, loc.entry.parent) & rights::FileScan) && rightsOn(loc, loc.entry.path) == 0)
             return 0x89FF;
-        out.bytes(bytesOf(loc.volume->entryRecord(loc.entry.path, dst)));
+        wire::writeRecord(out, loc.volume->entryRecord(loc.entry.path, dst));
         return 0;
     }
     case Role::ScanEntries: {
@@ -292,10 +287,11 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         for (std::uint32_t i = sequence == 0xFFFFFFFF ? 0 : sequence; i < std::uint32_t(kids.size()); ++i) {
             const Volume::Child& c = kids[i];
             QString childPath = joinPath(loc.entry.path, c.name);
-            QString shown = ns == nwclient::ns::Dos ? c.meta.dosName : c.name;
+            QString shown = ns == nwwire::ns::Dos ? c.meta.dosName : c.name;
             if (!searchFinds(c.isDir, c.meta.attributes, sa) || !matchesPattern(shown, pattern))
                 continue;
-            out.u32(i + 1).bytes(bytesOf(loc.volume->entryRecord(childPath, ns)));
+            out.u32(i + 1);
+            wire::writeRecord(out, loc.volume->entryRecord(childPath, ns));
             return 0;
         }
         return 0x89FF;
@@ -306,11 +302,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         int ns = args.u8();
         std::uint16_t sa = args.u16();
         std::uint32_t mask = args.u32();
-        QByteArray raw = args.bytes();
-        if (raw.size() != sizeof(nwclient::DosInfoRecord))
-            return 0x8836;
-        nwclient::DosInfoRecord info;
-        std::memcpy(&info, raw.constData(), sizeof info);
+        auto info = wire::readRecord<nwwire::DosInfoRecord>(args);
         Location loc;
         std::int32_t code = volumes_->locate(session, conn, dh, path, ns, loc);
         if (code != 0)
@@ -408,7 +400,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
                 return 0x8992;
             toParent = to.entry.parent;
             toName = to.entry.name;
-        } else if (ns == nwclient::ns::Dos) {
+        } else if (ns == nwwire::ns::Dos) {
             toName = newName.toUpper();
         }
         if (!validNewName(toName, ns))
@@ -439,7 +431,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             return code;
         if (!from.entry.exists || !from.entry.isDir || from.entry.path.isEmpty())
             return 0x899C;
-        QString toName = ns == nwclient::ns::Dos ? newName.toUpper() : newName;
+        QString toName = ns == nwwire::ns::Dos ? newName.toUpper() : newName;
         if (!validNewName(toName, ns))
             return 0x899E;
         if (!(rightsOn(from, from.entry.path) & rights::Modify))
@@ -477,7 +469,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         std::uint32_t end = std::min<std::uint32_t>(iterator + 20, std::uint32_t(trustees.size()));
         out.u32(end < std::uint32_t(trustees.size()) ? end : 0).u16(std::uint16_t(end - iterator));
         for (std::uint32_t i = iterator; i < end; ++i)
-            out.u32(trustees[i].first).u16(trustees[i].second);
+            wire::writeRecord(out, nwwire::TrusteeEntry{trustees[i].first, trustees[i].second});
         return 0;
     }
     case Role::AddTrustee:
@@ -505,18 +497,18 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
     case Role::DirSpaceLimits: {
         std::uint8_t dh = args.u8();
         Location loc;
-        std::int32_t code = volumes_->locate(session, conn, dh, QString(), nwclient::ns::Dos, loc);
+        std::int32_t code = volumes_->locate(session, conn, dh, QString(), nwwire::ns::Dos, loc);
         if (code != 0)
             return code;
-        QList<nwclient::DirSpaceLimit> limits;
+        QList<nwwire::DirSpaceLimit> limits;
         std::uint8_t level = 0;
         for (QString folder = loc.entry.path;; folder = parentPath(folder), ++level) {
             std::uint32_t max = loc.volume->meta(folder).maxSpace;
             if (max > 0) {
                 std::uint64_t used = loc.volume->usedBlocksBelow(folder);
-                limits << nwclient::DirSpaceLimit{level, max, std::uint32_t(used >= max ? 0 : max - used)};
+                limits << nwwire::DirSpaceLimit{level, max, std::uint32_t(used >= max ? 0 : max - used)};
             } else if (level == 0) {
-                limits << nwclient::DirSpaceLimit{
+                limits << nwwire::DirSpaceLimit{
                     0, 0x7FFFFFFF, std::uint32_t(std::min<std::uint64_t>(loc.volume->freeBlocks(), 0x7FFFFFFF))};
             }
             if (folder.isEmpty())
@@ -524,11 +516,11 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         }
         out.u16(std::uint16_t(limits.size()));
         for (const auto& l : limits)
-            out.u8(l.level).u32(l.maxSpace).u32(l.available);
+            wire::writeRecord(out, l);
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

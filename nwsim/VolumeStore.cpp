@@ -2,7 +2,7 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwwire/Records.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -81,7 +81,7 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
     Server* srv = state_.findServer(volume.server());
     auto existing = [&](const QString& path) {
         Resolved r;
-        if (volume.resolve(QString(), splitNames(path), nwclient::ns::Long, r) != 0 || !r.exists)
+        if (volume.resolve(QString(), splitNames(path), nwwire::ns::Long, r) != 0 || !r.exists)
             fail(QStringLiteral("%1: no entry %2").arg(where, path));
         return r.path;
     };

@@ -10,7 +10,7 @@
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
 #include "nwsim/SystemModule.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -19,11 +19,10 @@
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
-const char* bufferProperty = "nwsimBuffer";
 const char* busyProperty = "nwsimBusy";
 } // namespace
 
@@ -83,24 +82,27 @@ void WireServer::readFrom(QTcpSocket* socket)
 {
     if (socket->property(busyProperty).toBool())
         return; // a delayed reply is pending; the rest waits for it
-    QByteArray buffer = socket->property(bufferProperty).toByteArray() + socket->readAll();
-    while (buffer.size() >= 4) {
-        std::uint32_t length = wire::Reader(buffer.left(4)).u32();
-        if (length < 2 || length > wire::MaxFrameSize) {
-            socket->abort();
+    auto session = sessions_.find(socket);
+    if (session == sessions_.end())
+        return;
+    session->frames.append(socket->readAll());
+    for (;;) {
+        session = sessions_.find(socket); // a request may have closed the link
+        if (session == sessions_.end())
+            return;
+        std::optional<QByteArray> body;
+        try {
+            body = session->frames.next();
+        } catch (const wire::WireError&) {
+            socket->abort(); // a length no request has
             return;
         }
-        if (buffer.size() < qsizetype(4 + length))
-            break;
-        QByteArray body = buffer.mid(4, length);
-        buffer.remove(0, 4 + length);
-        socket->setProperty(bufferProperty, buffer);
-        dispatch(socket, body);
+        if (!body)
+            return;
+        dispatch(socket, *body);
         if (socket->property(busyProperty).toBool() || socket->state() != QAbstractSocket::ConnectedState)
             return;
-        buffer = socket->property(bufferProperty).toByteArray();
     }
-    socket->setProperty(bufferProperty, buffer);
 }
 
 void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
@@ -108,7 +110,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
     Session& session = sessions_[socket];
     wire::Reader args(body);
     wire::Writer out;
-    std::int32_t code = nwclient::codes::UnknownRequest;
+    std::int32_t code = nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     std::uint16_t role = 0;
     session.replyDelayMs = 0;
     try {
@@ -188,7 +190,7 @@ std::int32_t WireServer::control(std::uint16_t role, wire::Reader& args)
         state_.faults().clear();
         return 0;
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -31,7 +31,7 @@ private:
     void readFrom(QTcpSocket* socket);
     // The reply body for one request body, or nullopt to drop the link.
     void dispatch(QTcpSocket* socket, const QByteArray& body);
-    std::int32_t control(std::uint16_t role, nwclient::wire::Reader& args);
+    std::int32_t control(std::uint16_t role, nwwire::Reader& args);
 
     SimState& state_;
     QTcpServer* server_;

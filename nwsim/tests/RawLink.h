@@ -1,8 +1,8 @@
 #pragma once
 // A bare client of the simulator's wire for tests: plays another program
 // (or another local user) beside the client library's own link.
-#include "platform/nwclient/Roles.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QTcpSocket>
 #include <utility>
@@ -14,9 +14,9 @@ public:
         socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
         if (!socket_.waitForConnected(5000))
             return false;
-        nwclient::wire::Writer hello;
-        hello.u16(nwclient::wire::ProtocolVersion).name(localUser).u32(4242);
-        return call(nwclient::Role::Hello, hello).first == 0;
+        nwwire::Writer hello;
+        hello.u16(nwwire::ProtocolVersion).name(localUser).u32(4242);
+        return call(nwwire::Role::Hello, hello).first == 0;
     }
 
     void sendRaw(const QByteArray& bytes)
@@ -26,16 +26,16 @@ public:
     }
 
     // -1 with an empty reader when the link closed.
-    std::pair<std::int32_t, nwclient::wire::Reader> call(nwclient::Role role,
-                                                          const nwclient::wire::Writer& args = {})
+    std::pair<std::int32_t, nwwire::Reader> call(nwwire::Role role,
+                                                          const nwwire::Writer& args = {})
     {
-        nwclient::wire::Writer body;
+        nwwire::Writer body;
         body.u16(static_cast<std::uint16_t>(role));
-        sendRaw(nwclient::wire::frame(body.data() + args.data()));
+        sendRaw(nwwire::frame(body.data() + args.data()));
         QByteArray header = readExactly(4);
         if (header.size() != 4)
-            return {-1, nwclient::wire::Reader(QByteArray())};
-        nwclient::wire::Reader reply(readExactly(nwclient::wire::Reader(header).u32()));
+            return {-1, nwwire::Reader(QByteArray())};
+        nwwire::Reader reply(readExactly(nwwire::Reader(header).u32()));
         std::int32_t code = reply.i32();
         return {code, reply};
     }

@@ -1,7 +1,7 @@
 #include "platform/nwclient/ServerFiles.h"
 
 #include "platform/CodePages.h"
-#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwclient/WireTypes.h"
 #include "platform/nwclient/DriveTable.h"
 #include "platform/nwclient/FileEntries.h"
 #include "platform/nwclient/VolumeEntries.h"
@@ -152,7 +152,7 @@ NWCCODE ParseServerPath(const QString& text, ConnRef ref, ServerLocation& out)
             loc.ref = ref;
             loc.server = serverOf(ref);
             if (loc.server.isEmpty())
-                return codes::InvalidConnection;
+                return codes::INVALID_CONNECTION;
         }
     } else {
         return NotAServerPath;
@@ -164,7 +164,7 @@ NWCCODE ParseServerPath(const QString& text, ConnRef ref, ServerLocation& out)
                       ? ref
                       : FindServerConnection(loc.server);
         if (loc.ref == 0)
-            return codes::NoConnectionToServer;
+            return codes::NO_CONNECTION_TO_SERVER;
     }
     loc.volume = loc.volume.toUpper();
     loc.path = normalizedRest(rest);

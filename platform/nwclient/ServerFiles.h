@@ -14,7 +14,7 @@
 // completion code (0 success) and never throws; the server refuses paths
 // that would leave the volume.
 #include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QByteArray>
 #include <QDateTime>
