@@ -4,6 +4,7 @@
 #include "nwsim/SimState.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/AgentOpcodes.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <optional>
 
@@ -11,13 +12,14 @@ namespace nwsim::agent {
 
 namespace {
 
+namespace codes = nwwire::codes;
 namespace std5 = nwwire::agent::std5;
 
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t NoRights = 0x89C6;
-constexpr std::int32_t Failure = 0x89FF;
-constexpr std::int32_t UnknownRequest = 0x89FB;
-constexpr std::int32_t BadStation = 0x89FD;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t NoRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t Failure = codes::GENERAL_FAILURE;
+constexpr std::int32_t UnknownRequest = codes::ERR_NCP_NOT_SUPPORTED;
+constexpr std::int32_t BadStation = codes::BAD_STATION_NUMBER;
 // Connections idle this long count as inactive in the counts of opcode 212.
 constexpr std::uint32_t InactiveMinutes = 15;
 

@@ -3,21 +3,24 @@
 #include "platform/CodePages.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 using nwwire::Role;
 namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t InvalidConnection = 0x8801;
-constexpr std::int32_t NoMoreEntries = 0x89FF;
-constexpr std::int32_t NoSuchVolume = 0x8998;
-constexpr std::int32_t InvalidPath = 0x899C;
-constexpr std::int32_t InvalidNameSpace = 0x89BF;
-constexpr std::int32_t InvalidStation = 0x89FD;
-constexpr std::int32_t NoConsoleRights = 0x89C6;
+constexpr std::int32_t InvalidConnection = codes::INVALID_CONNECTION;
+constexpr std::int32_t NoMoreEntries = codes::GENERAL_FAILURE;
+constexpr std::int32_t NoSuchVolume = codes::VOLUME_DOES_NOT_EXIST;
+constexpr std::int32_t InvalidPath = codes::INVALID_PATH;
+constexpr std::int32_t InvalidNameSpace = codes::INVALID_NAME_SPACE;
+constexpr std::int32_t InvalidStation = codes::BAD_STATION_NUMBER;
+constexpr std::int32_t NoConsoleRights = codes::NO_CONSOLE_PRIVILEGES;
 constexpr std::uint16_t LastIterator = 0xFFFF;
 
 QString leafOf(const QString& path)

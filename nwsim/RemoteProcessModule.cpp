@@ -3,14 +3,17 @@
 #include "nwsim/ScanProcessKinds.h"
 #include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace wire = nwwire;
 
 namespace {
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t NoSuchProcess = 0x89FF;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t NoSuchProcess = codes::GENERAL_FAILURE;
 
 using namespace nwwire::agent::cse6;
 } // namespace

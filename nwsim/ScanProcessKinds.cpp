@@ -6,17 +6,20 @@
 #include "platform/CodePages.h"
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/WildcardMatch.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QRegularExpression>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace wire = nwwire;
 namespace cmd = nwwire::agent::cse6::command;
 
 namespace {
 
-constexpr std::int32_t NoSuchEntry = 0x89FF;
+constexpr std::int32_t NoSuchEntry = codes::GENERAL_FAILURE;
 
 // A text in a fixed field: OEM bytes, NUL-terminated, cut to fit.
 QByteArray fixedText(const QString& text, int size)

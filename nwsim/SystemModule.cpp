@@ -6,22 +6,25 @@
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/WildcardMatch.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <algorithm>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 using nwwire::Role;
 namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t NoRights = 0x89C6;
-constexpr std::int32_t Unsupported = 0x89FB; // the server has no such call
-constexpr std::int32_t NoSuchExtension = 0x89FF;
-constexpr std::int32_t Failure = 0x89FF;
-constexpr std::int32_t NoSuchObject = 0x89FC;
-constexpr std::int32_t NoSuchServer = 0x8847;
+constexpr std::int32_t NoRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t Unsupported = codes::ERR_NCP_NOT_SUPPORTED; // the server has no such call
+constexpr std::int32_t NoSuchExtension = codes::GENERAL_FAILURE;
+constexpr std::int32_t Failure = codes::GENERAL_FAILURE;
+constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
+constexpr std::int32_t NoSuchServer = codes::NO_SERVER_ERROR;
 constexpr std::uint16_t FileServerType = 0x0400;
 constexpr std::uint16_t TreeAdvertisementType = 0x7802;
 
@@ -82,7 +85,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return 0x8801;
+        return codes::INVALID_CONNECTION;
     Server& s = *srv;
     ServerSystem& sys = s.system;
     switch (static_cast<Role>(role)) {

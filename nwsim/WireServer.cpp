@@ -11,6 +11,7 @@
 #include "nwsim/ServerConnectionModule.h"
 #include "nwsim/SystemModule.h"
 #include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 using nwwire::Role;
 namespace wire = nwwire;
@@ -120,7 +123,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
             session.localUser = args.name();
             session.pid = args.u32();
             session.greeted = version == wire::ProtocolVersion && !session.localUser.isEmpty();
-            code = session.greeted ? 0 : 0x8801;
+            code = session.greeted ? 0 : codes::INVALID_CONNECTION;
         } else if (!session.greeted) {
             socket->abort(); // every link starts with a hello
             return;
@@ -134,7 +137,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
                 }
         }
     } catch (const wire::WireError&) {
-        code = 0x8836; // malformed arguments: invalid parameter
+        code = codes::INVALID_PARAMETER; // malformed arguments: invalid parameter
         out = wire::Writer();
     }
 

@@ -28,7 +28,7 @@ NWCCODE NCPExtensionRequest(ConnHandle handle, std::uint32_t extensionId, const 
                             std::uint16_t requestLength, void* reply, std::uint16_t& replyLength)
 {
     if ((requestLength && !requestData) || (replyLength && !reply))
-        return 0x8836; // invalid parameter
+        return codes::INVALID_PARAMETER; // invalid parameter
     wire::Writer w;
     w.u32(handle).u32(extensionId).bytes(QByteArray(static_cast<const char*>(requestData), requestLength));
     w.u16(replyLength);

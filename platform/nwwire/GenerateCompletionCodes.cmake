@@ -3,8 +3,9 @@
 #   cmake -DIN16=... -DIN32=... -DCHOICES=... -DOUT=... -P GenerateCompletionCodes.cmake
 # A list line is "0x<hex code><TAB><name> / <name> ..."; only names that
 # are identifiers become constants. A 16-bit code from 0xF000 is a directory
-# code and stands for its negative value (0xFDA7 is -601). A choice that is
-# not among its code's names, or a code chosen twice, fails the build.
+# code and stands for its negative value (0xFDA7 is -601). A code whose
+# every name an earlier code took stays without one. A choice that is not
+# among its code's names, or a code chosen twice, fails the build.
 file(STRINGS ${CHOICES} choice_lines ENCODING UTF-8)
 foreach(line IN LISTS choice_lines)
   if(line MATCHES "^#" OR line STREQUAL "")
