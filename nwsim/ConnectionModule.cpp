@@ -18,12 +18,15 @@ WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t h
     auto it = session.handles.find(handle);
     if (it == session.handles.end())
         return nullptr;
-    return state_.findConnection(session.localUser, *it);
+    WorkstationConnection* conn = state_.findConnection(session.localUser, *it);
+    if (conn)
+        session.requestServer = conn->server;
+    return conn;
 }
 
-bool ConnectionModule::serves(std::uint16_t role) const
+QList<RoleRange> ConnectionModule::roles() const
 {
-    return (role >> 8) == 0x01;
+    return {{0x0101, 0x01FF}};
 }
 
 namespace {

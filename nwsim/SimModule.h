@@ -1,13 +1,14 @@
 #pragma once
 // One facility of the simulated servers (connections, bindery, directory,
-// ...). The wire server hands every request whose role the module serves to
-// it; the module reads the arguments, writes the results and returns the
+// ...). A module declares the roles it serves; the wire server builds one
+// table of them at start and hands every request of such a role to it. The
+// module reads the arguments, writes the results and returns the
 // completion code.
 #include "nwsim/SimState.h"
 #include "platform/nwwire/CompletionCodes.h"
-#include "platform/nwwire/FrameReader.h"
 #include "platform/nwwire/Wire.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -20,9 +21,6 @@ struct Session {
     QString localUser;
     std::uint32_t pid = 0;
     bool greeted = false;
-    // The bytes received and not yet taken as a request; every request has
-    // at least its role.
-    nwwire::FrameReader frames{2};
     // Open connection handles of the process and their references.
     QMap<std::uint32_t, std::uint32_t> handles;
     std::uint32_t nextHandle = 1;
@@ -32,13 +30,25 @@ struct Session {
     // A module may hold back the reply of the request it serves (a slow
     // server); reset before every request.
     std::uint32_t replyDelayMs = 0;
+    // The server the request reached through a connection handle ("" when
+    // none); faults set for a server act on its requests. Reset before
+    // every request.
+    QString requestServer;
+};
+
+// A run of role numbers a module serves. Test-control roles are served
+// only when the simulator was started with --test-control.
+struct RoleRange {
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+    bool testControl = false;
 };
 
 class SimModule {
 public:
     explicit SimModule(SimState& state) : state_(state) {}
     virtual ~SimModule() = default;
-    virtual bool serves(std::uint16_t role) const = 0;
+    virtual QList<RoleRange> roles() const = 0;
     // May throw nwwire::WireError for malformed arguments.
     virtual std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                                 Session& session) = 0;

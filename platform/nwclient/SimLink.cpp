@@ -1,7 +1,7 @@
 #include "platform/nwclient/SimLink.h"
 
 #include "platform/Registry.h"
-#include "platform/nwwire/FrameReader.h"
+#include "platform/nwwire/FrameAssembler.h"
 
 #include <QByteArray>
 #include <arpa/inet.h>
@@ -132,13 +132,9 @@ private:
         if (!sendAll(out))
             return false;
         std::optional<QByteArray> data;
-        try {
-            while (!(data = frames_.next()))
-                if (!receiveSome())
-                    return false;
-        } catch (const wire::WireError&) {
-            return false; // a reply length no reply has
-        }
+        while (!(data = frames_.next()))
+            if (frames_.invalid() || !receiveSome())
+                return false; // a reply length no reply has, or the link went
         reply.body = wire::Reader(*data);
         reply.code = reply.body.i32();
         return true;
@@ -167,7 +163,7 @@ private:
                 continue;
             if (n <= 0)
                 return false;
-            frames_.append(QByteArrayView(chunk, n));
+            frames_.append(QByteArray(chunk, n));
             return true;
         }
     }
@@ -177,14 +173,14 @@ private:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        frames_ = wire::FrameReader(ReplyMinimum);
+        frames_ = wire::FrameAssembler(ReplyMinimum, wire::MaxFrameSize);
     }
 
     // Every reply holds at least its completion code.
     static constexpr std::uint32_t ReplyMinimum = 4;
     std::mutex mutex_;
     int fd_ = -1;
-    wire::FrameReader frames_{ReplyMinimum};
+    wire::FrameAssembler frames_{ReplyMinimum, wire::MaxFrameSize};
 };
 
 } // namespace
