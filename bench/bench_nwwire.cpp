@@ -3,6 +3,8 @@
 // under 1 ms for a 255-character name and a 121-character mask).
 #include "platform/nwwire/WildcardMatch.h"
 
+#include <QString>
+
 #include <benchmark/benchmark.h>
 
 namespace {
