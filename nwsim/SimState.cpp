@@ -4,6 +4,7 @@
 #include "nwsim/NetWareNames.h"
 #include "nwsim/StandardModules.h"
 #include "nwsim/StateStore.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -1051,10 +1054,10 @@ std::int32_t SimState::attach(const QString& localUser, const QString& serverNam
 {
     Server* srv = findServer(serverName);
     if (!srv)
-        return 0x8847; // no such server
+        return codes::NO_SERVER_ERROR; // no such server
     QString who = stripDot(user);
     if (!who.isEmpty() && userId(*srv, who) == 0)
-        return 0x89FC; // no such object
+        return codes::NO_SUCH_OBJECT;
     WorkstationTable& t = table(localUser);
     std::uint32_t number = 1;
     for (const ServerConnection& c : srv->connections)
@@ -1079,7 +1082,7 @@ std::int32_t SimState::detach(const QString& localUser, std::uint32_t ref)
     auto it = std::find_if(t.connections.begin(), t.connections.end(),
                            [&](const WorkstationConnection& c) { return c.ref == ref; });
     if (it == t.connections.end())
-        return 0x8801; // invalid connection
+        return codes::INVALID_CONNECTION;
     WorkstationConnection gone = *it;
     t.connections.erase(it);
     Server* srv = findServer(gone.server);

@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,6 +27,8 @@
 #include <thread>
 
 using namespace nwclient;
+using namespace nwwire;
+namespace wire = nwwire;
 
 namespace {
 
@@ -36,13 +37,6 @@ constexpr std::uint32_t ConnNumberItem = 5; // connection information item: the 
 QString demoScenario()
 {
     return QStringLiteral(KAL_NWSIM_SCENARIO);
-}
-
-// The account the simulator sees at the other end of a loopback link.
-QString localAccount()
-{
-    const passwd* pw = getpwuid(getuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
 }
 
 // Every path below folder, relative to it.
@@ -133,7 +127,7 @@ TEST(NwsimNames, HostileServerNamesAreRefusedAtLoadAndByTheRole)
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"})) << sim.errorText().toStdString();
     {
         RawLink link;
-        ASSERT_TRUE(link.open(sim.port(), localAccount()));
+        ASSERT_TRUE(link.open(sim.port(), RawLink::account()));
         for (const BadName& bad : badNames)
             EXPECT_EQ(link.call(Role::SimAddServer, wire::Writer().bytes(serverJson(bad.name))).first, 0x8836)
                 << bad.what;
@@ -142,7 +136,7 @@ TEST(NwsimNames, HostileServerNamesAreRefusedAtLoadAndByTheRole)
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data)) << sim.errorText().toStdString();
     {
         RawLink link;
-        ASSERT_TRUE(link.open(sim.port(), localAccount()));
+        ASSERT_TRUE(link.open(sim.port(), RawLink::account()));
         std::int32_t code = -1;
         attachTo(link, "new-1_a", "", code);
         EXPECT_EQ(code, 0);
@@ -306,7 +300,7 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
         quint16 port = start(sim, round == 0);
         ASSERT_NE(port, 0) << sim.readAllStandardError().toStdString();
         RawLink link;
-        ASSERT_TRUE(link.open(port, localAccount()));
+        ASSERT_TRUE(link.open(port, RawLink::account()));
 
         QSet<std::uint32_t> table = tableOf(link);
         for (std::uint32_t ref : attached)
