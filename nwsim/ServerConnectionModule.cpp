@@ -1,6 +1,7 @@
 #include "nwsim/ServerConnectionModule.h"
 
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,22 +10,24 @@
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t InvalidConnection = 0x8801;
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t ServerBusy = 0x8819;
-constexpr std::int32_t NoSuchServer = 0x8847;
-constexpr std::int32_t NoSuchSegment = 0x89EC;
-constexpr std::int32_t NoSuchProperty = 0x89FB;
-constexpr std::int32_t NoSuchObject = 0x89FC;
-constexpr std::int32_t InvalidStation = 0x89FD;
-constexpr std::int32_t NoConsoleRights = 0x89C6;
-constexpr std::int32_t ErrNotLoggedIn = -337;
-constexpr std::int32_t ErrInvalidTds = -344;
+constexpr std::int32_t InvalidConnection = codes::INVALID_CONNECTION;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t ServerBusy = codes::SERVER_CONNECTION_LOST;
+constexpr std::int32_t NoSuchServer = codes::NO_SERVER_ERROR;
+constexpr std::int32_t NoSuchSegment = codes::NO_SUCH_SEGMENT;
+constexpr std::int32_t NoSuchProperty = codes::ERR_NCP_NOT_SUPPORTED;
+constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
+constexpr std::int32_t InvalidStation = codes::BAD_STATION_NUMBER;
+constexpr std::int32_t NoConsoleRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t ErrNotLoggedIn = codes::ERR_NOT_LOGGED_IN;
+constexpr std::int32_t ErrInvalidTds = codes::ERR_INVALID_TDS;
 
 bool isOperator(const Server& server, const WorkstationConnection& conn)
 {
@@ -145,7 +148,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
             results.append(static_cast<char>(c ? 0x00 : 0xFF));
         }
         srv->connSettings.broadcastCalls << count;
-        state_.save();
+        state_.save(*srv);
         out.bytes(results);
         return 0;
     }
@@ -154,14 +157,14 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
         for (ServerConnection& c : srv->connections)
             c.details.inbox << message;
         srv->connSettings.broadcastCalls << 0;
-        state_.save();
+        state_.save(*srv);
         out.u16(static_cast<std::uint16_t>(srv->connections.size()));
         return 0;
     }
     case Role::ReadPropertyValue:
         return readProperty(*srv, args, out);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -224,8 +227,9 @@ std::int32_t ServerConnectionModule::authenticate(wire::Reader& args, Session& s
     if (ServerConnection* c = findServerConnection(*target, conn->connNumber)) {
         c->user = base->user;
         c->details.loginTime = QDateTime::currentDateTime();
+        state_.saveConnection(*target, c->number);
     }
-    state_.save();
+    state_.saveTable(session.localUser);
     return 0;
 }
 
@@ -292,7 +296,7 @@ std::int32_t ServerConnectionModule::control(std::uint16_t role, wire::Reader& a
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -304,23 +308,12 @@ std::int32_t ServerConnectionModule::addServer(const QByteArray& json)
         std::fprintf(stderr, "nwsim: added server: %s\n", qPrintable(error.errorString()));
         return InvalidParameter;
     }
-    // Read as a scenario of its own beside the trees it may name.
-    QJsonObject scenario{{"trees", state_.toJson().value(QLatin1String("trees"))},
-                         {"servers", QJsonArray{doc.object()}}};
-    try {
-        SimState read = SimState::fromScenario(scenario);
-        Server added = read.servers().first();
-        if (state_.findServer(added.name)) {
-            std::fprintf(stderr, "nwsim: added server: %s exists\n", qPrintable(added.name));
-            return InvalidParameter;
-        }
-        state_.servers() << added;
-        state_.save();
-        return 0;
-    } catch (const ScenarioError& e) {
-        std::fprintf(stderr, "nwsim: added server: %s\n", e.what());
+    QString reason;
+    if (!state_.addServer(doc.object(), reason)) {
+        std::fprintf(stderr, "nwsim: added server: %s\n", qPrintable(reason));
         return InvalidParameter;
     }
+    return 0;
 }
 
 } // namespace nwsim

@@ -1,14 +1,18 @@
 #include "nwsim/VolumeStore.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/NetWareNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwwire/Records.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QFile>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -55,8 +59,17 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
     QDir base(QDir(state_.dataFolder()).filePath(QStringLiteral("volumes")));
     if (state_.freshStart() && base.exists())
         base.removeRecursively();
+    if (!QDir().mkpath(base.path()))
+        fail(QStringLiteral("cannot make the folder %1").arg(base.path()));
     for (const Server& srv : state_.servers()) {
-        QString serverFolder = base.filePath(srv.name);
+        // The server's name is a checked plain name; the folder is looked
+        // up among the real entries, so nothing is made outside volumes/.
+        QString serverFolder;
+        try {
+            serverFolder = childFolder(base.path(), srv.name);
+        } catch (const StorageError& e) {
+            fail(QStringLiteral("server %1: %2").arg(srv.name, QString::fromUtf8(e.what())));
+        }
         std::uint32_t owner = 0;
         for (const QString& manager : srv.managers)
             if ((owner = state_.userId(srv, manager)) != 0)
@@ -64,8 +77,10 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
         for (int i = 0; i < srv.volumes.size(); ++i) {
             try {
                 auto volume = std::make_unique<Volume>(state_, srv.name, i, serverFolder, owner);
-                if (state_.freshStart())
+                if (state_.freshStart()) {
                     seed(*volume, srv.volumes[i].seed);
+                    volume->releaseMetadata();
+                }
                 volumes_.push_back(std::move(volume));
             } catch (const MetadataError& e) {
                 fail(
@@ -73,6 +88,8 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
             }
         }
     }
+    if (state_.freshStart())
+        state_.markVolumesSeeded();
 }
 
 void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
@@ -81,7 +98,7 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
     Server* srv = state_.findServer(volume.server());
     auto existing = [&](const QString& path) {
         Resolved r;
-        if (volume.resolve(QString(), splitNames(path), nwclient::ns::Long, r) != 0 || !r.exists)
+        if (volume.resolve(QString(), splitNames(path), nwwire::ns::Long, r) != 0 || !r.exists)
             fail(QStringLiteral("%1: no entry %2").arg(where, path));
         return r.path;
     };
@@ -261,27 +278,27 @@ std::int32_t VolumeStore::locate(Session& s, const WorkstationConnection& conn, 
             while (serverPart.startsWith(u'\\') || serverPart.startsWith(u'/'))
                 serverPart.remove(0, 1);
             if (serverPart.compare(conn.server, Qt::CaseInsensitive) != 0)
-                return 0x899C;
+                return codes::INVALID_PATH;
             volumePart = volumePart.mid(sep + 1);
         }
         out.volume = findMounted(conn.server, volumePart);
         if (!out.volume)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
     } else {
         if (dirHandle == 0)
-            return 0x899C; // no volume and nothing to be relative to
+            return codes::INVALID_PATH; // no volume and nothing to be relative to
         VolumeSession& vs = session(s);
         auto it = vs.dirHandles.find(dirHandle);
         if (it == vs.dirHandles.end() || it->ref != conn.ref)
-            return 0x899B;
+            return codes::BAD_DIRECTORY_HANDLE;
         out.volume = findMounted(it->server, it->volume);
         if (!out.volume || !QFileInfo(out.volume->absolute(it->path)).isDir())
-            return 0x899B;
+            return codes::BAD_DIRECTORY_HANDLE;
         bool fromRoot = rest.startsWith(u'\\') || rest.startsWith(u'/');
         start = fromRoot ? QString() : it->path;
     }
     if (!out.volume->hasNameSpace(nameSpace))
-        return 0x89BF;
+        return codes::INVALID_NAME_SPACE;
     return out.volume->resolve(start, splitNames(rest), nameSpace, out.entry);
 }
 
