@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -325,6 +326,7 @@ TEST(ObjDataSet, AViewReadingWhileAWorkerChangesTheListSeesWholeRows)
     QAbstractItemModelTester tester(&dataSet, QAbstractItemModelTester::FailureReportingMode::Warning);
 
     std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
     std::thread worker([&] {
         for (int round = 0; round < 300; ++round) {
             {
@@ -341,6 +343,11 @@ TEST(ObjDataSet, AViewReadingWhileAWorkerChangesTheListSeesWholeRows)
             if (round % 100 == 99)
                 storage->Clear();
             dataSet.RefreshData(); // posted to the main thread
+            // Let the views read between batches now and then, so that the
+            // reads meet the changes however the two threads are scheduled.
+            if (round % 10 == 0)
+                for (int spin = 0; spin < 2000 && passes.load() <= round / 10; ++spin)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         done = true;
     });
@@ -355,6 +362,7 @@ TEST(ObjDataSet, AViewReadingWhileAWorkerChangesTheListSeesWholeRows)
             if (!name.isValid() || name.toString() != QStringLiteral("u%1").arg(number.toInt()))
                 ++bad;
         }
+        ++passes;
     }
     worker.join();
     MainThreadDispatcher::RunPending(0);

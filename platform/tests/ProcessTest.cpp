@@ -67,8 +67,8 @@ TEST(Process, FindsItselfByName)
         ASSERT_GT(pid, 0) << qPrintable(query);
         // Another run of this test program may come first.
         const std::optional<ProcessInfo> found = listed(pid);
-        if (!found)
-            continue; // that copy ended in the meantime
+        if (!found || found->argument0.isEmpty())
+            continue; // that copy ended, or is ending (its command line is gone), in the meantime
         EXPECT_EQ(QFileInfo(found->executable).fileName(), name) << qPrintable(query);
     }
     for (const QString& query : {QString(), QStringLiteral(".exe"), name + QStringLiteral("x"), name.chopped(1),
