@@ -15,7 +15,10 @@ WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t h
     auto it = session.handles.find(handle);
     if (it == session.handles.end())
         return nullptr;
-    return state_.findConnection(session.localUser, *it);
+    WorkstationConnection* conn = state_.findConnection(session.localUser, *it);
+    if (conn)
+        session.traffic.ref = conn->ref;
+    return conn;
 }
 
 bool ConnectionModule::serves(std::uint16_t role) const
@@ -30,6 +33,14 @@ QByteArray u32Bytes(std::uint32_t v)
     wire::Writer w;
     w.u32(v);
     return w.data();
+}
+
+// The connection behind a handle for the roles the workstation answers
+// itself (the information items): no request reaches the server.
+WorkstationConnection* localConnection(SimState& state, Session& session, std::uint32_t handle)
+{
+    auto it = session.handles.find(handle);
+    return it == session.handles.end() ? nullptr : state.findConnection(session.localUser, *it);
 }
 
 } // namespace
@@ -122,13 +133,13 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         return 0;
     }
     case Role::CheckConn:
-        return connectionOf(session, args.u32()) ? 0 : 0x8801;
+        return localConnection(state_, session, args.u32()) ? 0 : 0x8801;
     case Role::ConnInfoByHandle:
     case Role::ConnInfoByRef: {
         std::uint32_t id = args.u32();
         std::uint32_t item = args.u32();
         WorkstationConnection* conn = static_cast<Role>(role) == Role::ConnInfoByHandle
-                                          ? connectionOf(session, id)
+                                          ? localConnection(state_, session, id)
                                           : state_.findConnection(session.localUser, id);
         if (!conn)
             return 0x8801;
@@ -165,11 +176,28 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
     case Role::AttachToServer: {
         QString server = args.name();
         QString user = args.name();
+        Server* srv = findServerByNameOrAddress(state_, server);
+        if (!srv)
+            return 0x8847; // no such server
         std::uint32_t ref = 0;
-        std::int32_t code = state_.attach(session.localUser, server, user, ref);
+        std::int32_t code = state_.attach(session.localUser, srv->name, user, ref);
         if (code == 0)
             out.u32(ref);
         return code;
+    }
+    case Role::DetachFromServer: {
+        std::uint32_t ref = args.u32();
+        WorkstationConnection* conn = state_.findConnection(session.localUser, ref);
+        Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+        if (!srv)
+            return 0x8801;
+        // Logs out and gives the number back: the server forgets the
+        // connection with its files, locks and handles.
+        std::uint32_t number = conn->connNumber;
+        if (!clearServerConnection(state_, *srv, number))
+            state_.dropWorkstationConnection(srv->name, number);
+        session.handles.removeIf([ref](QMap<std::uint32_t, std::uint32_t>::iterator it) { return *it == ref; });
+        return 0;
     }
     default:
         return nwclient::codes::UnknownRequest;

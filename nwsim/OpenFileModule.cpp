@@ -216,6 +216,8 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         ServerConnection* own = findServerConnection(*srv, conn->connNumber);
         if (!own || f.path.indexOf(u':') <= 0)
             return InvalidConnection;
+        if (own->details.openFiles.size() >= maxOpenFilesPerConnection(*srv))
+            return NoMoreFileHandles;
         own->details.openFiles << f;
         state_.save();
         return 0;

@@ -2,9 +2,12 @@
 
 #include "nwsim/SimState.h"
 
-#include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace nwsim {
@@ -109,22 +112,14 @@ QJsonArray writeOpenFiles(const QList<OpenFileEntry>& files)
 {
     QJsonArray out;
     for (const OpenFileEntry& f : files) {
+        if (f.linkFileId != 0)
+            continue; // held by a link, which ends with the simulator
         QJsonObject fo{{"path", f.path}, {"access", f.access}, {"lockType", f.lockType}, {"lockFlag", f.lockFlag}};
         if (!f.dosPath.isEmpty())
             fo.insert(QStringLiteral("dosPath"), f.dosPath);
         out << fo;
     }
     return out;
-}
-
-const QElapsedTimer& simulatorClock()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock;
 }
 
 bool isShortName(const QString& name)
@@ -240,27 +235,188 @@ void ServerConnSettings::writeJson(QJsonObject& so) const
     so.insert(QStringLiteral("serverOpenFiles"), writeOpenFiles(serverOpenFiles));
 }
 
-ConnStatistics statisticsOf(const ServerConnection& c)
+std::uint32_t idleSecondsOf(const Server& server, const ServerConnection& c)
 {
-    qint64 ms = simulatorClock().elapsed();
-    quint64 seconds = static_cast<quint64>(ms / 1000);
+    std::int64_t now = serverstats::simulatorMs();
+    if (c.details.lastRequestMs >= 0)
+        return static_cast<std::uint32_t>((now - c.details.lastRequestMs) / 1000);
+    std::int64_t idleAtStart = std::int64_t(server.system.activity.value(c.number).idleMinutes) * 60;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(idleAtStart + now / 1000, 0xFFFFFFFFll));
+}
+
+std::uint32_t openFileCount(const Server& server, const ServerConnection& c)
+{
+    return static_cast<std::uint32_t>(c.details.openFiles.size()) + server.system.activity.value(c.number).openFiles;
+}
+
+std::uint32_t serverOpenFileCount(const Server& server)
+{
+    auto n = static_cast<std::uint32_t>(server.connSettings.serverOpenFiles.size());
+    for (const ServerConnection& c : server.connections)
+        n += openFileCount(server, c);
+    return n;
+}
+
+ConnStatistics statisticsOf(const Server& server, const ServerConnection& c)
+{
     ConnStatistics s;
-    s.sampleTicks = static_cast<std::uint32_t>(std::llround(ms * 18.2 / 1000.0));
-    const ConnectionDetails& d = c.details;
-    if (c.user.isEmpty()) {
-        s.bytesRead = d.bytesRead;
-        s.bytesWritten = d.bytesWritten;
-        s.requests = d.requests;
-        s.inactivitySeconds = static_cast<std::uint32_t>(seconds + 60);
-        return s;
-    }
-    // Each connection has its own pace, so that rates differ in a list.
-    std::uint32_t n = c.number;
-    s.bytesRead = (d.bytesRead + static_cast<quint64>(ms) * (2048 + 512 * (n % 7)) / 1000) & 0xFFFFFFFFFFFFull;
-    s.bytesWritten = (d.bytesWritten + static_cast<quint64>(ms) * (512 + 128 * (n % 5)) / 1000) & 0xFFFFFFFFFFFFull;
-    s.requests = static_cast<std::uint32_t>(d.requests + static_cast<quint64>(ms) * (10 + n % 4) / 1000);
-    s.inactivitySeconds = static_cast<std::uint32_t>((seconds + n) % 30);
+    s.sampleTicks = static_cast<std::uint32_t>(std::llround(serverstats::simulatorMs() * 18.2 / 1000.0));
+    s.bytesRead = c.details.bytesRead & 0xFFFFFFFFFFFFull;
+    s.bytesWritten = c.details.bytesWritten & 0xFFFFFFFFFFFFull;
+    s.requests = c.details.requests;
+    s.inactivitySeconds = idleSecondsOf(server, c);
     return s;
+}
+
+std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
+                                 std::uint32_t& number)
+{
+    QList<std::uint32_t> taken;
+    taken.reserve(server.connections.size());
+    for (const ServerConnection& c : server.connections)
+        taken << c.number;
+    std::sort(taken.begin(), taken.end());
+    std::uint32_t free = 1;
+    for (std::uint32_t n : taken) {
+        if (n > free)
+            break;
+        if (n == free)
+            ++free;
+    }
+    if (free > server.connSettings.maxConnections)
+        return NoFreeConnectionSlots;
+    ServerConnection c{free, user, address, {}};
+    c.details.lastRequestMs = serverstats::simulatorMs(); // idle from now on
+    server.connections << c;
+    number = free;
+    return 0;
+}
+
+namespace {
+
+// An IPv4 address with an optional ":port"; nullopt for anything else.
+std::optional<quint32> ipv4Of(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,3}(?:\\.\\d{1,3}){3})(?::\\d{1,5})?$"));
+    QRegularExpressionMatch m = form.match(text.trimmed());
+    QHostAddress ip;
+    if (!m.hasMatch() || !ip.setAddress(m.captured(1)) || ip.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    return ip.toIPv4Address();
+}
+
+// An IPX address "[IPX:]network:node[:socket]" as its 20 hexadecimal
+// digits of network and node, upper case; empty for anything else.
+QString ipxOf(QString text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:IPX:)?([0-9A-F]{8}):([0-9A-F]{12})(?::[0-9A-F]{1,4})?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = form.match(text.trimmed());
+    return m.hasMatch() ? (m.captured(1) + m.captured(2)).toUpper() : QString();
+}
+
+// The addresses of a "Network Address" value of the directory
+// ("TCP:10.0.0.5:524", "IPX:01020304:000000000001:0451").
+void addressesOfValue(const QString& value, QList<quint32>& ips, QStringList& ipxs)
+{
+    qsizetype colon = value.indexOf(u':');
+    if (colon < 0)
+        return;
+    QString kind = value.left(colon).toUpper();
+    QString rest = value.mid(colon + 1);
+    if (kind == QLatin1String("IPX")) {
+        QString ipx = ipxOf(rest);
+        if (!ipx.isEmpty())
+            ipxs << ipx;
+    } else if (kind == QLatin1String("IP") || kind == QLatin1String("TCP") || kind == QLatin1String("UDP")) {
+        if (auto ip = ipv4Of(rest))
+            ips << *ip;
+    }
+}
+
+} // namespace
+
+Server* findServerByNameOrAddress(SimState& state, const QString& text)
+{
+    if (Server* srv = state.findServer(text))
+        return srv;
+    std::optional<quint32> ip = ipv4Of(text);
+    QString ipx = ipxOf(text);
+    if (!ip && ipx.isEmpty())
+        return nullptr;
+    for (Server& s : state.servers()) {
+        QList<quint32> ips;
+        QStringList ipxs;
+        if (auto own = ipv4Of(s.address))
+            ips << *own;
+        if (!s.tree.isEmpty() && !s.directoryName.isEmpty())
+            if (DirObject* o = state.findObject(s.tree, s.directoryName))
+                for (const QString& v : o->valuesOf(QStringLiteral("Network Address")))
+                    addressesOfValue(v, ips, ipxs);
+        if ((ip && ips.contains(*ip)) || (!ipx.isEmpty() && ipxs.contains(ipx)))
+            return &s;
+    }
+    return nullptr;
+}
+
+int maxOpenFilesPerConnection(const Server& server)
+{
+    for (const SetParameter& p : server.system.set.parameters())
+        if (p.name.compare(QLatin1String("Maximum File Locks Per Connection"), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(std::clamp<std::int64_t>(p.value, 1, MaxOpenFilesPerLink));
+    return 250;
+}
+
+OpenFileLease::OpenFileLease(SimState& state, const QString& server, std::uint32_t connection, std::uint64_t id)
+    : state_(state), server_(server), connection_(connection), id_(id)
+{
+}
+
+OpenFileLease::~OpenFileLease()
+{
+    Server* srv = state_.findServer(server_);
+    if (QList<OpenFileEntry>* files = srv ? mutableOpenFilesOf(*srv, connection_) : nullptr)
+        files->removeIf([&](const OpenFileEntry& f) { return f.linkFileId == id_; });
+}
+
+bool OpenFileLease::live() const
+{
+    Server* srv = state_.findServer(server_);
+    const QList<OpenFileEntry>* files = srv ? openFilesOf(*srv, connection_) : nullptr;
+    return files && std::any_of(files->begin(), files->end(),
+                                [&](const OpenFileEntry& f) { return f.linkFileId == id_; });
+}
+
+std::shared_ptr<OpenFileLease> leaseOpenFile(SimState& state, Server& server, std::uint32_t connection,
+                                             OpenFileEntry entry)
+{
+    static std::atomic<std::uint64_t> lastId{0};
+    ServerConnection* c = connection == 0 ? nullptr : findServerConnection(server, connection);
+    if (!c)
+        return nullptr;
+    entry.linkFileId = ++lastId;
+    c->details.openFiles << entry;
+    return std::make_shared<OpenFileLease>(state, server.name, connection, entry.linkFileId);
+}
+
+int linkOpenFileCount(const Server& server, std::uint32_t connection)
+{
+    int n = 0;
+    for (const ServerConnection& c : server.connections)
+        if (c.number == connection)
+            for (const OpenFileEntry& f : c.details.openFiles)
+                n += f.linkFileId != 0 ? 1 : 0;
+    return n;
+}
+
+bool openByLink(const Server& server, const QString& volume, const QString& realPath)
+{
+    for (const ServerConnection& c : server.connections)
+        for (const OpenFileEntry& f : c.details.openFiles)
+            if (f.linkFileId != 0 && f.realPath == realPath && volumeOf(f.path) == volume.toUpper())
+                return true;
+    return false;
 }
 
 ServerConnection* findServerConnection(Server& server, std::uint32_t number)
@@ -406,6 +562,7 @@ bool clearServerConnection(SimState& state, Server& server, std::uint32_t number
     qsizetype removed = server.connections.removeIf([&](const ServerConnection& c) { return c.number == number; });
     if (removed == 0)
         return false;
+    server.system.activity.remove(number); // a new connection under the number starts afresh
     state.dropWorkstationConnection(server.name, number);
     return true;
 }

@@ -1,16 +1,18 @@
 #pragma once
 // What a server knows of its connections beyond the connection table: login
-// times, statistics that move, the files a connection holds open with their
-// access and lock bytes, its logical and physical locks and semaphores and
-// its broadcast inbox; and per server the connection limit, busy opens and
-// the settings of the agent's remote processes. Read from the scenario
-// beside the connection entries (nwsim/README.md).
+// times, the statistics of their traffic, the files a connection holds open
+// with their access and lock bytes, its logical and physical locks and
+// semaphores and its broadcast inbox; and per server the connection limit,
+// busy opens, the server's traffic counters and the settings of the agent's
+// remote processes. Read from the scenario beside the connection entries
+// (nwsim/README.md).
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace nwsim {
@@ -28,6 +30,10 @@ struct OpenFileEntry {
     std::uint8_t access = 0x01; // access-rights bits
     std::uint8_t lockType = 0; // 0xFE lock, 0xFF share, else none
     std::uint8_t lockFlag = 5; // 5: open normal
+    // Non-zero for a file a link opened through the volume roles: it lives
+    // as long as the link's file handle (OpenFileLease) and is not saved.
+    std::uint64_t linkFileId = 0;
+    QString realPath; // of such a file: its path below the volume's folder
 };
 
 struct LogicalLockEntry {
@@ -56,10 +62,15 @@ struct ConnectionDetails {
     // false: the user is authenticating, not yet fully logged in.
     bool loggedIn = true;
     QDateTime loginTime = QDateTime::currentDateTime();
-    // Totals at the simulator's start; they grow while it runs.
+    // Totals of the connection's traffic: file bytes it read and wrote and
+    // the requests it made (the scenario may give totals to start from).
     quint64 bytesRead = 0;
     quint64 bytesWritten = 0;
     std::uint32_t requests = 0;
+    // When it made its last request, on the simulator's clock; -1 when it
+    // made none since the simulator started (then the scenario's
+    // connectionActivity tells how long it has been idle).
+    std::int64_t lastRequestMs = -1;
     QList<OpenFileEntry> openFiles;
     QList<LogicalLockEntry> logicalLocks;
     QList<PhysicalLockEntry> physicalLocks;
@@ -79,18 +90,28 @@ struct AgentProcessSettings {
     std::uint32_t slowMs = 0; // every process request waits this long
 };
 
+// What a server has served since the simulator started.
+struct ServerTraffic {
+    quint64 packetsReceived = 0;
+    quint64 packetsSent = 0;
+    quint64 requests = 0;
+    quint64 bytesRead = 0; // file bytes
+    quint64 bytesWritten = 0;
+};
+
 struct ServerConnSettings {
     std::uint16_t maxConnections = 250;
     std::uint32_t busyOpens = 0; // opens by name that answer 0x8819 before one succeeds
     AgentProcessSettings agent;
     QList<OpenFileEntry> serverOpenFiles; // held by connection 0, the server's own
     QList<std::uint16_t> broadcastCalls; // targets per broadcast call, for tests
+    ServerTraffic traffic; // not saved
 
     static ServerConnSettings fromJson(const QJsonObject& server, const QString& where);
     void writeJson(QJsonObject& server) const;
 };
 
-// The moving statistics of a connection at this moment.
+// The statistics of a connection at this moment.
 struct ConnStatistics {
     quint64 bytesRead = 0;
     quint64 bytesWritten = 0;
@@ -98,7 +119,14 @@ struct ConnStatistics {
     std::uint32_t inactivitySeconds = 0;
     std::uint32_t sampleTicks = 0; // clock ticks of 1/18.2 s since the simulator started
 };
-ConnStatistics statisticsOf(const ServerConnection& connection);
+ConnStatistics statisticsOf(const Server& server, const ServerConnection& connection);
+// Seconds since the connection's last request.
+std::uint32_t idleSecondsOf(const Server& server, const ServerConnection& connection);
+// The files the connection holds open: those listed, and those the
+// scenario's connectionActivity counts without naming them.
+std::uint32_t openFileCount(const Server& server, const ServerConnection& connection);
+// The open files of the whole server, its own included.
+std::uint32_t serverOpenFileCount(const Server& server);
 
 // What the server tells of the object logged in on a connection.
 struct ConnObject {
@@ -106,6 +134,61 @@ struct ConnObject {
     std::uint16_t type = 0;
     std::uint32_t id = 0;
 };
+
+// Completion code of a server whose connection table is full.
+constexpr std::int32_t NoFreeConnectionSlots = 0x89F9;
+// Completion code of a connection (or link) that holds as many open files
+// as it may.
+constexpr std::int32_t NoMoreFileHandles = 0x8981;
+// Open files one link may hold through the volume roles, over all its
+// connections; each connection is held to the server's "Maximum File Locks
+// Per Connection" besides.
+constexpr int MaxOpenFilesPerLink = 1000;
+
+// Adds a connection to the server's table under the lowest free number
+// (1 to the server's maximum) with nobody's traffic yet; 0, or
+// NoFreeConnectionSlots when every number is taken.
+std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
+                                 std::uint32_t& number);
+
+// The server a client names by its name, or by one of its addresses: the
+// IPv4 address of the scenario ("10.0.0.5", a port after ':' is ignored) or
+// an address of its directory object's "Network Address" values (IP, TCP
+// and UDP ones as above, IPX ones as "IPX:01020304:0000A1B2C3D4" or
+// "01020304:0000A1B2C3D4", a socket after them ignored); null when none.
+Server* findServerByNameOrAddress(SimState& state, const QString& text);
+
+// The open files one connection may hold (the server's "Maximum File Locks
+// Per Connection", 250 when it has no such parameter).
+int maxOpenFilesPerConnection(const Server& server);
+
+// A file a link opened through the volume roles, listed among its
+// connection's open files (with its access and lock bytes) while the lease
+// lives. Clearing the connection removes the entry; live() then turns
+// false, and the link's handle is no longer usable.
+class OpenFileLease {
+public:
+    OpenFileLease(SimState& state, const QString& server, std::uint32_t connection, std::uint64_t id);
+    ~OpenFileLease();
+    OpenFileLease(const OpenFileLease&) = delete;
+    OpenFileLease& operator=(const OpenFileLease&) = delete;
+    bool live() const;
+
+private:
+    SimState& state_;
+    QString server_;
+    std::uint32_t connection_;
+    std::uint64_t id_;
+};
+
+// Lists entry (linkFileId is set here) among the connection's open files;
+// null when the connection is not in use.
+std::shared_ptr<OpenFileLease> leaseOpenFile(SimState& state, Server& server, std::uint32_t connection,
+                                             OpenFileEntry entry);
+// Files of the connection opened through the volume roles.
+int linkOpenFileCount(const Server& server, std::uint32_t connection);
+// True when a link holds the file (its path below the volume's folder) open.
+bool openByLink(const Server& server, const QString& volume, const QString& realPath);
 
 // The connection with that number; connection 0 (the server's own) is no
 // entry of the table, so null for it too.
@@ -140,7 +223,9 @@ const OpenFileEntry* fileOfEntry(Server& server, std::uint32_t entry);
 QString leafName(const QString& name);
 
 // Removes the connection from the server and from every workstation table
-// that holds it; false when it was not in use or is connection 0.
+// that holds it: its open files close, its locks and semaphores go, and
+// the handles of links on it stop working; the number is free again.
+// False when it was not in use or is connection 0.
 bool clearServerConnection(SimState& state, Server& server, std::uint32_t number);
 
 } // namespace nwsim

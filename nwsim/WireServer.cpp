@@ -28,7 +28,7 @@ const char* busyProperty = "nwsimBusy";
 } // namespace
 
 WireServer::WireServer(SimState& state, QObject* parent)
-    : QObject(parent), state_(state), server_(new QTcpServer(this)),
+    : QObject(parent), state_(state), traffic_(state), server_(new QTcpServer(this)),
       processes_(std::make_unique<RemoteProcessModule>(state))
 {
     auto volumes = std::make_shared<VolumeStore>(state_);
@@ -153,6 +153,7 @@ void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
         }
     }
 
+    traffic_.count(session);
     wire::Writer reply;
     reply.i32(code);
     QByteArray frame = wire::frame(reply.data() + (code == 0 ? out.data() : QByteArray()));

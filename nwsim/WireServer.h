@@ -3,6 +3,7 @@
 // out. Also answers the session hello and the test-control roles (faults).
 #include "nwsim/SimModule.h"
 #include "nwsim/SimState.h"
+#include "nwsim/TrafficCounter.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -34,6 +35,7 @@ private:
     std::int32_t control(std::uint16_t role, nwclient::wire::Reader& args);
 
     SimState& state_;
+    TrafficCounter traffic_;
     QTcpServer* server_;
     std::unique_ptr<RemoteProcessModule> processes_; // reached through SystemModule
     std::vector<std::unique_ptr<SimModule>> modules_;

@@ -20,6 +20,7 @@ enum class Role : std::uint16_t {
     ConnInfoByRef = 0x0107,
     ConnAddress = 0x0108,
     AttachToServer = 0x0109,
+    DetachFromServer = 0x010A,
 
     // Bindery
     BinderyIdByName = 0x0201,
