@@ -332,6 +332,11 @@ TEST_F(NwsimTraffic, FilesOpenedThroughTheVolumeRolesAreListedUntilTheConnection
     std::uint32_t number = worker.numberOf(ref);
     std::uint32_t h = worker.handleOf(ref), fh = 0;
     ASSERT_EQ(worker.openFile(h, "SYS:DATA\\Report 2024.txt", 1 | 2, fh), 0);
+    auto allocDirHandle = [&](std::uint32_t handle) {
+        auto [code, r] = worker.call(Role::AllocDirHandle, wire::Writer().u32(handle).u8(0).name("SYS:DATA").u8(4).u8(4));
+        return code == 0 ? int(r.u8()) : -code;
+    };
+    EXPECT_EQ(allocDirHandle(h), 1);
 
     auto [listCode, entry] = admin.call(Role::OpenFilesOfConn, wire::Writer().u32(a).u16(number).u32(0));
     ASSERT_EQ(listCode, 0);
@@ -380,6 +385,7 @@ TEST_F(NwsimTraffic, FilesOpenedThroughTheVolumeRolesAreListedUntilTheConnection
     std::uint32_t freshRef = worker.attach("user.o");
     std::uint32_t fresh = worker.handleOf(freshRef);
     ASSERT_EQ(worker.openFile(fresh, "SYS:DATA\\A.TXT", 1, fh), 0);
+    EXPECT_EQ(allocDirHandle(fresh), 1); // the cleared connection's handle is gone
     auto nextUser = [&] {
         auto [code, user] = admin.call(Role::ConnsUsingFile, wire::Writer().u32(a).name("SYS:DATA\\A.TXT").u16(0));
         EXPECT_EQ(code, 0);
