@@ -148,7 +148,8 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
             return 0x89FF;
         // Each link and each connection holds a bounded number of files.
         VolumeSession& vs = volumes_->session(session);
-        dropClosedFiles(vs);
+        if (vs.files.size() >= MaxOpenFilesPerLink)
+            dropClosedFiles(vs); // handles of cleared connections hold no place
         if (vs.files.size() >= MaxOpenFilesPerLink ||
             linkOpenFileCount(*srv, conn->connNumber) >= maxOpenFilesPerConnection(*srv))
             return NoMoreFileHandles;
