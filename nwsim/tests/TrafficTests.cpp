@@ -5,6 +5,7 @@
 #include "RawLink.h"
 #include "nwsim/SimState.h"
 #include "nwsim/TrafficCounter.h"
+#include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimProcess.h"
 
 #include <QFile>
@@ -442,4 +443,17 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
     EXPECT_EQ(link.attach("IPX:0A0B0C0D:000000000001", "user.o", ref), 0); // logged in, too
     auto [code, r] = link.call(Role::OpenConnByName, wire::Writer().name("IPX:0A0B0C0D:000000000001").u32(2).u32(2).u32(0));
     EXPECT_EQ(code, 0);
+}
+
+TEST(NwsimTrafficLibrary, TheClientLibraryAttachesByAddressAndDetaches)
+{
+    // The program's simulator (the demo scenario): FS1 is 10.0.0.5.
+    ConnRef ref = 0;
+    ASSERT_EQ(AttachToServer("10.0.0.5", "", ref), 0);
+    char name[49] = {};
+    ASSERT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), 0);
+    EXPECT_STREQ(name, "FS1");
+    EXPECT_EQ(DetachFromServer(ref), 0);
+    EXPECT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), codes::InvalidConnection);
+    EXPECT_EQ(DetachFromServer(ref), codes::InvalidConnection);
 }
