@@ -1,5 +1,6 @@
 #include "nwsim/ConnectionModule.h"
 
+#include "nwsim/ServerAddresses.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/Roles.h"
 

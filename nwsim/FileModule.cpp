@@ -1,6 +1,7 @@
 #include "nwsim/FileModule.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/LinkOpenFiles.h"
 #include "nwsim/VolumeModule.h"
 #include "platform/nwclient/DosDateTime.h"
 #include "platform/nwclient/FileEntries.h"

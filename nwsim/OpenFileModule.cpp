@@ -1,5 +1,6 @@
 #include "nwsim/OpenFileModule.h"
 
+#include "nwsim/LinkOpenFiles.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/Roles.h"
 

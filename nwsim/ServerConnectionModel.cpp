@@ -3,11 +3,8 @@
 #include "nwsim/SimState.h"
 
 #include <QHash>
-#include <QHostAddress>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace nwsim {
@@ -290,133 +287,6 @@ std::int32_t addServerConnection(Server& server, const QString& user, const QStr
     server.connections << c;
     number = free;
     return 0;
-}
-
-namespace {
-
-// An IPv4 address with an optional ":port"; nullopt for anything else.
-std::optional<quint32> ipv4Of(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,3}(?:\\.\\d{1,3}){3})(?::\\d{1,5})?$"));
-    QRegularExpressionMatch m = form.match(text.trimmed());
-    QHostAddress ip;
-    if (!m.hasMatch() || !ip.setAddress(m.captured(1)) || ip.protocol() != QAbstractSocket::IPv4Protocol)
-        return std::nullopt;
-    return ip.toIPv4Address();
-}
-
-// An IPX address "[IPX:]network:node[:socket]" as its 20 hexadecimal
-// digits of network and node, upper case; empty for anything else.
-QString ipxOf(QString text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^(?:IPX:)?([0-9A-F]{8}):([0-9A-F]{12})(?::[0-9A-F]{1,4})?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch m = form.match(text.trimmed());
-    return m.hasMatch() ? (m.captured(1) + m.captured(2)).toUpper() : QString();
-}
-
-// The addresses of a "Network Address" value of the directory
-// ("TCP:10.0.0.5:524", "IPX:01020304:000000000001:0451").
-void addressesOfValue(const QString& value, QList<quint32>& ips, QStringList& ipxs)
-{
-    qsizetype colon = value.indexOf(u':');
-    if (colon < 0)
-        return;
-    QString kind = value.left(colon).toUpper();
-    QString rest = value.mid(colon + 1);
-    if (kind == QLatin1String("IPX")) {
-        QString ipx = ipxOf(rest);
-        if (!ipx.isEmpty())
-            ipxs << ipx;
-    } else if (kind == QLatin1String("IP") || kind == QLatin1String("TCP") || kind == QLatin1String("UDP")) {
-        if (auto ip = ipv4Of(rest))
-            ips << *ip;
-    }
-}
-
-} // namespace
-
-Server* findServerByNameOrAddress(SimState& state, const QString& text)
-{
-    if (Server* srv = state.findServer(text))
-        return srv;
-    std::optional<quint32> ip = ipv4Of(text);
-    QString ipx = ipxOf(text);
-    if (!ip && ipx.isEmpty())
-        return nullptr;
-    for (Server& s : state.servers()) {
-        QList<quint32> ips;
-        QStringList ipxs;
-        if (auto own = ipv4Of(s.address))
-            ips << *own;
-        if (!s.tree.isEmpty() && !s.directoryName.isEmpty())
-            if (DirObject* o = state.findObject(s.tree, s.directoryName))
-                for (const QString& v : o->valuesOf(QStringLiteral("Network Address")))
-                    addressesOfValue(v, ips, ipxs);
-        if ((ip && ips.contains(*ip)) || (!ipx.isEmpty() && ipxs.contains(ipx)))
-            return &s;
-    }
-    return nullptr;
-}
-
-int maxOpenFilesPerConnection(const Server& server)
-{
-    for (const SetParameter& p : server.system.set.parameters())
-        if (p.name.compare(QLatin1String("Maximum File Locks Per Connection"), Qt::CaseInsensitive) == 0)
-            return static_cast<int>(std::clamp<std::int64_t>(p.value, 1, MaxOpenFilesPerLink));
-    return 250;
-}
-
-OpenFileLease::OpenFileLease(SimState& state, const QString& server, std::uint32_t connection, std::uint64_t id)
-    : state_(state), server_(server), connection_(connection), id_(id)
-{
-}
-
-OpenFileLease::~OpenFileLease()
-{
-    Server* srv = state_.findServer(server_);
-    if (QList<OpenFileEntry>* files = srv ? mutableOpenFilesOf(*srv, connection_) : nullptr)
-        files->removeIf([&](const OpenFileEntry& f) { return f.linkFileId == id_; });
-}
-
-bool OpenFileLease::live() const
-{
-    Server* srv = state_.findServer(server_);
-    const QList<OpenFileEntry>* files = srv ? openFilesOf(*srv, connection_) : nullptr;
-    return files && std::any_of(files->begin(), files->end(),
-                                [&](const OpenFileEntry& f) { return f.linkFileId == id_; });
-}
-
-std::shared_ptr<OpenFileLease> leaseOpenFile(SimState& state, Server& server, std::uint32_t connection,
-                                             OpenFileEntry entry)
-{
-    static std::atomic<std::uint64_t> lastId{0};
-    ServerConnection* c = connection == 0 ? nullptr : findServerConnection(server, connection);
-    if (!c)
-        return nullptr;
-    entry.linkFileId = ++lastId;
-    c->details.openFiles << entry;
-    return std::make_shared<OpenFileLease>(state, server.name, connection, entry.linkFileId);
-}
-
-int linkOpenFileCount(const Server& server, std::uint32_t connection)
-{
-    int n = 0;
-    for (const ServerConnection& c : server.connections)
-        if (c.number == connection)
-            for (const OpenFileEntry& f : c.details.openFiles)
-                n += f.linkFileId != 0 ? 1 : 0;
-    return n;
-}
-
-bool openByLink(const Server& server, const QString& volume, const QString& realPath)
-{
-    for (const ServerConnection& c : server.connections)
-        for (const OpenFileEntry& f : c.details.openFiles)
-            if (f.linkFileId != 0 && f.realPath == realPath && volumeOf(f.path) == volume.toUpper())
-                return true;
-    return false;
 }
 
 ServerConnection* findServerConnection(Server& server, std::uint32_t number)

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace nwsim {
@@ -137,58 +136,11 @@ struct ConnObject {
 
 // Completion code of a server whose connection table is full.
 constexpr std::int32_t NoFreeConnectionSlots = 0x89F9;
-// Completion code of a connection (or link) that holds as many open files
-// as it may.
-constexpr std::int32_t NoMoreFileHandles = 0x8981;
-// Open files one link may hold through the volume roles, over all its
-// connections; each connection is held to the server's "Maximum File Locks
-// Per Connection" besides.
-constexpr int MaxOpenFilesPerLink = 1000;
-
 // Adds a connection to the server's table under the lowest free number
 // (1 to the server's maximum) with nobody's traffic yet; 0, or
 // NoFreeConnectionSlots when every number is taken.
 std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
                                  std::uint32_t& number);
-
-// The server a client names by its name, or by one of its addresses: the
-// IPv4 address of the scenario ("10.0.0.5", a port after ':' is ignored) or
-// an address of its directory object's "Network Address" values (IP, TCP
-// and UDP ones as above, IPX ones as "IPX:01020304:0000A1B2C3D4" or
-// "01020304:0000A1B2C3D4", a socket after them ignored); null when none.
-Server* findServerByNameOrAddress(SimState& state, const QString& text);
-
-// The open files one connection may hold (the server's "Maximum File Locks
-// Per Connection", 250 when it has no such parameter).
-int maxOpenFilesPerConnection(const Server& server);
-
-// A file a link opened through the volume roles, listed among its
-// connection's open files (with its access and lock bytes) while the lease
-// lives. Clearing the connection removes the entry; live() then turns
-// false, and the link's handle is no longer usable.
-class OpenFileLease {
-public:
-    OpenFileLease(SimState& state, const QString& server, std::uint32_t connection, std::uint64_t id);
-    ~OpenFileLease();
-    OpenFileLease(const OpenFileLease&) = delete;
-    OpenFileLease& operator=(const OpenFileLease&) = delete;
-    bool live() const;
-
-private:
-    SimState& state_;
-    QString server_;
-    std::uint32_t connection_;
-    std::uint64_t id_;
-};
-
-// Lists entry (linkFileId is set here) among the connection's open files;
-// null when the connection is not in use.
-std::shared_ptr<OpenFileLease> leaseOpenFile(SimState& state, Server& server, std::uint32_t connection,
-                                             OpenFileEntry entry);
-// Files of the connection opened through the volume roles.
-int linkOpenFileCount(const Server& server, std::uint32_t connection);
-// True when a link holds the file (its path below the volume's folder) open.
-bool openByLink(const Server& server, const QString& volume, const QString& realPath);
 
 // The connection with that number; connection 0 (the server's own) is no
 // entry of the table, so null for it too.

@@ -1,5 +1,6 @@
 #include "nwsim/ServerConnectionModule.h"
 
+#include "nwsim/ServerAddresses.h"
 #include "platform/nwclient/Roles.h"
 
 #include <QJsonArray>

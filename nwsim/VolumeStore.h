@@ -6,6 +6,7 @@
 // metadata <VOL>.db and its deleted files <VOL>.salvage. A fresh start
 // (SimState::freshStart) empties that folder and puts the scenario's seed
 // on each volume: files, trustees, folder limits and user restrictions.
+#include "nwsim/LinkOpenFiles.h"
 #include "nwsim/SimModule.h"
 #include "nwsim/Volume.h"
 
