@@ -194,9 +194,12 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
             return 0x8801;
         // Logs out and gives the number back: the server forgets the
         // connection with its files, locks and handles.
-        std::uint32_t number = conn->connNumber;
-        if (!clearServerConnection(state_, *srv, number))
-            state_.dropWorkstationConnection(srv->name, number);
+        if (!clearServerConnection(state_, *srv, conn->connNumber)) {
+            // The server no longer has it: only the stale reference goes.
+            state_.table(session.localUser).connections.removeIf(
+                [ref](const WorkstationConnection& c) { return c.ref == ref; });
+            state_.save();
+        }
         session.handles.removeIf([ref](QMap<std::uint32_t, std::uint32_t>::iterator it) { return *it == ref; });
         return 0;
     }

@@ -209,6 +209,7 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         return 0;
     }
     case Role::SimOpenFile: {
+        session.traffic = {}; // a test role: no traffic of the connection
         OpenFileEntry f;
         f.path = args.name();
         f.access = args.u8();
