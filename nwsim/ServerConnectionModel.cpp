@@ -273,19 +273,19 @@ std::int32_t addServerConnection(Server& server, const QString& user, const QStr
     for (const ServerConnection& c : server.connections)
         taken << c.number;
     std::sort(taken.begin(), taken.end());
-    std::uint32_t free = 1;
+    std::uint32_t lowest = 1; // the lowest number not taken
     for (std::uint32_t n : taken) {
-        if (n > free)
+        if (n > lowest)
             break;
-        if (n == free)
-            ++free;
+        if (n == lowest)
+            ++lowest;
     }
-    if (free > server.connSettings.maxConnections)
+    if (lowest > server.connSettings.maxConnections)
         return NoFreeConnectionSlots;
-    ServerConnection c{free, user, address, {}};
+    ServerConnection c{lowest, user, address, {}};
     c.details.lastRequestMs = serverstats::simulatorMs(); // idle from now on
     server.connections << c;
-    number = free;
+    number = lowest;
     return 0;
 }
 
