@@ -39,9 +39,9 @@ bool holdsRight(SimState& state, const Server& srv, QStringList holders, const Q
 
 } // namespace
 
-bool BinderyModule::serves(std::uint16_t role) const
+QList<RoleRange> BinderyModule::roles() const
 {
-    return (role >> 8) == 0x02 || (role >> 8) == 0x03;
+    return {{0x0200, 0x03FF}};
 }
 
 std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

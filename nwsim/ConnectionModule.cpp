@@ -17,14 +17,16 @@ WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t h
     if (it == session.handles.end())
         return nullptr;
     WorkstationConnection* conn = state_.findConnection(session.localUser, *it);
-    if (conn)
+    if (conn) {
         session.traffic.ref = conn->ref;
+        session.requestServer = conn->server;
+    }
     return conn;
 }
 
-bool ConnectionModule::serves(std::uint16_t role) const
+QList<RoleRange> ConnectionModule::roles() const
 {
-    return (role >> 8) == 0x01;
+    return {{0x0101, 0x01FF}};
 }
 
 namespace {
@@ -41,7 +43,10 @@ QByteArray u32Bytes(std::uint32_t v)
 WorkstationConnection* localConnection(SimState& state, Session& session, std::uint32_t handle)
 {
     auto it = session.handles.find(handle);
-    return it == session.handles.end() ? nullptr : state.findConnection(session.localUser, *it);
+    WorkstationConnection* conn = it == session.handles.end() ? nullptr : state.findConnection(session.localUser, *it);
+    if (conn)
+        session.requestServer = conn->server; // faults for the server still act on it
+    return conn;
 }
 
 } // namespace

@@ -33,9 +33,9 @@ QStringList valuesOf(const DirObject& object, const QString& attribute, QString&
 
 } // namespace
 
-bool DirectoryModule::serves(std::uint16_t role) const
+QList<RoleRange> DirectoryModule::roles() const
 {
-    return (role >> 8) == 0x04;
+    return {{0x0400, 0x04FF}};
 }
 
 std::int32_t DirectoryModule::treeOfHandle(Session& session, std::uint32_t handle, DirTree*& tree)

@@ -10,7 +10,7 @@ namespace nwsim {
 class DirectoryModule : public SimModule {
 public:
     using SimModule::SimModule;
-    bool serves(std::uint16_t role) const override;
+    QList<RoleRange> roles() const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;
 

@@ -22,9 +22,9 @@ FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
 {
 }
 
-bool FileModule::serves(std::uint16_t role) const
+QList<RoleRange> FileModule::roles() const
 {
-    return role >= 0x0581 && role <= 0x05FF;
+    return {{0x0581, 0x05FF}};
 }
 
 OpenServerFile* FileModule::openFile(Session& session, std::uint32_t fileHandle, Volume** volume)
@@ -39,6 +39,7 @@ OpenServerFile* FileModule::openFile(Session& session, std::uint32_t fileHandle,
         return nullptr;
     }
     session.traffic.ref = it->ref;
+    session.requestServer = it->server;
     return &*it;
 }
 

@@ -12,7 +12,7 @@ namespace nwsim {
 class FileModule : public SimModule {
 public:
     FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes);
-    bool serves(std::uint16_t role) const override;
+    QList<RoleRange> roles() const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;
 

@@ -50,9 +50,10 @@ struct FileUse {
 
 } // namespace
 
-bool OpenFileModule::serves(std::uint16_t role) const
+QList<RoleRange> OpenFileModule::roles() const
 {
-    return (role >= 0x0931 && role <= 0x093F) || role == std::uint16_t(Role::SimOpenFile);
+    const auto simOpenFile = std::uint16_t(Role::SimOpenFile);
+    return {{0x0931, 0x093F}, {simOpenFile, simOpenFile, true}};
 }
 
 std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

@@ -11,7 +11,7 @@ namespace nwsim {
 class OpenFileModule : public SimModule {
 public:
     using SimModule::SimModule;
-    bool serves(std::uint16_t role) const override;
+    QList<RoleRange> roles() const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;
 

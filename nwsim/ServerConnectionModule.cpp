@@ -50,9 +50,9 @@ QByteArray encodeLoginTime(const QDateTime& time)
     return b;
 }
 
-bool ServerConnectionModule::serves(std::uint16_t role) const
+QList<RoleRange> ServerConnectionModule::roles() const
 {
-    return (role >= 0x0911 && role <= 0x091F) || (role >= 0x0AF1 && role <= 0x0AF3);
+    return {{0x0911, 0x091F}, {0x0AF1, 0x0AF3, true}};
 }
 
 std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out,

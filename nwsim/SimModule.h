@@ -1,11 +1,13 @@
 #pragma once
 // One facility of the simulated servers (connections, bindery, directory,
-// ...). The wire server hands every request whose role the module serves to
-// it; the module reads the arguments, writes the results and returns the
+// ...). A module declares the roles it serves; the wire server builds one
+// table of them at start and hands every request of such a role to it. The
+// module reads the arguments, writes the results and returns the
 // completion code.
 #include "nwsim/SimState.h"
 #include "platform/nwclient/Wire.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -38,13 +40,25 @@ struct Session {
     // server); reset before every request.
     std::uint32_t replyDelayMs = 0;
     RequestTraffic traffic;
+    // The server the request reached through a connection handle ("" when
+    // none); faults set for a server act on its requests. Reset before
+    // every request.
+    QString requestServer;
+};
+
+// A run of role numbers a module serves. Test-control roles are served
+// only when the simulator was started with --test-control.
+struct RoleRange {
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+    bool testControl = false;
 };
 
 class SimModule {
 public:
     explicit SimModule(SimState& state) : state_(state) {}
     virtual ~SimModule() = default;
-    virtual bool serves(std::uint16_t role) const = 0;
+    virtual QList<RoleRange> roles() const = 0;
     // May throw nwclient::wire::WireError for malformed arguments.
     virtual std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                                 Session& session) = 0;

@@ -65,9 +65,9 @@ void SystemModule::setServiceHandler(const QString& service, ServiceHandler hand
     services_.insert(service, std::move(handler));
 }
 
-bool SystemModule::serves(std::uint16_t role) const
+QList<RoleRange> SystemModule::roles() const
 {
-    return (role >> 8) == 0x07 || (role >> 8) == 0x08;
+    return {{0x0700, 0x07FF}, {0x0800, 0x08FF, true}};
 }
 
 std::int32_t SystemModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

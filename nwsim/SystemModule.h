@@ -25,7 +25,7 @@ public:
     // files: how the console, the loader and the agent reach server files.
     SystemModule(SimState& state, std::unique_ptr<ServerFiles> files);
     void setServiceHandler(const QString& service, ServiceHandler handler);
-    bool serves(std::uint16_t role) const override;
+    QList<RoleRange> roles() const override;
     std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
                         Session& session) override;
 

@@ -58,9 +58,9 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 {
 }
 
-bool VolumeModule::serves(std::uint16_t role) const
+QList<RoleRange> VolumeModule::roles() const
 {
-    return role >= 0x0501 && role <= 0x057F;
+    return {{0x0501, 0x057F}};
 }
 
 std::int32_t VolumeModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

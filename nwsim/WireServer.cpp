@@ -4,32 +4,80 @@
 #include "nwsim/ConnectionModule.h"
 #include "nwsim/DirectoryModule.h"
 #include "nwsim/FileModule.h"
-#include "nwsim/VolumeModule.h"
-#include "nwsim/VolumeServerFiles.h"
+#include "nwsim/FrameAssembler.h"
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
 #include "nwsim/SystemModule.h"
+#include "nwsim/VolumeModule.h"
+#include "nwsim/VolumeServerFiles.h"
+#include "platform/PeerCredentials.h"
 #include "platform/nwclient/Roles.h"
 
-#include <QPointer>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace nwsim {
 
 using nwclient::Role;
 namespace wire = nwclient::wire;
+namespace codes = nwclient::codes;
 
 namespace {
-const char* bufferProperty = "nwsimBuffer";
-const char* busyProperty = "nwsimBusy";
+
+constexpr std::int32_t InvalidParameter = 0x8836;
+constexpr std::int32_t GeneralFailure = 0x89FF;
+constexpr std::int32_t NoServer = 0x8847;
+
+QString accountOf(uid_t uid)
+{
+    if (passwd* pw = getpwuid(uid))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
+
+bool isControlRole(std::uint16_t role)
+{
+    return (role >> 8) == 0xF0;
+}
+
+// One line for the first refusal of a kind, then one per tenfold more, so a
+// flood of bad links cannot flood the log.
+void logRefusal(const char* what)
+{
+    static QHash<QByteArray, qint64> counts;
+    const qint64 n = ++counts[what];
+    for (qint64 step = 1; step <= n; step *= 10)
+        if (n == step) {
+            std::fprintf(stderr, "nwsim: %s (%lld so far)\n", what, static_cast<long long>(n));
+            return;
+        }
+}
+
 } // namespace
 
-WireServer::WireServer(SimState& state, QObject* parent)
-    : QObject(parent), state_(state), traffic_(state), server_(new QTcpServer(this)),
-      processes_(std::make_unique<RemoteProcessModule>(state))
+struct WireServer::Link {
+    explicit Link(QTcpSocket* s) : socket(s), frames(2, wire::MaxFrameSize) {}
+
+    QTcpSocket* socket;
+    FrameAssembler frames;
+    Session session;
+    FaultTable faults;
+    qsizetype countedLarge = 0; // this link's share of largeFrameBytes_
+    bool replyPending = false;  // a reply is held back; nothing more is read
+    bool closed = false;
+};
+
+WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
+    : QObject(parent), state_(state), options_(options), traffic_(state), server_(new QTcpServer(this)),
+      account_(accountOf(geteuid())), processes_(std::make_unique<RemoteProcessModule>(state))
 {
     auto volumes = std::make_shared<VolumeStore>(state_);
     auto system = std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes));
@@ -47,13 +95,33 @@ WireServer::WireServer(SimState& state, QObject* parent)
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
     modules_.push_back(std::make_unique<OpenFileModule>(state_));
+
+    // The session and the fault roles are the wire server's own.
+    roles_.reserve({0x0000, 0x00FF});
+    roles_.reserve({0xF000, 0xF0FF, true});
+    for (auto& module : modules_)
+        roles_.add(*module);
+
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+    // Out of descriptors: stop accepting for a moment instead of spinning.
+    QObject::connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        std::fprintf(stderr, "nwsim: cannot accept a link: %s\n", qPrintable(server_->errorString()));
+        server_->pauseAccepting();
+        QTimer::singleShot(200, this, [this] { server_->resumeAccepting(); });
+    });
 }
 
-WireServer::~WireServer() = default;
+WireServer::~WireServer()
+{
+    for (const auto& link : std::as_const(links_))
+        link->closed = true;
+}
 
 bool WireServer::listen(quint16 port)
 {
+    // Many programs connecting at once (a monitor's workers) must not find
+    // the kernel's queue of pending links full and wait for a SYN retry.
+    server_->setListenBacklogSize(MaxLinks);
     return server_->listen(QHostAddress::LocalHost, port);
 }
 
@@ -70,126 +138,235 @@ QString WireServer::errorString() const
 void WireServer::accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        sessions_.insert(socket, Session{});
-        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            sessions_.remove(socket);
+        // Asked of the kernel before a byte of the link is read: a peer of
+        // another user (or one that cannot be told) never gets to speak.
+        const auto uid = platform::LoopbackPeerUid(int(socket->socketDescriptor()));
+        const bool ownUser = uid && *uid == geteuid();
+        if (!ownUser || links_.size() >= MaxLinks) {
+            logRefusal(ownUser ? "refused a link: too many links" : "refused a link of another user");
+            socket->abort();
             socket->deleteLater();
+            continue;
+        }
+        auto link = std::make_shared<Link>(socket);
+        link->session.localUser = account_;
+        for (auto it = state_.faults().cbegin(); it != state_.faults().cend(); ++it)
+            link->faults.set(it.key(), QString(), it.value()); // every link starts with the scenario's faults
+        socket->setReadBufferSize(LinkReadBuffer);
+        links_.insert(socket, link);
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (auto link = linkOf(socket))
+                readFrom(link);
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (auto link = linkOf(socket); link && !link->replyPending)
+                readFrom(link); // replies were taken: read on where the backlog stopped us
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (auto link = linkOf(socket))
+                drop(link);
+        });
+        QTimer::singleShot(HelloTimeoutMs, socket, [this, socket] {
+            if (auto link = linkOf(socket); link && !link->session.greeted) {
+                logRefusal("closed a link: no hello in time");
+                drop(link);
+            }
         });
     }
 }
 
-void WireServer::readFrom(QTcpSocket* socket)
+std::shared_ptr<WireServer::Link> WireServer::linkOf(QTcpSocket* socket) const
 {
-    if (socket->property(busyProperty).toBool())
-        return; // a delayed reply is pending; the rest waits for it
-    QByteArray buffer = socket->property(bufferProperty).toByteArray() + socket->readAll();
-    while (buffer.size() >= 4) {
-        std::uint32_t length = wire::Reader(buffer.left(4)).u32();
-        if (length < 2 || length > wire::MaxFrameSize) {
-            socket->abort();
-            return;
-        }
-        if (buffer.size() < qsizetype(4 + length))
-            break;
-        QByteArray body = buffer.mid(4, length);
-        buffer.remove(0, 4 + length);
-        socket->setProperty(bufferProperty, buffer);
-        dispatch(socket, body);
-        if (socket->property(busyProperty).toBool() || socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        buffer = socket->property(bufferProperty).toByteArray();
-    }
-    socket->setProperty(bufferProperty, buffer);
+    // A copy: the link outlives its entry while a request of it is served.
+    return links_.value(socket);
 }
 
-void WireServer::dispatch(QTcpSocket* socket, const QByteArray& body)
+void WireServer::drop(const std::shared_ptr<Link>& link)
 {
-    Session& session = sessions_[socket];
+    if (link->closed)
+        return;
+    link->closed = true;
+    largeFrameBytes_ -= link->countedLarge;
+    link->countedLarge = 0;
+    links_.remove(link->socket);
+    link->socket->disconnect(this);
+    link->socket->abort();
+    link->socket->deleteLater();
+}
+
+bool WireServer::holdsBack(const Link& link) const
+{
+    return link.replyPending || link.socket->bytesToWrite() > MaxWriteBacklog;
+}
+
+bool WireServer::account(Link& link)
+{
+    const qsizetype large = std::max<qsizetype>(0, link.frames.buffered() - HeldFrameBytes);
+    if (large > link.countedLarge && largeFrameBytes_ + (large - link.countedLarge) > LargeFrameBudget)
+        return false;
+    largeFrameBytes_ += large - link.countedLarge;
+    link.countedLarge = large;
+    return true;
+}
+
+void WireServer::readFrom(const std::shared_ptr<Link>& link)
+{
+    // Reads only what the frame in progress still needs, so a link holds
+    // at most one frame; the rest waits in the socket.
+    while (!link->closed && !holdsBack(*link)) {
+        if (auto body = link->frames.next()) {
+            account(*link);
+            dispatch(link, *body);
+            continue;
+        }
+        if (link->frames.invalid()) {
+            logRefusal("closed a link: a frame length no request has");
+            drop(link); // the stream cannot be trusted further
+            return;
+        }
+        const qint64 want = std::min<qint64>(link->frames.missing(), link->socket->bytesAvailable());
+        if (want <= 0)
+            return;
+        link->frames.append(link->socket->read(want));
+        if (!account(*link)) {
+            logRefusal("closed a link: large partial frames of all links past their budget");
+            drop(link);
+            return;
+        }
+    }
+}
+
+std::int32_t WireServer::hello(Link& link, wire::Reader& args)
+{
+    const std::uint16_t version = args.u16();
+    const QString user = args.name();
+    const std::uint32_t pid = args.u32();
+    if (version != wire::ProtocolVersion || user != account_)
+        return codes::InvalidConnection;
+    link.session.pid = pid;
+    link.session.greeted = true;
+    return 0;
+}
+
+std::int32_t WireServer::route(Link& link, std::uint16_t role, wire::Reader& args, wire::Writer& out)
+{
+    if (isControlRole(role))
+        return options_.testControl ? control(link, role, args) : codes::UnknownRequest;
+    const RoleTable::Entry entry = roles_.find(role);
+    if (!entry.module || (entry.testControl && !options_.testControl))
+        return codes::UnknownRequest;
+    return entry.module->handle(role, args, out, link.session);
+}
+
+void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& body)
+{
+    Session& session = link->session;
     wire::Reader args(body);
     wire::Writer out;
-    std::int32_t code = nwclient::codes::UnknownRequest;
+    std::int32_t code = codes::UnknownRequest;
     std::uint16_t role = 0;
     session.replyDelayMs = 0;
+    session.requestServer.clear();
+    session.traffic = {};
     try {
         role = args.u16();
         if (role == std::uint16_t(Role::Hello)) {
-            std::uint16_t version = args.u16();
-            session.localUser = args.name();
-            session.pid = args.u32();
-            session.greeted = version == wire::ProtocolVersion && !session.localUser.isEmpty();
-            code = session.greeted ? 0 : 0x8801;
+            code = hello(*link, args);
         } else if (!session.greeted) {
-            socket->abort(); // every link starts with a hello
+            drop(link); // every link starts with a hello
             return;
-        } else if ((role >> 8) == 0xF0) {
-            code = control(role, args);
         } else {
-            for (auto& module : modules_)
-                if (module->serves(role)) {
-                    code = module->handle(role, args, out, session);
-                    break;
-                }
+            code = route(*link, role, args, out);
         }
     } catch (const wire::WireError&) {
-        code = 0x8836; // malformed arguments: invalid parameter
+        code = InvalidParameter; // malformed arguments
+        out = wire::Writer();
+    } catch (const std::exception& e) {
+        // A fault of the simulator's own data (a damaged file, say) is the
+        // request's failure, never the process's.
+        std::fprintf(stderr, "nwsim: role 0x%04x failed: %s\n", role, e.what());
+        code = GeneralFailure;
+        out = wire::Writer();
+    } catch (...) {
+        std::fprintf(stderr, "nwsim: role 0x%04x failed\n", role);
+        code = GeneralFailure;
         out = wire::Writer();
     }
+    if (link->closed)
+        return;
 
     std::uint32_t delay = session.replyDelayMs;
-    auto fault = state_.faults().find(role);
-    if (fault != state_.faults().end() && (role >> 8) != 0xF0 && role != std::uint16_t(Role::Hello)) {
-        Fault f = *fault;
-        if (f.remaining > 0 && --fault->remaining == 0)
-            state_.faults().erase(fault);
-        if (f.dropLink) {
-            socket->abort();
-            return;
-        }
-        delay = std::max(delay, f.delayMs);
-        if (f.code != 0) {
-            code = f.code;
-            out = wire::Writer();
+    if (role != std::uint16_t(Role::Hello) && !isControlRole(role)) {
+        std::optional<Fault> fault = link->faults.take(role, session.requestServer);
+        if (!fault && !session.requestServer.isEmpty())
+            if (auto it = serverFaults_.find(session.localUser); it != serverFaults_.end())
+                fault = it->take(role, session.requestServer);
+        if (fault) {
+            if (fault->dropLink) {
+                drop(link);
+                return;
+            }
+            delay = std::max(delay, fault->delayMs);
+            if (fault->code != 0) {
+                code = fault->code;
+                out = wire::Writer();
+            }
         }
     }
 
     traffic_.count(session);
-    wire::Writer reply;
-    reply.i32(code);
-    QByteArray frame = wire::frame(reply.data() + (code == 0 ? out.data() : QByteArray()));
-    if (delay == 0) {
-        socket->write(frame);
+    wire::Writer head;
+    head.i32(code);
+    reply(link, wire::frame(head.data() + (code == 0 ? out.data() : QByteArray())), delay);
+    if (role == std::uint16_t(Role::Hello) && !session.greeted) {
+        link->socket->flush();
+        drop(link); // a refused hello ends the link
+    }
+}
+
+void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs)
+{
+    if (delayMs == 0) {
+        link->socket->write(frame);
         return;
     }
-    socket->setProperty(busyProperty, true);
-    QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(delay, this, [this, guard, frame] {
-        if (!guard)
+    link->replyPending = true;
+    std::weak_ptr<Link> weak = link;
+    QTimer::singleShot(delayMs, this, [this, weak, frame] {
+        auto held = weak.lock();
+        if (!held || held->closed)
             return;
-        guard->write(frame);
-        guard->setProperty(busyProperty, false);
-        readFrom(guard);
+        held->socket->write(frame);
+        held->replyPending = false;
+        readFrom(held);
     });
 }
 
-std::int32_t WireServer::control(std::uint16_t role, wire::Reader& args)
+std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& args)
 {
     switch (static_cast<Role>(role)) {
     case Role::SetFault: {
-        std::uint16_t target = args.u16();
+        const std::uint16_t target = args.u16();
         Fault f;
         f.code = args.i32();
         f.delayMs = std::min<std::uint32_t>(args.u32(), 60000);
         f.dropLink = args.u8() != 0;
         f.remaining = args.u32();
-        state_.faults().insert(target, f);
-        return 0;
+        // An optional server name: the fault acts on that server's requests
+        // from every link of this user, else on this link's requests only.
+        const QString server = args.atEnd() ? QString() : args.name();
+        if (server.isEmpty())
+            return link.faults.set(target, QString(), f) ? 0 : InvalidParameter;
+        if (!state_.findServer(server))
+            return NoServer;
+        return serverFaults_[link.session.localUser].set(target, server, f) ? 0 : InvalidParameter;
     }
     case Role::ClearFaults:
-        state_.faults().clear();
+        link.faults.clear();
+        serverFaults_.remove(link.session.localUser);
         return 0;
     default:
-        return nwclient::codes::UnknownRequest;
+        return codes::UnknownRequest;
     }
 }
 

@@ -1,5 +1,7 @@
 // nwsim: the NetWare server simulator. Serves the servers of a scenario on
-// one loopback port until it is stopped.
+// one loopback port until it is stopped; with --check, asks a running one
+// whether the scenario's servers answer.
+#include "ServerCheck.h"
 #include "nwsim/SimState.h"
 #include "nwsim/WireServer.h"
 #include "platform/Paths.h"
@@ -8,7 +10,45 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
+
+#include <sys/resource.h>
+
 #include <cstdio>
+
+namespace {
+
+// Every link and every volume's metadata file takes a descriptor; the
+// usual soft limit of 1024 is far below what hundreds of servers need.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int checkRunning(const QString& scenarioPath, uint port)
+{
+    try {
+        QStringList names;
+        const nwsim::SimState scenario = nwsim::SimState::loadScenarioFile(scenarioPath);
+        for (const nwsim::Server& server : scenario.servers())
+            names << server.name;
+        const QStringList failed = nwsim::checkServers(static_cast<std::uint16_t>(port), names);
+        for (const QString& line : failed)
+            std::fprintf(stderr, "nwsim: server %s\n", qPrintable(line));
+        if (!failed.isEmpty())
+            return 1;
+        std::printf("nwsim: all %d servers answer\n", int(names.size()));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nwsim: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,21 +66,32 @@ int main(int argc, char** argv)
                             QStringLiteral("port"), QStringLiteral("12524"));
     QCommandLineOption portFile(QStringLiteral("port-file"),
                                 QStringLiteral("Write the port to this file once listening."), QStringLiteral("file"));
-    parser.addOptions({scenario, data, reset, port, portFile});
+    QCommandLineOption testControl(
+        QStringLiteral("test-control"),
+        QStringLiteral("Serve the test-control roles (faults, adding servers, console and file roles for tests)."));
+    QCommandLineOption check(QStringLiteral("check"),
+                             QStringLiteral("Do not serve: ask the simulator on --port whether every server of the "
+                                            "scenario answers (exit code 1 when one does not)."));
+    parser.addOptions({scenario, data, reset, port, portFile, testControl, check});
     parser.process(app);
 
-    QString dataFolder = parser.isSet(data) ? parser.value(data)
-                                            : QDir(platform::paths::dataFolder()).filePath(QStringLiteral("nwsim"));
     bool portOk = false;
     uint portNumber = parser.value(port).toUInt(&portOk);
-    if (!portOk || portNumber > 65535) {
+    if (!portOk || portNumber > 65535 || (parser.isSet(check) && portNumber == 0)) {
         std::fprintf(stderr, "nwsim: invalid port %s\n", qPrintable(parser.value(port)));
         return 2;
     }
+    if (parser.isSet(check))
+        return checkRunning(parser.value(scenario), portNumber);
 
+    raiseDescriptorLimit();
+    QString dataFolder = parser.isSet(data) ? parser.value(data)
+                                            : QDir(platform::paths::dataFolder()).filePath(QStringLiteral("nwsim"));
     try {
         nwsim::SimState state = nwsim::SimState::open(parser.value(scenario), dataFolder, parser.isSet(reset));
-        nwsim::WireServer server(state);
+        nwsim::WireOptions options;
+        options.testControl = parser.isSet(testControl);
+        nwsim::WireServer server(state, options);
         if (!server.listen(static_cast<quint16>(portNumber))) {
             std::fprintf(stderr, "nwsim: cannot listen: %s\n", qPrintable(server.errorString()));
             return 1;
@@ -52,8 +103,8 @@ int main(int argc, char** argv)
                 f.commit();
             }
         }
-        std::printf("nwsim listening on 127.0.0.1:%u with %d servers\n", server.port(),
-                    int(state.servers().size()));
+        std::printf("nwsim listening on 127.0.0.1:%u with %d servers%s\n", server.port(),
+                    int(state.servers().size()), options.testControl ? " (test control on)" : "");
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

@@ -89,7 +89,7 @@ TEST(NwsimDirectory, FailuresGiveDirectoryCodesNotCrashes)
 
     // Malformed requests on the wire itself.
     RawLink raw;
-    ASSERT_TRUE(raw.open(simulatorPort(), "directory-raw"));
+    ASSERT_TRUE(raw.open(simulatorPort()));
     EXPECT_EQ(raw.call(Role::DirReadAttribute, wire::Writer().name("DEMO_TREE")).first, 0x8836);
     wire::Writer pastTheEnd;
     pastTheEnd.name("DEMO_TREE").name("admin.corp").name("Full Name").u32(99).u32(4096);

@@ -1,23 +1,41 @@
 #pragma once
 // A bare client of the simulator's wire for tests: plays another program
-// (or another local user) beside the client library's own link.
+// of this user beside the client library's own link.
 #include "platform/nwclient/Roles.h"
 #include "platform/nwclient/Wire.h"
 
 #include <QTcpSocket>
+#include <pwd.h>
+#include <unistd.h>
 #include <utility>
 
 class RawLink {
 public:
-    bool open(quint16 port, const QString& localUser)
+    // The account name the simulator expects in the hello of this user.
+    static QString account()
+    {
+        passwd* pw = getpwuid(geteuid());
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(geteuid());
+    }
+
+    bool connect(quint16 port)
     {
         socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!socket_.waitForConnected(5000))
+        return socket_.waitForConnected(5000);
+    }
+
+    // Connects and greets; true when the hello is answered with 0.
+    bool open(quint16 port, const QString& localUser = account())
+    {
+        if (!connect(port))
             return false;
         nwclient::wire::Writer hello;
         hello.u16(nwclient::wire::ProtocolVersion).name(localUser).u32(4242);
-        return call(nwclient::Role::Hello, hello).first == 0;
+        helloCode_ = call(nwclient::Role::Hello, hello).first;
+        return helloCode_ == 0;
     }
+    std::int32_t helloCode() const { return helloCode_; }
+    bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
     void sendRaw(const QByteArray& bytes)
     {
@@ -29,8 +47,12 @@ public:
     std::pair<std::int32_t, nwclient::wire::Reader> call(nwclient::Role role,
                                                           const nwclient::wire::Writer& args = {})
     {
+        return call(static_cast<std::uint16_t>(role), args);
+    }
+    std::pair<std::int32_t, nwclient::wire::Reader> call(std::uint16_t role, const nwclient::wire::Writer& args = {})
+    {
         nwclient::wire::Writer body;
-        body.u16(static_cast<std::uint16_t>(role));
+        body.u16(role);
         sendRaw(nwclient::wire::frame(body.data() + args.data()));
         QByteArray header = readExactly(4);
         if (header.size() != 4)
@@ -59,4 +81,5 @@ private:
     }
 
     QTcpSocket socket_;
+    std::int32_t helloCode_ = -1;
 };

@@ -172,17 +172,17 @@ TEST(NwsimConnections, DemoStartConnectionsReadBackAsRecords)
     EXPECT_NE(GetConnRefInfo(fs1, 99, 4, &v), 0);
 }
 
-TEST(NwsimConnections, TableIsSharedByTheProgramsOfOneUserOnly)
+TEST(NwsimConnections, TableIsSharedByTheProgramsOfTheUser)
 {
     ConnRef added = 0;
     ASSERT_EQ(AttachToServer("APPS", "mkeller.it.corp", added), 0);
     QList<ConnRef> mine = scanAll();
     EXPECT_TRUE(mine.contains(added));
 
-    RawLink sameUser, otherUser;
-    QString me = QString::fromLocal8Bit(qgetenv("USER"));
-    ASSERT_TRUE(sameUser.open(environment->sim.port(), me.isEmpty() ? QStringLiteral("root") : me));
-    ASSERT_TRUE(otherUser.open(environment->sim.port(), QStringLiteral("somebody-else")));
+    // Another program of this user sees the same table; other users do not
+    // get in at all (see the peer tests).
+    RawLink sameUser;
+    ASSERT_TRUE(sameUser.open(environment->sim.port()));
     auto count = [](RawLink& link) {
         int n = 0;
         for (std::uint32_t it = 0;;) {
@@ -196,7 +196,6 @@ TEST(NwsimConnections, TableIsSharedByTheProgramsOfOneUserOnly)
         }
     };
     EXPECT_EQ(count(sameUser), mine.size());
-    EXPECT_EQ(count(otherUser), 2); // the scenario's start connections
 
     // Unknown servers and users are refused as a server would.
     ConnRef ref = 0;
@@ -282,7 +281,7 @@ TEST(NwsimWire, UnknownRolesAndHostileFramesGetErrorsNotCrashes)
         EXPECT_TRUE(s.waitForDisconnected(5000));
     }
     RawLink hostile;
-    ASSERT_TRUE(hostile.open(environment->sim.port(), "hostile"));
+    ASSERT_TRUE(hostile.open(environment->sim.port()));
     auto [code, r] = hostile.call(Role::ConnInfoByRef, wire::Writer().u16(1)); // truncated arguments
     EXPECT_EQ(code, 0x8836);
     hostile.sendRaw(QByteArray("\xFF\xFF\xFF\x7F", 4)); // a frame far too large
@@ -299,7 +298,7 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
     QString data = dir.filePath("data");
     auto tableSize = [](quint16 port) {
         RawLink link;
-        EXPECT_TRUE(link.open(port, "persist-user"));
+        EXPECT_TRUE(link.open(port));
         int n = 0;
         for (std::uint32_t it = 0;;) {
             auto [code, r] = link.call(Role::ScanConnRefs, wire::Writer().u32(it));
@@ -313,7 +312,7 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"})) << sim.errorText().toStdString();
     {
         RawLink link;
-        ASSERT_TRUE(link.open(sim.port(), "persist-user"));
+        ASSERT_TRUE(link.open(sim.port()));
         auto [code, r] = link.call(Role::AttachToServer, wire::Writer().name("OES1").name("admin.corp"));
         ASSERT_EQ(code, 0);
     }
@@ -323,7 +322,7 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
     {
         // The directory and the workstation's name contexts come back too.
         RawLink link;
-        ASSERT_TRUE(link.open(sim.port(), "persist-user"));
+        ASSERT_TRUE(link.open(sim.port()));
         auto [code, r] = link.call(Role::DirTreeContext, wire::Writer().name(""));
         ASSERT_EQ(code, 0);
         EXPECT_EQ(r.name(), "DEMO_TREE");

@@ -278,7 +278,7 @@ TEST(NwsimWire, ModuleListsServicesAndAgentRequests)
         << sim.errorText().toStdString();
 
     RawLink link;
-    ASSERT_TRUE(link.open(sim.port(), "wire-user"));
+    ASSERT_TRUE(link.open(sim.port()));
     auto handleOf = [&](std::uint32_t iterator) {
         auto [c1, scan] = link.call(Role::ScanConnRefs, wire::Writer().u32(iterator));
         EXPECT_EQ(c1, 0);
@@ -342,7 +342,7 @@ TEST(NwsimWire, ModuleListsServicesAndAgentRequests)
     EXPECT_EQ(link.call(Role::LoadNlm, wire::Writer().u32(big).name("SYS:SYSTEM\\KLAGENT.NLM")).first, 0);
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, scenarioPath, dir.filePath("data"))) << sim.errorText().toStdString();
     RawLink again;
-    ASSERT_TRUE(again.open(sim.port(), "wire-user"));
+    ASSERT_TRUE(again.open(sim.port()));
     auto [c1, scan] = again.call(Role::ScanConnRefs, wire::Writer().u32(0));
     scan.u32();
     auto [c2, opened] = again.call(Role::OpenConnByRef, wire::Writer().u32(scan.u32()).u32(1));

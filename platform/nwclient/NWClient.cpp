@@ -162,10 +162,13 @@ NWCCODE CheckServerMgmtRights(ConnHandle handle)
     return request(ClientLibrary::CalWin32, Role::ServerMgmtRights, w);
 }
 
-NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times)
+NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times,
+                    const QString& server)
 {
     wire::Writer w;
     w.u16(static_cast<std::uint16_t>(role)).i32(code).u32(delayMs).u8(dropLink ? 1 : 0).u32(times);
+    if (!server.isEmpty())
+        w.name(server);
     return request(ClientLibrary::CalWin32, Role::SetFault, w);
 }
 

@@ -92,8 +92,13 @@ NWCCODE CheckServerMgmtRights(ConnHandle handle);
 
 // From now on the role answers with code (when not 0) after delayMs; with
 // dropLink the simulator closes the link instead of answering. times: how
-// many requests it applies to (0: until cleared).
-NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times = 0);
+// many requests it applies to (0: until cleared). The fault acts on this
+// process's link only; with a server name, on the requests that reach that
+// server from every program of this user. The simulator serves these only
+// when started with --test-control.
+NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times = 0,
+                    const QString& server = {});
+// Clears this link's faults and the faults set for servers.
 NWCCODE SimClearFaults();
 
 // Sends a request of any role number (tests of unknown roles).

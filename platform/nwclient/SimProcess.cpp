@@ -22,6 +22,8 @@ bool SimProcess::start(const QString& program, const QString& scenario, const QS
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{QStringLiteral("--scenario"), scenario,   QStringLiteral("--data"), dataFolder,
                      QStringLiteral("--port"),     QStringLiteral("0"), QStringLiteral("--port-file"), portFile};
+    if (testControl_)
+        args << QStringLiteral("--test-control");
     process_->start(program, args + extraArgs);
     if (!process_->waitForStarted(timeoutMs)) {
         error_ = process_->errorString();

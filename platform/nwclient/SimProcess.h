@@ -16,15 +16,20 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts program with --scenario, --data, --port 0 and a port file,
-    // plus extraArgs; waits up to timeoutMs for the port. False with
-    // errorText() on failure.
+    // Starts program with --scenario, --data, --port 0, a port file and
+    // --test-control (unless turned off below), plus extraArgs; waits up to
+    // timeoutMs for the port. False with errorText() on failure.
     bool start(const QString& program, const QString& scenario, const QString& dataFolder,
                const QStringList& extraArgs = {}, int timeoutMs = 10000);
     // Ends the child and waits for it.
     void stop();
+    // Whether the next start serves the test-control roles (on by default:
+    // test fixtures and demos set faults and add servers).
+    void setTestControl(bool on) { testControl_ = on; }
 
     quint16 port() const { return port_; }
+    // The child's process id (0 when not running).
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
     // "127.0.0.1:<port>", the value for KALMORA_NWSIM.
     QString endpoint() const;
     QString errorText() const { return error_; }
@@ -33,6 +38,7 @@ private:
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
     QString error_;
+    bool testControl_ = true;
 };
 
 } // namespace nwclient
