@@ -1,10 +1,10 @@
 #include "foundation/FatalError.h"
 
 #include "foundation/Exception.h"
+#include "foundation/MainThreadDispatcher.h"
 #include "foundation/ServiceProcess.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <atomic>
 #include <cstdio>
@@ -110,10 +110,15 @@ void FatalAppError(const QString& text, bool /*force*/)
     case 2:
         if (!text.isEmpty())
             ShowErrorBox(QStringLiteral("Critical error. %1.\rApplication will be terminated.").arg(text));
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-        else
+        if (QCoreApplication::instance()) {
+            // Looked up again on the main thread, where the application ends.
+            MainThreadDispatcher::Post([] {
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    app->quit();
+            });
+        } else {
             endProcess();
+        }
         break;
     default:
         endProcess();

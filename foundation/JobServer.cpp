@@ -299,18 +299,38 @@ std::shared_ptr<TJob> TWorkThread::FinishedJob() const
 
 bool TWorkThread::Busy() const { return Active() && !Abandoned() && !IsIdle(); }
 
-bool TWorkThread::StartWith(const std::shared_ptr<TJob>& job)
+void TWorkThread::Reserve(const std::shared_ptr<TJob>& job)
+{
+    std::lock_guard lock(mutex_);
+    job_ = job;
+    jobName_ = job->GetJobName();
+    reserved_ = true;
+}
+
+TWorkThread::LaunchResult TWorkThread::Launch(const TJob& job)
 {
     {
         std::lock_guard lock(mutex_);
-        job_ = job;
-        jobName_ = job->GetJobName();
+        if (job_.get() != &job || !reserved_)
+            return LaunchResult::Cancelled;
+        reserved_ = false;
     }
     if (Restart())
-        return true;
+        return LaunchResult::Started;
     std::lock_guard lock(mutex_);
+    if (job_.get() == &job)
+        job_.reset();
+    return LaunchResult::Failed;
+}
+
+bool TWorkThread::CancelReservation(const TJob& job)
+{
+    std::lock_guard lock(mutex_);
+    if (job_.get() != &job || !reserved_)
+        return false;
     job_.reset();
-    return false;
+    reserved_ = false;
+    return true;
 }
 
 void TWorkThread::Run()
@@ -322,7 +342,8 @@ void TWorkThread::Run()
     QString name;
     {
         std::lock_guard lock(mutex_);
-        job = job_;
+        if (!reserved_) // a reserved job runs only once launched
+            job = job_;
         server = server_;
         name = jobName_;
     }
@@ -373,6 +394,7 @@ bool TWorkThread::Abandon()
     {
         std::lock_guard lock(mutex_);
         job = std::move(job_);
+        reserved_ = false;
         server_.reset();
     }
     if (job)
@@ -457,56 +479,80 @@ bool TJobSrv::StartJob(const std::shared_ptr<TJob>& job)
     return true; // queued: it starts as soon as a thread is free
 }
 
+std::shared_ptr<TWorkThread> TJobSrv::FreeThread()
+{
+    for (const auto& candidate : pool_)
+        if (!IsBusy(*candidate) && !candidate->CurrentJob())
+            return candidate;
+    if (int(pool_.size()) >= maxWorkThreads_ && maxWorkThreads_ > 0)
+        return {};
+    if (Queue().Count() == 0)
+        return {};
+    return CreateWorkThread();
+}
+
 bool TJobSrv::StartNextJob()
 {
-    if (!enabled_)
-        return false;
-    TXLocker lock(startLock_);
-    if (!enabled_)
-        return false;
-    // A thread that can no longer run (ended, abandoned) leaves the pool.
-    std::vector<std::shared_ptr<TWorkThread>> dead;
-    for (auto it = pool_.begin(); it != pool_.end();) {
-        if ((*it)->Finished() || (*it)->Terminated() || (*it)->Abandoned()) {
-            dead.push_back(std::move(*it));
-            it = pool_.erase(it);
-        } else {
-            ++it;
+    for (;;) {
+        if (!enabled_)
+            return false;
+        std::vector<std::shared_ptr<TWorkThread>> dead; // freed after the lock
+        std::shared_ptr<TWorkThread> thread;
+        std::shared_ptr<TJob> job;
+        {
+            TXLocker lock(startLock_);
+            if (!enabled_)
+                return false;
+            // A thread that can no longer run (ended, abandoned) leaves the pool.
+            for (auto it = pool_.begin(); it != pool_.end();) {
+                if ((*it)->Finished() || (*it)->Terminated() || (*it)->Abandoned()) {
+                    dead.push_back(std::move(*it));
+                    it = pool_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            thread = FreeThread();
+            if (!thread)
+                return false;
+            job = Queue().Pop();
+            if (!job)
+                return false; // a thread made above stays idle in the pool
+            thread->Reserve(job);
+        }
+        // The handler runs without the lock: it may ask the server anything,
+        // start or cancel jobs.
+        JobEvent started;
+        {
+            std::lock_guard handlerLock(handlerMutex_);
+            started = onJobStarted_;
+        }
+        Fire(started, *job);
+
+        TXLocker lock(startLock_);
+        const bool usable = enabled_ && std::find(pool_.begin(), pool_.end(), thread) != pool_.end();
+        if (!usable) {
+            // Stopped or killed meanwhile: the job waits for the next start.
+            if (thread->CancelReservation(*job) && !destroying_ && !Queue().Contains(*job))
+                Queue().Add(job);
+            return false;
+        }
+        switch (thread->Launch(*job)) {
+        case TWorkThread::LaunchResult::Started:
+            return true;
+        case TWorkThread::LaunchResult::Cancelled:
+            continue; // cancelled while the handler ran: on to the next job
+        case TWorkThread::LaunchResult::Failed:
+            if (!Queue().Contains(*job))
+                Queue().Add(job); // keep the job; the dead thread leaves at the next start
+            return false;
         }
     }
-    std::shared_ptr<TWorkThread> thread;
-    for (const auto& candidate : pool_) {
-        if (!IsBusy(*candidate) && !candidate->CurrentJob()) {
-            thread = candidate;
-            break;
-        }
-    }
-    if (!thread) {
-        if (int(pool_.size()) >= maxWorkThreads_ && maxWorkThreads_ > 0)
-            return false;
-        if (Queue().Count() == 0)
-            return false;
-        thread = CreateWorkThread();
-    }
-    std::shared_ptr<TJob> job = Queue().Pop();
-    if (!job)
-        return false; // a thread made above stays idle in the pool
-    JobEvent started;
-    {
-        std::lock_guard handlerLock(handlerMutex_);
-        started = onJobStarted_;
-    }
-    Fire(started, *job);
-    if (!thread->StartWith(job)) {
-        Queue().Add(job); // cannot happen with the dead threads gone; keep the job anyway
-        return false;
-    }
-    return true;
 }
 
 void TJobSrv::JobFinished(TWorkThread& thread)
 {
-    TXLocker lock(startLock_);
+    // Without the start lock, for the same reason as OnJobStarted.
     JobEvent finished;
     {
         std::lock_guard handlerLock(handlerMutex_);
@@ -525,6 +571,9 @@ bool TJobSrv::CancelJob(TJob& job)
     if (!queue_)
         return false;
     bool found = false;
+    for (const auto& thread : pool_)
+        if (thread->CancelReservation(job))
+            break; // reserved while OnJobStarted runs: it never starts
     if (job.GetProcessing() || job.IsAttached()) {
         for (const auto& thread : pool_) {
             if (thread->CurrentJob().get() == &job) {

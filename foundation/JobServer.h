@@ -4,6 +4,12 @@
 // thread; its OnTerminated, and the server's OnJobStarted, OnJobFinished and
 // log messages, run on the main thread while the work thread waits.
 //
+// The server's handlers run with its start lock released, so a handler may
+// ask the server anything and start the next job: the start decision is
+// made under the lock (the job is popped and its thread reserved), the
+// handler runs, and the thread is then launched unless the job was
+// cancelled meanwhile.
+//
 // Jobs and servers are reference-counted. Create them with TJob::Create and
 // TJobSrv::Create: the pointer returned is the owner's. When the owner's
 // last copy goes, a job is cancelled (waiting for a run in progress) and
@@ -153,8 +159,17 @@ public:
     std::shared_ptr<TJob> CurrentJob() const;
     // Active, not abandoned and not waiting for a restart.
     bool Busy() const;
-    // Records the job and restarts the thread.
-    bool StartWith(const std::shared_ptr<TJob>& job);
+    // Under the server's start lock: records the job as this thread's, so
+    // that it counts as running and no other start takes the thread.
+    void Reserve(const std::shared_ptr<TJob>& job);
+    enum class LaunchResult { Started, Cancelled, Failed };
+    // Under the start lock: restarts the thread for its reserved job.
+    // Cancelled: the reservation was dropped meanwhile; Failed: the thread
+    // can no longer run (the job is no longer its).
+    LaunchResult Launch(const TJob& job);
+    // Under the start lock: drops the job's reservation before its launch;
+    // false when the job is not reserved (not this thread's, or launched).
+    bool CancelReservation(const TJob& job);
     // The job of the run that has just ended.
     std::shared_ptr<TJob> FinishedJob() const;
 
@@ -173,6 +188,7 @@ private:
     std::shared_ptr<TJob> job_;
     std::shared_ptr<TJob> finishedJob_;
     QString jobName_;
+    bool reserved_ = false; // job_ waits for its launch
 };
 
 class TJobSrv : public std::enable_shared_from_this<TJobSrv> {
@@ -249,6 +265,9 @@ protected:
 private:
     friend class TWorkThread;
     bool StartNextJob();
+    // Under the start lock: a free pool thread, made when the pool has room
+    // and a job waits; empty when none.
+    std::shared_ptr<TWorkThread> FreeThread();
     // The queue, made on first use (CreateQueue); under the start lock.
     TJobQueue& Queue();
     void JobFinished(TWorkThread& thread);

@@ -5,7 +5,7 @@
 #include "foundation/Timeouts.h"
 
 #include <QCoreApplication>
-#include <QPointer>
+#include <QObject>
 #include <QSocketNotifier>
 
 #include <sys/eventfd.h>
@@ -17,6 +17,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
+
+// Written on the main thread only; read there when a guarded post runs.
+struct PostGuardState {
+    std::atomic<bool> alive{true};
+};
 
 namespace {
 
@@ -51,6 +57,52 @@ DispatcherState& state()
 }
 
 std::atomic<bool> terminating{false};
+
+// The guards the main thread has made, by object, until each object goes;
+// workers find an object's guard here without touching the object.
+struct GuardRegistry {
+    std::mutex mutex;
+    std::unordered_map<const QObject*, std::shared_ptr<PostGuardState>> guards;
+};
+
+GuardRegistry& guardRegistry()
+{
+    static GuardRegistry* registry = new GuardRegistry; // outlives every thread
+    return *registry;
+}
+
+std::shared_ptr<PostGuardState> findGuard(const QObject* object)
+{
+    GuardRegistry& registry = guardRegistry();
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.guards.find(object);
+    return it == registry.guards.end() ? nullptr : it->second;
+}
+
+// Main thread.
+std::shared_ptr<PostGuardState> guardOnMainThread(QObject* object)
+{
+    if (std::shared_ptr<PostGuardState> known = findGuard(object))
+        return known;
+    auto state = std::make_shared<PostGuardState>();
+    {
+        GuardRegistry& registry = guardRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.guards.emplace(object, state);
+    }
+    // Emitted by ~QObject on the main thread; from here on a worker no
+    // longer finds the guard, so a new object at the same address is not
+    // mistaken for this one.
+    QObject::connect(object, &QObject::destroyed, [object, state] {
+        state->alive = false;
+        GuardRegistry& registry = guardRegistry();
+        std::lock_guard lock(registry.mutex);
+        const auto it = registry.guards.find(object);
+        if (it != registry.guards.end() && it->second == state)
+            registry.guards.erase(it);
+    });
+    return state;
+}
 
 void wakeEventLoop(DispatcherState& s)
 {
@@ -147,12 +199,42 @@ void MainThreadDispatcher::Post(std::function<void()> call)
     wakeEventLoop(s);
 }
 
-void MainThreadDispatcher::Post(QObject* guard, std::function<void()> call)
+PostGuard::PostGuard(QObject* object)
 {
-    Post([guarded = QPointer<QObject>(guard), call = std::move(call)] {
-        if (guarded)
+    if (!object)
+        return;
+    if (IsMainThread()) {
+        state_ = guardOnMainThread(object);
+        return;
+    }
+    state_ = findGuard(object);
+    if (!state_)
+        DebugOutput(QStringLiteral("Guarded post from thread %1 for an object without a guard made on the main "
+                                   "thread: dropped")
+                        .arg(CurrentThreadId()));
+}
+
+bool PostGuard::IsAlive() const { return state_ && state_->alive; }
+
+void PostGuard::Drop() const
+{
+    if (state_ && IsMainThread())
+        state_->alive = false;
+}
+
+void MainThreadDispatcher::Post(const PostGuard& guard, std::function<void()> call)
+{
+    if (!guard.state_)
+        return;
+    Post([state = guard.state_, call = std::move(call)] {
+        if (state->alive)
             call();
     });
+}
+
+void MainThreadDispatcher::Post(QObject* guard, std::function<void()> call)
+{
+    Post(PostGuard(guard), std::move(call));
 }
 
 int MainThreadDispatcher::RunQueued()

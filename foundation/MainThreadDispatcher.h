@@ -18,10 +18,44 @@
 //
 // The main thread is the process's initial thread; the QCoreApplication
 // must be created there.
+//
+// Guarded posts carry a worker's results to an interface object (a page, a
+// widget) and are dropped once that object has gone. Whether it has gone
+// is learnt on the main thread only, where the object lives and dies: a
+// PostGuard is made there while the object surely exists, and the worker
+// carries the guard, never the bare pointer, to the post. A worker may
+// post after the object went; the guard then tells, and the object itself
+// is never touched.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QObject;
+struct PostGuardState;
+
+// The lifetime of one main-thread object, as seen by guarded posts. Copied
+// freely between threads.
+class PostGuard {
+public:
+    // Guards nothing: posts through it are dropped.
+    PostGuard() = default;
+    // On the main thread: the guard of object (one per object, made on first
+    // use). On another thread: the guard the main thread has made for object
+    // before; without one the guard is empty (and says so in the diagnostic
+    // output), since the object may be going at this very moment.
+    explicit PostGuard(QObject* object);
+
+    // Main thread: the object exists and has not been dropped.
+    bool IsAlive() const;
+    // Main thread: posts through this object's guards are dropped from now
+    // on -- for a destructor that waits for its workers, and so would run
+    // their posts while its object is half gone.
+    void Drop() const;
+
+private:
+    friend class MainThreadDispatcher;
+    std::shared_ptr<PostGuardState> state_;
+};
 
 // Kernel id of the calling thread (gettid); the main thread's is the
 // process id.
@@ -38,7 +72,11 @@ public:
     // thread too: it runs at the next RunPending or event-loop turn).
     static void Post(std::function<void()> call);
     // As Post, for work a thread hands to an interface object: the call is
-    // dropped unrun when guard has been destroyed by the time it would run.
+    // dropped unrun when the guarded object has gone (or was dropped) by the
+    // time it would run.
+    static void Post(const PostGuard& guard, std::function<void()> call);
+    // The same with PostGuard(guard): on the main thread, or on a worker for
+    // an object whose guard the main thread has made (see above).
     static void Post(QObject* guard, std::function<void()> call);
 
     // Main thread: waits up to maxWaitMs for a queued call or a Wake, then

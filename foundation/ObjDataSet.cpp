@@ -2,12 +2,14 @@
 
 #include "foundation/Exception.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/VariantOrder.h"
 #include "platform/DelphiDateTime.h"
 
 #include <QDateTime>
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -42,31 +44,7 @@ bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString
 
 int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-// Orders two values of one field: missing values first, texts as texts,
-// everything else as Qt orders variants (after converting b to a's type
-// when the two are of different kinds).
-int compareValues(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs)
-{
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull ? 0 : (aNull ? -1 : 1);
-    if (isText(a) || isText(b))
-        return sign(a.toString().compare(b.toString(), cs));
-    QPartialOrdering order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Unordered) {
-        QVariant converted = b;
-        if (converted.convert(a.metaType()))
-            order = QVariant::compare(a, converted);
-    }
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    return sign(a.toString().compare(b.toString(), cs));
-}
+bool isMissing(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
 } // namespace
 
@@ -144,38 +122,171 @@ void TObjDataSet::SetStorage(std::shared_ptr<TListStorage> storage)
     if (storage == storage_)
         return;
     indexes_.clear();
-    beginResetModel();
     if (storage_)
         storage_->RemoveObserver(this);
     storage_ = std::move(storage);
     if (storage_)
         storage_->AddObserver(this, ObserverMode::QuietDuringUpdate);
     pendingRemoveRow_ = -1;
-    rowCount_ = active_ && storage_ ? storage_->Count() : 0;
-    endResetModel();
-    SetCurrent(rowCount_ > 0 ? 1 : 0);
+    ResetRows(TakeSnapshot());
+    SetCurrent(rows_.empty() ? 0 : 1);
 }
 
 void TObjDataSet::SetFieldAdapter(std::shared_ptr<IObjectFieldAdapter> adapter)
 {
-    beginResetModel();
     adapter_ = adapter ? std::move(adapter) : std::make_shared<TPropertyObjectFieldAdapter>();
     indexes_.clear();
+    ResetRows(TakeSnapshot());
+}
+
+// --- the snapshot -------------------------------------------------------------
+
+TObjDataSet::Row TObjDataSet::ReadRow(QObject* object, int position) const
+{
+    Row row;
+    row.object = object;
+    row.values.reserve(qsizetype(columns_.size()));
+    row.editable.resize(columns_.size(), false);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const TObjField& field = columns_[c];
+        if (isRecNo(field.name)) {
+            row.values.append(QVariant());
+            continue;
+        }
+        row.values.append(ValueOf(object, position, field));
+        row.editable[c] = field.kind == FieldKind::Data && adapter_->CanSetValue(object, field);
+    }
+    return row;
+}
+
+std::vector<TObjDataSet::Row> TObjDataSet::TakeSnapshot() const
+{
+    std::vector<Row> rows;
+    if (!storage_ || !active_)
+        return rows;
+    TStorageReadLock lock(*storage_);
+    const int count = storage_->Count();
+    rows.reserve(size_t(count));
+    for (int position = 0; position < count; ++position)
+        rows.push_back(ReadRow(storage_->Items(position), position));
+    return rows;
+}
+
+void TObjDataSet::ResetRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    RowsChanged();
     endResetModel();
+}
+
+void TObjDataSet::Merge(std::vector<Row> rows)
+{
+    QSet<const QObject*> wanted;
+    wanted.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows)
+        wanted.insert(row.object);
+    const size_t before = rows_.size();
+    int firstMoved = int(before); // the first row whose record number may have changed
+
+    // Rows whose object went, in blocks from the end.
+    for (int r = int(rows_.size()) - 1; r >= 0; --r) {
+        if (wanted.contains(rows_[size_t(r)].object))
+            continue;
+        const int last = r;
+        while (r > 0 && !wanted.contains(rows_[size_t(r) - 1].object))
+            --r;
+        beginRemoveRows({}, r, last);
+        rows_.erase(rows_.begin() + r, rows_.begin() + last + 1);
+        endRemoveRows();
+        firstMoved = std::min(firstMoved, r);
+    }
+
+    // The rows that stayed must keep their order; otherwise start afresh.
+    size_t kept = 0;
+    for (const Row& row : rows) {
+        if (kept < rows_.size() && rows_[kept].object == row.object)
+            ++kept;
+    }
+    if (kept != rows_.size()) {
+        ResetRows(std::move(rows));
+        return;
+    }
+
+    // New objects in blocks; values of the others as they are now.
+    std::vector<int> changed;
+    size_t j = 0;
+    for (size_t i = 0; i < rows.size();) {
+        if (j < rows_.size() && rows_[j].object == rows[i].object) {
+            if (rows_[j].values != rows[i].values || rows_[j].editable != rows[i].editable) {
+                rows_[j] = std::move(rows[i]);
+                changed.push_back(int(j));
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        const size_t start = i;
+        while (i < rows.size() && !(j < rows_.size() && rows_[j].object == rows[i].object))
+            ++i;
+        const int count = int(i - start);
+        beginInsertRows({}, int(j), int(j) + count - 1);
+        rows_.insert(rows_.begin() + qsizetype(j), std::make_move_iterator(rows.begin() + qsizetype(start)),
+                     std::make_move_iterator(rows.begin() + qsizetype(i)));
+        endInsertRows();
+        firstMoved = std::min(firstMoved, int(j));
+        j += size_t(count);
+    }
+    for (size_t k = 0; k < changed.size();) {
+        size_t end = k;
+        while (end + 1 < changed.size() && changed[end + 1] == changed[end] + 1)
+            ++end;
+        Q_EMIT dataChanged(index(changed[k], 0), index(changed[end], columnCount() - 1));
+        k = end + 1;
+    }
+    if (!changed.empty() || rows_.size() != before || firstMoved < int(before))
+        RowsChanged();
+    RecNoColumnChanged(firstMoved);
+}
+
+int TObjDataSet::RowOf(const QObject* object, int hint) const
+{
+    if (hint >= 0 && hint < int(rows_.size()) && rows_[size_t(hint)].object == object)
+        return hint;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].object == object)
+            return int(r);
+    }
+    return -1;
+}
+
+bool TObjDataSet::InStorage(const QObject* object, int hint) const
+{
+    return object && storage_ && (storage_->Items(hint) == object || storage_->IndexOf(object) >= 0);
+}
+
+bool TObjDataSet::InStep() const
+{
+    if (!storage_ || storage_->Count() != int(rows_.size()))
+        return false;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (storage_->Items(int(r)) != rows_[r].object)
+            return false;
+    }
+    return true;
 }
 
 // --- fields -------------------------------------------------------------------
 
 void TObjDataSet::ColumnsChanged()
 {
-    beginResetModel();
     columns_ = fields_;
     if (columns_.empty())
         columns_.push_back(TObjField{RecNoName, {}, FieldKind::Data, QMetaType::fromType<int>()});
     for (size_t i = 0; i < columns_.size(); ++i)
         columns_[i].index = int(i);
     indexes_.clear();
-    endResetModel();
+    ResetRows(TakeSnapshot());
 }
 
 int TObjDataSet::AddField(TObjField field)
@@ -215,6 +326,12 @@ void TObjDataSet::AddFieldsOf(const QMetaObject& metaObject)
     ColumnsChanged();
 }
 
+void TObjDataSet::SetOnGetCalculatedFieldValue(CalculatedFieldEvent handler)
+{
+    onCalculated_ = std::move(handler);
+    ResetRows(TakeSnapshot());
+}
+
 void TObjDataSet::ClearFields()
 {
     fields_.clear();
@@ -232,7 +349,7 @@ int TObjDataSet::FieldIndex(const QString& name) const
 
 QVariant TObjDataSet::Converted(const TObjField& field, QVariant value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (isMissing(value))
         return {};
     if (isDateType(field.type) && isNumeric(value)) {
         // Day counts: a negative one is no date.
@@ -274,13 +391,12 @@ QVariant TObjDataSet::ValueOf(QObject* object, int position, const TObjField& fi
 
 QVariant TObjDataSet::FieldValue(int recNo, const QString& fieldName) const
 {
-    if (isRecNo(fieldName))
-        return recNo >= 1 && recNo <= rowCount_ ? QVariant(recNo) : QVariant();
-    const int column = FieldIndex(fieldName);
-    if (column < 0 || !storage_ || recNo < 1 || recNo > rowCount_)
+    if (recNo < 1 || recNo > RecordCount())
         return {};
-    TStorageReadLock lock(*storage_);
-    return ValueOf(storage_->Items(recNo - 1), recNo - 1, columns_[size_t(column)]);
+    if (isRecNo(fieldName))
+        return recNo;
+    const int column = FieldIndex(fieldName);
+    return column < 0 ? QVariant() : rows_[size_t(recNo) - 1].values[column];
 }
 
 // --- opening and records -----------------------------------------------------------
@@ -289,12 +405,10 @@ void TObjDataSet::SetActive(bool active)
 {
     if (active == active_)
         return;
-    beginResetModel();
     active_ = active;
     pendingRemoveRow_ = -1;
-    rowCount_ = active_ && storage_ ? storage_->Count() : 0;
-    endResetModel();
-    SetCurrent(rowCount_ > 0 ? 1 : 0);
+    ResetRows(TakeSnapshot());
+    SetCurrent(rows_.empty() ? 0 : 1);
 }
 
 void TObjDataSet::SetCurrent(int recNo)
@@ -307,26 +421,26 @@ void TObjDataSet::SetCurrent(int recNo)
 
 void TObjDataSet::SetRecNo(int recNo)
 {
-    if (recNo < 1 || recNo > rowCount_)
+    if (recNo < 1 || recNo > RecordCount())
         throw Exception(QStringLiteral("SetRecNo: out of range!"));
     SetCurrent(recNo);
 }
 
 bool TObjDataSet::First()
 {
-    SetCurrent(rowCount_ > 0 ? 1 : 0);
-    return rowCount_ > 0;
+    SetCurrent(rows_.empty() ? 0 : 1);
+    return !rows_.empty();
 }
 
 bool TObjDataSet::Last()
 {
-    SetCurrent(rowCount_);
-    return rowCount_ > 0;
+    SetCurrent(RecordCount());
+    return !rows_.empty();
 }
 
 bool TObjDataSet::Next()
 {
-    if (recNo_ >= rowCount_)
+    if (recNo_ >= RecordCount())
         return false;
     SetCurrent(recNo_ + 1);
     return true;
@@ -342,16 +456,18 @@ bool TObjDataSet::Prior()
 
 QObject* TObjDataSet::ObjectAt(int recNo) const
 {
-    if (!storage_ || recNo < 1 || recNo > rowCount_)
+    if (!storage_ || recNo < 1 || recNo > RecordCount())
         return nullptr;
-    return storage_->Items(recNo - 1);
+    QObject* object = rows_[size_t(recNo) - 1].object;
+    TStorageReadLock lock(*storage_);
+    return InStorage(object, recNo - 1) ? object : nullptr;
 }
 
 int TObjDataSet::RefreshData()
 {
     if (!IsMainThread()) {
         // The model and its views belong to the main thread.
-        QMetaObject::invokeMethod(this, [this] { RefreshData(); }, Qt::QueuedConnection);
+        MainThreadDispatcher::Post(this, [this] { RefreshData(); });
         return storage_ ? storage_->Count() : 0;
     }
     if (rebuildIndexOnRefresh_) {
@@ -361,20 +477,21 @@ int TObjDataSet::RefreshData()
     if (onRefresh_)
         onRefresh_(*this);
     if (storage_ && active_ && pendingRemoveRow_ < 0) {
+        QObject* current = recNo_ >= 1 && recNo_ <= RecordCount() ? rows_[size_t(recNo_) - 1].object : nullptr;
         const int remembered = recNo_;
-        beginResetModel();
-        rowCount_ = storage_->Count();
-        endResetModel();
-        SetCurrent(remembered >= 1 && remembered <= rowCount_ ? remembered : (rowCount_ > 0 ? 1 : 0));
+        Merge(TakeSnapshot());
+        const int row = current ? RowOf(current, remembered - 1) : -1;
+        const int count = RecordCount();
+        SetCurrent(row >= 0 ? row + 1 : (remembered >= 1 && remembered <= count ? remembered : (count > 0 ? 1 : 0)));
     }
-    return storage_ ? storage_->Count() : 0;
+    return RecordCount();
 }
 
 void TObjDataSet::RecNoColumnChanged(int firstRow)
 {
     const int column = FieldIndex(RecNoName);
-    if (column >= 0 && firstRow < rowCount_)
-        Q_EMIT dataChanged(index(firstRow, column), index(rowCount_ - 1, column));
+    if (column >= 0 && firstRow >= 0 && firstRow < RecordCount())
+        Q_EMIT dataChanged(index(firstRow, column), index(RecordCount() - 1, column));
 }
 
 // --- storage notifications ------------------------------------------------------
@@ -385,21 +502,30 @@ void TObjDataSet::StorageChanged(TListStorage& storage, bool, StorageChange chan
         return;
     switch (change) {
     case StorageChange::Added: {
-        const int row = storage.IndexOf(object);
-        if (row == rowCount_ && storage.Count() == rowCount_ + 1 && pendingRemoveRow_ < 0) {
-            beginInsertRows({}, row, row);
-            ++rowCount_;
-            endInsertRows();
-            if (recNo_ == 0)
-                SetCurrent(1);
-        } else {
-            RefreshData(); // inserted inside the list, or other changes were missed
+        const int count = RecordCount();
+        Row row;
+        bool atEnd = false;
+        {
+            TStorageReadLock lock(storage);
+            atEnd = pendingRemoveRow_ < 0 && storage.Count() == count + 1 && storage.Items(count) == object;
+            if (atEnd)
+                row = ReadRow(object, count);
         }
+        if (!atEnd) {
+            RefreshData(); // inserted inside the list, or other changes were missed
+            break;
+        }
+        beginInsertRows({}, count, count);
+        rows_.push_back(std::move(row));
+        RowsChanged();
+        endInsertRows();
+        if (recNo_ == 0)
+            SetCurrent(1);
         break;
     }
     case StorageChange::BeforeDelete: {
-        const int row = storage.IndexOf(object);
-        if (pendingRemoveRow_ < 0 && row >= 0 && row < rowCount_ && storage.Count() == rowCount_) {
+        const int row = RowOf(object, storage.IndexOf(object));
+        if (pendingRemoveRow_ < 0 && row >= 0) {
             beginRemoveRows({}, row, row);
             pendingRemoveRow_ = row;
         }
@@ -409,19 +535,32 @@ void TObjDataSet::StorageChanged(TListStorage& storage, bool, StorageChange chan
         if (pendingRemoveRow_ >= 0) {
             const int row = pendingRemoveRow_;
             pendingRemoveRow_ = -1;
-            --rowCount_;
+            rows_.erase(rows_.begin() + row);
+            RowsChanged();
             endRemoveRows();
             RecNoColumnChanged(row);
-            if (recNo_ > rowCount_ || recNo_ > row + 1)
-                SetCurrent(recNo_ > row + 1 ? recNo_ - 1 : rowCount_);
+            if (recNo_ > RecordCount() || recNo_ > row + 1)
+                SetCurrent(recNo_ > row + 1 ? recNo_ - 1 : RecordCount());
         } else {
             RefreshData();
         }
         break;
     case StorageChange::Changed: {
-        const int row = storage.IndexOf(object);
-        if (row >= 0 && row < rowCount_)
-            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        const int row = RowOf(object, storage.IndexOf(object));
+        if (row < 0)
+            break;
+        Row fresh;
+        {
+            TStorageReadLock lock(storage);
+            if (!InStorage(object, row))
+                break;
+            fresh = ReadRow(object, row);
+        }
+        Row& shown = rows_[size_t(row)];
+        if (fresh.values != shown.values)
+            RowsChanged();
+        shown = std::move(fresh);
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     }
     case StorageChange::BeforeClear:
@@ -435,7 +574,7 @@ void TObjDataSet::StorageChanged(TListStorage& storage, bool, StorageChange chan
 
 // --- the model ----------------------------------------------------------------------
 
-int TObjDataSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
+int TObjDataSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RecordCount(); }
 
 int TObjDataSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
@@ -443,11 +582,9 @@ QVariant TObjDataSet::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const TObjField& field = columns_[size_t(index.column())];
-    if (isRecNo(field.name))
+    if (isRecNo(columns_[size_t(index.column())].name))
         return index.row() + 1;
-    TStorageReadLock lock(*storage_);
-    return ValueOf(storage_->Items(index.row()), index.row(), field);
+    return rows_[size_t(index.row())].values[index.column()];
 }
 
 QVariant TObjDataSet::headerData(int section, Qt::Orientation orientation, int role) const
@@ -455,7 +592,7 @@ QVariant TObjDataSet::headerData(int section, Qt::Orientation orientation, int r
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return section >= 0 && section < rowCount_ ? QVariant(section + 1) : QVariant();
+        return section >= 0 && section < RecordCount() ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= int(columns_.size()))
         return {};
     return columns_[size_t(section)].Caption();
@@ -466,12 +603,8 @@ Qt::ItemFlags TObjDataSet::flags(const QModelIndex& index) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    const TObjField& field = columns_[size_t(index.column())];
-    if (field.kind == FieldKind::Data && !isRecNo(field.name)) {
-        TStorageReadLock lock(*storage_);
-        if (adapter_->CanSetValue(storage_->Items(index.row()), field))
-            result |= Qt::ItemIsEditable;
-    }
+    if (rows_[size_t(index.row())].editable[size_t(index.column())])
+        result |= Qt::ItemIsEditable;
     return result;
 }
 
@@ -482,14 +615,13 @@ bool TObjDataSet::setData(const QModelIndex& index, const QVariant& value, int r
     const TObjField& field = columns_[size_t(index.column())];
     if (field.kind != FieldKind::Data || isRecNo(field.name))
         return false;
-    QObject* object = nullptr;
+    QObject* object = rows_[size_t(index.row())].object;
     {
         TStorageReadLock lock(*storage_);
-        object = storage_->Items(index.row());
-        if (!object || !adapter_->SetValue(object, field, value))
+        if (!InStorage(object, index.row()) || !adapter_->SetValue(object, field, value))
             return false;
     }
-    // The change notification re-sorts the indexes and repaints the row.
+    // The change notification re-reads the row for the views and indexes.
     storage_->Changed(object);
     Q_EMIT recordPosted(index.row() + 1);
     return true;
@@ -497,11 +629,16 @@ bool TObjDataSet::setData(const QModelIndex& index, const QVariant& value, int r
 
 bool TObjDataSet::insertRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row > rowCount_ || !onCreateObject_ || !storage_ || !active_)
+    if (parent.isValid() || count < 1 || row < 0 || row > RecordCount() || !onCreateObject_ || !storage_ || !active_)
         return false;
-    if (rowCount_ != storage_->Count())
+    bool inStep = false;
+    {
+        TStorageReadLock lock(*storage_);
+        inStep = InStep();
+    }
+    if (!inStep)
         RefreshData();
-    row = std::min(row, rowCount_);
+    row = std::min(row, RecordCount());
     std::vector<QObject*> created;
     for (int i = 0; i < count; ++i) {
         QObject* object = onCreateObject_(*this);
@@ -511,8 +648,6 @@ bool TObjDataSet::insertRows(int row, int count, const QModelIndex& parent)
     }
     if (created.empty())
         return false;
-    const int added = int(created.size());
-    beginInsertRows({}, row, row + added - 1);
     internalChange_ = true;
     int inserted = 0;
     try {
@@ -527,47 +662,54 @@ bool TObjDataSet::insertRows(int row, int count, const QModelIndex& parent)
                 delete created[i];
         }
         internalChange_ = false;
-        rowCount_ += added;
-        endInsertRows();
         RefreshData(); // back to what the storage holds
         throw;
     }
     internalChange_ = false;
-    rowCount_ += added;
+    std::vector<Row> rows;
+    {
+        TStorageReadLock lock(*storage_);
+        for (int i = 0; i < inserted; ++i)
+            rows.push_back(ReadRow(created[size_t(i)], row + i));
+    }
+    beginInsertRows({}, row, row + inserted - 1);
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    RowsChanged();
     endInsertRows();
-    RecNoColumnChanged(row + added);
+    RecNoColumnChanged(row + inserted);
     return true;
 }
 
 bool TObjDataSet::removeRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount_ || !storage_)
+    if (parent.isValid() || count < 1 || row < 0 || row + count > RecordCount() || !storage_)
         return false;
     TStorageWriteLock lock(*storage_);
-    if (rowCount_ != storage_->Count())
-        return false; // the model has not caught up with the storage yet
-    // One block for the views rather than a signal per row.
+    // One block for the views rather than a signal per row. Each row's
+    // object leaves the storage wherever it is now.
     beginRemoveRows({}, row, row + count - 1);
     internalChange_ = true;
-    try {
-        for (int i = 0; i < count; ++i)
-            storage_->Delete(row);
-    } catch (...) {
-        // An observer failed: finish the block, then show what is left.
-        internalChange_ = false;
-        rowCount_ -= count;
-        endRemoveRows();
-        RefreshData();
-        throw;
+    std::exception_ptr failure;
+    for (int i = 0; i < count; ++i) {
+        try {
+            storage_->Remove(rows_[size_t(row + i)].object);
+        } catch (...) {
+            // An observer failed after the object went: go on, report later.
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     internalChange_ = false;
-    rowCount_ -= count;
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    RowsChanged();
     endRemoveRows();
     RecNoColumnChanged(row);
-    if (recNo_ > rowCount_ || recNo_ > row + count)
-        SetCurrent(recNo_ > row + count ? recNo_ - count : rowCount_);
+    if (recNo_ > RecordCount() || recNo_ > row + count)
+        SetCurrent(recNo_ > row + count ? recNo_ - count : RecordCount());
     else if (recNo_ > row)
-        SetCurrent(std::min(row + 1, rowCount_));
+        SetCurrent(std::min(row + 1, RecordCount()));
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 
@@ -607,17 +749,12 @@ bool TObjDataSet::ResolveKey(const QString& keyFields, const QVariant& keyValues
                         [](const QVariant& v) { return v.typeId() == QMetaType::QVariantList; });
 }
 
-QVariantList TObjDataSet::KeyValuesAt(int position, const std::vector<int>& fields) const
+QVariant TObjDataSet::KeyValue(int position, int column) const
 {
-    QObject* object = storage_->Items(position);
-    QVariantList values;
-    values.reserve(qsizetype(fields.size()));
-    for (int column : fields)
-        values.append(column < 0 ? QVariant(position + 1) : ValueOf(object, position, columns_[size_t(column)]));
-    return values;
+    return column < 0 ? QVariant(position + 1) : rows_[size_t(position)].values[column];
 }
 
-int TObjDataSet::CompareWithKey(const QVariantList& values, int position, const Key& key, LocateOptions options) const
+int TObjDataSet::CompareWithKey(int position, const Key& key, LocateOptions options) const
 {
     const Qt::CaseSensitivity cs =
         options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -627,16 +764,16 @@ int TObjDataSet::CompareWithKey(const QVariantList& values, int position, const 
         if (key.fields[i] < 0) {
             result = sign(position + 1 - wanted.toInt());
         } else {
-            const QVariant& value = values[qsizetype(i)];
-            if (!value.isValid() || value.isNull())
+            const QVariant value = KeyValue(position, key.fields[i]);
+            if (isMissing(value))
                 result = -1;
-            else if (!wanted.isValid() || wanted.isNull())
+            else if (isMissing(wanted))
                 result = 1;
-            else if (options.testFlag(LocateOption::PartialKey) && (isText(value) || isText(wanted))
+            else if (options.testFlag(LocateOption::PartialKey) && isText(value)
                      && value.toString().startsWith(wanted.toString(), cs))
                 result = 0;
             else
-                result = compareValues(value, wanted, cs);
+                result = CompareVariants(value, wanted, cs);
         }
         if (result != 0)
             return result;
@@ -644,51 +781,63 @@ int TObjDataSet::CompareWithKey(const QVariantList& values, int position, const 
     return 0;
 }
 
-void TObjDataSet::Bring(Index& index, int count)
+void TObjDataSet::Bring(Index& index)
 {
-    const std::uint64_t version = storage_->ChangeCount();
-    if (!index.needsSort && index.builtFor == version && int(index.order.size()) == count)
+    const int count = RecordCount();
+    if (!index.needsSort && index.builtFor == rowsVersion_ && int(index.order.size()) == count)
         return;
-    index.keys.clear();
-    index.keys.reserve(size_t(count));
-    for (int position = 0; position < count; ++position)
-        index.keys.push_back(KeyValuesAt(position, index.fields));
     index.order.resize(size_t(count));
     for (int position = 0; position < count; ++position)
         index.order[size_t(position)] = position;
     const Qt::CaseSensitivity cs = index.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    // The same order the searches compare with; equal keys by position, so
-    // the first match found is the first record, as a scan would find it.
-    std::sort(index.order.begin(), index.order.end(), [&](int a, int b) {
-        for (size_t i = 0; i < index.fields.size(); ++i) {
-            const int result = index.fields[i] < 0 ? sign(a - b)
-                                                   : compareValues(index.keys[size_t(a)][qsizetype(i)],
-                                                                   index.keys[size_t(b)][qsizetype(i)], cs);
+    // The order the searches compare with (the grids' order too); equal keys
+    // by position, so the first match found is the first record, as a scan
+    // would find it.
+    std::stable_sort(index.order.begin(), index.order.end(), [&](int a, int b) {
+        for (const int column : index.fields) {
+            const int result = column < 0 ? sign(a - b) : CompareVariants(KeyValue(a, column), KeyValue(b, column), cs);
             if (result != 0)
                 return result < 0;
         }
-        return a < b;
+        return false;
     });
-    index.builtFor = version;
+    index.builtFor = rowsVersion_;
     index.needsSort = false;
 }
 
-int TObjDataSet::SearchIndex(Index& index, const Key& key, LocateOptions options, int count)
+int TObjDataSet::SearchIndex(Index& index, const Key& key, LocateOptions options)
 {
-    Bring(index, count);
+    Bring(index);
+    // A partial key on one text field: the texts beginning with it, in any
+    // case, lie in one run of the order (it folds case first); the options
+    // then pick among them. Otherwise the options match the index's order.
+    const bool partial = options.testFlag(LocateOption::PartialKey) && key.fields.size() == 1 && key.fields[0] >= 0;
+    const LocateOptions runOptions = partial ? (options | LocateOption::CaseInsensitive) : options;
     const auto found = std::partition_point(index.order.begin(), index.order.end(), [&](int position) {
-        return CompareWithKey(index.keys[size_t(position)], position, key, options) < 0;
+        return CompareWithKey(position, key, runOptions) < 0;
     });
-    // Every match lies in one run from here (a partial key matches several
-    // different keys); the first record among them is what a scan finds.
     int first = -1;
     for (auto it = found; it != index.order.end(); ++it) {
-        if (CompareWithKey(index.keys[size_t(*it)], *it, key, options) != 0)
+        if (CompareWithKey(*it, key, runOptions) != 0)
             break;
-        if (first < 0 || *it < first)
+        if ((first < 0 || *it < first) && (runOptions == options || CompareWithKey(*it, key, options) == 0))
             first = *it;
     }
     return first + 1;
+}
+
+TObjDataSet::Index& TObjDataSet::FindOrMakeIndex(const QString& keyFields, const Key& key, bool caseInsensitive)
+{
+    for (auto& index : indexes_) {
+        if (index->keyFields.compare(keyFields, Qt::CaseInsensitive) == 0 && index->caseInsensitive == caseInsensitive)
+            return *index;
+    }
+    auto index = std::make_unique<Index>();
+    index->keyFields = keyFields;
+    index->fields = key.fields;
+    index->caseInsensitive = caseInsensitive;
+    indexes_.push_back(std::move(index));
+    return *indexes_.back();
 }
 
 void TObjDataSet::AddIndex(const QString& keyFields, bool caseInsensitive)
@@ -697,15 +846,22 @@ void TObjDataSet::AddIndex(const QString& keyFields, bool caseInsensitive)
     ResolveKey(keyFields, {}, key);
     if (key.fields.empty())
         throw Exception(QStringLiteral("An index needs key fields"));
-    for (const auto& index : indexes_) {
-        if (index->keyFields.compare(keyFields, Qt::CaseInsensitive) == 0 && index->caseInsensitive == caseInsensitive)
-            return;
-    }
-    auto index = std::make_unique<Index>();
-    index->keyFields = keyFields;
-    index->fields = key.fields;
-    index->caseInsensitive = caseInsensitive;
-    indexes_.push_back(std::move(index));
+    FindOrMakeIndex(keyFields, key, caseInsensitive);
+}
+
+std::vector<int> TObjDataSet::SortedRecords(const QString& keyFields, LocateOptions options)
+{
+    Key key;
+    ResolveKey(keyFields, {}, key);
+    if (key.fields.empty())
+        throw Exception(QStringLiteral("An index needs key fields"));
+    Index& index = FindOrMakeIndex(keyFields, key, options.testFlag(LocateOption::CaseInsensitive));
+    Bring(index);
+    std::vector<int> records;
+    records.reserve(index.order.size());
+    for (const int position : index.order)
+        records.push_back(position + 1);
+    return records;
 }
 
 void TObjDataSet::SetUseAutoIndex(bool on)
@@ -717,7 +873,8 @@ void TObjDataSet::SetUseAutoIndex(bool on)
 
 int TObjDataSet::FindRecord(const QString& keyFields, const QVariant& keyValues, LocateOptions options)
 {
-    if (!storage_ || rowCount_ == 0)
+    const int count = RecordCount();
+    if (count == 0)
         return 0;
     Key key;
     if (!ResolveKey(keyFields, keyValues, key))
@@ -725,10 +882,8 @@ int TObjDataSet::FindRecord(const QString& keyFields, const QVariant& keyValues,
     if (key.fields.size() == 1 && key.fields[0] < 0) {
         bool ok = false;
         const int recNo = keyValues.toInt(&ok);
-        return ok && recNo >= 1 && recNo <= rowCount_ ? recNo : 0;
+        return ok && recNo >= 1 && recNo <= count ? recNo : 0;
     }
-    TStorageReadLock lock(*storage_);
-    const int count = std::min(rowCount_, storage_->Count());
     const bool caseInsensitive = options.testFlag(LocateOption::CaseInsensitive);
     // A partial key on one of several fields does not follow the index
     // order (the fields after it are unordered within the prefix): scan.
@@ -736,19 +891,13 @@ int TObjDataSet::FindRecord(const QString& keyFields, const QVariant& keyValues,
     if (indexable) {
         for (auto& index : indexes_) {
             if (index->keyFields.compare(keyFields, Qt::CaseInsensitive) == 0 && index->caseInsensitive == caseInsensitive)
-                return SearchIndex(*index, key, options, count);
+                return SearchIndex(*index, key, options);
         }
-        if (useAutoIndex_) {
-            auto index = std::make_unique<Index>();
-            index->keyFields = keyFields;
-            index->fields = key.fields;
-            index->caseInsensitive = caseInsensitive;
-            indexes_.push_back(std::move(index));
-            return SearchIndex(*indexes_.back(), key, options, count);
-        }
+        if (useAutoIndex_)
+            return SearchIndex(FindOrMakeIndex(keyFields, key, caseInsensitive), key, options);
     }
     for (int position = 0; position < count; ++position) {
-        if (CompareWithKey(KeyValuesAt(position, key.fields), position, key, options) == 0)
+        if (CompareWithKey(position, key, options) == 0)
             return position + 1;
     }
     return 0;

@@ -9,13 +9,17 @@
 // 1-based record number; a data set without fields shows it as its only
 // column, and the vertical header always shows it.
 //
-// The model follows the storage's notifications made on the main thread:
-// additions, deletions and changes become row inserts, removes and data
-// changes; a clear, a reset or the end of an update a model reset.
-// Notifications from other threads are ignored: the model keeps the row
-// count it last saw (rows that went meanwhile show empty) until
-// RefreshData runs on the main thread. The model lives on the main thread;
-// RefreshData called elsewhere is queued there.
+// The model shows a snapshot: the values of every field of every object,
+// read under the storage's read lock on the main thread. Views read only
+// the snapshot, never the live list, so a worker changing the list (under
+// its write lock) never changes what a view is reading. The model follows
+// the storage's notifications made on the main thread: additions,
+// deletions and changes become row inserts, removes and data changes; a
+// clear, a reset or the end of an update a new snapshot. Notifications
+// from other threads are ignored: the model keeps showing its snapshot
+// until RefreshData runs on the main thread, which takes a new one and
+// merges it by object (rows that stayed keep their selection). The model
+// lives on the main thread; RefreshData called elsewhere is posted there.
 //
 // Locate and Lookup find a record by the values of key fields, through a
 // sorted index of those fields (made on demand unless UseAutoIndex is off),
@@ -111,7 +115,9 @@ public:
     const TObjField& Field(int index) const { return columns_.at(size_t(index)); }
     // Ignoring case; -1 when there is none.
     int FieldIndex(const QString& name) const;
-    void SetOnGetCalculatedFieldValue(CalculatedFieldEvent handler) { onCalculated_ = std::move(handler); }
+    // Calculated values are read with the other values of a row; setting
+    // the handler reads every row again.
+    void SetOnGetCalculatedFieldValue(CalculatedFieldEvent handler);
 
     // --- opening
     bool Active() const { return active_; }
@@ -120,7 +126,7 @@ public:
     void Close() { SetActive(false); }
 
     // --- records (record numbers are 1-based; 0 means none)
-    int RecordCount() const { return rowCount_; }
+    int RecordCount() const { return int(rows_.size()); }
     int RecNo() const { return recNo_; }
     // Raises "SetRecNo: out of range!" outside 1..RecordCount.
     void SetRecNo(int recNo);
@@ -130,13 +136,19 @@ public:
     bool Next();
     bool Prior();
     QObject* CurrentObject() const { return ObjectAt(recNo_); }
+    // The object of the record while it is still in the storage, else
+    // nullptr.
     QObject* ObjectAt(int recNo) const;
     // The value the grid shows, by field name ("RecNo" too); invalid when
     // there is none.
     QVariant FieldValue(int recNo, const QString& fieldName) const;
 
-    // Re-reads the storage (a model reset), keeping the record number when
-    // it still exists. OnRefresh, when set, runs first. Returns the count.
+    // Takes a new snapshot of the storage and merges it into the rows: rows
+    // whose object went are removed, new objects inserted, changed values
+    // reported; when the objects that stayed changed their order, a model
+    // reset. The current record follows its object (else keeps its number
+    // when it still exists). OnRefresh, when set, runs first. Returns the
+    // count.
     int RefreshData();
     void SetOnRefresh(RefreshEvent handler) { onRefresh_ = std::move(handler); }
     bool RebuildIndexOnRefresh() const { return rebuildIndexOnRefresh_; }
@@ -163,6 +175,9 @@ public:
     void AddIndex(const QString& keyFields, bool caseInsensitive = false);
     int IndexCount() const { return int(indexes_.size()); }
     void DropIndexes() { indexes_.clear(); }
+    // The record numbers in the order of the index over the key fields (made
+    // when there is none), as Locate searches it.
+    std::vector<int> SortedRecords(const QString& keyFields, LocateOptions options = {});
 
     // --- QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -191,33 +206,54 @@ private:
         std::vector<int> fields;
         bool caseInsensitive = false;
         std::vector<int> order;          // positions in key order
-        std::vector<QVariantList> keys;  // key values by position
-        std::uint64_t builtFor = 0;      // the storage's ChangeCount at the build
+        std::uint64_t builtFor = 0;      // rowsVersion_ at the build
         bool needsSort = true;
+    };
+    // One record of the snapshot. The object only names the row (merging,
+    // edits); the view never reads it.
+    struct Row {
+        QObject* object = nullptr;
+        QVariantList values;             // by column; "RecNo" is left empty
+        std::vector<bool> editable;      // by column
     };
 
     void StorageChanged(TListStorage& storage, bool inUpdate, StorageChange change, QObject* object) override;
 
     void ColumnsChanged();
+    // Caller holds the storage's read lock.
+    Row ReadRow(QObject* object, int position) const;
+    std::vector<Row> TakeSnapshot() const;
+    // Replaces the rows and resets the model.
+    void ResetRows(std::vector<Row> rows);
+    void Merge(std::vector<Row> rows);
+    // The row showing the object, -1 when none; hint: where to look first.
+    int RowOf(const QObject* object, int hint) const;
+    // Whether the object is still in the storage (caller holds a lock).
+    bool InStorage(const QObject* object, int hint) const;
+    // The snapshot matches the storage object by object.
+    bool InStep() const;
+    void RowsChanged() { ++rowsVersion_; }
     QVariant ValueOf(QObject* object, int position, const TObjField& field) const;
     QVariant Converted(const TObjField& field, QVariant value) const;
     void SetCurrent(int recNo);
     void RecNoColumnChanged(int firstRow);
     // Resolves the key fields; false when the values do not fit them.
     bool ResolveKey(const QString& keyFields, const QVariant& keyValues, Key& key) const;
-    int CompareWithKey(const QVariantList& values, int position, const Key& key, LocateOptions options) const;
-    QVariantList KeyValuesAt(int position, const std::vector<int>& fields) const;
-    void Bring(Index& index, int count);
-    int SearchIndex(Index& index, const Key& key, LocateOptions options, int count);
+    int CompareWithKey(int position, const Key& key, LocateOptions options) const;
+    QVariant KeyValue(int position, int column) const;
+    Index& FindOrMakeIndex(const QString& keyFields, const Key& key, bool caseInsensitive);
+    void Bring(Index& index);
+    int SearchIndex(Index& index, const Key& key, LocateOptions options);
 
     std::shared_ptr<TListStorage> storage_;
     std::shared_ptr<IObjectFieldAdapter> adapter_;
     std::vector<TObjField> fields_;  // as declared
     std::vector<TObjField> columns_; // fields_, or "RecNo" alone
     std::vector<std::unique_ptr<Index>> indexes_;
+    std::vector<Row> rows_;          // the snapshot the views read
+    std::uint64_t rowsVersion_ = 1;  // counts changes of rows_
 
     bool active_ = false;
-    int rowCount_ = 0;
     int recNo_ = 0;
     int pendingRemoveRow_ = -1;
     bool internalChange_ = false;

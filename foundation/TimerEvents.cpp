@@ -270,7 +270,11 @@ void TxTimer::Execute()
                 continue;
             }
             std::shared_ptr<TxTimerEvent> event; // released outside the lock
-            std::shared_ptr<TxTimerEvent> fire;
+            // Only a weak reference waits for the run (on the main thread
+            // for synchronized events), so that an owner letting its event
+            // go before the run keeps it from running.
+            std::weak_ptr<TxTimerEvent> fire;
+            bool oneShot = false;
             {
                 std::unique_lock lock(list_->mutex);
                 std::vector<TxTimerList::Entry>& entries = list_->entries;
@@ -297,16 +301,19 @@ void TxTimer::Execute()
                     event->lastTick_ = now();
                     event->ticked_ = true;
                     event->dueNow_ = false;
-                    if (event->IsOneShot())
+                    oneShot = event->IsOneShot();
+                    if (oneShot)
                         event->enabled_ = false;
                     fire = event;
                 }
             }
-            if (fire && !Terminated()) {
-                if (!fire->GetSynchronized())
+            const bool synchronized = event->GetSynchronized();
+            event.reset();
+            if (!fire.expired() && !Terminated()) {
+                if (!synchronized)
                     RunCurrent(fire);
-                else if (fire->IsOneShot())
-                    ExThreadSynchronize(this, [&] { RunSynchroEvent(fire); });
+                else if (oneShot)
+                    ExThreadSynchronize(this, [&] { RunSynchroEvent(fire.lock()); });
                 else
                     ExThreadSynchronize(this, [&] { RunCurrent(fire); });
             }
@@ -319,14 +326,13 @@ void TxTimer::Execute()
     }
 }
 
-void TxTimer::RunCurrent(const std::shared_ptr<TxTimerEvent>& event)
+void TxTimer::RunCurrent(const std::weak_ptr<TxTimerEvent>& weak)
 {
-    if (!event->GetEnabled())
+    // Held for the run only: an event let go while it waited for its turn
+    // never runs (its entry goes at its next visit).
+    const std::shared_ptr<TxTimerEvent> event = weak.lock();
+    if (!event || !event->GetEnabled())
         return;
-    if (event.use_count() <= 1) {
-        event->Remove(); // let go while it waited for its turn
-        return;
-    }
     const TxTimerEvent::Handler& handler = event->GetOnTimer();
     if (!handler || !event->BeginRun())
         return;
@@ -351,6 +357,8 @@ void TxTimer::RunCurrent(const std::shared_ptr<TxTimerEvent>& event)
 
 void TxTimer::RunSynchroEvent(const std::shared_ptr<TxTimerEvent>& event)
 {
+    if (!event)
+        return;
     const auto* synchro = static_cast<const TSynchroEvent*>(event.get());
     if (synchro->GetHandler()) {
         SetThreadInfo(synchro->GetName());
@@ -367,6 +375,15 @@ void TxTimer::RunSynchroEvent(const std::shared_ptr<TxTimerEvent>& event)
         ClearThreadInfo();
     }
     std::shared_ptr<TxTimerEvent> taken = list_->Take(event.get());
+}
+
+void TxTimer::TerminateAndWait()
+{
+    Terminate();
+    // Wakes the thread wherever it waits: for events, or between passes.
+    stop_.Set();
+    list_->wake.Set();
+    TExThread::TerminateAndWait();
 }
 
 void TxTimer::Shutdown()

@@ -125,6 +125,8 @@ public:
     // Stops the thread and detaches the remaining events (listing them in
     // the diagnostic output). Also done when the last reference goes.
     void Shutdown();
+    // Also wakes an idle timer, which waits for events to come.
+    void TerminateAndWait() override;
 
 protected:
     void Execute() override;
@@ -132,7 +134,7 @@ protected:
 
 private:
     void Append(const std::shared_ptr<TxTimerEvent>& event, bool holdStrongly);
-    void RunCurrent(const std::shared_ptr<TxTimerEvent>& event);
+    void RunCurrent(const std::weak_ptr<TxTimerEvent>& event);
     void RunSynchroEvent(const std::shared_ptr<TxTimerEvent>& event);
     void Failed(const std::exception* e);
 

@@ -13,8 +13,11 @@
 //
 // Several threads and programs may read and write at once: each write is
 // one transaction and nothing is lost; a write that waits more than a few
-// seconds for another program fails with a RegistryError. Every failure,
-// including a damaged file, is a RegistryError.
+// seconds for another program fails with a RegistryError. Every failure is
+// a RegistryError naming the file: a damaged file (checked when it is
+// opened) is never written and every read of it fails, so the program can
+// tell the user and go on with its defaults; a file or folder the user made
+// read-only is read, and writes say which of the two is read-only.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

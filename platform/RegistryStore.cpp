@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -53,6 +54,8 @@ static_assert(kApplicationId == 1262570578, "the schema text repeats the applica
 
 std::mutex g_storesMutex;
 std::array<std::shared_ptr<RegistryStore>, 2> g_stores;
+// Why a root's file was refused as damaged; empty while it is not.
+std::array<QString, 2> g_damaged;
 
 // SQLite creates files as 0644; the registry holds stored logins, so the
 // file exists with 0600 before SQLite opens it (the -wal and -shm files
@@ -68,6 +71,23 @@ void createPrivateFile(const QString& file)
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(fd, 0600);
     ::close(fd);
+}
+
+// What keeps the registry file from being written, empty when nothing
+// does. A clear owner's write bit counts even where the process could
+// write anyway (as root): the user made the file or folder read-only.
+QString whatIsReadOnly(const QString& file, const QString& folder)
+{
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(nativeFolder.constData(), &st) == 0
+        && ((st.st_mode & S_IWUSR) == 0 || ::access(nativeFolder.constData(), W_OK) != 0))
+        return QStringLiteral("The folder %1 of the registry file %2 is read-only").arg(folder, file);
+    const QByteArray nativeFile = QFile::encodeName(file);
+    if (::stat(nativeFile.constData(), &st) == 0
+        && ((st.st_mode & S_IWUSR) == 0 || ::access(nativeFile.constData(), W_OK) != 0))
+        return QStringLiteral("The registry file %1 is read-only").arg(file);
+    return {};
 }
 
 } // namespace
@@ -217,9 +237,18 @@ qint64 RegistryStore::Transaction::changes() const
 std::shared_ptr<RegistryStore> RegistryStore::forRoot(RegRoot root)
 {
     std::lock_guard lock(g_storesMutex);
-    std::shared_ptr<RegistryStore>& slot = g_stores.at(static_cast<size_t>(root));
-    if (!slot)
+    const auto index = static_cast<size_t>(root);
+    std::shared_ptr<RegistryStore>& slot = g_stores.at(index);
+    if (slot)
+        return slot;
+    if (!g_damaged.at(index).isEmpty())
+        throw RegistryDamagedError(g_damaged.at(index));
+    try {
         slot = std::make_shared<RegistryStore>(root, Registry::filePath(root));
+    } catch (const RegistryDamagedError& error) {
+        g_damaged.at(index) = QString::fromUtf8(error.what());
+        throw;
+    }
     return slot;
 }
 
@@ -228,32 +257,90 @@ void RegistryStore::closeAll()
     std::lock_guard lock(g_storesMutex);
     for (auto& store : g_stores)
         store.reset();
+    for (QString& damage : g_damaged)
+        damage.clear();
 }
 
 RegistryStore::RegistryStore(RegRoot root, const QString& file)
     : m_root(root), m_file(file)
 {
+    const QString folder = QFileInfo(file).absolutePath();
     try {
-        paths::ensureFolder(QFileInfo(file).absolutePath());
+        paths::ensureFolder(folder);
     } catch (const std::runtime_error& error) {
         throw RegistryError(QString::fromStdString(error.what()));
     }
-    createPrivateFile(file);
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    m_readOnlyReason = whatIsReadOnly(file, folder);
+    const bool readOnly = !m_readOnlyReason.isEmpty();
+    if (!readOnly)
+        createPrivateFile(file);
+    else if (!QFileInfo::exists(file))
+        throw RegistryError(QStringLiteral("%1: the registry file cannot be made").arg(m_readOnlyReason));
     try {
-        if (rc != SQLITE_OK)
-            fail(rc);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        // A file system without shared memory keeps the rollback journal,
-        // which is just as safe, only slower for readers.
-        exec("PRAGMA journal_mode = WAL");
-        exec("PRAGMA synchronous = NORMAL");
+        openConnection(readOnly, false);
+        try {
+            checkIntegrity();
+        } catch (const RegistryError&) {
+            // Without a writable folder SQLite may have no place for the
+            // shared index of its journal; nobody can write the file then.
+            const int code = sqlite3_extended_errcode(m_db);
+            if (!readOnly || (code != SQLITE_CANTOPEN && code != SQLITE_READONLY_CANTINIT))
+                throw;
+            close();
+            openConnection(true, true);
+            checkIntegrity();
+        }
+        if (!readOnly) {
+            // A file system without shared memory keeps the rollback
+            // journal, which is just as safe, only slower for readers.
+            exec("PRAGMA journal_mode = WAL");
+            exec("PRAGMA synchronous = NORMAL");
+        }
         prepareSchema();
     } catch (...) {
         close();
         throw;
     }
+}
+
+void RegistryStore::openConnection(bool readOnly, bool immutable)
+{
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(m_file, "/");
+    if (immutable)
+        uri += "?immutable=1";
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI
+                      | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
+void RegistryStore::checkIntegrity()
+{
+    // Every page of the file is read: damage shows now, not as values that
+    // silently read as missing later.
+    Query q(*this, statement("PRAGMA quick_check(1)"));
+    if (q.next()) {
+        const QString verdict = q.text(0);
+        if (verdict != QLatin1String("ok"))
+            failDamaged(verdict);
+    }
+}
+
+void RegistryStore::failDamaged(const QString& detail) const
+{
+    m_damaged = true;
+    throw RegistryDamagedError(QStringLiteral("The registry file %1 is damaged: %2").arg(m_file, detail));
+}
+
+void RegistryStore::checkUsable(bool writing) const
+{
+    if (m_damaged)
+        throw RegistryDamagedError(
+            QStringLiteral("The registry file %1 is damaged; it is not read or written any more").arg(m_file));
+    if (writing && !m_readOnlyReason.isEmpty())
+        throw RegistryError(QStringLiteral("%1: the change cannot be saved").arg(m_readOnlyReason));
 }
 
 RegistryStore::~RegistryStore()
@@ -272,7 +359,8 @@ void RegistryStore::close() noexcept
 
 void RegistryStore::prepareSchema()
 {
-    exec("BEGIN IMMEDIATE");
+    const bool readOnly = !m_readOnlyReason.isEmpty();
+    exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
     RollbackGuard guard{*this};
     auto scalar = [this](const char* sql) {
         Query q(*this, statement(sql));
@@ -282,6 +370,8 @@ void RegistryStore::prepareSchema()
     const qint64 version = scalar("PRAGMA user_version");
     const qint64 tables = scalar("SELECT count(*) FROM sqlite_schema");
     if (applicationId == 0 && version == 0 && tables == 0) {
+        if (readOnly)
+            throw RegistryError(QStringLiteral("%1 and holds no registry yet").arg(m_readOnlyReason));
         char* message = nullptr;
         if (const int rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, &message); rc != SQLITE_OK) {
             sqlite3_free(message);
@@ -299,6 +389,7 @@ void RegistryStore::prepareSchema()
 qint64 RegistryStore::changeCounter()
 {
     std::lock_guard lock(m_mutex);
+    checkUsable(false);
     Query q(*this, statement("SELECT value FROM meta WHERE name = 'changes'"));
     return q.next() ? q.integer(0) : 0;
 }
@@ -346,7 +437,18 @@ void RegistryStore::fail(int code) const
                                 .arg(m_file)
                                 .arg(kBusyTimeoutMs / 1000));
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        throw RegistryError(QStringLiteral("The registry file %1 is damaged: %2").arg(m_file, detail));
+        failDamaged(detail);
+    if (primary == SQLITE_READONLY) {
+        // SQLite says "attempt to write a readonly database" also when only
+        // the folder is read-only: tell which it is.
+        QString reason = whatIsReadOnly(m_file, QFileInfo(m_file).absolutePath());
+        if (reason.isEmpty())
+            reason = code == SQLITE_READONLY_DIRECTORY
+                         ? QStringLiteral("The folder %1 of the registry file %2 is read-only")
+                               .arg(QFileInfo(m_file).absolutePath(), m_file)
+                         : QStringLiteral("The registry file %1 cannot be written").arg(m_file);
+        throw RegistryError(QStringLiteral("%1: %2").arg(reason, detail));
+    }
     throw RegistryError(QStringLiteral("The registry file %1 cannot be used: %2").arg(m_file, detail));
 }
 

@@ -11,6 +11,18 @@
 // fails at once when another program wrote meanwhile, without waiting) and
 // other programs see that something changed by reading one row.
 //
+// The file is checked when it is opened (PRAGMA quick_check): a damaged
+// file is never written, and every read and write of it fails with a
+// RegistryError naming the file, so a program can tell the user and go on
+// with its defaults. A file that SQLite finds damaged later is treated the
+// same from then on.
+//
+// A file the user may only read (its owner's write bit is clear, or the
+// process may not write it), or one in a folder the user may not write to
+// (SQLite needs the folder for its journal), is opened read-only: reads
+// work, and every write fails with a RegistryError that says which of the
+// two is read-only.
+//
 // Schema (format 1):
 //   meta(name, value)   the row 'changes' is the change counter
 //   keys(id, parent, name, path, fpath, last_write, seq)
@@ -27,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +63,13 @@ struct SubtreeRange {
     QString end;
 };
 SubtreeRange subtreeOf(const QString& fpath);
+
+// The file is damaged: the process keeps refusing it until
+// Registry::reopen(), without opening it again.
+class RegistryDamagedError : public RegistryError {
+public:
+    using RegistryError::RegistryError;
+};
 
 class RegistryStore {
 public:
@@ -130,6 +150,8 @@ public:
 
     RegRoot root() const { return m_root; }
     qint64 changeCounter();
+    // Empty when the file may be written; otherwise what is read-only.
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
 
     // Runs body(Transaction&) in one transaction and returns its result;
     // an exception rolls everything back.
@@ -151,6 +173,7 @@ private:
     auto run(bool writing, Body&& body)
     {
         std::lock_guard lock(m_mutex);
+        checkUsable(writing);
         exec(writing ? "BEGIN IMMEDIATE" : "BEGIN");
         RollbackGuard guard{*this};
         Transaction tx = writing ? beginWrite() : Transaction(*this, 0, 0);
@@ -166,6 +189,12 @@ private:
         }
     }
 
+    // Throws when the file is damaged, or read-only and writing.
+    void checkUsable(bool writing) const;
+    void openConnection(bool readOnly, bool immutable);
+    // Runs PRAGMA quick_check; throws when the file is damaged.
+    void checkIntegrity();
+    [[noreturn]] void failDamaged(const QString& detail) const;
     Transaction beginWrite();
     void rollback() noexcept;
     void exec(const char* sql);
@@ -175,6 +204,8 @@ private:
 
     RegRoot m_root;
     QString m_file;
+    QString m_readOnlyReason;
+    mutable std::atomic<bool> m_damaged{false};
     sqlite3* m_db = nullptr;
     std::mutex m_mutex;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;

@@ -1,5 +1,7 @@
 #include "ui/Chart.h"
 
+#include "foundation/MainThreadDispatcher.h"
+
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -318,13 +320,10 @@ void TChart::Private::QueueRebuild()
     if (rebuildQueued)
         return;
     rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        q,
-        [this] {
-            rebuildQueued = false;
-            EnsureBuilt(view->size());
-        },
-        Qt::QueuedConnection);
+    MainThreadDispatcher::Post(q, [this] {
+        rebuildQueued = false;
+        EnsureBuilt(view->size());
+    });
 }
 
 void TChart::Private::EnsureBuilt(const QSize& chartSize)

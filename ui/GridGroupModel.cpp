@@ -1,5 +1,7 @@
 #include "ui/GridGroupModel.h"
 
+#include "foundation/VariantOrder.h"
+
 #include <QFont>
 #include <QHash>
 
@@ -43,7 +45,7 @@ QString GroupKey(const QVariant& value)
 
 } // namespace
 
-TGridGroupModel::TGridGroupModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
+TGridGroupModel::TGridGroupModel(QObject* parent) : QAbstractProxyModel(parent), root_(std::make_unique<Node>()) {}
 
 TGridGroupModel::~TGridGroupModel()
 {
@@ -53,28 +55,7 @@ TGridGroupModel::~TGridGroupModel()
 
 int TGridGroupModel::CompareValues(const QVariant& a, const QVariant& b)
 {
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull ? 0 : (aNull ? -1 : 1);
-    if (IsNumber(a) && IsNumber(b)) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (a.typeId() == b.typeId() && a.typeId() != QMetaType::QString) {
-        const QPartialOrdering order = QVariant::compare(a, b);
-        if (order == QPartialOrdering::Less)
-            return -1;
-        if (order == QPartialOrdering::Greater)
-            return 1;
-        if (order == QPartialOrdering::Equivalent)
-            return 0;
-    }
-    const QString x = a.toString();
-    const QString y = b.toString();
-    const int folded = x.compare(y, Qt::CaseInsensitive);
-    return folded != 0 ? folded : x.compare(y);
+    return CompareVariants(a, b, Qt::CaseSensitive);
 }
 
 bool TGridGroupModel::VariantsEqual(const QVariant& a, const QVariant& b)
@@ -82,13 +63,14 @@ bool TGridGroupModel::VariantsEqual(const QVariant& a, const QVariant& b)
     return a.metaType() == b.metaType() && a == b;
 }
 
-void TGridGroupModel::SetSourceModel(QAbstractItemModel* model)
+void TGridGroupModel::setSourceModel(QAbstractItemModel* model)
 {
     beginResetModel();
     for (const auto& connection : connections_)
         disconnect(connection);
     connections_.clear();
     source_ = model;
+    QAbstractProxyModel::setSourceModel(model);
     if (model) {
         auto add = [this](QMetaObject::Connection c) { connections_.push_back(c); };
         add(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TGridGroupModel::ResetBegin));
@@ -108,8 +90,13 @@ void TGridGroupModel::SetSourceModel(QAbstractItemModel* model)
         add(connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TGridGroupModel::BeginRelayout));
         add(connect(model, &QAbstractItemModel::layoutChanged, this, &TGridGroupModel::EndRelayout));
         add(connect(model, &QAbstractItemModel::dataChanged, this, &TGridGroupModel::SourceDataChanged));
-        add(connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged));
-        add(connect(model, &QObject::destroyed, this, [this] { SetSourceModel(nullptr); }));
+        // Only columns pass through: the proxy's rows are not the source's.
+        add(connect(model, &QAbstractItemModel::headerDataChanged, this,
+                    [this](Qt::Orientation orientation, int first, int last) {
+                        if (orientation == Qt::Horizontal)
+                            Q_EMIT headerDataChanged(orientation, first, last);
+                    }));
+        add(connect(model, &QObject::destroyed, this, [this] { setSourceModel(nullptr); }));
     }
     Rebuild();
     endResetModel();
@@ -628,6 +615,22 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QModelIndex TGridGroupModel::sibling(int row, int column, const QModelIndex& index) const
+{
+    // Group rows have no source row to go through.
+    return index.isValid() ? this->index(row, column, parent(index)) : QModelIndex();
+}
+
+QModelIndex TGridGroupModel::buddy(const QModelIndex& index) const
+{
+    return index;
+}
+
+QMap<int, QVariant> TGridGroupModel::itemData(const QModelIndex& index) const
+{
+    return QAbstractItemModel::itemData(index);
 }
 
 bool TGridGroupModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -22,7 +22,7 @@
 // indexes (so the view keeps expanded groups, selection and the current
 // row); other value changes pass through as dataChanged. A source reset or
 // a change of its columns resets the proxy.
-#include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -34,7 +34,7 @@
 
 enum class TSummaryKind { None, Sum, Count, Average, Min, Max };
 
-class TGridGroupModel : public QAbstractItemModel {
+class TGridGroupModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
     enum Roles {
@@ -50,7 +50,8 @@ public:
     ~TGridGroupModel() override;
 
     // Not owned; null leaves the proxy empty.
-    void SetSourceModel(QAbstractItemModel* model);
+    void setSourceModel(QAbstractItemModel* model) override;
+    void SetSourceModel(QAbstractItemModel* model) { setSourceModel(model); }
     QAbstractItemModel* SourceModel() const { return source_; }
 
     // Source columns to group by, outermost first; unknown ones are
@@ -76,16 +77,21 @@ public:
     bool IsGroupRow(const QModelIndex& index) const { return index.isValid() && Kind(index) == RowKind::Group; }
     // 0 for group and data rows, 1 for their details, and so on.
     int DetailLevel(const QModelIndex& index) const;
-    // Invalid for group rows.
-    QModelIndex mapToSource(const QModelIndex& index) const;
-    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const;
+    // Invalid for group rows. Selections map through these (group rows
+    // drop out), and the proxy stacks with other proxies either way.
+    QModelIndex mapToSource(const QModelIndex& index) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
+    QModelIndex buddy(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Every role data gives, group rows too.
+    QMap<int, QVariant> itemData(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

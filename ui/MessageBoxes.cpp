@@ -48,8 +48,7 @@ void showBox(const QString& text, const QString& caption, MessageBoxKind kind)
     if (QThread::currentThread() == app->thread())
         showOnMainThread(text, caption, kind);
     else
-        QMetaObject::invokeMethod(app, [=] { showOnMainThread(text, caption, kind); },
-                                  Qt::BlockingQueuedConnection);
+        ExSynchronize([&] { showOnMainThread(text, caption, kind); }); // the worker waits for the answer
 }
 
 // Asked when the main thread has waited a minute for a thread to stop.

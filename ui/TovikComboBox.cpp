@@ -1,8 +1,13 @@
 #include "ui/TovikComboBox.h"
 
+#include "ui/OfficeColorScheme.h"
+
 #include <QAbstractItemView>
 #include <QCursor>
+#include <QEvent>
+#include <QFrame>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -40,7 +45,80 @@ private:
     TTovikComboBox* box_;
 };
 
-TTovikComboBox::TTovikComboBox(QWidget* parent) : TComboBox98(parent) {}
+// Paints the items as list items (the style's menu items would bring an
+// icon column, a check mark and the menu's selection colour).
+class TovikListItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+};
+
+// Paints the drop-down's window as a list box: the list background and a
+// one-pixel frame in the colour scheme's frame colour, so the list has an
+// edge on any form. The style would paint it as a menu.
+class TovikListFrame : public QObject {
+public:
+    explicit TovikListFrame(QObject* parent) : QObject(parent) {}
+
+    static void Attach(QFrame* container, QObject* owner)
+    {
+        if (container->property("tovikListFrame").toBool())
+            return;
+        container->setProperty("tovikListFrame", true);
+        container->installEventFilter(new TovikListFrame(owner));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* container = static_cast<QWidget*>(watched);
+        QPainter painter(container);
+        const QRect r = container->rect();
+        painter.fillRect(r, container->palette().color(QPalette::Base));
+        painter.setPen(OfficeColors().frame);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        return true;
+    }
+};
+
+TTovikComboBox::TTovikComboBox(QWidget* parent) : TComboBox98(parent)
+{
+    // A plain list view: QComboBox's own view paints the menu's empty area
+    // (icon column and menu background) under the rows where the style
+    // treats the drop-down as a menu.
+    setView(new QListView);
+    UseOwnDelegate();
+}
+
+void TTovikComboBox::UseOwnDelegate()
+{
+    // QComboBox puts its menu delegate back when the style or the editable
+    // state changes.
+    QAbstractItemDelegate* current = itemDelegate();
+    if (ownerDraw_ ? dynamic_cast<TovikItemDelegate*>(current) != nullptr
+                   : dynamic_cast<TovikListItemDelegate*>(current) != nullptr)
+        return;
+    // Made once each and kept as children, so changes do not pile them up.
+    auto child = [this](auto* none) -> decltype(none) {
+        for (QObject* object : children()) {
+            if (auto* found = dynamic_cast<decltype(none)>(object))
+                return found;
+        }
+        return none;
+    };
+    QAbstractItemDelegate* own = nullptr;
+    if (ownerDraw_) {
+        own = child(static_cast<TovikItemDelegate*>(nullptr));
+        if (!own)
+            own = new TovikItemDelegate(this);
+    } else {
+        own = child(static_cast<TovikListItemDelegate*>(nullptr));
+        if (!own)
+            own = new TovikListItemDelegate(this);
+    }
+    setItemDelegate(own);
+}
 
 TTovikComboBox::~TTovikComboBox()
 {
@@ -71,12 +149,9 @@ void TTovikComboBox::SetOwnerDraw(bool on)
     if (on == ownerDraw_)
         return;
     ownerDraw_ = on;
-    if (on) {
+    if (on)
         setEditable(true);
-        setItemDelegate(new TovikItemDelegate(this));
-    } else {
-        setItemDelegate(new QStyledItemDelegate(this));
-    }
+    UseOwnDelegate();
 }
 
 void TTovikComboBox::SetItemHeight(int height)
@@ -96,6 +171,14 @@ void TTovikComboBox::MeasureItem(int, int&) {}
 
 void TTovikComboBox::showPopup()
 {
+    UseOwnDelegate();
+    if (auto* container = view() ? qobject_cast<QFrame*>(view()->parentWidget()) : nullptr) {
+        // One pixel around the list for the frame; the style resets the
+        // frame when it changes, so this is set before every drop-down.
+        container->setFrameStyle(QFrame::Box | QFrame::Plain);
+        container->setLineWidth(1);
+        TovikListFrame::Attach(container, this);
+    }
     TComboBox98::showPopup();
     if (!view())
         return;

@@ -73,6 +73,7 @@ protected:
 private:
     friend class TovikItemDelegate;
 
+    void UseOwnDelegate();
     void PopupClick(QPoint globalPos);
     void UpdateHoverFlag();
 

@@ -9,30 +9,23 @@
 #include "foundation/ServiceProcess.h"
 #include "platform/Paths.h"
 #include "platform/Ticks.h"
-#include "testsupport/TestSupport.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace {
 
-struct ChildResult {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
+using testsupport::ChildResult;
 
 ChildResult runChild(const QString& helper, const QStringList& args)
 {
-    QProcess child;
-    child.start(testsupport::helperPath(helper), args);
-    EXPECT_TRUE(child.waitForFinished(20000));
-    return {child.exitCode(), child.exitStatus(), QString::fromUtf8(child.readAllStandardOutput()),
-            QString::fromUtf8(child.readAllStandardError())};
+    const ChildResult r = testsupport::ChildProcess::Run(helper, args, {}, false, 20000);
+    EXPECT_TRUE(r.exited || r.crashed) << "still running after 20 s";
+    return r;
 }
 
 // Exceptions named like the ones the filter knows, and one derived class.
@@ -55,7 +48,7 @@ TEST(FatalAppError, ShowsTheBoxOnceAndEndsWithExitCode1)
 {
     const ChildResult r = runChild(QStringLiteral("foundation_fatal_child"),
                                    {QStringLiteral("0"), QStringLiteral("No monitor"), QStringLiteral("twice")});
-    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, QStringLiteral("hook: No monitor\n"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("Error: Initialization failed. No monitor.\nApplication will be terminated.")))
@@ -86,7 +79,7 @@ TEST(CrashHandler, FaultsLeaveABacktraceInTheLogFolder)
     for (const QString& how : {QStringLiteral("signal"), QStringLiteral("throw")}) {
         SCOPED_TRACE(how.toStdString());
         const ChildResult r = runChild(QStringLiteral("foundation_crash_child"), {how});
-        EXPECT_EQ(r.status, QProcess::CrashExit);
+        EXPECT_TRUE(r.crashed);
         const QString reportPath = r.out.trimmed();
         EXPECT_TRUE(reportPath.startsWith(platform::paths::logFolder())) << reportPath.toStdString();
         QFile report(reportPath);

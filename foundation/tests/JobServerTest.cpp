@@ -268,3 +268,90 @@ TEST(JobServer, ReleasingTheServerStopsItsThreads)
     EXPECT_EQ(ExThreadCount(), threads - 2);
     EXPECT_FALSE(a->GetProcessing());
 }
+
+// The server's handlers run with its start lock free: handlers that ask the
+// server and start the next job return at once, both when the main thread
+// starts a job and when a work thread starts the next one.
+TEST(JobServer, HandlersMayAskTheServerAndStartTheNextJob)
+{
+    auto server = TJobSrv::Create(QStringLiteral("Page Jobs"));
+    std::mutex mutex;
+    QStringList events; // "<event> <job> q<queued> f<free slots>"
+    QStringList failures;
+    auto note = [&](const QString& what, TJob& job) {
+        try {
+            const QString line = QStringLiteral("%1 %2 q%3 f%4")
+                                     .arg(what, job.GetJobName())
+                                     .arg(server->QueuedCount())
+                                     .arg(server->FreeSlots());
+            std::lock_guard lock(mutex);
+            events.append(line);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex);
+            failures.append(QString::fromUtf8(e.what()));
+        }
+    };
+    std::atomic<bool> open{false};
+    auto makeJob = [&](const QString& name) {
+        auto job = TJob::Create(name);
+        job->SetOnExecute([&](TJob&) {
+            while (!open)
+                sleepMs(1);
+        });
+        return job;
+    };
+    auto first = makeJob(QStringLiteral("first"));
+    auto second = makeJob(QStringLiteral("second"));
+    auto third = makeJob(QStringLiteral("third"));
+    std::atomic<bool> thirdStarted{false};
+    std::atomic<bool> secondWasQueued{false};
+    server->SetOnJobStarted([&](TJobSrv&, TJob& job) { note(QStringLiteral("started"), job); });
+    server->SetOnJobFinished([&](TJobSrv& s, TJob& job) {
+        note(QStringLiteral("finished"), job);
+        if (&job == first.get()) {
+            secondWasQueued = s.IsQueued(*second);
+            thirdStarted = s.StartJob(third);
+        }
+    });
+
+    ASSERT_TRUE(server->StartJob(first));
+    ASSERT_TRUE(server->StartJob(second));
+    open = true;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return events.size() == 6;
+    }));
+    ASSERT_TRUE(waitFor([&] { return server->BusyThreadCount() == 0; }));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(secondWasQueued);
+    EXPECT_TRUE(thirdStarted);
+    // "started second" comes from the handler's own StartJob on the main
+    // thread; "started third" from the work thread after "finished second".
+    EXPECT_EQ(events, (QStringList{"started first q0 f1", "finished first q1 f0", "started second q1 f0",
+                                   "finished second q1 f0", "started third q0 f1", "finished third q0 f1"}));
+}
+
+// A start handler that cancels its job: the job never runs and the thread
+// takes the next one.
+TEST(JobServer, AJobCancelledByItsStartHandlerNeverRuns)
+{
+    auto server = TJobSrv::Create();
+    auto doomed = TJob::Create(QStringLiteral("doomed"));
+    auto next = TJob::Create(QStringLiteral("next"));
+    std::atomic<int> doomedRuns{0};
+    std::atomic<bool> nextRan{false};
+    doomed->SetOnExecute([&](TJob&) { ++doomedRuns; });
+    next->SetOnExecute([&](TJob&) { nextRan = true; });
+    server->SetOnJobStarted([&](TJobSrv& s, TJob& job) {
+        if (&job == doomed.get()) {
+            EXPECT_FALSE(s.CancelJob(job)); // no thread had begun to run it
+        }
+    });
+    ASSERT_TRUE(server->StartJob(doomed));
+    EXPECT_FALSE(server->IsRunning(*doomed));
+    EXPECT_FALSE(server->IsQueued(*doomed));
+    ASSERT_TRUE(server->StartJob(next));
+    ASSERT_TRUE(waitFor([&] { return nextRan && server->BusyThreadCount() == 0; }));
+    EXPECT_EQ(doomedRuns, 0);
+    EXPECT_EQ(server->PoolSize(), 1);
+}

@@ -3,13 +3,12 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/Exception.h"
 #include "foundation/ExThread.h"
-#include "testsupport/TestSupport.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -36,16 +35,15 @@ struct ChildRun {
     QString logFile;
 };
 
+const QString logChild = QStringLiteral("foundation_msglog_child");
+
+QStringList homeEnvironment(const QString& home) { return {QStringLiteral("KALMORA_HOME=") + home}; }
+
 ChildRun runChild(const QString& home, const QStringList& args)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KALMORA_HOME"), home);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(testsupport::helperPath(QStringLiteral("foundation_msglog_child")), args);
-    EXPECT_TRUE(child.waitForFinished(60000));
-    return {child.exitCode(), home + QStringLiteral("/Logs/foundation_msglog_child.msg")};
+    const testsupport::ChildResult r = testsupport::ChildProcess::Run(logChild, args, homeEnvironment(home), true);
+    EXPECT_TRUE(r.exited);
+    return {r.exitCode, home + QStringLiteral("/Logs/foundation_msglog_child.msg")};
 }
 
 } // namespace
@@ -183,21 +181,17 @@ TEST(MessageLog, SwitchTWritesProgramLinesThatTwoProcessesShare)
     EXPECT_FALSE(QFile::exists(quiet.logFile));
 
     // Two programs at once, the switch written both ways, append to one file.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KALMORA_HOME"), home.path());
-    QProcess first;
-    QProcess second;
-    for (QProcess* p : {&first, &second}) {
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    const QString program = testsupport::helperPath(QStringLiteral("foundation_msglog_child"));
-    first.start(program, {QStringLiteral("-t"), QStringLiteral("lines"), QStringLiteral("300"), QStringLiteral("A")});
-    second.start(program, {QStringLiteral("/T"), QStringLiteral("lines"), QStringLiteral("300"), QStringLiteral("B")});
-    ASSERT_TRUE(first.waitForFinished(60000));
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_EQ(second.exitCode(), 0);
+    testsupport::ChildProcess first(logChild, {QStringLiteral("-t"), QStringLiteral("lines"), QStringLiteral("300"),
+                                               QStringLiteral("A")},
+                                    homeEnvironment(home.path()), true);
+    testsupport::ChildProcess second(logChild, {QStringLiteral("/T"), QStringLiteral("lines"), QStringLiteral("300"),
+                                                QStringLiteral("B")},
+                                     homeEnvironment(home.path()), true);
+    const testsupport::ChildResult firstRun = first.Wait();
+    const testsupport::ChildResult secondRun = second.Wait();
+    ASSERT_TRUE(firstRun.exited && secondRun.exited);
+    EXPECT_EQ(firstRun.exitCode, 0);
+    EXPECT_EQ(secondRun.exitCode, 0);
 
     const QStringList lines = fileLines(quiet.logFile);
     ASSERT_EQ(lines.size(), 600);

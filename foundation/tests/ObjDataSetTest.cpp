@@ -1,6 +1,7 @@
 #include "foundation/ObjDataSet.h"
 
 #include "foundation/Exception.h"
+#include "foundation/MainThreadDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QDateTime>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -75,29 +78,30 @@ TEST(ObjDataSet, FollowsTheStorageUnderTheModelTester)
     struct Step {
         const char* name;
         std::function<void()> action;
-        QSignalSpy* signal; // the one signal expected, once
+        std::vector<QSignalSpy*> expected; // each expected once, the others not at all
         int rows;
     };
     const std::vector<Step> steps = {
-        {"append", [&] { f.storage->Add(new TestConn(QStringLiteral("dave"), 4)); }, &inserted, 4},
-        {"delete inside", [&] { f.storage->Delete(1); }, &removed, 3},
-        {"changed", [&] { f.storage->ChangedAt(0); }, &changed, 3},
-        {"edit", [&] { EXPECT_TRUE(f.dataSet.setData(f.dataSet.index(1, 1), 33)); }, &changed, 3},
-        {"insert row", [&] { EXPECT_TRUE(f.dataSet.insertRows(1, 1)); }, &inserted, 4},
-        {"remove rows", [&] { EXPECT_TRUE(f.dataSet.removeRows(0, 2)); }, &removed, 2},
-        {"insert inside the storage", [&] { f.storage->Insert(0, new TestConn(QStringLiteral("eve"), 5)); }, &reset, 3},
+        {"append", [&] { f.storage->Add(new TestConn(QStringLiteral("dave"), 4)); }, {&inserted}, 4},
+        {"delete inside", [&] { f.storage->Delete(1); }, {&removed}, 3},
+        {"changed", [&] { f.storage->ChangedAt(0); }, {&changed}, 3},
+        {"edit", [&] { EXPECT_TRUE(f.dataSet.setData(f.dataSet.index(1, 1), 33)); }, {&changed}, 3},
+        {"insert row", [&] { EXPECT_TRUE(f.dataSet.insertRows(1, 1)); }, {&inserted}, 4},
+        {"remove rows", [&] { EXPECT_TRUE(f.dataSet.removeRows(0, 2)); }, {&removed}, 2},
+        {"insert inside the storage", [&] { f.storage->Insert(0, new TestConn(QStringLiteral("eve"), 5)); },
+         {&inserted}, 3},
         {"nested updates",
          [&] {
              f.storage->BeginUpdate();
              f.storage->BeginUpdate();
              f.storage->Add(new TestConn(QStringLiteral("x"), 6));
-             f.storage->Delete(0);
              f.storage->EndUpdate();
              f.storage->Add(new TestConn(QStringLiteral("y"), 7));
+             f.storage->Delete(0);
              f.storage->EndUpdate();
          },
-         &reset, 4},
-        {"clear", [&] { f.storage->Clear(); }, &reset, 0},
+         {&removed, &inserted}, 4},
+        {"clear", [&] { f.storage->Clear(); }, {&removed}, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -105,7 +109,7 @@ TEST(ObjDataSet, FollowsTheStorageUnderTheModelTester)
             spy->clear();
         step.action();
         for (QSignalSpy* spy : {&inserted, &removed, &changed, &reset})
-            EXPECT_EQ(spy->count(), spy == step.signal ? 1 : 0);
+            EXPECT_EQ(spy->count(), std::count(step.expected.begin(), step.expected.end(), spy));
         EXPECT_EQ(f.dataSet.rowCount(), step.rows);
         EXPECT_EQ(f.dataSet.rowCount(), f.storage->Count());
     }
@@ -250,14 +254,105 @@ TEST(ObjDataSet, ChangesFromOtherThreadsWaitForRefreshData)
         f.storage->Add(new TestConn(QStringLiteral("zed"), 9));
     });
     worker.join();
-    EXPECT_EQ(f.dataSet.rowCount(), 2); // not told yet
-    EXPECT_EQ(f.user(0), QStringLiteral("zed"));
-    EXPECT_FALSE(f.dataSet.data(f.dataSet.index(1, 0)).isValid()); // that row is gone
+    // Not told yet: the views go on reading the snapshot, whole.
+    EXPECT_EQ(f.dataSet.rowCount(), 2);
+    EXPECT_EQ(f.user(0), QStringLiteral("alice"));
+    EXPECT_EQ(f.user(1), QStringLiteral("bob"));
+    EXPECT_EQ(f.dataSet.ObjectAt(1), nullptr) << "that object is gone";
     EXPECT_EQ(f.dataSet.RefreshData(), 1);
     EXPECT_EQ(f.dataSet.rowCount(), 1);
+    EXPECT_EQ(f.user(0), QStringLiteral("zed"));
 
     f.storage->Clear(); // on the main thread: at once
     EXPECT_EQ(f.dataSet.rowCount(), 0);
+}
+
+TEST(ObjDataSet, RefreshMergesByObjectSoRowsThatStayKeepTheirIndexes)
+{
+    TesterComplaints complaints;
+    Fixture f({{"alice", 1}, {"bob", 2}, {"carol", 3}});
+    QAbstractItemModelTester tester(&f.dataSet, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QPersistentModelIndex carol = f.dataSet.index(2, 0);
+    f.dataSet.SetRecNo(3);
+    QSignalSpy reset(&f.dataSet, &QAbstractItemModel::modelReset);
+    std::thread worker([&] {
+        TStorageWriteLock lock(*f.storage);
+        // Made before alice goes, so it cannot take her address.
+        f.storage->Insert(2, new TestConn(QStringLiteral("dan"), 4));
+        f.storage->Delete(0);
+        f.storage->ItemAs<TestConn>(2)->number = 33;
+    });
+    worker.join();
+    f.dataSet.RefreshData();
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(f.dataSet.rowCount(), 3);
+    EXPECT_EQ(QStringList({f.user(0), f.user(1), f.user(2)}),
+              QStringList({QStringLiteral("bob"), QStringLiteral("dan"), QStringLiteral("carol")}));
+    EXPECT_EQ(carol.row(), 2);
+    EXPECT_EQ(f.dataSet.data(f.dataSet.index(2, 1)).toInt(), 33);
+    EXPECT_EQ(f.dataSet.RecNo(), 3) << "the current record follows its object";
+}
+
+// A worker changes the list all the time, as a scan does, and posts a
+// refresh after each batch; the main thread meanwhile reads every row as a
+// view would. Each object keeps UserName == "u<Number>" under the write
+// lock, so a row that mixes two states, or a row that is gone, shows.
+TEST(ObjDataSet, AViewReadingWhileAWorkerChangesTheListSeesWholeRows)
+{
+    TesterComplaints complaints;
+    auto storage = std::make_shared<TListStorage>();
+    for (int i = 0; i < 50; ++i)
+        storage->Add(new TestConn(QStringLiteral("u%1").arg(i), i));
+    TObjDataSet dataSet;
+    dataSet.SetStorage(storage);
+    dataSet.AddField(QStringLiteral("UserName"));
+    dataSet.AddField(QStringLiteral("Number"));
+    dataSet.Open();
+    QAbstractItemModelTester tester(&dataSet, QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int round = 0; round < 300; ++round) {
+            {
+                TStorageWriteLock lock(*storage);
+                for (int i = 0; i < storage->Count(); i += 3) {
+                    auto* conn = storage->ItemAs<TestConn>(i);
+                    conn->number += 1000;
+                    conn->userName = QStringLiteral("u%1").arg(conn->number);
+                }
+            }
+            if (round % 5 == 4)
+                storage->Delete(round % std::max(1, storage->Count()));
+            storage->Insert(round % 7, new TestConn(QStringLiteral("u%1").arg(-round), -round));
+            if (round % 100 == 99)
+                storage->Clear();
+            dataSet.RefreshData(); // posted to the main thread
+        }
+        done = true;
+    });
+    int reads = 0;
+    int bad = 0;
+    while (!done || MainThreadDispatcher::PendingCount() > 0) {
+        MainThreadDispatcher::RunPending(1);
+        for (int row = 0; row < dataSet.rowCount(); ++row) {
+            const QVariant name = dataSet.data(dataSet.index(row, 0));
+            const QVariant number = dataSet.data(dataSet.index(row, 1));
+            ++reads;
+            if (!name.isValid() || name.toString() != QStringLiteral("u%1").arg(number.toInt()))
+                ++bad;
+        }
+    }
+    worker.join();
+    MainThreadDispatcher::RunPending(0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(bad, 0) << "rows that were not whole: " << bad << " of " << reads;
+
+    // After the last refresh the snapshot is the list.
+    dataSet.RefreshData();
+    TStorageReadLock lock(*storage);
+    ASSERT_EQ(dataSet.rowCount(), storage->Count());
+    for (int row = 0; row < storage->Count(); ++row)
+        EXPECT_EQ(dataSet.data(dataSet.index(row, 1)).toInt(), storage->ItemAs<TestConn>(row)->number);
 }
 
 TEST(ObjDataSet, RecordNumbersAndCurrentObject)

@@ -60,6 +60,42 @@ TEST(TxTimer, UnreferencedEventsAreDroppedUnrun)
     EXPECT_EQ(dropped, 0);
 }
 
+// A synchronized event waits for the main thread while the timer thread
+// holds it; an owner that lets it go meanwhile keeps it from running.
+TEST(TxTimer, SynchronizedEventLetGoBeforeItsTurnNeverRuns)
+{
+    QuietTimer t;
+    std::atomic<int> runs{0};
+    auto event = t.timer->AddEvent(1, QStringLiteral("Page Refresh"), true, [&](TxTimer&) { ++runs; });
+    event->Start();
+    // Not through the event loop: the call must wait until the event is gone.
+    for (int i = 0; i < 5000 && !t.timer->InSynchronize(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(t.timer->InSynchronize());
+    event.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !t.timer->InSynchronize() && t.timer->Count() == 0; }));
+    EXPECT_EQ(runs, 0);
+}
+
+// With no event to wait for the thread sleeps until one comes; terminating
+// wakes it.
+TEST(TxTimer, TerminateAndWaitReturnsForAnIdleTimer)
+{
+    CapturedDebugOutput quiet;
+    auto timer = newTimer();
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        timer->TerminateAndWait();
+        returned = true;
+    });
+    const bool inTime = testsupport::waitUntil([&] { return returned.load(); }, 10000);
+    if (!inTime)
+        timer->Shutdown(); // frees the caller so that the test can end
+    caller.join();
+    EXPECT_TRUE(inTime);
+    EXPECT_TRUE(timer->Finished());
+}
+
 TEST(TxTimer, SynchronizedEventsRunOnTheMainThreadAndOthersOnTheTimerThread)
 {
     QuietTimer t;

@@ -437,6 +437,105 @@ TEST_F(RegistryTest, DamagedOrForeignFilesAreRefusedAndLeftAlone)
     EXPECT_EQ(RegistryKey::open(RegRoot::CurrentUser, "Software")->readInteger("Works"), 1);
 }
 
+TEST_F(RegistryTest, ADamagedFileIsFoundAtOpenNeverWrittenAndEveryReadFails)
+{
+    {
+        RegistryKey servers = RegistryKey::create(RegRoot::CurrentUser, "Software\\Tovik\\Servers");
+        for (int k = 0; k < 60; ++k) {
+            RegistryKey key = servers.createSubKey(QStringLiteral("FS%1").arg(k));
+            for (int v = 0; v < 40; ++v)
+                key.writeString(QStringLiteral("Value%1").arg(v), QStringLiteral("setting %1 of server %2").arg(v).arg(k));
+        }
+    }
+    Registry::reopen(); // the last connection folds the journal into the file
+    const QString path = Registry::filePath(RegRoot::CurrentUser);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+    ASSERT_GT(bytes.size(), 12 * pageSize);
+    QRandomGenerator noise(20);
+    for (int page = 2; page <= 12; ++page) {
+        for (int i = 0; i < 200; ++i)
+            bytes[(page - 1) * pageSize + 100 + i] = char(noise.generate());
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    Registry::reopen();
+
+    auto expectDamaged = [&](const char* what, const std::function<void()>& action) {
+        const std::string error = errorOf(action);
+        EXPECT_NE(error.find("is damaged"), std::string::npos) << what << ": " << error;
+        EXPECT_NE(error.find(path.toStdString()), std::string::npos) << what << ": " << error;
+    };
+    expectDamaged("open", [] { RegistryKey::open(RegRoot::CurrentUser, "Software\\Tovik\\Servers\\FS7"); });
+    expectDamaged("read with a default", [] {
+        RegistryKey::create(RegRoot::CurrentUser, "Software\\Tovik\\Servers\\FS7").readString("Value3", "default");
+    });
+    expectDamaged("write", [] { RegistryKey::create(RegRoot::CurrentUser, "Software\\New").writeInteger("A", 1); });
+    expectDamaged("change counter", [] { Registry::changeCounter(RegRoot::CurrentUser); });
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bytes) << "the damaged file was written";
+    file.close();
+
+    // Refused without being opened again until the program reopens: a file
+    // put in its place meanwhile is not looked at before then.
+    ASSERT_TRUE(QFile::remove(path));
+    expectDamaged("after the file went", [] { RegistryKey::open(RegRoot::CurrentUser, "Software"); });
+    EXPECT_FALSE(QFile::exists(path));
+    Registry::reopen();
+    RegistryKey::create(RegRoot::CurrentUser, "Software").writeInteger("Fresh", 1);
+    EXPECT_EQ(RegistryKey::open(RegRoot::CurrentUser, "Software")->readInteger("Fresh"), 1);
+
+    // The other root is a file of its own and goes on working.
+    RegistryKey::create(RegRoot::LocalMachine, "Software").writeInteger("Fine", 1);
+    EXPECT_EQ(RegistryKey::open(RegRoot::LocalMachine, "Software")->readInteger("Fine"), 1);
+}
+
+TEST_F(RegistryTest, AReadOnlyFileOrFolderIsReadAndWritesSayWhatIsReadOnly)
+{
+    const QString path = Registry::filePath(RegRoot::CurrentUser);
+    const QString folder = QFileInfo(path).absolutePath();
+    struct Case {
+        const char* label;
+        QString chmodPath;
+        mode_t mode;
+        mode_t restore;
+        QString readOnly; // what the write error names
+    };
+    const Case cases[] = {
+        {"file 0400", path, 0400, 0600, QStringLiteral("The registry file %1 is read-only").arg(path)},
+        {"folder 0500", folder, 0500, 0700,
+         QStringLiteral("The folder %1 of the registry file %2 is read-only").arg(folder, path)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegistryKey::create(RegRoot::CurrentUser, "Software\\Tovik").writeString("Name", "kept");
+        Registry::reopen();
+        ASSERT_EQ(::chmod(QFile::encodeName(c.chmodPath).constData(), c.mode), 0);
+
+        std::optional<RegistryKey> key;
+        EXPECT_EQ(errorOf([&] { key = RegistryKey::open(RegRoot::CurrentUser, "Software\\Tovik"); }), "");
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->readString("Name"), QStringLiteral("kept"));
+        EXPECT_EQ(key->readInteger("Missing", 5), 5);
+        const std::string error = errorOf([&] { key->writeString("Name", "changed"); });
+        EXPECT_NE(error.find(c.readOnly.toStdString()), std::string::npos) << error;
+        EXPECT_NE(errorOf([] { RegistryKey::create(RegRoot::CurrentUser, "Software\\Other"); }).find("read-only"),
+                  std::string::npos);
+        EXPECT_EQ(key->readString("Name"), QStringLiteral("kept"));
+
+        key.reset();
+        Registry::reopen();
+        ASSERT_EQ(::chmod(QFile::encodeName(c.chmodPath).constData(), c.restore), 0);
+        RegistryKey::create(RegRoot::CurrentUser, "Software\\Tovik").writeString("Name", "writable again");
+        EXPECT_EQ(RegistryKey::open(RegRoot::CurrentUser, "Software\\Tovik")->readString("Name"),
+                  QStringLiteral("writable again"));
+        Registry::reopen();
+    }
+}
+
 TEST_F(RegistryTest, AWriterHoldingTheLockDelaysWritesButNotReads)
 {
     RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, "Software\\Locked");

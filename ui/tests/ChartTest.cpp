@@ -7,17 +7,53 @@
 
 namespace {
 
+// Texts of every kind of property; each name takes the first one that it
+// accepts and that changes what it reads back.
+const QStringList kOtherValues = {
+    QStringLiteral("True"), QStringLiteral("False"), QStringLiteral("$0080FFFF"), QStringLiteral("clRed"),
+    QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("12.5"), QStringLiteral("Verdana,9,clMaroon,[fsBold]"),
+    QStringLiteral("Arial,7,clRed,[]"), QStringLiteral("psDash"), QStringLiteral("psSolid"),
+    QStringLiteral("bsClear"), QStringLiteral("bsSolid"), QStringLiteral("laLeft"), QStringLiteral("laTop"),
+    QStringLiteral("taCenter"), QStringLiteral("taRightJustify"), QStringLiteral("gdTopBottom"),
+    QStringLiteral("gdFromTopLeft"), QStringLiteral("pbmTile"), QStringLiteral("pbmStretch"),
+    QStringLiteral("mbSide"), QStringLiteral("mbNone")};
+
 TEST(ChartProperties, EveryNameReadsBackWhatItWrites)
 {
     TChart chart;
     const QStringList names = ChartPropertyNames();
     ASSERT_GT(names.size(), 100);
-    for (const QString& name : names) {
+    auto everything = [&] {
+        QStringList values;
+        for (const QString& name : names)
+            values << chart.Property(name);
+        return values;
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
         bool found = false;
-        const QString text = chart.Property(name, &found);
+        const QString before = chart.Property(name, &found);
         ASSERT_TRUE(found) << qPrintable(name);
-        EXPECT_TRUE(chart.SetProperty(name, text)) << qPrintable(name) << "=" << qPrintable(text);
-        EXPECT_EQ(chart.Property(name.toLower()), text) << "names ignore case: " << qPrintable(name);
+        const QStringList all = everything();
+        QString written;
+        for (const QString& candidate : kOtherValues) {
+            if (chart.SetProperty(name, candidate) && chart.Property(name) != before) {
+                written = candidate;
+                break;
+            }
+        }
+        ASSERT_FALSE(written.isEmpty()) << "no other value sticks: " << qPrintable(name) << "=" << qPrintable(before);
+        const QString after = chart.Property(name);
+        // The value read back is a text the name takes again, and the
+        // change touched this name alone.
+        EXPECT_TRUE(chart.SetProperty(name, after)) << qPrintable(name) << "=" << qPrintable(after);
+        EXPECT_EQ(chart.Property(name.toLower()), after) << "names ignore case: " << qPrintable(name);
+        QStringList changed = everything();
+        EXPECT_EQ(changed[i], after);
+        changed[i] = before;
+        EXPECT_EQ(changed, all) << "writing " << qPrintable(name) << " changed other names";
+        EXPECT_TRUE(chart.SetProperty(name, before)) << qPrintable(name) << "=" << qPrintable(before);
+        EXPECT_EQ(chart.Property(name), before) << qPrintable(name);
     }
     bool found = true;
     EXPECT_TRUE(chart.Property(QStringLiteral("Legend.NoSuchPart"), &found).isEmpty());

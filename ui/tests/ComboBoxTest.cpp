@@ -1,7 +1,9 @@
 // Completion, history, drop-down width and the hover list of the combo
 // boxes.
 #include "ui/ComboBox98.h"
+#include "ui/OfficeColorScheme.h"
 #include "ui/PopUpListBox.h"
+#include "ui/SkinManager.h"
 #include "ui/TovikComboBox.h"
 
 #include "testsupport/TestSupport.h"
@@ -11,11 +13,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QImage>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -158,6 +163,69 @@ TEST_F(ComboTest, DroppedWidthDefaultsToTheBoxWidth)
     ASSERT_TRUE(testsupport::waitUntil([&] { return combo_->view()->isVisible(); }));
     EXPECT_EQ(combo_->view()->window()->width(), combo_->width() + 60);
     combo_->hidePopup();
+}
+
+// The drop-down list is a framed list in the scheme's colours, also under
+// the skin that paints menus: no icon column, no menu colours, and an edge
+// on a white form.
+TEST(ComboDropDown, IsAFramedListInTheSchemesColours)
+{
+    for (const int kind : {TCommonSkinManager::skBlue, TCommonSkinManager::skSilver, TCommonSkinManager::skBlack}) {
+        SCOPED_TRACE(kind);
+        TCommonSkinManager::SetSkinKind(kind);
+        QWidget form;
+        QPalette white = form.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        form.setPalette(white);
+        form.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&form);
+        auto* combo = new TTovikComboBox(&form);
+        combo->setEditable(false);
+        combo->addItems({QStringLiteral("FS1"), QStringLiteral("FS2"), QStringLiteral("FS3")});
+        combo->setCurrentIndex(1);
+        layout->addWidget(combo);
+        layout->addStretch();
+        form.resize(220, 200);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        combo->showPopup();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return combo->view()->isVisible(); }));
+        QWidget* popup = combo->view()->parentWidget();
+        QApplication::processEvents();
+        const QImage image = popup->grab().toImage();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/combo-drop-down-%1.png").arg(kind)));
+
+        const QColor frame = OfficeColors().frame;
+        const int w = image.width();
+        const int h = image.height();
+        for (const QPoint& p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)}) {
+            EXPECT_NE(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+            EXPECT_EQ(image.pixelColor(p), frame) << p.x() << "," << p.y();
+    }
+    // Rows as a list paints them: the list's background where a menu has
+    // its icon column, the list's highlight behind the current item.
+    QAbstractItemView* view = combo->view();
+    auto centre = [&](int row) {
+        return view->viewport()->mapTo(popup, view->visualRect(view->model()->index(row, 0)).center());
+    };
+    const QColor base = view->palette().color(QPalette::Base);
+    EXPECT_EQ(image.pixelColor(QPoint(4, centre(0).y())), base);
+    EXPECT_EQ(image.pixelColor(QPoint(4, centre(2).y())), base);
+    // The current row: one colour across, close to the list's highlight
+    // (the style shades it a little), far from the menu's.
+    const QColor current = image.pixelColor(QPoint(4, centre(1).y()));
+    EXPECT_EQ(image.pixelColor(QPoint(w / 2, centre(1).y())), current);
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(current, view->palette().color(QPalette::Highlight)), 32);
+    EXPECT_GT(distance(current, OfficeColors().selected1), 48);
+    combo->hidePopup();
+    }
+    TCommonSkinManager::SetSkinKind(TCommonSkinManager::skBlue);
 }
 
 class HoverListTest : public ComboTest {

@@ -126,6 +126,11 @@ SshTestServer* instance = nullptr;
 
 class SshEnvironment : public ::testing::Environment {
 public:
+#if defined(__SANITIZE_THREAD__)
+    // sshd and the ssh tools start through QProcess, whose children the
+    // thread sanitizer cannot follow: every report after one is false.
+    void SetUp() override { GTEST_SKIP() << "the SSH tests do not run under ThreadSanitizer"; }
+#endif
     void TearDown() override { SshTestServer::StopIfStarted(); }
 };
 

@@ -4,10 +4,18 @@
 
 #include "GridSample.h"
 
+#include "foundation/ObjDataSet.h"
+#include "foundation/VariantOrder.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelection>
 #include <QPersistentModelIndex>
+#include <QSortFilterProxyModel>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -136,3 +144,142 @@ TEST_F(GroupModelTest, PersistentIndexesFollowTheirRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupModelTest, SelectionsMapBothWaysAndProxiesStackAboveAndBelow)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    QAbstractProxyModel* proxy = &model_;
+    EXPECT_EQ(proxy->sourceModel(), &source_);
+    model_.SetGroupColumns({Server});
+    {
+        // The source's row headers are not the proxy's (three group rows).
+        QAbstractItemModelTester tester(&model_, QAbstractItemModelTester::FailureReportingMode::Warning);
+        source_.setHeaderData(4, Qt::Vertical, QStringLiteral("fifth"));
+        source_.setHeaderData(Files, Qt::Horizontal, QStringLiteral("Files in use"));
+        EXPECT_EQ(model_.headerData(Files, Qt::Horizontal).toString(), QStringLiteral("Files in use"));
+    }
+
+    // A group row drops out on the way to the source; its data rows stay.
+    const QModelIndex fs1 = Group(QStringLiteral("FS1"));
+    QItemSelection chosen;
+    chosen.select(fs1, fs1.siblingAtColumn(Note));
+    chosen.select(model_.index(0, 0, fs1), model_.index(1, Note, fs1));
+    const QItemSelection inSource = model_.mapSelectionToSource(chosen);
+    QList<int> sourceRows;
+    for (const QModelIndex& index : inSource.indexes())
+        if (!sourceRows.contains(index.row()))
+            sourceRows << index.row();
+    std::sort(sourceRows.begin(), sourceRows.end());
+    EXPECT_EQ(sourceRows, QList<int>({0, 1}));
+    EXPECT_EQ(inSource.indexes().size(), 2 * 5);
+    const QItemSelection back = model_.mapSelectionFromSource(inSource);
+    EXPECT_EQ(back.indexes().size(), 2 * 5);
+    for (const QModelIndex& index : back.indexes())
+        EXPECT_EQ(index.parent(), fs1);
+
+    // Above: a filter over the groups keeps a group while a row in it matches.
+    QSortFilterProxyModel above;
+    above.setRecursiveFilteringEnabled(true);
+    above.setFilterKeyColumn(Id);
+    above.setSourceModel(&model_);
+    {
+        QAbstractItemModelTester tester(&above, QAbstractItemModelTester::FailureReportingMode::Warning);
+        above.setFilterFixedString(QStringLiteral("SYS"));
+        EXPECT_EQ(above.rowCount(), 3);
+        const QModelIndex group = above.index(1, 0);
+        ASSERT_EQ(above.rowCount(group), 1);
+        const QModelIndex sys = above.index(0, Id, group);
+        EXPECT_EQ(sys.data().toString(), QStringLiteral("FS2/SYS"));
+        EXPECT_EQ(model_.mapToSource(above.mapToSource(sys)), source_.index(2, Id));
+        source_.setData(source_.index(3, Id), QStringLiteral("FS2/SYS2"));
+        EXPECT_EQ(above.rowCount(above.index(1, 0)), 2);
+    }
+
+    // Below: the groups follow a filter between them and the source.
+    QSortFilterProxyModel below;
+    below.setSourceModel(&source_);
+    below.setFilterKeyColumn(Server);
+    TGridGroupModel grouped;
+    grouped.setSourceModel(&below);
+    grouped.SetGroupColumns({Server});
+    {
+        QAbstractItemModelTester tester(&grouped, QAbstractItemModelTester::FailureReportingMode::Warning);
+        EXPECT_EQ(grouped.rowCount(), 3);
+        below.setFilterRegularExpression(QStringLiteral("FS[13]"));
+        ASSERT_EQ(grouped.rowCount(), 2);
+        EXPECT_EQ(grouped.index(1, 0).data(TGridGroupModel::GroupValueRole).toString(), QStringLiteral("FS3"));
+        const QModelIndex fs3 = grouped.index(0, Id, grouped.index(1, 0));
+        EXPECT_EQ(below.mapToSource(grouped.mapToSource(fs3)), source_.index(4, Id));
+        below.setFilterRegularExpression(QString());
+        EXPECT_EQ(grouped.rowCount(), 3);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << qPrintable(g_warnings.join(QLatin1Char('\n')));
+}
+
+class Sample : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariant Value MEMBER value)
+public:
+    explicit Sample(QVariant v) : value(std::move(v)) {}
+    QVariant value;
+};
+
+// The grid and the data set under it put values in one order: numbers by
+// value (exactly, also past 2^53), texts folding case first, missing
+// values first.
+TEST(GridSorting, AGridSortsLikeTheDataSetUnderIt)
+{
+    const struct {
+        const char* label;
+        QVariantList values; // as added
+        QVariantList sorted; // as the grid and the data set order them
+    } cases[] = {
+        {"texts",
+         {QStringLiteral("bob"), QStringLiteral("Alice"), QStringLiteral("carol"), QStringLiteral("Bob"),
+          QStringLiteral("alice"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("ab")},
+         {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("ab"), QStringLiteral("Alice"),
+          QStringLiteral("alice"), QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("carol")}},
+        {"numbers",
+         {10, 2.5, qlonglong(9007199254740993LL), QVariant(), 9007199254740992.0, -3, 9u, QVariant()},
+         {QVariant(), QVariant(), -3, 2.5, 9u, 10, 9007199254740992.0, qlonglong(9007199254740993LL)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto storage = std::make_shared<TListStorage>();
+        for (const QVariant& value : c.values)
+            storage->Add(new Sample(value));
+        TObjDataSet dataSet;
+        dataSet.SetStorage(storage);
+        dataSet.AddField(QStringLiteral("Value"));
+        dataSet.Open();
+        TGridGroupModel grid;
+        grid.setSourceModel(&dataSet);
+        grid.sort(0, Qt::AscendingOrder);
+
+        std::vector<int> gridOrder;
+        QVariantList shown;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            gridOrder.push_back(grid.mapToSource(grid.index(row, 0)).row() + 1);
+            shown << grid.index(row, 0).data(Qt::EditRole);
+        }
+        EXPECT_EQ(gridOrder, dataSet.SortedRecords(QStringLiteral("Value")));
+        ASSERT_EQ(shown.size(), c.sorted.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].isValid(), c.sorted[i].isValid()) << i;
+            EXPECT_EQ(CompareVariants(shown[i], c.sorted[i]), 0) << i << ": " << qPrintable(shown[i].toString());
+        }
+        // Every value is found again where the order puts it.
+        for (const QVariant& value : c.values) {
+            if (value.isValid())
+                EXPECT_GT(dataSet.FindRecord(QStringLiteral("Value"), value), 0) << qPrintable(value.toString());
+        }
+    }
+}
+
+} // namespace
+
+#include "GridModelTest.moc"

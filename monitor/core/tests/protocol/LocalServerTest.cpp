@@ -4,13 +4,13 @@
 #include "ServerTestSupport.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/ServerPort.h"
+#include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/protocol/RawPeer.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/ServerEvents.h"
 #include "platform/Registry.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -308,11 +308,11 @@ TEST_F(LocalServerTest, PeersOfAnotherUserAreRefused)
         GTEST_SKIP() << "no user nobody";
     const auto server = Start();
 
-    QProcess child;
-    child.start(helperPath(QStringLiteral("monitor_core_peer_child")),
-                {server->GetPort(), QString::number(nobody->pw_uid), QString::number(nobody->pw_gid)});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    EXPECT_EQ(child.exitCode(), 1) << child.readAllStandardOutput().constData();
+    const ChildResult child = ChildProcess::Run(
+        QStringLiteral("monitor_core_peer_child"),
+        {server->GetPort(), QString::number(nobody->pw_uid), QString::number(nobody->pw_gid)}, {}, false, 30000);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 1) << child.out.toStdString();
     EXPECT_EQ(server->ConnectionCount(), 0);
     EXPECT_TRUE(NewClient(server->GetPort())->TakeLock(QStringLiteral("Foreign"))) << "the other user got nothing";
 }
