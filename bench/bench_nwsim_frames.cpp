@@ -1,8 +1,8 @@
 // How the simulator cuts a link's byte stream into frames: a 1 MiB frame
 // arriving in pieces of a few bytes must cost time in proportion to its
 // size, as one arriving whole does.
-#include "nwsim/FrameAssembler.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/FrameAssembler.h"
+#include "platform/nwwire/Wire.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +11,10 @@ namespace {
 void FrameInPieces(benchmark::State& state)
 {
     const qsizetype piece = state.range(0);
-    const QByteArray body(nwclient::wire::MaxFrameSize - 16, 'x');
-    const QByteArray frame = nwclient::wire::frame(body);
+    const QByteArray body(nwwire::MaxFrameSize - 16, 'x');
+    const QByteArray frame = nwwire::frame(body);
     for (auto _ : state) {
-        nwsim::FrameAssembler frames(2, nwclient::wire::MaxFrameSize);
+        nwwire::FrameAssembler frames(2, nwwire::MaxFrameSize);
         int bodies = 0;
         for (qsizetype at = 0; at < frame.size(); at += piece) {
             frames.append(frame.mid(at, piece));

@@ -106,6 +106,8 @@ bool TPropertyObjectFieldAdapter::SetValue(QObject* object, const TObjField& fie
 
 TObjDataSet::TObjDataSet(QObject* parent) : QAbstractTableModel(parent)
 {
+    if (IsMainThread())
+        postGuard_ = PostGuard(this);
     adapter_ = std::make_shared<TPropertyObjectFieldAdapter>();
     ColumnsChanged();
     SetStorage(std::make_shared<TListStorage>());
@@ -467,7 +469,7 @@ int TObjDataSet::RefreshData()
 {
     if (!IsMainThread()) {
         // The model and its views belong to the main thread.
-        MainThreadDispatcher::Post(this, [this] { RefreshData(); });
+        MainThreadDispatcher::Post(postGuard_, [this] { RefreshData(); });
         return storage_ ? storage_->Count() : 0;
     }
     if (rebuildIndexOnRefresh_) {

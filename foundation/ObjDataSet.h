@@ -25,6 +25,7 @@
 // sorted index of those fields (made on demand unless UseAutoIndex is off),
 // or by a scan.
 #include "foundation/ListStorage.h"
+#include "foundation/MainThreadDispatcher.h"
 
 #include <QAbstractTableModel>
 #include <QFlags>
@@ -251,6 +252,7 @@ private:
     std::vector<TObjField> columns_; // fields_, or "RecNo" alone
     std::vector<std::unique_ptr<Index>> indexes_;
     std::vector<Row> rows_;          // the snapshot the views read
+    PostGuard postGuard_;            // made on the main thread, for refreshes asked by workers
     std::uint64_t rowsVersion_ = 1;  // counts changes of rows_
 
     bool active_ = false;

@@ -6,6 +6,7 @@
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerMgmtClient.h"
+#include "platform/nwwire/AgentOpcodes.h"
 
 #include <QFile>
 #include <cstring>
@@ -15,23 +16,7 @@ using agent::Put32;
 
 namespace {
 
-// Opcodes of "TOVIK:STD5".
-enum Opcode : std::uint8_t {
-    OpAlive = 1,
-    OpDosName = 2,
-    OpSaveFile = 3,
-    OpProcessorStats = 50,
-    OpSearchPath = 100,
-    OpDeleteSearchPath = 101,
-    OpAddSearchPath = 102,
-    OpQueryValue = 105,
-    OpExecuteNcf = 121,
-    OpDropConnection = 201,
-    OpClearInactive = 203,
-    OpStatus = 212,
-    OpModuleNames = 248,
-    OpNlmList = 249,
-};
+namespace std5 = nwwire::agent::std5;
 
 // Request limits: opcodes 2 and 3 are built in a 202-byte buffer, 105 in
 // one of 518 bytes.
@@ -124,7 +109,7 @@ bool IsAgentAvailable(ConnRef ref)
 {
     if (!IsModuleLoaded(ref, QStringLiteral("KLAGENT")))
         return false;
-    agent::Reply reply = agent::Request(ref, opcodeOnly(OpAlive), 1);
+    agent::Reply reply = agent::Request(ref, opcodeOnly(std5::Alive), 1);
     return reply.ok() && !reply.data.isEmpty() && reply.data[0] != 0;
 }
 
@@ -136,7 +121,7 @@ QString AgentGetDosName(ConnRef ref, const QString& dosPath)
         if (!unc.isEmpty() && files->FileDate(unc).isValid())
             return mounted;
     }
-    QByteArray request = opcodeOnly(OpDosName) + agent::RequestText(dosPath, DosNameMax) + '\0';
+    QByteArray request = opcodeOnly(std5::DosName) + agent::RequestText(dosPath, DosNameMax) + '\0';
     TBusyBracket busy;
     agent::Reply reply = agent::Request(ref, request, 201);
     return reply.ok() ? agent::ZText(reply.data, 0) : QString();
@@ -152,7 +137,7 @@ void AgentSaveFile(ConnRef ref, const QString& sourcePath, const QString& destPa
     QByteArray source = agent::RequestText(sourcePath, SaveFilePathsMax);
     QByteArray dest = agent::RequestText(destPath, SaveFilePathsMax - int(source.size()));
     TBusyBracket busy;
-    agent::Reply reply = agent::Request(ref, opcodeOnly(OpSaveFile) + source + '\0' + dest + '\0', 1);
+    agent::Reply reply = agent::Request(ref, opcodeOnly(std5::SaveFile) + source + '\0' + dest + '\0', 1);
     if (!reply.ok() || reply.data.isEmpty() || reply.data[0] == 0)
         throw Exception(failure);
 }
@@ -165,7 +150,7 @@ std::optional<QList<TSearchPath>> AgentGetSearchPaths(ConnRef ref)
     TBusyBracket busy;
     QList<TSearchPath> paths;
     for (std::uint32_t index = 1; index <= MaxSearchPaths; ++index) {
-        agent::Reply reply = agent::RequestOn(h.handle(), withU32(OpSearchPath, index), 505);
+        agent::Reply reply = agent::RequestOn(h.handle(), withU32(std5::SearchPath, index), 505);
         if (!reply.ok() || reply.data.size() < 4)
             break;
         paths << TSearchPath{agent::ZText(reply.data, 4), Get32(reply.data, 0)};
@@ -175,18 +160,18 @@ std::optional<QList<TSearchPath>> AgentGetSearchPaths(ConnRef ref)
 
 bool AgentDeleteSearchPath(ConnRef ref, std::uint32_t number)
 {
-    return resultOf(agent::Request(ref, withU32(OpDeleteSearchPath, number), 4)) == 0;
+    return resultOf(agent::Request(ref, withU32(std5::DeleteSearchPath, number), 4)) == 0;
 }
 
 bool AgentAddSearchPath(ConnRef ref, const QString& path)
 {
     QByteArray text = agent::RequestText(path, SearchPathMax);
-    return resultOf(agent::Request(ref, agent::FixedRequest(OpAddSearchPath, text, 82), 4)) == 0;
+    return resultOf(agent::Request(ref, agent::FixedRequest(std5::AddSearchPath, text, 82), 4)) == 0;
 }
 
 int AgentGetStatus(ConnRef ref, TAgentConnCounts& counts)
 {
-    agent::Reply reply = agent::Request(ref, opcodeOnly(OpStatus), 16);
+    agent::Reply reply = agent::Request(ref, opcodeOnly(std5::Status), 16);
     if (!reply.ok() || reply.data.size() < 16)
         return -1;
     counts = {Get32(reply.data, 0), Get32(reply.data, 4), Get32(reply.data, 8), Get32(reply.data, 12)};
@@ -195,12 +180,12 @@ int AgentGetStatus(ConnRef ref, TAgentConnCounts& counts)
 
 std::int32_t AgentDropConnection(ConnRef ref, std::uint32_t connNumber)
 {
-    return resultOf(agent::Request(ref, withU32(OpDropConnection, connNumber), 4));
+    return resultOf(agent::Request(ref, withU32(std5::DropConnection, connNumber), 4));
 }
 
 std::int32_t AgentClearInactiveConnections(ConnRef ref, std::uint32_t minutes, bool includeWithOpenFiles)
 {
-    QByteArray request = withU32(OpClearInactive, minutes);
+    QByteArray request = withU32(std5::ClearInactive, minutes);
     request.append(includeWithOpenFiles ? '\x01' : '\x00');
     return resultOf(agent::Request(ref, request, 4));
 }
@@ -218,7 +203,7 @@ bool AgentGetProcessorStats(ConnHandle handle, QByteArray& data)
         data.resize(32);
     // The wanted size travels in one byte.
     auto size = static_cast<std::uint8_t>(std::min<qsizetype>(data.size(), 255));
-    QByteArray request = opcodeOnly(OpProcessorStats);
+    QByteArray request = opcodeOnly(std5::ProcessorStats);
     request.append(static_cast<char>(size));
     agent::Reply reply = agent::RequestOn(handle, request, size);
     if (!reply.ok()) {
@@ -234,14 +219,14 @@ QString AgentQueryValue(ConnRef ref, const QString& fileName, const QString& dos
     QByteArray file = agent::RequestText(fileName, QueryValueMax);
     QByteArray list = agent::RequestText(dosSearchList, QueryValueMax - int(file.size()));
     agent::Reply reply =
-        agent::Request(ref, opcodeOnly(OpQueryValue) + file + '\0' + list + '\0', 513, agent::Lookup::Fresh);
+        agent::Request(ref, opcodeOnly(std5::QueryValue) + file + '\0' + list + '\0', 513, agent::Lookup::Fresh);
     return reply.ok() ? agent::ZText(reply.data, 0) : QString();
 }
 
 bool AgentGetModuleNames(ConnRef ref, QStringList& strings)
 {
     strings.clear();
-    agent::Reply reply = agent::Request(ref, opcodeOnly(OpModuleNames), 15360);
+    agent::Reply reply = agent::Request(ref, opcodeOnly(std5::ModuleNames), 15360);
     if (!reply.ok())
         return false;
     for (qsizetype pos = 0; pos < reply.data.size();) {
@@ -286,7 +271,7 @@ int AgentGetNlmList(ConnHandle handle, const std::function<void(const TNlmInfo&)
     std::uint32_t index = 0;
     std::uint32_t total = 0;
     do {
-        agent::Reply reply = agent::RequestOn(handle, withU32(OpNlmList, index), 32767);
+        agent::Reply reply = agent::RequestOn(handle, withU32(std5::NlmList, index), 32767);
         if (!reply.ok() || reply.data.size() <= 4)
             break;
         std::uint32_t claimed = 0;
@@ -309,7 +294,7 @@ std::int32_t ExecuteNcfFile(ConnRef ref, const QString& fileName)
         return -1;
     if (version > 312)
         return nwclient::SMExecuteNCFFile(h.handle(), fileName);
-    agent::Reply reply = agent::RequestOn(h.handle(), agent::FixedRequest(OpExecuteNcf, name, 130), 4);
+    agent::Reply reply = agent::RequestOn(h.handle(), agent::FixedRequest(std5::ExecuteNcf, name, 130), 4);
     return resultOf(reply);
 }
 

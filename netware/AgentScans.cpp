@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace cmd = nwwire::agent::cse6::command;
+
 namespace {
 
 QByteArray u32Bytes(std::uint32_t v)
@@ -157,7 +159,7 @@ void TScanProcess::ClearStatus()
 bool TScanProcess::UpdateStatus()
 {
     QByteArray reply;
-    if (Call(0, {}, &reply, 9) && ReplyLength() >= 9) {
+    if (Call(cmd::Status, {}, &reply, 9) && ReplyLength() >= 9) {
         done_ = reply[0] != 0;
         totalCount_ = static_cast<std::int32_t>(u32At(reply, 1));
         statusValue_ = u32At(reply, 5);
@@ -228,7 +230,7 @@ QByteArray TScanActiveConnsProcess::ParamBlock(bool includeNotLoggedIn, const QS
 
 TScanActiveConnsProcess::TScanActiveConnsProcess(ConnRef connRef, const QString& objectName, bool includeNotLoggedIn,
                                                  TNameCache* nameCache, TNlmUsageType usageMode)
-    : TScanProcess(connRef, QStringLiteral("TOVIK:CSE6")), nameCache_(nameCache ? nameCache : &NameCache())
+    : TScanProcess(connRef, QLatin1String(nwwire::agent::Cse6Service)), nameCache_(nameCache ? nameCache : &NameCache())
 {
     usageMode_ = usageMode;
     if (!HasConnHandle() || !nwswitches::scanConnectionsThroughAgent)
@@ -248,7 +250,7 @@ QString TScanActiveConnsProcess::NameOf(std::uint32_t objectId)
 
 void TScanActiveConnsProcess::GetConnections(QList<TConnInfoRec>& list)
 {
-    FetchBatches(5, 20, 1728, TConnInfoRec::Size, [&](const QByteArray& record) {
+    FetchBatches(cmd::ConnectionRecords, 20, 1728, TConnInfoRec::Size, [&](const QByteArray& record) {
         TConnInfoRec rec = TConnInfoRec::fromBytes(record);
         rec.userName = NameOf(rec.objectId);
         list.append(rec);
@@ -257,7 +259,7 @@ void TScanActiveConnsProcess::GetConnections(QList<TConnInfoRec>& list)
 
 void TScanActiveConnsProcess::GetConnectionEntries(QList<TConnEntry>& list)
 {
-    FetchBatches(6, 20, 468, TConnEntry::Size,
+    FetchBatches(cmd::ConnectionEntries, 20, 468, TConnEntry::Size,
                  [&](const QByteArray& record) { list.append(TConnEntry::fromBytes(record)); });
 }
 
@@ -275,7 +277,7 @@ void TScanActiveConnsProcess::GetConnectionLines(TaggedStringList& strings)
 void TScanActiveConnsProcess::GetLoggedInUsers(TaggedStringList& strings)
 {
     TNameCache& names = NameCache();
-    std::uint32_t firstNext = FetchBatches(7, 100, 408, 4, [&](const QByteArray& record) {
+    std::uint32_t firstNext = FetchBatches(cmd::ObjectIds, 100, 408, 4, [&](const QByteArray& record) {
         std::uint32_t id = u32At(record, 0);
         QString name = names.GetObjectName(GetConnHandle(), id, true);
         if (!name.isEmpty())
@@ -287,7 +289,7 @@ void TScanActiveConnsProcess::GetLoggedInUsers(TaggedStringList& strings)
 
 void TScanActiveConnsProcess::GetUserEntries(TaggedStringList& strings)
 {
-    FetchByIndex(2, 508, [&](const QByteArray& reply) {
+    FetchByIndex(cmd::UserByIndex, 508, [&](const QByteArray& reply) {
         std::uint32_t id = u32At(reply, 0);
         QString name = FixedFieldText(QByteArrayView(reply).sliced(4, 504));
         if (id != 0 && !name.isEmpty())
@@ -310,7 +312,7 @@ QByteArray TScanOpenFilesProcess::ParamBlock(bool includeServerFiles, bool longN
 
 TScanOpenFilesProcess::TScanOpenFilesProcess(ConnRef connRef, const QString& directory, const QString& fileFilter,
                                              bool includeServerFiles, bool longNames, TNlmUsageType usageMode)
-    : TScanProcess(connRef, QStringLiteral("TOVIK:CSE6"))
+    : TScanProcess(connRef, QLatin1String(nwwire::agent::Cse6Service))
 {
     usageMode_ = usageMode;
     if (!HasConnHandle() || !nwswitches::scanOpenFilesThroughAgent)
@@ -322,10 +324,10 @@ TScanOpenFilesProcess::TScanOpenFilesProcess(ConnRef connRef, const QString& dir
 
 void TScanOpenFilesProcess::GetOpenFileLines(TaggedStringList& strings)
 {
-    FetchByIndex(1, 500, [&](const QByteArray& reply) { strings.add(FixedFieldText(reply)); });
+    FetchByIndex(cmd::OpenFilePath, 500, [&](const QByteArray& reply) { strings.add(FixedFieldText(reply)); });
 }
 
 void TScanOpenFilesProcess::GetOpenFileDetails(TaggedStringList& strings)
 {
-    FetchByIndex(2, 501, [&](const QByteArray& reply) { strings.add(FixedFieldText(reply)); });
+    FetchByIndex(cmd::OpenFileLine, 501, [&](const QByteArray& reply) { strings.add(FixedFieldText(reply)); });
 }

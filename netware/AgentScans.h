@@ -6,6 +6,7 @@
 // open-file routines want), then fetches the results, by index or in
 // batches.
 #include "netware/ConnLookups.h"
+#include "platform/nwwire/AgentOpcodes.h"
 #include "netware/NameCache.h"
 #include "netware/RProcRequester.h"
 #include "netware/TaggedStrings.h"
@@ -104,7 +105,7 @@ private:
 
 class TScanActiveConnsProcess : public TScanProcess {
 public:
-    static constexpr std::uint32_t Kind = 65540;
+    static constexpr std::uint32_t Kind = nwwire::agent::cse6::ConnectionsScanKind;
 
     // nameCache null: the process-wide one. Starts the scan when a handle
     // was obtained, the agent connection-scan switch is on and objectName
@@ -137,7 +138,7 @@ private:
 
 class TScanOpenFilesProcess : public TScanProcess {
 public:
-    static constexpr std::uint32_t Kind = 65539;
+    static constexpr std::uint32_t Kind = nwwire::agent::cse6::OpenFilesScanKind;
 
     // Starts the scan when a handle was obtained, the agent open-file-scan
     // switch is on and directory with fileFilter has fewer than 500

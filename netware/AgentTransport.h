@@ -5,6 +5,7 @@
 // texts are OEM bytes ended by a NUL. Shared by the agent requests, the
 // server operations and the NLM manager.
 #include "netware/Connections.h"
+#include "platform/nwwire/AgentOpcodes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,7 @@
 
 namespace agent {
 
-constexpr const char* Std5Service = "TOVIK:STD5";
+constexpr const char* Std5Service = nwwire::agent::Std5Service;
 
 // A handle opened on a reference for one call and closed in every case;
 // not open for the reference 0 or when the library refuses it.

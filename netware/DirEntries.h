@@ -10,7 +10,7 @@
 // change entries raise TNWException (CheckNWError) with the messages
 // below; readers return neutral values.
 #include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "netware/FileMatch.h"
 
 #include "foundation/Words.h"
+#include "platform/nwwire/WildcardMatch.h"
 
 namespace {
 
@@ -117,27 +118,7 @@ bool MatchesMaskList(const QStringList& masks, const QString& fileName)
 
 bool MatchWildcard(const QString& name, const QString& mask)
 {
-    if (mask.isEmpty() || mask == QLatin1String("*") || mask == QLatin1String("*.*"))
-        return true;
-    // Greedy scan that returns to the last '*' when a segment fails.
-    qsizetype n = 0, m = 0, star = -1, resume = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] != u'*' && sameChar(mask[m], name[n])) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == u'*') {
-            star = m++;
-            resume = n;
-        } else if (star >= 0) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
-    return m == mask.size();
+    return nwwire::matchesWildcard(name, mask, nwwire::ConsoleMask);
 }
 
 QString ApplyWildcardName(const QString& name, const QString& pattern)

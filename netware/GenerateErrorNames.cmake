@@ -35,7 +35,7 @@ endfunction()
 
 emit_table(${IN16} errorNames16 4 table16)
 emit_table(${IN32} errorNames32 8 table32)
-set(content "// Generated from netware/data/nwerror-names-*.txt; do not edit.\n#include \"netware/NWErrorTables.h\"\n\nnamespace netware::detail {\n\n${table16}\n${table32}\n} // namespace netware::detail\n")
+set(content "// Generated from platform/nwwire/data/nwerror-names-*.txt; do not edit.\n#include \"netware/NWErrorTables.h\"\n\nnamespace netware::detail {\n\n${table16}\n${table32}\n} // namespace netware::detail\n")
 # Rewrite only on change, so an unchanged list rebuilds nothing.
 if(EXISTS ${OUT})
   file(READ ${OUT} old)

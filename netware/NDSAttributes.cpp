@@ -58,7 +58,7 @@ void ReadNDSAttribute(DSContext context, const QString& objectName, const QStrin
     do {
         DSReadReply reply;
         std::int32_t code = ReadAttribute(context, objectName, attributeName, iteration, ReplyBufferSize, reply);
-        if (code == codes::ErrNoSuchAttribute)
+        if (code == codes::ERR_NO_SUCH_ATTRIBUTE)
             return; // the attribute has no (more) values
         CheckNDSError(QStringLiteral("NWDSRead"), code);
         ReadNDSValues(reply, list);

@@ -89,7 +89,7 @@ std::uint32_t GetObjectID(ConnHandle handle, const QString& name)
     if (IsNDSConnection(handle)) {
         NDSContextScope context(GetConnHandleTreeName(handle), DefaultNDSContext());
         std::int32_t code = MapNameToID(context, handle, name, id);
-        if (code == codes::ErrNoSuchEntry)
+        if (code == codes::ERR_NO_SUCH_ENTRY)
             code = GetBinderyObjectID(handle, name, bindery::User, id);
         if (code != 0)
             code = MapNameToID(context, handle, toggledLeadingDot(name), id);

@@ -1,6 +1,6 @@
 #pragma once
 // The compiled-in completion-code name tables, generated at build time from
-// netware/data/nwerror-names-16.txt and -32.txt. Both are sorted by code.
+// platform/nwwire/data/nwerror-names-16.txt and -32.txt. Both are sorted by code.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "netware/NetWareServerFiles.h"
 
 #include "netware/NWErrors.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 #include "platform/nwclient/ServerFiles.h"
 
 std::optional<QByteArray> TNetWareServerFiles::ReadFile(const QString& uncPath)

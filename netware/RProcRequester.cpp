@@ -5,12 +5,13 @@
 #include "platform/Ticks.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/ServerMgmtClient.h"
+#include "platform/nwwire/AgentOpcodes.h"
 
 #include <cstdlib>
 
 namespace {
 
-enum Opcode : std::uint8_t { OpenProcess = 220, CloseProcess = 221, CallProcess = 222 };
+using namespace nwwire::agent::cse6;
 
 // The code a requester reports when the client libraries are missing: it
 // then has no transport, so no handle, no lookup and no process.

@@ -9,6 +9,7 @@
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerMgmtClient.h"
+#include "platform/nwwire/AgentOpcodes.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -19,16 +20,7 @@ using agent::Put32;
 
 namespace {
 
-enum Opcode : std::uint8_t {
-    OpLoadNlm = 120,
-    OpExecuteNcf = 121,
-    OpUnloadNlm = 122,
-    OpServerInfo = 123,
-    OpNlmInfo = 124,
-    OpConnStats = 125,
-    OpSetCategories = 127,
-    OpSetParamInfo = 128,
-};
+namespace std5 = nwwire::agent::std5;
 
 constexpr int TextRequestLength = 258;
 constexpr int TextRequestMax = 256;
@@ -142,22 +134,22 @@ std::int32_t AgentTextRequest(ConnRef ref, std::uint8_t opcode, const QString& t
 
 std::int32_t AgentLoadNLM(ConnRef ref, const QString& commandLine)
 {
-    return AgentTextRequest(ref, OpLoadNlm, commandLine);
+    return AgentTextRequest(ref, std5::LoadNlm, commandLine);
 }
 
 std::int32_t AgentExecuteNCF(ConnRef ref, const QString& fileName)
 {
-    return AgentTextRequest(ref, OpExecuteNcf, fileName);
+    return AgentTextRequest(ref, std5::ExecuteNcf, fileName);
 }
 
 std::int32_t AgentUnloadNLM(ConnRef ref, const QString& nlmName)
 {
-    return AgentTextRequest(ref, OpUnloadNlm, nlmName);
+    return AgentTextRequest(ref, std5::UnloadNlm, nlmName);
 }
 
 std::int32_t AgentGetServerInfo(ConnRef ref, QByteArray& buffer)
 {
-    agent::Reply reply = agent::Request(ref, QByteArray(1, char(OpServerInfo)), 68);
+    agent::Reply reply = agent::Request(ref, QByteArray(1, char(std5::ServerInfo)), 68);
     if (reply.ok())
         buffer = reply.data.leftJustified(68, '\0', true);
     return reply.code;
@@ -165,7 +157,7 @@ std::int32_t AgentGetServerInfo(ConnRef ref, QByteArray& buffer)
 
 std::int32_t AgentGetConnStats(ConnRef ref, std::uint32_t connNumber, QByteArray& buffer)
 {
-    QByteArray request(1, char(OpConnStats));
+    QByteArray request(1, char(std5::ConnStats));
     Put32(request, connNumber);
     agent::Reply reply = agent::Request(ref, request, 24);
     if (reply.ok())
@@ -176,7 +168,7 @@ std::int32_t AgentGetConnStats(ConnRef ref, std::uint32_t connNumber, QByteArray
 std::int32_t AgentGetNlmInfo(ConnRef ref, std::uint32_t index, NW_312_NLM_INFO& info)
 {
     info = NW_312_NLM_INFO{};
-    QByteArray request(1, char(OpNlmInfo));
+    QByteArray request(1, char(std5::NlmInfo));
     Put32(request, index);
     agent::Reply reply = agent::Request(ref, request, 1062);
     if (!reply.ok())
@@ -208,7 +200,7 @@ std::int32_t AgentGetNlmInfo(ConnRef ref, std::uint32_t index, NW_312_NLM_INFO& 
 std::int32_t AgentGetSetCategories(ConnRef ref, QStringList& list)
 {
     list.clear();
-    agent::Reply reply = agent::Request(ref, QByteArray(1, char(OpSetCategories)), 1025);
+    agent::Reply reply = agent::Request(ref, QByteArray(1, char(std5::SetCategories)), 1025);
     if (!reply.ok())
         return reply.code;
     for (qsizetype pos = 0; pos < reply.data.size();) {
@@ -223,7 +215,7 @@ std::int32_t AgentGetSetCategories(ConnRef ref, QStringList& list)
 
 std::int32_t AgentGetSetParamInfo(ConnRef ref, std::uint16_t category, NW_312_SET_INFO& info)
 {
-    QByteArray request(1, char(OpSetParamInfo));
+    QByteArray request(1, char(std5::SetParamInfo));
     auto sequence = static_cast<std::uint16_t>(info.Sequence & 0xFFFF);
     request.append(char(sequence & 0xFF)).append(char(sequence >> 8));
     request.append(char(category & 0xFF)).append(char(category >> 8));
@@ -392,7 +384,7 @@ bool IsServerIdle(ConnRef ref)
         return false;
     int percent = -1;
     std::int32_t code = GetServerLoadPercent(ref, percent);
-    if (code == nwclient::codes::NoRights)
+    if (code == nwclient::codes::NO_CONSOLE_PRIVILEGES)
         return true;
     return code == 0 && percent >= 0 && percent < 1;
 }

@@ -180,14 +180,14 @@ void MountVolume(ConnRef ref, const QString& volume)
     ConnHandleScope conn(ref);
     std::uint32_t number = 0;
     CheckNWError(QStringLiteral("Error mounting volume"),
-                 conn.isOpen() ? nwclient::ServerMountVolume(conn.handle(), volume, number) : codes::InvalidConnection);
+                 conn.isOpen() ? nwclient::ServerMountVolume(conn.handle(), volume, number) : codes::INVALID_CONNECTION);
 }
 
 void DismountVolume(ConnRef ref, const QString& volume)
 {
     ConnHandleScope conn(ref);
     CheckNWError(QStringLiteral("Error dismounting volume"),
-                 conn.isOpen() ? nwclient::ServerDismountVolume(conn.handle(), volume) : codes::InvalidConnection);
+                 conn.isOpen() ? nwclient::ServerDismountVolume(conn.handle(), volume) : codes::INVALID_CONNECTION);
 }
 
 void ListUserDiskLimits(ConnHandle handle, std::uint32_t objectId, QStringList& list, bool showBytes)

@@ -3,6 +3,8 @@
 #include "nwsim/ConsoleCommands.h"
 #include "nwsim/SimState.h"
 #include "platform/CodePages.h"
+#include "platform/nwwire/AgentOpcodes.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,11 +13,14 @@ namespace nwsim::agent {
 
 namespace {
 
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t NoRights = 0x89C6;
-constexpr std::int32_t Failure = 0x89FF;
-constexpr std::int32_t UnknownRequest = 0x89FB;
-constexpr std::int32_t BadStation = 0x89FD;
+namespace codes = nwwire::codes;
+namespace std5 = nwwire::agent::std5;
+
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t NoRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t Failure = codes::GENERAL_FAILURE;
+constexpr std::int32_t UnknownRequest = codes::ERR_NCP_NOT_SUPPORTED;
+constexpr std::int32_t BadStation = codes::BAD_STATION_NUMBER;
 // Connections idle this long count as inactive in the counts of opcode 212.
 constexpr std::uint32_t InactiveMinutes = 15;
 
@@ -127,7 +132,15 @@ QByteArray nlmRecord(const SimNlm& m)
 bool changesServer(std::uint8_t opcode)
 {
     switch (opcode) {
-    case 2: case 3: case 101: case 102: case 120: case 121: case 122: case 201: case 203: return true;
+    case std5::DosName:
+    case std5::SaveFile:
+    case std5::DeleteSearchPath:
+    case std5::AddSearchPath:
+    case std5::LoadNlm:
+    case std5::ExecuteNcf:
+    case std5::UnloadNlm:
+    case std5::DropConnection:
+    case std5::ClearInactive: return true;
     default: return false;
     }
 }
@@ -142,11 +155,11 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
     ServerSystem& sys = server.system;
 
     switch (opcode) {
-    case 1:
+    case std5::Alive:
         reply = QByteArray(1, '\x01');
         return 0;
 
-    case 2: { // DOS path -> a server path under which the file is read
+    case std5::DosName: { // DOS path -> a server path under which the file is read
         auto path = in.text();
         if (!path)
             return InvalidParameter;
@@ -161,7 +174,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 3: { // server file -> DOS partition
+    case std5::SaveFile: { // server file -> DOS partition
         auto source = in.text();
         auto dest = source ? in.text() : std::nullopt;
         if (!dest)
@@ -177,7 +190,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 50: {
+    case std5::ProcessorStats: {
         auto size = in.u8();
         if (!size)
             return InvalidParameter;
@@ -185,7 +198,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 100: {
+    case std5::SearchPath: {
         auto index = in.u32();
         if (!index)
             return InvalidParameter;
@@ -196,7 +209,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 101: {
+    case std5::DeleteSearchPath: {
         auto number = in.u32();
         if (!number)
             return InvalidParameter;
@@ -211,7 +224,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 102: {
+    case std5::AddSearchPath: {
         auto path = in.text();
         if (!path)
             return InvalidParameter;
@@ -222,7 +235,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 105: { // find FileName in the DOS folders of the list
+    case std5::QueryValue: { // find FileName in the DOS folders of the list
         auto file = in.text();
         auto list = file ? in.text() : std::nullopt;
         if (!list)
@@ -240,26 +253,26 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return Failure;
     }
 
-    case 120:
-    case 121:
-    case 122: {
+    case std5::LoadNlm:
+    case std5::ExecuteNcf:
+    case std5::UnloadNlm: {
         auto text = in.text();
         if (!text)
             return InvalidParameter;
         if (!mayOperate)
             return NoRights;
-        std::int32_t status = opcode == 120   ? console::loadModule(server, files, *text)
-                              : opcode == 121 ? console::runNcfFile(server, files, *text)
+        std::int32_t status = opcode == std5::LoadNlm   ? console::loadModule(server, files, *text)
+                              : opcode == std5::ExecuteNcf ? console::runNcfFile(server, files, *text)
                                               : console::unloadModule(server, *text);
         reply = u32Bytes(static_cast<std::uint32_t>(status));
         return 0;
     }
 
-    case 123:
+    case std5::ServerInfo:
         reply = serverstats::agentServerInfo(server, sys.load);
         return 0;
 
-    case 124: {
+    case std5::NlmInfo: {
         auto index = in.u32();
         if (!index)
             return InvalidParameter;
@@ -279,7 +292,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 125: {
+    case std5::ConnStats: {
         auto number = in.u32();
         if (!number)
             return InvalidParameter;
@@ -290,7 +303,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 127:
+    case std5::SetCategories:
         for (const QString& c : sys.set.categories()) {
             QByteArray name = zText(c);
             if (reply.size() + name.size() > 1025)
@@ -299,7 +312,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         }
         return 0;
 
-    case 128: {
+    case std5::SetParamInfo: {
         auto sequence = in.u16();
         auto category = sequence ? in.u16() : std::nullopt;
         if (!category)
@@ -313,7 +326,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 201: {
+    case std5::DropConnection: {
         auto number = in.u32();
         if (!number)
             return InvalidParameter;
@@ -324,7 +337,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 203: {
+    case std5::ClearInactive: {
         auto minutes = in.u32();
         auto withOpenFiles = minutes ? in.u8() : std::nullopt;
         if (!withOpenFiles)
@@ -343,7 +356,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 212: {
+    case std5::Status: {
         std::uint32_t licensed = 0, inactive = 0, notLoggedIn = 0;
         for (const ServerConnection& c : server.connections) {
             if (c.user.isEmpty())
@@ -358,7 +371,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
-    case 248:
+    case std5::ModuleNames:
         for (const SimNlm& m : sys.nlms.loaded()) {
             QByteArray name = zText(m.moduleName());
             if (reply.size() + name.size() > std::min<int>(capacity, 15360))
@@ -367,7 +380,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         }
         return 0;
 
-    case 249: {
+    case std5::NlmList: {
         auto start = in.u32();
         if (!start)
             return InvalidParameter;

@@ -1,11 +1,14 @@
 #include "nwsim/BinderyModule.h"
 
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
@@ -49,7 +52,7 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return 0x8801;
+        return codes::INVALID_CONNECTION;
     switch (static_cast<Role>(role)) {
     case Role::BinderyIdByName: {
         QString name = args.name();
@@ -59,7 +62,7 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
                 out.u32(b.id);
                 return 0;
             }
-        return 0x89FC; // no such object
+        return codes::NO_SUCH_OBJECT;
     }
     case Role::BinderyNameById: {
         std::uint32_t id = args.u32();
@@ -68,14 +71,14 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
                 out.name(b.name).u16(b.type);
                 return 0;
             }
-        return 0x89FC;
+        return codes::NO_SUCH_OBJECT;
     }
     case Role::ConsoleRights:
-        return holdsRight(state_, *srv, srv->operators, conn->user, true) ? 0 : 0x89C6;
+        return holdsRight(state_, *srv, srv->operators, conn->user, true) ? 0 : codes::NO_CONSOLE_PRIVILEGES;
     case Role::ServerMgmtRights:
-        return holdsRight(state_, *srv, srv->managers, conn->user, false) ? 0 : 0x89C6;
+        return holdsRight(state_, *srv, srv->managers, conn->user, false) ? 0 : codes::NO_CONSOLE_PRIVILEGES;
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -2,14 +2,17 @@
 
 #include "nwsim/ServerAddresses.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QHostAddress>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t handle)
 {
@@ -116,30 +119,30 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         std::uint32_t iterator = args.u32();
         const auto& conns = state_.table(session.localUser).connections;
         if (iterator >= static_cast<std::uint32_t>(conns.size()))
-            return 0x8812; // scan complete
+            return codes::SCAN_COMPLETE;
         out.u32(iterator + 1).u32(conns[iterator].ref);
         return 0;
     }
     case Role::OpenConnByRef: {
         std::uint32_t ref = args.u32();
         if (!state_.findConnection(session.localUser, ref))
-            return 0x8801;
+            return codes::INVALID_CONNECTION;
         std::uint32_t h = session.nextHandle++;
         session.handles.insert(h, ref);
         out.u32(h);
         return 0;
     }
     case Role::CloseConn:
-        return session.handles.remove(args.u32()) ? 0 : 0x8801;
+        return session.handles.remove(args.u32()) ? 0 : codes::INVALID_CONNECTION;
     case Role::ConnRefOfHandle: {
         auto it = session.handles.find(args.u32());
         if (it == session.handles.end())
-            return 0x8801;
+            return codes::INVALID_CONNECTION;
         out.u32(*it);
         return 0;
     }
     case Role::CheckConn:
-        return localConnection(state_, session, args.u32()) ? 0 : 0x8801;
+        return localConnection(state_, session, args.u32()) ? 0 : codes::INVALID_CONNECTION;
     case Role::ConnInfoByHandle:
     case Role::ConnInfoByRef: {
         std::uint32_t id = args.u32();
@@ -148,10 +151,10 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
                                           ? localConnection(state_, session, id)
                                           : state_.findConnection(session.localUser, id);
         if (!conn)
-            return 0x8801;
+            return codes::INVALID_CONNECTION;
         auto value = infoItem(*conn, item);
         if (!value)
-            return 0x8836; // invalid parameter
+            return codes::INVALID_PARAMETER;
         out.bytes(*value);
         return 0;
     }
@@ -159,12 +162,12 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         WorkstationConnection* conn = connectionOf(session, args.u32());
         std::uint32_t number = args.u32();
         if (!conn)
-            return 0x8801;
+            return codes::INVALID_CONNECTION;
         Server* srv = state_.findServer(conn->server);
         if (number == 0) { // the server's own connection has the server's address
             auto rec = encodeConnAddress(srv->address);
             if (!rec)
-                return 0x89FF;
+                return codes::GENERAL_FAILURE;
             out.bytes(*rec);
             return 0;
         }
@@ -173,18 +176,18 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
                 continue;
             auto rec = encodeConnAddress(c.address);
             if (!rec)
-                return 0x89FF; // no address for this connection
+                return codes::GENERAL_FAILURE; // no address for this connection
             out.bytes(*rec);
             return 0;
         }
-        return 0x89FD; // invalid station number
+        return codes::BAD_STATION_NUMBER;
     }
     case Role::AttachToServer: {
         QString server = args.name();
         QString user = args.name();
         Server* srv = findServerByNameOrAddress(state_, server);
         if (!srv)
-            return 0x8847; // no such server
+            return codes::NO_SERVER_ERROR;
         std::uint32_t ref = 0;
         std::int32_t code = state_.attach(session.localUser, srv->name, user, ref);
         if (code == 0)
@@ -196,7 +199,7 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         WorkstationConnection* conn = state_.findConnection(session.localUser, ref);
         Server* srv = conn ? state_.findServer(conn->server) : nullptr;
         if (!srv)
-            return 0x8801;
+            return codes::INVALID_CONNECTION;
         // Logs out and gives the number back: the server forgets the
         // connection with its files, locks and handles.
         if (!clearServerConnection(state_, *srv, conn->connNumber)) {
@@ -209,7 +212,7 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

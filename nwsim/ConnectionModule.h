@@ -9,7 +9,7 @@ class ConnectionModule : public SimModule {
 public:
     using SimModule::SimModule;
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
     // The value of one information item of a connection (library layout);

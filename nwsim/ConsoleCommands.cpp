@@ -2,10 +2,13 @@
 
 #include "nwsim/SimState.h"
 #include "platform/CodePages.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QRegularExpression>
 
 namespace nwsim::console {
+
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -143,7 +146,7 @@ std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
     QString p = ncfPath(server, files, path);
     std::optional<ServerFile> file = p.isEmpty() ? std::nullopt : files.read(server, p);
     if (!file)
-        return 0x89FF;
+        return codes::GENERAL_FAILURE;
     const QString text = platform::codepages::fromAnsi(file->data);
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
         QString line = raw.trimmed();

@@ -1,14 +1,14 @@
 #include "nwsim/DirectoryModule.h"
 
 #include "nwsim/DirectorySchema.h"
-#include "platform/nwclient/DirSyntax.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/DirSyntax.h"
+#include "platform/nwwire/Roles.h"
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace codes = nwclient::codes;
+using nwwire::Role;
+namespace wire = nwwire;
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -43,10 +43,10 @@ std::int32_t DirectoryModule::treeOfHandle(Session& session, std::uint32_t handl
     WorkstationConnection* conn = connectionOf(session, handle);
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return codes::InvalidConnection;
+        return codes::INVALID_CONNECTION;
     tree = state_.findTree(srv->tree);
     // A bindery server does not know directory requests.
-    return tree ? 0 : codes::UnknownRequest;
+    return tree ? 0 : codes::ERR_NCP_NOT_SUPPORTED;
 }
 
 std::int32_t DirectoryModule::readAttribute(wire::Reader& args, wire::Writer& out)
@@ -59,17 +59,17 @@ std::int32_t DirectoryModule::readAttribute(wire::Reader& args, wire::Writer& ou
 
     DirTree* tree = state_.findTree(treeName);
     if (!tree)
-        return codes::ErrNoServerFound;
+        return codes::ERR_NO_SERVER_FOUND;
     DirObject* object = state_.findObject(tree->name, objectName);
     if (!object)
-        return codes::ErrNoSuchEntry;
+        return codes::ERR_NO_SUCH_ENTRY;
     QString storedName;
     QStringList values = valuesOf(*object, attribute, storedName);
     if (values.isEmpty())
-        return codes::ErrNoSuchAttribute;
+        return codes::ERR_NO_SUCH_ATTRIBUTE;
     std::uint32_t first = iteration == NoMoreIterations ? 0 : iteration;
     if (first >= static_cast<std::uint32_t>(values.size()))
-        return codes::ErrInvalidIteration;
+        return codes::ERR_INVALID_ITERATION;
 
     std::uint32_t syntax = attributeSyntax(*tree, storedName);
     wire::Writer header;
@@ -88,7 +88,7 @@ std::int32_t DirectoryModule::readAttribute(wire::Reader& args, wire::Writer& ou
         encoded += value;
     }
     if (next == first)
-        return codes::ErrInsufficientBuffer;
+        return codes::ERR_INSUFFICIENT_BUFFER;
     out.u32(next == static_cast<std::uint32_t>(values.size()) ? NoMoreIterations : next)
         .u32(1)
         .raw(header.data())
@@ -107,10 +107,10 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
         QString objectName = args.name();
         DirTree* tree = state_.findTree(treeName);
         if (!tree)
-            return codes::ErrNoServerFound;
+            return codes::ERR_NO_SERVER_FOUND;
         DirObject* object = state_.findObject(tree->name, objectName);
         if (!object)
-            return codes::ErrNoSuchEntry;
+            return codes::ERR_NO_SUCH_ENTRY;
         out.name(object->name).name(object->className).u32(object->id);
         return 0;
     }
@@ -122,7 +122,7 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
             return code;
         DirObject* object = state_.findObjectById(tree->name, id);
         if (!object)
-            return codes::ErrNoSuchEntry;
+            return codes::ERR_NO_SUCH_ENTRY;
         out.name(object->name);
         return 0;
     }
@@ -134,7 +134,7 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
             return code;
         DirObject* object = state_.findObject(tree->name, name);
         if (!object)
-            return codes::ErrNoSuchEntry;
+            return codes::ERR_NO_SUCH_ENTRY;
         out.u32(object->id);
         return 0;
     }
@@ -145,7 +145,7 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
             return code;
         Server* srv = state_.findServer(connectionOf(session, handle)->server);
         if (srv->directoryName.isEmpty())
-            return codes::ErrNoSuchEntry;
+            return codes::ERR_NO_SUCH_ENTRY;
         out.name(srv->directoryName);
         return 0;
     }
@@ -153,12 +153,12 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
         QString treeName = args.name();
         DirTree* tree = treeName.isEmpty() ? state_.defaultTree() : state_.findTree(treeName);
         if (!tree)
-            return codes::ErrNoServerFound;
+            return codes::ERR_NO_SERVER_FOUND;
         out.name(tree->name).name(state_.nameContextOf(*tree));
         return 0;
     }
     default:
-        return codes::UnknownRequest;
+        return codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -11,11 +11,11 @@ class DirectoryModule : public SimModule {
 public:
     using SimModule::SimModule;
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
 private:
-    std::int32_t readAttribute(nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+    std::int32_t readAttribute(nwwire::Reader& args, nwwire::Writer& out);
     // The tree of the handle's server; a code when there is none.
     std::int32_t treeOfHandle(Session& session, std::uint32_t handle, DirTree*& tree);
 };

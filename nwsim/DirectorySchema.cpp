@@ -1,15 +1,15 @@
 #include "nwsim/DirectorySchema.h"
 
-#include "platform/nwclient/DirSyntax.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/DirSyntax.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QDateTime>
 #include <QHostAddress>
 
 namespace nwsim {
 
-namespace syn = nwclient::syntax;
-namespace net = nwclient::nettype;
+namespace syn = nwwire::syntax;
+namespace net = nwwire::nettype;
 
 namespace {
 
@@ -199,28 +199,28 @@ std::optional<std::pair<std::uint32_t, QByteArray>> encodeNetAddress(const QStri
 
 std::optional<QByteArray> encodeDirValue(std::uint32_t syntax, const QString& text)
 {
-    nwclient::wire::Writer w;
-    switch (nwclient::valueEncoding(syntax)) {
-    case nwclient::ValueEncoding::Text:
+    nwwire::Writer w;
+    switch (nwwire::valueEncoding(syntax)) {
+    case nwwire::ValueEncoding::Text:
         if (text.size() > 0xFFFF)
             return std::nullopt;
         w.name(text);
         break;
-    case nwclient::ValueEncoding::Number: {
+    case nwwire::ValueEncoding::Number: {
         auto n = numberValue(syntax, text);
         if (!n)
             return std::nullopt;
         w.u32(*n);
         break;
     }
-    case nwclient::ValueEncoding::Bytes: {
+    case nwwire::ValueEncoding::Bytes: {
         auto bytes = hexBytes(text);
         if (!bytes)
             return std::nullopt;
         w.bytes(*bytes);
         break;
     }
-    case nwclient::ValueEncoding::NetAddress: {
+    case nwwire::ValueEncoding::NetAddress: {
         auto address = encodeNetAddress(text);
         if (!address)
             return std::nullopt;

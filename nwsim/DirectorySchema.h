@@ -1,7 +1,7 @@
 #pragma once
 // The directory's schema as the simulator knows it: the syntax of each
 // attribute, and how the scenario's value texts become wire values
-// (platform/nwclient/DirSyntax.h, nwsim/README.md).
+// (platform/nwwire/DirSyntax.h, nwsim/README.md).
 #include "nwsim/SimState.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "nwsim/DosNames.h"
 
+#include "platform/nwwire/WildcardMatch.h"
+
 namespace nwsim {
 
 namespace {
@@ -77,27 +79,7 @@ bool isValidLongName(const QString& name)
 
 bool matchesPattern(const QString& name, const QString& pattern)
 {
-    if (pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
-        return true;
-    // Iterative glob with one backtrack point: the last '*' seen.
-    qsizetype n = 0, p = 0, star = -1, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toUpper() == name[n].toUpper())) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            mark = n;
-        } else if (star >= 0) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
+    return nwwire::matchesWildcard(name, pattern, nwwire::ServerPattern);
 }
 
 } // namespace nwsim

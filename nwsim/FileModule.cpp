@@ -3,19 +3,22 @@
 #include "nwsim/DosNames.h"
 #include "nwsim/LinkOpenFiles.h"
 #include "nwsim/VolumeModule.h"
-#include "platform/nwclient/DosDateTime.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/DosDateTime.h"
+#include "platform/nwwire/Records.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QFile>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
-namespace openflags = nwclient::openflags;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
+namespace openflags = nwwire::openflags;
 
 FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
     : SimModule(state), volumes_(std::move(volumes))
@@ -54,7 +57,7 @@ std::int32_t FileModule::handle(std::uint16_t role, wire::Reader& args, wire::Wr
         return fileRole(role, args, out, session);
     } catch (const MetadataError&) {
         out = wire::Writer();
-        return 0x89A1; // the volume's metadata cannot be read or written
+        return codes::DIRECTORY_IO_ERROR; // the volume's metadata cannot be read or written
     }
 }
 
@@ -66,13 +69,13 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         Volume* volume = nullptr;
         OpenServerFile* f = openFile(session, fh, &volume);
         if (!f)
-            return 0x8988;
+            return codes::INVALID_FILE_HANDLE;
         if (!f->canRead)
-            return 0x8993;
+            return codes::NO_READ_PRIVILEGES;
         QFile file(f->absolutePath);
         if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-            return 0x89A1;
-        QByteArray data = file.read(std::min(count, nwclient::MaxFileTransfer));
+            return codes::DIRECTORY_IO_ERROR;
+        QByteArray data = file.read(std::min(count, nwwire::MaxFileTransfer));
         session.traffic.bytesRead += std::uint64_t(data.size());
         out.bytes(data);
         return 0;
@@ -85,14 +88,14 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         Volume* volume = nullptr;
         OpenServerFile* f = openFile(session, fh, &volume);
         if (!f)
-            return 0x8988;
+            return codes::INVALID_FILE_HANDLE;
         if (!f->canWrite)
-            return 0x8994;
-        if (data.size() > qsizetype(nwclient::MaxFileTransfer))
-            return 0x8836;
+            return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
+        if (data.size() > qsizetype(nwwire::MaxFileTransfer))
+            return codes::INVALID_PARAMETER;
         QFile file(f->absolutePath);
         if (!file.exists() || !file.open(QIODevice::ReadWrite))
-            return 0x89A1;
+            return codes::DIRECTORY_IO_ERROR;
         std::uint64_t oldSize = std::uint64_t(file.size());
         std::uint64_t newSize = static_cast<Role>(role) == Role::WriteFile
                                     ? std::max<std::uint64_t>(oldSize, std::uint64_t(position) + data.size())
@@ -104,7 +107,7 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
                       ? file.seek(position) && file.write(data) == data.size() && file.flush()
                       : file.resize(qint64(position));
         if (!ok)
-            return 0x89A1;
+            return codes::DIRECTORY_IO_ERROR;
         session.traffic.bytesWritten += std::uint64_t(data.size());
         volume->touchModified(f->path, f->user);
         return 0;
@@ -113,7 +116,7 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         VolumeSession& vs = volumes_->session(session);
         auto it = vs.files.find(args.u32());
         if (it == vs.files.end())
-            return 0x8988;
+            return codes::INVALID_FILE_HANDLE;
         session.traffic.ref = it->ref;
         vs.files.erase(it); // the lease goes with it: no longer listed as open
         return 0;
@@ -128,7 +131,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return 0x8801;
+        return codes::INVALID_CONNECTION;
     std::uint8_t dh = args.u8();
     QString path = args.name();
     int ns = args.u8();
@@ -139,7 +142,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         return code;
     Volume* v = loc.volume;
     const Resolved& e = loc.entry;
-    bool validName = ns == nwclient::ns::Dos ? isValidDosName(e.name) : isValidLongName(e.name);
+    bool validName = ns == nwwire::ns::Dos ? isValidDosName(e.name) : isValidLongName(e.name);
 
     switch (static_cast<Role>(role)) {
     case Role::OpenFile: {
@@ -147,56 +150,56 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         QString filePath = e.path;
         bool writing = flags & (openflags::Write | openflags::Truncate);
         if (e.exists && e.isDir)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         // Each link and each connection holds a bounded number of files.
         VolumeSession& vs = volumes_->session(session);
         if (vs.files.size() >= MaxOpenFilesPerLink)
             dropClosedFiles(vs); // handles of cleared connections hold no place
         if (vs.files.size() >= MaxOpenFilesPerLink ||
             linkOpenFileCount(*srv, conn->connNumber) >= maxOpenFilesPerConnection(*srv))
-            return NoMoreFileHandles;
+            return codes::NO_MORE_FILE_HANDLES;
         if (!e.exists) {
             if (!(flags & (openflags::Create | openflags::CreateNew)))
-                return 0x89FF;
+                return codes::GENERAL_FAILURE;
             if (!validName)
-                return 0x899E;
+                return codes::INVALID_FILENAME;
             if (!(v->effectiveRights(e.parent, who) & rights::Create))
-                return 0x8984;
+                return codes::NO_CREATE_PRIVILEGES;
             code = v->createFile(e.parent, e.name, who.userId, filePath);
             if (code != 0)
                 return code;
             writing = true;
         } else {
             if (flags & openflags::CreateNew)
-                return 0x8992;
+                return codes::NO_FILES_RENAMED_NAME_EXISTS;
             std::uint16_t r = v->effectiveRights(filePath, who);
             std::uint32_t attributes = v->meta(filePath).attributes;
             if ((flags & openflags::Read) && !(r & rights::Read))
-                return 0x8982;
+                return codes::NO_OPEN_PRIVILEGES;
             if (flags & (openflags::Write | openflags::Truncate)) {
                 if (attributes & attr::ReadOnly)
-                    return 0x8994;
+                    return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
                 if (!(r & rights::Write))
-                    return 0x8982;
+                    return codes::NO_OPEN_PRIVILEGES;
             }
         }
         QFile file(v->absolute(filePath));
         if (!file.open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly))
-            return 0x89A1;
+            return codes::DIRECTORY_IO_ERROR;
         if (e.exists && (flags & openflags::Truncate) && file.size() > 0) {
             file.resize(0);
             v->touchModified(filePath, who.userId);
         }
         if (flags & openflags::Read) {
             EntryMeta m = v->meta(filePath);
-            m.accessDate = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
+            m.accessDate = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
             v->putMeta(filePath, m);
         }
         // Listed among the connection's open files as the server lists a
         // file opened by a workstation: its access bits, no lock, open normal.
         OpenFileEntry listed;
-        listed.path = v->displayPath(filePath, nwclient::ns::Long);
-        QString dos = v->displayPath(filePath, nwclient::ns::Dos);
+        listed.path = v->displayPath(filePath, nwwire::ns::Long);
+        QString dos = v->displayPath(filePath, nwwire::ns::Dos);
         if (dos != listed.path)
             listed.dosPath = dos;
         listed.access = std::uint8_t(((flags & openflags::Read) ? 0x01 : 0) | (writing ? 0x02 : 0));
@@ -205,7 +208,7 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         listed.realPath = filePath;
         auto lease = leaseOpenFile(state_, *srv, conn->connNumber, listed);
         if (!lease)
-            return 0x8801; // the connection went away
+            return codes::INVALID_CONNECTION; // the connection went away
         std::uint32_t fh = vs.nextFile++;
         vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, file.fileName(),
                                            bool(flags & openflags::Read), writing, conn->ref, std::move(lease)});
@@ -215,33 +218,33 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
     case Role::DeleteFile: {
         std::uint16_t sa = args.u16();
         if (!e.exists || e.isDir)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         EntryMeta m = v->meta(e.path);
         if (!searchFinds(false, m.attributes, sa))
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         if (!(v->effectiveRights(e.path, who) & rights::Erase) ||
             (m.attributes & (attr::ReadOnly | attr::DeleteInhibit)))
-            return 0x898A;
+            return codes::NO_DELETE_PRIVILEGES;
         if (volumes_->isOpen(*v, e.path))
-            return 0x898E; // in use
+            return codes::NO_FILES_AFFECTED_IN_USE; // in use
         return v->deleteFile(e.path, who.userId);
     }
     case Role::CreateDirectory:
         if (e.exists)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         if (!validName)
-            return 0x899E;
+            return codes::INVALID_FILENAME;
         if (!(v->effectiveRights(e.parent, who) & rights::Create))
-            return 0x8984;
+            return codes::NO_CREATE_PRIVILEGES;
         return v->createDirectory(e.parent, e.name, who.userId);
     case Role::RemoveDirectory:
         if (!e.exists || !e.isDir || e.path.isEmpty())
-            return 0x899C;
+            return codes::INVALID_PATH;
         if (!(v->effectiveRights(e.path, who) & rights::Erase))
-            return 0x898A;
+            return codes::NO_DELETE_PRIVILEGES;
         return v->removeDirectory(e.path);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

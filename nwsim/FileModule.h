@@ -13,13 +13,13 @@ class FileModule : public SimModule {
 public:
     FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes);
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
 private:
-    std::int32_t fileRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t fileRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                           Session& session);
-    std::int32_t pathRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t pathRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                           Session& session);
     // The open file behind a handle, null when the handle is unknown or
     // its volume was dismounted.

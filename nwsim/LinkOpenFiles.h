@@ -10,9 +10,6 @@
 
 namespace nwsim {
 
-// Completion code of a connection (or link) that holds as many open files
-// as it may.
-constexpr std::int32_t NoMoreFileHandles = 0x8981;
 // Open files one link may hold through the volume roles, over all its
 // connections; each connection is held to the server's "Maximum File Locks
 // Per Connection" besides.

@@ -6,6 +6,8 @@
 // not loaded yet, at most ten levels deep) and registers its services;
 // unloading refuses a module that another loaded module needs and drops its
 // services. Module numbers are given in load order and never reused.
+#include "platform/nwwire/CompletionCodes.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,9 +22,11 @@ namespace nwsim {
 
 // Completion codes of module operations (also the agent's statuses).
 namespace nlmcodes {
-constexpr std::int32_t NotFound = 0x89FF; // no such module file, or not an NLM
-constexpr std::int32_t InUse = 0x89A6; // already loaded, needed by another, or a service taken
-constexpr std::int32_t NotLoaded = 0x89FE;
+// No such module file, or not an NLM.
+constexpr std::int32_t NotFound = nwwire::codes::GENERAL_FAILURE;
+// Already loaded, needed by another, or a service taken.
+constexpr std::int32_t InUse = nwwire::codes::ERR_ALREADY_IN_USE;
+constexpr std::int32_t NotLoaded = nwwire::codes::TRUSTEE_NOT_FOUND;
 } // namespace nlmcodes
 
 // An NCP-extension service a module registers while it runs.

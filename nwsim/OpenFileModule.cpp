@@ -2,22 +2,26 @@
 
 #include "nwsim/LinkOpenFiles.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/RecordIO.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t InvalidConnection = 0x8801;
-constexpr std::int32_t NoMoreEntries = 0x89FF;
-constexpr std::int32_t NoSuchVolume = 0x8998;
-constexpr std::int32_t InvalidPath = 0x899C;
-constexpr std::int32_t InvalidNameSpace = 0x89BF;
-constexpr std::int32_t InvalidStation = 0x89FD;
-constexpr std::int32_t NoConsoleRights = 0x89C6;
+constexpr std::int32_t InvalidConnection = codes::INVALID_CONNECTION;
+constexpr std::int32_t NoMoreEntries = codes::GENERAL_FAILURE;
+constexpr std::int32_t NoSuchVolume = codes::VOLUME_DOES_NOT_EXIST;
+constexpr std::int32_t InvalidPath = codes::INVALID_PATH;
+constexpr std::int32_t InvalidNameSpace = codes::INVALID_NAME_SPACE;
+constexpr std::int32_t InvalidStation = codes::BAD_STATION_NUMBER;
+constexpr std::int32_t NoConsoleRights = codes::NO_CONSOLE_PRIVILEGES;
 constexpr std::uint16_t LastIterator = 0xFFFF;
 
 QString leafOf(const QString& path)
@@ -77,9 +81,10 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
             return NoMoreEntries;
         const OpenFileEntry& f = (*files)[iterator];
         int volume = std::max<qsizetype>(0, volumeNames(*srv).indexOf(volumeOf(f.path)));
-        out.u32(iterator + 1).u8(static_cast<std::uint8_t>(volume)).u32(entryNumberOf(f));
-        out.u8(f.access).u8(f.lockType).u8(f.lockFlag);
-        out.bytes(platform::codepages::toOem(leafOf(dosFormOf(f).value_or(f.path))));
+        out.u32(iterator + 1);
+        wire::writeRecord(out, nwwire::OpenFileRecord{static_cast<std::uint8_t>(volume), entryNumberOf(f), f.access,
+                                                      f.lockType, f.lockFlag,
+                                                      platform::codepages::toOem(leafOf(dosFormOf(f).value_or(f.path)))});
         return 0;
     }
     case Role::ConnsUsingFile: {
@@ -93,8 +98,9 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         if (iterator >= uses.size())
             return NoMoreEntries;
         const FileUse& u = uses[iterator];
-        out.u16(nextIterator(iterator, uses.size())).u16(static_cast<std::uint16_t>(u.connection));
-        out.u8(u.file.access).u8(u.file.lockType).u8(u.file.lockFlag);
+        out.u16(nextIterator(iterator, uses.size()));
+        wire::writeRecord(out, nwwire::FileUseRecord{static_cast<std::uint16_t>(u.connection), u.file.access,
+                                                     u.file.lockType, u.file.lockFlag});
         return 0;
     }
     case Role::OpenFileVolumeName: {
@@ -154,13 +160,15 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
             if (iterator >= locks.size())
                 return NoMoreEntries;
             const LogicalLockEntry& l = locks[iterator];
-            out.u16(nextIterator(iterator, locks.size())).u16(l.task).u8(l.flags).name(l.name);
+            out.u16(nextIterator(iterator, locks.size()));
+            wire::writeRecord(out, nwwire::LogicalLockRecord{l.task, l.flags, l.name});
         } else {
             const auto& sems = c->details.semaphores;
             if (iterator >= sems.size())
                 return NoMoreEntries;
             const SemaphoreEntry& s = sems[iterator];
-            out.u16(nextIterator(iterator, sems.size())).u16(s.openCount).u16(s.value).u16(s.task).name(s.name);
+            out.u16(nextIterator(iterator, sems.size()));
+            wire::writeRecord(out, nwwire::SemaphoreRecord{s.openCount, s.value, s.task, s.name});
         }
         return 0;
     }
@@ -178,14 +186,15 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         if (iterator >= locks.size())
             return NoMoreEntries;
         const PhysicalLockEntry& l = locks[iterator];
-        out.u16(nextIterator(iterator, locks.size())).u16(l.task).u8(l.flags).u32(l.start).u32(l.start + l.length);
+        out.u16(nextIterator(iterator, locks.size()));
+        wire::writeRecord(out, nwwire::PhysicalLockRecord{l.task, l.flags, l.start, l.start + l.length});
         return 0;
     }
     case Role::PhysicalLocksOfFile: {
         QString path = args.name();
         std::uint16_t iterator = args.u16();
         if (srv->major < 4 || (srv->major == 4 && srv->minor < 11))
-            return nwclient::codes::UnknownRequest; // the call came with 4.11
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED; // the call came with 4.11
         wire::Writer records;
         qsizetype index = 0, taken = 0;
         bool more = false;
@@ -220,13 +229,13 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         if (!own || f.path.indexOf(u':') <= 0)
             return InvalidConnection;
         if (own->details.openFiles.size() >= maxOpenFilesPerConnection(*srv))
-            return NoMoreFileHandles;
+            return codes::NO_MORE_FILE_HANDLES;
         own->details.openFiles << f;
         state_.save();
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

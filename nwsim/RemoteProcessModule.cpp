@@ -1,17 +1,21 @@
 #include "nwsim/RemoteProcessModule.h"
 
 #include "nwsim/ScanProcessKinds.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/AgentOpcodes.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 namespace nwsim {
 
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+namespace wire = nwwire;
 
 namespace {
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t NoSuchProcess = 0x89FF;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t NoSuchProcess = codes::GENERAL_FAILURE;
 
-enum Opcode : std::uint8_t { OpenProcess = 220, CloseProcess = 221, CallProcess = 222 };
+using namespace nwwire::agent::cse6;
 } // namespace
 
 RemoteProcessModule::RemoteProcessModule(SimState& state) : state_(state)
@@ -36,7 +40,7 @@ std::int32_t RemoteProcessModule::serviceRequest(Server& server, const Workstati
         std::uint32_t kind = r.u32();
         auto factory = kinds_.find(kind);
         if (factory == kinds_.end())
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         wire::Reader params(request.mid(5));
         std::unique_ptr<AgentProcess> process = factory->second(AgentProcessContext{state_, server, caller}, params);
         if (!process)
@@ -72,7 +76,7 @@ std::int32_t RemoteProcessModule::serviceRequest(Server& server, const Workstati
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -6,6 +6,7 @@
 // connection and open-file scans are registered at construction, the
 // file-service kinds plug in through registerKind.
 #include "nwsim/SimModule.h"
+#include "platform/nwwire/AgentOpcodes.h"
 
 #include <QByteArray>
 #include <functional>
@@ -19,8 +20,8 @@ class AgentProcess {
 public:
     virtual ~AgentProcess() = default;
     // Answers one command; the module cuts the reply to the caller's buffer.
-    // May throw nwclient::wire::WireError for short parameters.
-    virtual std::int32_t call(std::uint32_t command, nwclient::wire::Reader& params, QByteArray& reply) = 0;
+    // May throw nwwire::WireError for short parameters.
+    virtual std::int32_t call(std::uint32_t command, nwwire::Reader& params, QByteArray& reply) = 0;
 };
 
 // What a process kind sees when it is opened.
@@ -33,7 +34,7 @@ struct AgentProcessContext {
 // Makes a process from its parameter block; may throw WireError when the
 // block is short, or return null to refuse it (0x8836).
 using AgentProcessFactory =
-    std::function<std::unique_ptr<AgentProcess>(const AgentProcessContext& context, nwclient::wire::Reader& params)>;
+    std::function<std::unique_ptr<AgentProcess>(const AgentProcessContext& context, nwwire::Reader& params)>;
 
 // The agent's process service; its requests arrive as NCP-extension
 // requests of "TOVIK:CSE6" (SystemModule hands them over).
@@ -49,7 +50,7 @@ public:
     std::int32_t serviceRequest(Server& server, const WorkstationConnection& caller, Session& session,
                                 const QByteArray& request, std::uint16_t replyMax, QByteArray& reply);
 
-    static constexpr const char* ServiceName = "TOVIK:CSE6";
+    static constexpr const char* ServiceName = nwwire::agent::Cse6Service;
     // Processes kept at most; the oldest goes when a new one would exceed it
     // (clients that never close must not grow the table for ever).
     static constexpr std::size_t MaxProcesses = 512;

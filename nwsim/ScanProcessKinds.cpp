@@ -4,17 +4,22 @@
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/WildcardMatch.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QRegularExpression>
 
 namespace nwsim {
 
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+namespace wire = nwwire;
+namespace cmd = nwwire::agent::cse6::command;
 
 namespace {
 
-constexpr std::int32_t NoSuchEntry = 0x89FF;
+constexpr std::int32_t NoSuchEntry = codes::GENERAL_FAILURE;
 
 // A text in a fixed field: OEM bytes, NUL-terminated, cut to fit.
 QByteArray fixedText(const QString& text, int size)
@@ -50,25 +55,7 @@ QString ansiText(wire::Reader& r)
 
 bool matchesMask(const QString& name, const QString& mask)
 {
-    // '*' with backtracking; every other character stands for itself.
-    qsizetype n = 0, m = 0, star = -1, resume = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] != u'*' && mask[m].toUpper() == name[n].toUpper()) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == u'*') {
-            star = m++;
-            resume = n;
-        } else if (star >= 0) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
-    return m == mask.size();
+    return nwwire::matchesWildcard(name, mask, nwwire::AgentMask);
 }
 
 // Finished at the second status request, so that a client polls once.
@@ -113,9 +100,9 @@ public:
     std::int32_t call(std::uint32_t command, wire::Reader& params, QByteArray& reply) override
     {
         switch (command) {
-        case 0:
+        case cmd::Status:
             return status(reply);
-        case 2: {
+        case cmd::UserByIndex: {
             std::uint32_t index = params.u32();
             if (index >= total_)
                 return NoSuchEntry;
@@ -124,15 +111,15 @@ public:
             reply = w.data() + fixedText(entries_[index].name, 504);
             return 0;
         }
-        case 5:
-        case 6:
-        case 7: {
+        case cmd::ConnectionRecords:
+        case cmd::ConnectionEntries:
+        case cmd::ObjectIds: {
             std::uint32_t start = params.u32();
             std::uint32_t asked = params.u32();
             return batch(command, start, asked, reply);
         }
         default:
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         }
     }
 
@@ -140,20 +127,20 @@ private:
     std::int32_t batch(std::uint32_t command, std::uint32_t start, std::uint32_t asked, QByteArray& reply)
     {
         wire::Writer head;
-        if (command == 7 && !settings_.commandSeven) {
+        if (command == cmd::ObjectIds && !settings_.commandSeven) {
             head.u32(0).u32(0); // next index 0: the command is not supported
             reply = head.data();
             return 0;
         }
-        std::uint32_t capacity = command == 7 ? 100 : 20;
+        std::uint32_t capacity = command == cmd::ObjectIds ? 100 : 20;
         std::uint32_t count = start < total_ ? std::min({asked, capacity, total_ - start}) : 0;
         head.u32(settings_.batchesAdvance ? start + count : start).u32(count);
         reply = head.data();
         for (std::uint32_t i = start; i < start + count; ++i) {
             const ConnEntry& e = entries_[i];
-            if (command == 7)
+            if (command == cmd::ObjectIds)
                 reply += u32Bytes(e.id);
-            else if (command == 6)
+            else if (command == cmd::ConnectionEntries)
                 reply += connectionEntry(e);
             else
                 reply += connInfoRecord(e);
@@ -197,18 +184,19 @@ public:
     std::int32_t call(std::uint32_t command, wire::Reader& params, QByteArray& reply) override
     {
         switch (command) {
-        case 0:
+        case cmd::Status:
             return status(reply);
-        case 1:
-        case 2: {
+        case cmd::OpenFilePath:
+        case cmd::OpenFileLine: {
             std::uint32_t index = params.u32();
             if (index >= total_)
                 return NoSuchEntry;
-            reply = command == 1 ? fixedText(lines_[index].plain, 500) : fixedText(lines_[index].detailed, 501);
+            reply = command == cmd::OpenFilePath ? fixedText(lines_[index].plain, 500)
+                                                 : fixedText(lines_[index].detailed, 501);
             return 0;
         }
         default:
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         }
     }
 

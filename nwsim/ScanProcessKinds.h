@@ -3,6 +3,8 @@
 // open files, 65540 its connections. Each takes its snapshot when opened,
 // reports itself finished at the second status request, and hands its
 // results out by index or in batches (nwsim/README.md gives the layouts).
+#include "platform/nwwire/AgentOpcodes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -11,15 +13,15 @@ namespace nwsim {
 
 class RemoteProcessModule;
 
-constexpr std::uint32_t OpenFilesScanKind = 65539;
-constexpr std::uint32_t ConnectionsScanKind = 65540;
+using nwwire::agent::cse6::ConnectionsScanKind;
+using nwwire::agent::cse6::OpenFilesScanKind;
 
 void registerScanProcessKinds(RemoteProcessModule& module);
 
 // True when the path matches one of the masks of the list (',', ';' or
 // spaces between them; blank items are skipped). A mask without ':' or '\'
-// is matched against the file's name, any other against the whole path;
-// '*' matches any run of characters, everything else itself, ignoring case.
+// is matched against the file's name, any other against the whole path,
+// by the agent's rule of nwwire::matchesWildcard ('?' stands for itself).
 bool matchesMaskList(const QString& path, const QString& masks);
 
 // The directory part of a server path, upper case, without a trailing '\'

@@ -1,6 +1,7 @@
 #include "nwsim/ServerConnectionModel.h"
 
 #include "nwsim/SimState.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -281,7 +282,7 @@ std::int32_t addServerConnection(Server& server, const QString& user, const QStr
             ++lowest;
     }
     if (lowest > server.connSettings.maxConnections)
-        return NoFreeConnectionSlots;
+        return nwwire::codes::NO_FREE_CONNECTION_SLOTS;
     ServerConnection c{lowest, user, address, {}};
     c.details.lastRequestMs = serverstats::simulatorMs(); // idle from now on
     server.connections << c;

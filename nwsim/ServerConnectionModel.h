@@ -134,11 +134,9 @@ struct ConnObject {
     std::uint32_t id = 0;
 };
 
-// Completion code of a server whose connection table is full.
-constexpr std::int32_t NoFreeConnectionSlots = 0x89F9;
 // Adds a connection to the server's table under the lowest free number
 // (1 to the server's maximum) with nobody's traffic yet; 0, or
-// NoFreeConnectionSlots when every number is taken.
+// NO_FREE_CONNECTION_SLOTS when every number is taken.
 std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
                                  std::uint32_t& number);
 

@@ -1,7 +1,8 @@
 #include "nwsim/ServerConnectionModule.h"
 
 #include "nwsim/ServerAddresses.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,22 +10,24 @@
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t InvalidConnection = 0x8801;
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t ServerBusy = 0x8819;
-constexpr std::int32_t NoSuchServer = 0x8847;
-constexpr std::int32_t NoSuchSegment = 0x89EC;
-constexpr std::int32_t NoSuchProperty = 0x89FB;
-constexpr std::int32_t NoSuchObject = 0x89FC;
-constexpr std::int32_t InvalidStation = 0x89FD;
-constexpr std::int32_t NoConsoleRights = 0x89C6;
-constexpr std::int32_t ErrNotLoggedIn = -337;
-constexpr std::int32_t ErrInvalidTds = -344;
+constexpr std::int32_t InvalidConnection = codes::INVALID_CONNECTION;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t ServerBusy = codes::SERVER_CONNECTION_LOST;
+constexpr std::int32_t NoSuchServer = codes::NO_SERVER_ERROR;
+constexpr std::int32_t NoSuchSegment = codes::NO_SUCH_SEGMENT;
+constexpr std::int32_t NoSuchProperty = codes::ERR_NCP_NOT_SUPPORTED;
+constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
+constexpr std::int32_t InvalidStation = codes::BAD_STATION_NUMBER;
+constexpr std::int32_t NoConsoleRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t ErrNotLoggedIn = codes::ERR_NOT_LOGGED_IN;
+constexpr std::int32_t ErrInvalidTds = codes::ERR_INVALID_TDS;
 
 bool isOperator(const Server& server, const WorkstationConnection& conn)
 {
@@ -161,7 +164,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
     case Role::ReadPropertyValue:
         return readProperty(*srv, args, out);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -285,7 +288,7 @@ std::int32_t ServerConnectionModule::control(std::uint16_t role, wire::Reader& a
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -12,17 +12,17 @@ class ServerConnectionModule : public SimModule {
 public:
     using SimModule::SimModule;
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
     // At most this many connection numbers in one broadcast request.
     static constexpr int MaxBroadcastTargets = 62;
 
 private:
-    std::int32_t control(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
-    std::int32_t openByName(nwclient::wire::Reader& args, nwclient::wire::Writer& out, Session& session);
-    std::int32_t authenticate(nwclient::wire::Reader& args, Session& session);
-    std::int32_t readProperty(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+    std::int32_t control(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t openByName(nwwire::Reader& args, nwwire::Writer& out, Session& session);
+    std::int32_t authenticate(nwwire::Reader& args, Session& session);
+    std::int32_t readProperty(Server& server, nwwire::Reader& args, nwwire::Writer& out);
     std::int32_t addServer(const QByteArray& json);
 };
 

@@ -5,7 +5,8 @@
 // module reads the arguments, writes the results and returns the
 // completion code.
 #include "nwsim/SimState.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/CompletionCodes.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QList>
 #include <QMap>
@@ -59,8 +60,8 @@ public:
     explicit SimModule(SimState& state) : state_(state) {}
     virtual ~SimModule() = default;
     virtual QList<RoleRange> roles() const = 0;
-    // May throw nwclient::wire::WireError for malformed arguments.
-    virtual std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    // May throw nwwire::WireError for malformed arguments.
+    virtual std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                                 Session& session) = 0;
 
 protected:

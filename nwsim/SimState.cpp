@@ -2,6 +2,7 @@
 
 #include "nwsim/DirectorySchema.h"
 #include "nwsim/StandardModules.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -692,10 +695,10 @@ std::int32_t SimState::attach(const QString& localUser, const QString& serverNam
 {
     Server* srv = findServer(serverName);
     if (!srv)
-        return 0x8847; // no such server
+        return codes::NO_SERVER_ERROR; // no such server
     QString who = stripDot(user);
     if (!who.isEmpty() && userId(*srv, who) == 0)
-        return 0x89FC; // no such object
+        return codes::NO_SUCH_OBJECT;
     WorkstationTable& t = table(localUser);
     std::uint32_t number = 0;
     if (std::int32_t code = addServerConnection(*srv, who, workstationAddress_, number))

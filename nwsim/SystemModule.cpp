@@ -2,24 +2,29 @@
 
 #include "nwsim/AgentStd5.h"
 #include "nwsim/ConsoleCommands.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/AgentOpcodes.h"
+#include "platform/nwwire/RecordIO.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/WildcardMatch.h"
+#include "platform/nwwire/CompletionCodes.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 
-constexpr std::int32_t NoRights = 0x89C6;
-constexpr std::int32_t Unsupported = 0x89FB; // the server has no such call
-constexpr std::int32_t NoSuchExtension = 0x89FF;
-constexpr std::int32_t Failure = 0x89FF;
-constexpr std::int32_t NoSuchObject = 0x89FC;
-constexpr std::int32_t NoSuchServer = 0x8847;
+constexpr std::int32_t NoRights = codes::NO_CONSOLE_PRIVILEGES;
+constexpr std::int32_t Unsupported = codes::ERR_NCP_NOT_SUPPORTED; // the server has no such call
+constexpr std::int32_t NoSuchExtension = codes::GENERAL_FAILURE;
+constexpr std::int32_t Failure = codes::GENERAL_FAILURE;
+constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
+constexpr std::int32_t NoSuchServer = codes::NO_SERVER_ERROR;
 constexpr std::uint16_t FileServerType = 0x0400;
 constexpr std::uint16_t TreeAdvertisementType = 0x7802;
 
@@ -80,7 +85,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return 0x8801;
+        return codes::INVALID_CONNECTION;
     Server& s = *srv;
     ServerSystem& sys = s.system;
     switch (static_cast<Role>(role)) {
@@ -98,7 +103,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         const RegisteredExtension* e = sys.nlms.findExtension(id);
         if (!e)
             return NoSuchExtension;
-        if (e->service.name != QLatin1String("TOVIK:STD5")) {
+        if (e->service.name != QLatin1String(nwwire::agent::Std5Service)) {
             auto other = services_.constFind(e->service.name);
             if (other == services_.constEnd())
                 return Unsupported; // the other services answer nothing here
@@ -158,14 +163,12 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         const SimNlm* m = sys.nlms.findById(id);
         if (!m)
             return Failure;
-        QByteArray record(17 * 4, '\0');
-        const std::uint32_t values[17] = {m->id, 0, m->type, 0, m->major, m->minor, m->revision,
-                                          std::uint32_t(m->date.year()), std::uint32_t(m->date.month()),
-                                          std::uint32_t(m->date.day()), m->allocated, 0, 0, 4,
-                                          std::uint32_t(m->resourceTags.size()), m->codeSize, m->dataSize};
-        for (int i = 0; i < 17; ++i)
-            put32(record, 4 * i, values[i]);
-        out.name(m->fileName).name(m->description).name(m->copyright).bytes(record);
+        const nwwire::NlmInfoRecord record{m->id, 0, m->type, 0, m->major, m->minor, m->revision,
+                                           std::uint32_t(m->date.year()), std::uint32_t(m->date.month()),
+                                           std::uint32_t(m->date.day()), m->allocated, 0, 0, 4,
+                                           std::uint32_t(m->resourceTags.size()), m->codeSize, m->dataSize};
+        out.name(m->fileName).name(m->description).name(m->copyright);
+        wire::writeRecord(out, record);
         return 0;
     }
     case Role::ServerStatistics:
@@ -176,7 +179,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
     case Role::ScanBinderyObject:
         return scanBindery(s, args, out);
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -204,10 +207,8 @@ std::int32_t SystemModule::scanBindery(Server& s, wire::Reader& args, wire::Writ
         for (int i = 0; i < state_.trees().size(); ++i)
             entries << Entry{0x0F800001u + std::uint32_t(i), treeAdvertisement(state_.trees()[i].name, i)};
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern.isEmpty() ? "*" : pattern),
-                             QRegularExpression::CaseInsensitiveOption);
     for (const Entry& e : entries)
-        if ((last == 0xFFFFFFFFu || e.id > last) && match.match(e.name).hasMatch()) {
+        if ((last == 0xFFFFFFFFu || e.id > last) && nwwire::matchesWildcard(e.name, pattern, nwwire::ServerPattern)) {
             out.u32(e.id).name(e.name).u16(type);
             return 0;
         }
@@ -260,7 +261,7 @@ std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire
     case Role::SimDeleteServerFile:
         return files_->remove(s, args.name()) ? 0 : Failure;
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

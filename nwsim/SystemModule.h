@@ -26,7 +26,7 @@ public:
     SystemModule(SimState& state, std::unique_ptr<ServerFiles> files);
     void setServiceHandler(const QString& service, ServiceHandler handler);
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
     // Size of the buffer of the library's loaded-module list, and the most
@@ -35,10 +35,10 @@ public:
     static constexpr int LoadedListBatch = 128;
 
 private:
-    std::int32_t serverRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t serverRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                             Session& session);
-    std::int32_t testRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
-    std::int32_t scanBindery(Server& server, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
+    std::int32_t testRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t scanBindery(Server& server, nwwire::Reader& args, nwwire::Writer& out);
 
     std::unique_ptr<ServerFiles> files_;
     QMap<QString, ServiceHandler> services_;

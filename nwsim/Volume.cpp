@@ -2,7 +2,8 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwwire/DosDateTime.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,8 +15,10 @@
 
 namespace nwsim {
 
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
+namespace codes = nwwire::codes;
+
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
 
 namespace {
 
@@ -23,13 +26,13 @@ constexpr std::uint64_t BlockBytes = 4096;
 
 std::uint32_t packedNow()
 {
-    auto s = nwclient::dosdate::fromDateTime(QDateTime::currentDateTime());
+    auto s = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime());
     return (std::uint32_t(s.date) << 16) | s.time;
 }
 
 std::uint32_t packed(const QDateTime& t)
 {
-    auto s = nwclient::dosdate::fromDateTime(t.isValid() ? t : QDateTime::currentDateTime());
+    auto s = nwwire::dosdate::fromDateTime(t.isValid() ? t : QDateTime::currentDateTime());
     return (std::uint32_t(s.date) << 16) | s.time;
 }
 
@@ -178,16 +181,16 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
 {
     QString current = start;
     if (!insideFolder(absolute(current)) || !QFileInfo(absolute(current)).isDir())
-        return 0x899C;
+        return codes::INVALID_PATH;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& wanted = names[i];
         bool last = i == names.size() - 1;
         if (dotsOnly(wanted) || hasControl(wanted) || wanted.contains(u':'))
-            return 0x899C;
+            return codes::INVALID_PATH;
         const Child* match = nullptr;
         const QList<Child> kids = children(current);
         for (const Child& c : kids) {
-            bool same = nameSpace == nwclient::ns::Dos ? c.meta.dosName == wanted.toUpper()
+            bool same = nameSpace == nwwire::ns::Dos ? c.meta.dosName == wanted.toUpper()
                                                        : c.name.compare(wanted, Qt::CaseInsensitive) == 0;
             if (same) {
                 match = &c;
@@ -196,16 +199,16 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         }
         if (!match) {
             if (!last)
-                return 0x899C;
+                return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current,
-                           nameSpace == nwclient::ns::Dos ? wanted.toUpper() : wanted, false, false};
+                           nameSpace == nwwire::ns::Dos ? wanted.toUpper() : wanted, false, false};
             return 0;
         }
         if (!last && !match->isDir)
-            return 0x899C;
+            return codes::INVALID_PATH;
         QString next = joinPath(current, match->name);
         if (!insideFolder(absolute(next)))
-            return 0x899C;
+            return codes::INVALID_PATH;
         if (last) {
             out = Resolved{next, current, match->name, true, match->isDir};
             return 0;
@@ -221,7 +224,7 @@ QString Volume::nameIn(const QString& path, int nameSpace)
 {
     if (path.isEmpty())
         return name();
-    if (nameSpace == nwclient::ns::Dos)
+    if (nameSpace == nwwire::ns::Dos)
         return meta(path).dosName;
     return path.section(u'/', -1);
 }
@@ -268,9 +271,9 @@ std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
     return effective & rights::All;
 }
 
-nwclient::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
+nwwire::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
 {
-    nwclient::EntryInfoRecord r;
+    nwwire::EntryInfoRecord r;
     std::memset(&r, 0, sizeof r);
     EntryMeta m = meta(path);
     QFileInfo fi(absolute(path));
@@ -296,7 +299,7 @@ nwclient::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace
     r.dosDirEntryNumber = r.dirEntryNumber;
     r.volumeNumber = std::uint32_t(index_);
     QString longName = path.section(u'/', -1);
-    r.nameSpaceCreator = path.isEmpty() || isValidDosName(longName) ? nwclient::ns::Dos : nwclient::ns::Long;
+    r.nameSpaceCreator = path.isEmpty() || isValidDosName(longName) ? nwwire::ns::Dos : nwwire::ns::Long;
     QByteArray oem = platform::codepages::toOem(nameIn(path, nameSpace)).left(255);
     r.nameLength = std::uint8_t(oem.size());
     std::memcpy(r.name, oem.constData(), oem.size());
@@ -355,10 +358,10 @@ std::uint64_t Volume::freeBlocks()
     return freeClusters * clusterBytes() / BlockBytes;
 }
 
-nwclient::VolumeInfoRecord Volume::basicInfo()
+nwwire::VolumeInfoRecord Volume::basicInfo()
 {
     Usage u = usage();
-    nwclient::VolumeInfoRecord r;
+    nwwire::VolumeInfoRecord r;
     std::memset(&r, 0, sizeof r);
     std::uint64_t total = totalClusters(), reserved = reservedClusters();
     std::uint64_t taken = u.clusters + u.salvageClusters + reserved;
@@ -375,10 +378,10 @@ nwclient::VolumeInfoRecord Volume::basicInfo()
     return r;
 }
 
-nwclient::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObjectId)
+nwwire::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObjectId)
 {
     Usage u = usage();
-    nwclient::ExtendedVolumeInfoRecord r;
+    nwwire::ExtendedVolumeInfoRecord r;
     std::memset(&r, 0, sizeof r);
     std::uint64_t total = totalClusters();
     std::uint32_t sectorsPerCluster = std::uint32_t(config().blockKB * 2);
@@ -437,21 +440,21 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
     if (newSize <= oldSize)
         return 0;
     if (newSize > 0xFFFFFFFFu)
-        return 0x8901;
+        return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreClusters = roundUp(newSize, clusterBytes()) - roundUp(oldSize, clusterBytes());
     if (moreClusters * clusterBytes() / BlockBytes > freeBlocks())
-        return 0x8901;
+        return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
     for (QString folder = parentPath(path);; folder = parentPath(folder)) {
         std::uint32_t limit = meta(folder).maxSpace;
         if (limit > 0 && usedBlocksBelow(folder) + moreBlocks > limit)
-            return 0x8901;
+            return codes::ERR_INSUFFICIENT_SPACE;
         if (folder.isEmpty())
             break;
     }
     std::uint32_t limit = userLimit(owner);
     if (owner != 0 && limit < NoUserLimit && blocksOwnedBy(owner) + moreBlocks > limit)
-        return 0x8901;
+        return codes::ERR_INSUFFICIENT_SPACE;
     return 0;
 }
 
@@ -460,10 +463,10 @@ std::int32_t Volume::createFile(const QString& parent, const QString& name, std:
     path = joinPath(parent, name);
     QString abs = absolute(path);
     if (QFileInfo::exists(abs) || QFileInfo(abs).isSymLink())
-        return 0x8992;
+        return codes::NO_FILES_RENAMED_NAME_EXISTS;
     QFile f(abs);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return 0x8984;
+        return codes::NO_CREATE_PRIVILEGES;
     f.close();
     EntryMeta m = defaultMeta(path, false, generateDosName(name, dosNamesIn(parent, path)));
     m.creator = creator;
@@ -477,7 +480,7 @@ std::int32_t Volume::createDirectory(const QString& parent, const QString& name,
 {
     QString path = joinPath(parent, name);
     if (QFileInfo::exists(absolute(path)) || !QDir(absolute(parent)).mkdir(name))
-        return 0x89FF;
+        return codes::GENERAL_FAILURE;
     EntryMeta m = defaultMeta(path, true, generateDosName(name, dosNamesIn(parent, path)));
     m.creator = creator;
     m.created = m.modified = packedNow();
@@ -502,7 +505,7 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
             break;
     }
     if (!QFile::rename(fi.filePath(), QDir(salvageFolder_).filePath(s.store)))
-        return 0x89A1;
+        return codes::DIRECTORY_IO_ERROR;
     metadata().removeTree(path);
     metadata().addSalvage(s);
     return 0;
@@ -511,12 +514,12 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
 std::int32_t Volume::removeDirectory(const QString& path)
 {
     if (path.isEmpty())
-        return 0x899C;
+        return codes::INVALID_PATH;
     QDir dir(absolute(path));
     if (!dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        return 0x89A0;
+        return codes::DIRECTORY_NOT_EMPTY;
     if (!QDir(absolute(parentPath(path))).rmdir(path.section(u'/', -1)))
-        return 0x89A1;
+        return codes::DIRECTORY_IO_ERROR;
     metadata().removeTree(path);
     return 0;
 }
@@ -529,10 +532,10 @@ std::int32_t Volume::rename(const QString& from, const QString& toParent, const 
     QString absTo = absolute(to);
     bool caseOnly = to.compare(from, Qt::CaseInsensitive) == 0;
     if (!caseOnly && (QFileInfo::exists(absTo) || QFileInfo(absTo).isSymLink()))
-        return 0x8992;
+        return codes::NO_FILES_RENAMED_NAME_EXISTS;
     EntryMeta m = meta(from);
     if (!QFile::rename(absolute(from), absTo))
-        return 0x89A1;
+        return codes::DIRECTORY_IO_ERROR;
     metadata().moveTree(from, to);
     m.dosName = generateDosName(toName, dosNamesIn(toParent, to));
     metadata().putEntry(to, m);

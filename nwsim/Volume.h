@@ -9,7 +9,7 @@
 // and each step is checked to stay below the volume's folder.
 #include "nwsim/SimState.h"
 #include "nwsim/VolumeMetadata.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwwire/Records.h"
 
 #include <QSet>
 #include <QString>
@@ -83,9 +83,9 @@ public:
     std::uint16_t effectiveRights(const QString& path, const Identity& who);
 
     // The information record of an entry, its name in nameSpace.
-    nwclient::EntryInfoRecord entryRecord(const QString& path, int nameSpace);
-    nwclient::VolumeInfoRecord basicInfo();
-    nwclient::ExtendedVolumeInfoRecord extendedInfo(std::uint32_t directoryObjectId);
+    nwwire::EntryInfoRecord entryRecord(const QString& path, int nameSpace);
+    nwwire::VolumeInfoRecord basicInfo();
+    nwwire::ExtendedVolumeInfoRecord extendedInfo(std::uint32_t directoryObjectId);
 
     // Space in 4 KB blocks: of the files below a folder, of an object's
     // files, and what the volume has left.

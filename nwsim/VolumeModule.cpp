@@ -2,27 +2,25 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/RecordIO.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QFileInfo>
 #include <cstring>
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace rights = nwclient::rights;
-namespace attr = nwclient::attr;
-namespace search = nwclient::search;
-namespace modify = nwclient::modify;
+namespace codes = nwwire::codes;
+
+using nwwire::Role;
+namespace wire = nwwire;
+namespace rights = nwwire::rights;
+namespace attr = nwwire::attr;
+namespace search = nwwire::search;
+namespace modify = nwwire::modify;
 
 namespace {
-
-template <class Record>
-QByteArray bytesOf(const Record& rec)
-{
-    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
 
 bool atLeast(const Server& s, int major, int minor)
 {
@@ -37,7 +35,7 @@ bool validNameSpace(int n)
 // A name to create, checked for the name space it came in.
 bool validNewName(const QString& name, int nameSpace)
 {
-    return nameSpace == nwclient::ns::Dos ? isValidDosName(name) : isValidLongName(name);
+    return nameSpace == nwwire::ns::Dos ? isValidDosName(name) : isValidLongName(name);
 }
 
 } // namespace
@@ -68,14 +66,14 @@ std::int32_t VolumeModule::handle(std::uint16_t role, wire::Reader& args, wire::
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
-        return 0x8801;
+        return codes::INVALID_CONNECTION;
     try {
         if (role < 0x0510)
             return volumeRole(role, args, out, *conn, *srv);
         return entryRole(role, args, out, *conn, *srv, session);
     } catch (const MetadataError&) {
         out = wire::Writer();
-        return 0x89A1; // the volume's metadata cannot be read or written
+        return codes::DIRECTORY_IO_ERROR; // the volume's metadata cannot be read or written
     }
 }
 
@@ -101,38 +99,38 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
     case Role::VolumeNameByNumber: {
         Volume* v = volumes_->findMounted(srv.name, args.u32());
         if (!v)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         out.name(v->name());
         return 0;
     }
     case Role::VolumeNumberByName: {
         Volume* v = volumes_->findMounted(srv.name, args.name());
         if (!v)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         out.u32(std::uint32_t(v->number()));
         return 0;
     }
     case Role::VolumeInfo: {
         Volume* v = volumes_->findMounted(srv.name, args.u32());
         if (!v)
-            return 0x8998;
-        out.bytes(bytesOf(v->basicInfo()));
+            return codes::VOLUME_DOES_NOT_EXIST;
+        wire::writeRecord(out, v->basicInfo());
         return 0;
     }
     case Role::ExtendedVolumeInfo: {
         std::uint32_t number = args.u32();
         if (!atLeast(srv, 4, 11))
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         Volume* v = volumes_->findMounted(srv.name, number);
         if (!v)
-            return 0x8998;
-        out.bytes(bytesOf(v->extendedInfo(volumeObjectId(srv, *v))));
+            return codes::VOLUME_DOES_NOT_EXIST;
+        wire::writeRecord(out, v->extendedInfo(volumeObjectId(srv, *v)));
         return 0;
     }
     case Role::NameSpacesLoaded: {
         Volume* v = volumes_->findMounted(srv.name, args.u32());
         if (!v)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         out.u16(std::uint16_t(v->config().nameSpaces.size()));
         for (int n : v->config().nameSpaces)
             out.u8(std::uint8_t(n));
@@ -145,10 +143,10 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         for (Volume* v : volumes_->volumesOf(srv.name))
             if (v->mounted())
                 mounted << v;
-        QList<nwclient::MountedVolumeEntry> batch;
+        QList<nwwire::MountedVolumeEntry> batch;
         std::uint32_t i = iterator;
         for (; i < std::uint32_t(mounted.size()) && batch.size() < 6; ++i) {
-            nwclient::MountedVolumeEntry e;
+            nwwire::MountedVolumeEntry e;
             std::memset(&e, 0, sizeof e);
             e.volumeNumber = std::uint32_t(mounted[i]->number());
             QByteArray oem = platform::codepages::toOem(mounted[i]->name()).left(19);
@@ -157,20 +155,20 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         }
         out.u32(i < std::uint32_t(mounted.size()) ? i : 0).u16(std::uint16_t(batch.size()));
         for (const auto& e : batch)
-            out.bytes(bytesOf(e));
+            wire::writeRecord(out, e);
         return 0;
     }
     case Role::MountVolume:
     case Role::DismountVolume: {
         QString name = args.name();
         if (!atLeast(srv, 4, 10))
-            return nwclient::codes::UnknownRequest;
+            return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         if (!srv.managers.contains(conn.user, Qt::CaseInsensitive))
-            return 0x89C6;
+            return codes::NO_CONSOLE_PRIVILEGES;
         Volume* v = volumes_->find(srv.name, name);
         bool mount = static_cast<Role>(role) == Role::MountVolume;
         if (!v || (!mount && !v->mounted()))
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         v->config().mounted = mount;
         state_.save();
         if (mount)
@@ -181,7 +179,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         Volume* v = volumes_->findMounted(srv.name, args.u32());
         std::uint32_t object = args.u32();
         if (!v)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         out.u32(v->userLimit(object)).u32(std::uint32_t(v->blocksOwnedBy(object)));
         return 0;
     }
@@ -190,19 +188,19 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         std::uint32_t object = args.u32();
         std::uint32_t limit = args.u32();
         if (!v)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
         if (!volumes_->identity(conn).supervisor)
-            return 0x898C;
+            return codes::NO_MODIFY_PRIVILEGES;
         if (!volumes_->objectExists(srv, object))
-            return 0x89FC;
+            return codes::NO_SUCH_OBJECT;
         // Servers before 4.x know no limit above 0x40000000 (no restriction).
         if (srv.major < 4 && limit > Volume::NoUserLimit)
-            return 0x8836;
+            return codes::INVALID_PARAMETER;
         v->metadata().setUserLimit(object, limit);
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 
@@ -213,10 +211,10 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
     // Roles without a name space take DOS names, or long names on volumes
     // that have them.
     auto locateAny = [&](std::uint8_t dh, const QString& path, Location& loc) {
-        std::int32_t code = volumes_->locate(session, conn, dh, path, nwclient::ns::Dos, loc);
-        if ((code != 0 || !loc.entry.exists) && loc.volume && loc.volume->hasNameSpace(nwclient::ns::Long)) {
+        std::int32_t code = volumes_->locate(session, conn, dh, path, nwwire::ns::Dos, loc);
+        if ((code != 0 || !loc.entry.exists) && loc.volume && loc.volume->hasNameSpace(nwwire::ns::Long)) {
             Location alt;
-            if (volumes_->locate(session, conn, dh, path, nwclient::ns::Long, alt) == 0 && alt.entry.exists) {
+            if (volumes_->locate(session, conn, dh, path, nwwire::ns::Long, alt) == 0 && alt.entry.exists) {
                 loc = alt;
                 return 0;
             }
@@ -231,15 +229,15 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         QString path = args.name();
         int pathNs = args.u8(), handleNs = args.u8();
         if (!validNameSpace(pathNs) || !validNameSpace(handleNs))
-            return 0x89BF;
+            return codes::INVALID_NAME_SPACE;
         Location loc;
         std::int32_t code = volumes_->locate(session, conn, base, path, pathNs, loc);
         if (code != 0)
             return code;
         if (!loc.volume->hasNameSpace(handleNs))
-            return 0x89BF;
+            return codes::INVALID_NAME_SPACE;
         if (!loc.entry.exists || !loc.entry.isDir)
-            return 0x899C;
+            return codes::INVALID_PATH;
         VolumeSession& vs = volumes_->session(session);
         // Handles on connections that were cleared or detached are ended:
         // their numbers are free again.
@@ -253,10 +251,10 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
                 out.u8(std::uint8_t(n));
                 return 0;
             }
-        return 0x899D;
+        return codes::NO_MORE_DIRECTORY_HANDLES;
     }
     case Role::DeallocDirHandle:
-        return volumes_->session(session).dirHandles.remove(args.u8()) ? 0 : 0x899B;
+        return volumes_->session(session).dirHandles.remove(args.u8()) ? 0 : codes::BAD_DIRECTORY_HANDLE;
     case Role::EntryInfo: {
         std::uint8_t dh = args.u8();
         QString path = args.name();
@@ -268,16 +266,16 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!loc.volume->hasNameSpace(dst))
-            return 0x89BF;
+            return codes::INVALID_NAME_SPACE;
         if (!loc.entry.exists)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         bool root = loc.entry.path.isEmpty();
         EntryMeta m = loc.volume->meta(loc.entry.path);
         if (!root && !searchFinds(loc.entry.isDir, m.attributes, sa))
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         if (!root && !(rightsOn(loc, loc.entry.parent) & rights::FileScan) && rightsOn(loc, loc.entry.path) == 0)
-            return 0x89FF;
-        out.bytes(bytesOf(loc.volume->entryRecord(loc.entry.path, dst)));
+            return codes::GENERAL_FAILURE;
+        wire::writeRecord(out, loc.volume->entryRecord(loc.entry.path, dst));
         return 0;
     }
     case Role::ScanEntries: {
@@ -292,18 +290,19 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!(rightsOn(loc, loc.entry.path) & rights::FileScan))
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         QList<Volume::Child> kids = loc.volume->children(loc.entry.path);
         for (std::uint32_t i = sequence == 0xFFFFFFFF ? 0 : sequence; i < std::uint32_t(kids.size()); ++i) {
             const Volume::Child& c = kids[i];
             QString childPath = joinPath(loc.entry.path, c.name);
-            QString shown = ns == nwclient::ns::Dos ? c.meta.dosName : c.name;
+            QString shown = ns == nwwire::ns::Dos ? c.meta.dosName : c.name;
             if (!searchFinds(c.isDir, c.meta.attributes, sa) || !matchesPattern(shown, pattern))
                 continue;
-            out.u32(i + 1).bytes(bytesOf(loc.volume->entryRecord(childPath, ns)));
+            out.u32(i + 1);
+            wire::writeRecord(out, loc.volume->entryRecord(childPath, ns));
             return 0;
         }
-        return 0x89FF;
+        return codes::GENERAL_FAILURE;
     }
     case Role::ModifyDosInfo: {
         std::uint8_t dh = args.u8();
@@ -311,30 +310,26 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         int ns = args.u8();
         std::uint16_t sa = args.u16();
         std::uint32_t mask = args.u32();
-        QByteArray raw = args.bytes();
-        if (raw.size() != sizeof(nwclient::DosInfoRecord))
-            return 0x8836;
-        nwclient::DosInfoRecord info;
-        std::memcpy(&info, raw.constData(), sizeof info);
+        auto info = wire::readRecord<nwwire::DosInfoRecord>(args);
         Location loc;
         std::int32_t code = volumes_->locate(session, conn, dh, path, ns, loc);
         if (code != 0)
             return code;
         if (!loc.entry.exists)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         bool root = loc.entry.path.isEmpty();
         EntryMeta m = loc.volume->meta(loc.entry.path);
         if (!root && !searchFinds(loc.entry.isDir, m.attributes, sa))
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         std::uint16_t r = rightsOn(loc, loc.entry.path);
         if ((mask & (modify::Creator | modify::Modifier | modify::Archiver)) && !(r & rights::Supervisor))
-            return 0x898C;
+            return codes::NO_MODIFY_PRIVILEGES;
         if ((mask & (modify::InheritedRights | modify::MaxSpace)) && !(r & rights::AccessControl))
-            return 0x898C;
+            return codes::NO_MODIFY_PRIVILEGES;
         if ((mask & ~(modify::Creator | modify::Modifier | modify::Archiver | modify::InheritedRights |
                       modify::MaxSpace)) &&
             !(r & rights::Modify))
-            return 0x898C;
+            return codes::NO_MODIFY_PRIVILEGES;
         auto setHigh = [](std::uint32_t& packed, std::uint16_t v) {
             packed = (packed & 0xFFFF) | (std::uint32_t(v) << 16);
         };
@@ -378,9 +373,9 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!loc.volume->hasNameSpace(dst))
-            return 0x89BF;
+            return codes::INVALID_NAME_SPACE;
         if (!loc.entry.exists)
-            return 0x899C;
+            return codes::INVALID_PATH;
         out.name(loc.volume->displayPath(loc.entry.path, dst));
         return 0;
     }
@@ -396,10 +391,10 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!from.entry.exists || from.entry.isDir)
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         EntryMeta m = from.volume->meta(from.entry.path);
         if (!searchFinds(false, m.attributes, sa))
-            return 0x89FF;
+            return codes::GENERAL_FAILURE;
         QString toParent = from.entry.parent, toName = newName;
         bool wholePath = newName.contains(u':') || newName.contains(u'\\') || newName.contains(u'/');
         if (wholePath) {
@@ -408,28 +403,28 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             if (code != 0)
                 return code;
             if (to.volume != from.volume)
-                return 0x899A;
+                return codes::RENAMING_ACROSS_VOLUMES;
             if (to.entry.exists && to.entry.path != from.entry.path)
-                return 0x8992;
+                return codes::NO_FILES_RENAMED_NAME_EXISTS;
             toParent = to.entry.parent;
             toName = to.entry.name;
-        } else if (ns == nwclient::ns::Dos) {
+        } else if (ns == nwwire::ns::Dos) {
             toName = newName.toUpper();
         }
         if (!validNewName(toName, ns))
-            return 0x899E;
+            return codes::INVALID_FILENAME;
         if (!(rightsOn(from, from.entry.path) & rights::Modify) ||
             (m.attributes & (attr::ReadOnly | attr::RenameInhibit)))
-            return 0x898B;
+            return codes::NO_RENAME_PRIVILEGES;
         if (volumes_->isOpen(*from.volume, from.entry.path))
-            return 0x898E; // in use
+            return codes::NO_FILES_AFFECTED_IN_USE; // in use
         if (toParent != from.entry.parent && !(rightsOn(from, toParent) & rights::Create))
-            return 0x8984;
+            return codes::NO_CREATE_PRIVILEGES;
         if (!wholePath) {
             Resolved existing;
             if (from.volume->resolve(toParent, {toName}, ns, existing) == 0 && existing.exists &&
                 existing.path != from.entry.path)
-                return 0x8992;
+                return codes::NO_FILES_RENAMED_NAME_EXISTS;
         }
         return from.volume->rename(from.entry.path, toParent, toName);
     }
@@ -443,16 +438,16 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!from.entry.exists || !from.entry.isDir || from.entry.path.isEmpty())
-            return 0x899C;
-        QString toName = ns == nwclient::ns::Dos ? newName.toUpper() : newName;
+            return codes::INVALID_PATH;
+        QString toName = ns == nwwire::ns::Dos ? newName.toUpper() : newName;
         if (!validNewName(toName, ns))
-            return 0x899E;
+            return codes::INVALID_FILENAME;
         if (!(rightsOn(from, from.entry.path) & rights::Modify))
-            return 0x898B;
+            return codes::NO_RENAME_PRIVILEGES;
         Resolved existing;
         if (from.volume->resolve(from.entry.parent, {toName}, ns, existing) == 0 && existing.exists &&
             existing.path != from.entry.path)
-            return 0x8992;
+            return codes::NO_FILES_RENAMED_NAME_EXISTS;
         return from.volume->rename(from.entry.path, from.entry.parent, toName);
     }
     case Role::EffectiveRights: {
@@ -462,7 +457,7 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!loc.entry.exists)
-            return 0x899C;
+            return codes::INVALID_PATH;
         out.u16(rightsOn(loc, loc.entry.path));
         return 0;
     }
@@ -475,14 +470,14 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!loc.entry.exists)
-            return 0x899C;
+            return codes::INVALID_PATH;
         auto trustees = loc.volume->metadata().trustees(loc.entry.path);
         if (iterator >= std::uint32_t(trustees.size()))
-            return 0x899C; // no (more) trustees
+            return codes::INVALID_PATH; // no (more) trustees
         std::uint32_t end = std::min<std::uint32_t>(iterator + 20, std::uint32_t(trustees.size()));
         out.u32(end < std::uint32_t(trustees.size()) ? end : 0).u16(std::uint16_t(end - iterator));
         for (std::uint32_t i = iterator; i < end; ++i)
-            out.u32(trustees[i].first).u16(trustees[i].second);
+            wire::writeRecord(out, nwwire::TrusteeEntry{trustees[i].first, trustees[i].second});
         return 0;
     }
     case Role::AddTrustee:
@@ -497,31 +492,31 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (code != 0)
             return code;
         if (!loc.entry.exists)
-            return 0x899C;
+            return codes::INVALID_PATH;
         if (!(rightsOn(loc, loc.entry.path) & rights::AccessControl))
-            return 0x898C;
+            return codes::NO_MODIFY_PRIVILEGES;
         if (!add)
-            return loc.volume->metadata().removeTrustee(loc.entry.path, object) ? 0 : 0x89FE;
+            return loc.volume->metadata().removeTrustee(loc.entry.path, object) ? 0 : codes::TRUSTEE_NOT_FOUND;
         if (!volumes_->objectExists(srv, object))
-            return 0x89FC;
+            return codes::NO_SUCH_OBJECT;
         loc.volume->metadata().setTrustee(loc.entry.path, object, r & rights::All);
         return 0;
     }
     case Role::DirSpaceLimits: {
         std::uint8_t dh = args.u8();
         Location loc;
-        std::int32_t code = volumes_->locate(session, conn, dh, QString(), nwclient::ns::Dos, loc);
+        std::int32_t code = volumes_->locate(session, conn, dh, QString(), nwwire::ns::Dos, loc);
         if (code != 0)
             return code;
-        QList<nwclient::DirSpaceLimit> limits;
+        QList<nwwire::DirSpaceLimit> limits;
         std::uint8_t level = 0;
         for (QString folder = loc.entry.path;; folder = parentPath(folder), ++level) {
             std::uint32_t max = loc.volume->meta(folder).maxSpace;
             if (max > 0) {
                 std::uint64_t used = loc.volume->usedBlocksBelow(folder);
-                limits << nwclient::DirSpaceLimit{level, max, std::uint32_t(used >= max ? 0 : max - used)};
+                limits << nwwire::DirSpaceLimit{level, max, std::uint32_t(used >= max ? 0 : max - used)};
             } else if (level == 0) {
-                limits << nwclient::DirSpaceLimit{
+                limits << nwwire::DirSpaceLimit{
                     0, 0x7FFFFFFF, std::uint32_t(std::min<std::uint64_t>(loc.volume->freeBlocks(), 0x7FFFFFFF))};
             }
             if (folder.isEmpty())
@@ -529,11 +524,11 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         }
         out.u16(std::uint16_t(limits.size()));
         for (const auto& l : limits)
-            out.u8(l.level).u32(l.maxSpace).u32(l.available);
+            wire::writeRecord(out, l);
         return 0;
     }
     default:
-        return nwclient::codes::UnknownRequest;
+        return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

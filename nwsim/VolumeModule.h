@@ -12,13 +12,13 @@ class VolumeModule : public SimModule {
 public:
     VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes);
     QList<RoleRange> roles() const override;
-    std::int32_t handle(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t handle(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                         Session& session) override;
 
 private:
-    std::int32_t volumeRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t volumeRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                             WorkstationConnection& conn, Server& server);
-    std::int32_t entryRole(std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out,
+    std::int32_t entryRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                            WorkstationConnection& conn, Server& server, Session& session);
     std::uint32_t volumeObjectId(const Server& server, const Volume& volume);
 

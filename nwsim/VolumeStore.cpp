@@ -2,13 +2,16 @@
 
 #include "nwsim/DosNames.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwwire/Records.h"
+#include "platform/nwwire/CompletionCodes.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QFile>
 
 namespace nwsim {
+
+namespace codes = nwwire::codes;
 
 namespace {
 
@@ -81,7 +84,7 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
     Server* srv = state_.findServer(volume.server());
     auto existing = [&](const QString& path) {
         Resolved r;
-        if (volume.resolve(QString(), splitNames(path), nwclient::ns::Long, r) != 0 || !r.exists)
+        if (volume.resolve(QString(), splitNames(path), nwwire::ns::Long, r) != 0 || !r.exists)
             fail(QStringLiteral("%1: no entry %2").arg(where, path));
         return r.path;
     };
@@ -240,27 +243,27 @@ std::int32_t VolumeStore::locate(Session& s, const WorkstationConnection& conn, 
             while (serverPart.startsWith(u'\\') || serverPart.startsWith(u'/'))
                 serverPart.remove(0, 1);
             if (serverPart.compare(conn.server, Qt::CaseInsensitive) != 0)
-                return 0x899C;
+                return codes::INVALID_PATH;
             volumePart = volumePart.mid(sep + 1);
         }
         out.volume = findMounted(conn.server, volumePart);
         if (!out.volume)
-            return 0x8998;
+            return codes::VOLUME_DOES_NOT_EXIST;
     } else {
         if (dirHandle == 0)
-            return 0x899C; // no volume and nothing to be relative to
+            return codes::INVALID_PATH; // no volume and nothing to be relative to
         VolumeSession& vs = session(s);
         auto it = vs.dirHandles.find(dirHandle);
         if (it == vs.dirHandles.end() || it->ref != conn.ref)
-            return 0x899B;
+            return codes::BAD_DIRECTORY_HANDLE;
         out.volume = findMounted(it->server, it->volume);
         if (!out.volume || !QFileInfo(out.volume->absolute(it->path)).isDir())
-            return 0x899B;
+            return codes::BAD_DIRECTORY_HANDLE;
         bool fromRoot = rest.startsWith(u'\\') || rest.startsWith(u'/');
         start = fromRoot ? QString() : it->path;
     }
     if (!out.volume->hasNameSpace(nameSpace))
-        return 0x89BF;
+        return codes::INVALID_NAME_SPACE;
     return out.volume->resolve(start, splitNames(rest), nameSpace, out.entry);
 }
 

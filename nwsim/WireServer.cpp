@@ -4,7 +4,7 @@
 #include "nwsim/ConnectionModule.h"
 #include "nwsim/DirectoryModule.h"
 #include "nwsim/FileModule.h"
-#include "nwsim/FrameAssembler.h"
+#include "platform/nwwire/FrameAssembler.h"
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
@@ -12,7 +12,7 @@
 #include "nwsim/VolumeModule.h"
 #include "nwsim/VolumeServerFiles.h"
 #include "platform/PeerCredentials.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwwire/Roles.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -26,15 +26,15 @@
 
 namespace nwsim {
 
-using nwclient::Role;
-namespace wire = nwclient::wire;
-namespace codes = nwclient::codes;
+using nwwire::Role;
+namespace wire = nwwire;
+namespace codes = nwwire::codes;
 
 namespace {
 
-constexpr std::int32_t InvalidParameter = 0x8836;
-constexpr std::int32_t GeneralFailure = 0x89FF;
-constexpr std::int32_t NoServer = 0x8847;
+constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
+constexpr std::int32_t GeneralFailure = codes::GENERAL_FAILURE;
+constexpr std::int32_t NoServer = codes::NO_SERVER_ERROR;
 
 QString accountOf(uid_t uid)
 {
@@ -67,7 +67,7 @@ struct WireServer::Link {
     explicit Link(QTcpSocket* s) : socket(s), frames(2, wire::MaxFrameSize) {}
 
     QTcpSocket* socket;
-    FrameAssembler frames;
+    nwwire::FrameAssembler frames;
     Session session;
     FaultTable faults;
     qsizetype countedLarge = 0; // this link's share of largeFrameBytes_
@@ -242,7 +242,7 @@ std::int32_t WireServer::hello(Link& link, wire::Reader& args)
     const QString user = args.name();
     const std::uint32_t pid = args.u32();
     if (version != wire::ProtocolVersion || user != account_)
-        return codes::InvalidConnection;
+        return codes::INVALID_CONNECTION;
     link.session.pid = pid;
     link.session.greeted = true;
     return 0;
@@ -251,10 +251,10 @@ std::int32_t WireServer::hello(Link& link, wire::Reader& args)
 std::int32_t WireServer::route(Link& link, std::uint16_t role, wire::Reader& args, wire::Writer& out)
 {
     if (isControlRole(role))
-        return options_.testControl ? control(link, role, args) : codes::UnknownRequest;
+        return options_.testControl ? control(link, role, args) : codes::ERR_NCP_NOT_SUPPORTED;
     const RoleTable::Entry entry = roles_.find(role);
     if (!entry.module || (entry.testControl && !options_.testControl))
-        return codes::UnknownRequest;
+        return codes::ERR_NCP_NOT_SUPPORTED;
     return entry.module->handle(role, args, out, link.session);
 }
 
@@ -263,7 +263,7 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     Session& session = link->session;
     wire::Reader args(body);
     wire::Writer out;
-    std::int32_t code = codes::UnknownRequest;
+    std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
     std::uint16_t role = 0;
     session.replyDelayMs = 0;
     session.requestServer.clear();
@@ -366,7 +366,7 @@ std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& a
         serverFaults_.remove(link.session.localUser);
         return 0;
     default:
-        return codes::UnknownRequest;
+        return codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
 

@@ -69,9 +69,9 @@ private:
     // went past the shared budget.
     bool account(Link& link);
     void dispatch(const std::shared_ptr<Link>& link, const QByteArray& body);
-    std::int32_t hello(Link& link, nwclient::wire::Reader& args);
-    std::int32_t route(Link& link, std::uint16_t role, nwclient::wire::Reader& args, nwclient::wire::Writer& out);
-    std::int32_t control(Link& link, std::uint16_t role, nwclient::wire::Reader& args);
+    std::int32_t hello(Link& link, nwwire::Reader& args);
+    std::int32_t route(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args);
     void reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs);
 
     SimState& state_;

@@ -267,6 +267,20 @@ TEST(ObjDataSet, ChangesFromOtherThreadsWaitForRefreshData)
     EXPECT_EQ(f.dataSet.rowCount(), 0);
 }
 
+TEST(ObjDataSet, ARefreshAskedByAWorkerRunsOnTheMainThread)
+{
+    Fixture f({{"alice", 1}});
+    std::thread worker([&] {
+        f.storage->Add(new TestConn(QStringLiteral("bob"), 2));
+        f.dataSet.RefreshData();
+    });
+    worker.join();
+    EXPECT_EQ(f.dataSet.rowCount(), 1) << "nothing changes before the main thread runs the refresh";
+    MainThreadDispatcher::RunQueued();
+    ASSERT_EQ(f.dataSet.rowCount(), 2);
+    EXPECT_EQ(f.user(1), QStringLiteral("bob"));
+}
+
 TEST(ObjDataSet, RefreshMergesByObjectSoRowsThatStayKeepTheirIndexes)
 {
     TesterComplaints complaints;

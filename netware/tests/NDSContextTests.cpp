@@ -47,7 +47,7 @@ TEST(NDSContext, ContextsHoldTreeNameContextAndFlags)
 
     ASSERT_EQ(CreateNDSContext(padded, "DEMO_TREE_______________________", "[Root]"), 0);
     EXPECT_EQ(settingsOf(padded).tree, "DEMO_TREE");
-    EXPECT_EQ(CreateNDSContext(none, "NO_SUCH_TREE", ""), codes::ErrNoServerFound);
+    EXPECT_EQ(CreateNDSContext(none, "NO_SUCH_TREE", ""), codes::ERR_NO_SERVER_FOUND);
     for (DSContext c : {relative, full, padded})
         EXPECT_EQ(FreeContext(c), 0);
 
@@ -61,7 +61,7 @@ TEST(NDSContext, AbbreviatesRelativeToTheWorkstationContext)
     // A failed creation for an unknown tree must not leave that tree
     // preferred for the contexts made without a tree afterwards.
     DSContext none = 0;
-    ASSERT_EQ(CreateNDSContext(none, "NO_SUCH_TREE", ""), codes::ErrNoServerFound);
+    ASSERT_EQ(CreateNDSContext(none, "NO_SUCH_TREE", ""), codes::ERR_NO_SERVER_FOUND);
     struct Case {
         const char* name;
         const char* abbreviated;

@@ -1,5 +1,10 @@
 #include "netware/NWErrorTables.h"
 #include "netware/NWErrors.h"
+#include "platform/nwwire/CompletionCodes.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +110,36 @@ TEST(NWErrors, CheckRoutinesRaiseTheirOwnClassesWithTheText)
         EXPECT_EQ(ExceptionClassName(e), QStringLiteral("TNDSException"));
     }
     EXPECT_EQ(LastNWError(), 0x8998); // the directory check leaves it alone
+}
+
+// The names both ends of the simulator's wire use for codes come from the
+// same lists as the names shown to the user: each is one of its code's
+// names, and every code with a name that is an identifier has one.
+TEST(NWErrors, GeneratedCodeNamesRoundTripThroughTheNameTables)
+{
+    QHash<std::int32_t, QString> generated;
+    for (const auto& n : nwwire::codes::namedCodes) {
+        QString name = QString::fromLatin1(n.name);
+        EXPECT_TRUE(NWErrorName(n.code).split(QStringLiteral(" / ")).contains(name))
+            << n.name << " " << NWErrorName(n.code).toStdString();
+        generated.insert(n.code, name);
+    }
+    // A code goes without a name only when an earlier code took each of its
+    // names (the lists name 0x884D and 0x8866 both NO_MORE_ENTRIES).
+    QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    const QList<QString> taken = generated.values();
+    auto check = [&](std::int32_t code, const char* listed) {
+        if (generated.contains(code))
+            return;
+        for (const QString& name : QString::fromLatin1(listed).split(QStringLiteral(" / ")))
+            if (identifier.match(name).hasMatch())
+                EXPECT_TRUE(taken.contains(name)) << std::hex << code << " " << listed;
+    };
+    using namespace netware::detail;
+    for (std::size_t i = 0; i < errorNames16Count; ++i) {
+        std::uint32_t c = errorNames16[i].code;
+        check(c >= 0xF000 ? std::int32_t(c | 0xFFFF0000u) : std::int32_t(c), errorNames16[i].name);
+    }
+    for (std::size_t i = 0; i < errorNames32Count; ++i)
+        check(std::int32_t(errorNames32[i].code), errorNames32[i].name);
 }

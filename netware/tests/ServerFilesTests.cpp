@@ -54,8 +54,8 @@ TEST(ServerFiles, WrittenByUncAndReadInEveryForm)
         EXPECT_EQ(back, data) << path;
     }
     QByteArray none;
-    EXPECT_EQ(ReadServerFile("DATA:SHARED\\notes.txt", none), codes::InvalidConnection); // "VOL:" needs a connection
-    EXPECT_EQ(ReadServerFile("\\\\NOSUCH\\SYS\\X", none), codes::NoConnectionToServer);
+    EXPECT_EQ(ReadServerFile("DATA:SHARED\\notes.txt", none), codes::INVALID_CONNECTION); // "VOL:" needs a connection
+    EXPECT_EQ(ReadServerFile("\\\\NOSUCH\\SYS\\X", none), codes::NO_CONNECTION_TO_SERVER);
 
     ServerEntry entry;
     ASSERT_EQ(StatServerEntry("\\\\FS1\\DATA\\SHARED\\notes.txt", entry), 0);

@@ -142,8 +142,8 @@ TEST_F(ServerOperations, LoadUnloadAndNcfFilesByVersion)
 
     // The library refuses a user without server-management rights.
     ConnRef smith = attach("FS1", "jsmith.sales.corp");
-    EXPECT_EQ(LoadNLM(smith, "MONITOR"), nwclient::codes::NoRights);
-    EXPECT_EQ(ExecuteNCFFile(smith, "SYS:SYSTEM\\RUN.NCF"), nwclient::codes::NoRights);
+    EXPECT_EQ(LoadNLM(smith, "MONITOR"), nwclient::codes::NO_CONSOLE_PRIVILEGES);
+    EXPECT_EQ(ExecuteNCFFile(smith, "SYS:SYSTEM\\RUN.NCF"), nwclient::codes::NO_CONSOLE_PRIVILEGES);
     EXPECT_EQ(LoadNLM(0, "MONITOR"), -1);
 }
 
@@ -186,7 +186,7 @@ TEST_F(ServerOperations, ConsoleCommandsReachTheConsoleAndTheFileGoes)
     EXPECT_EQ(consoleSize("FS1"), before);
     // A user who may not manage the server: refused, and the file still goes.
     ConnRef smith = attach("FS1", "jsmith.sales.corp");
-    EXPECT_EQ(ExecuteConsoleCommands(smith, lines), nwclient::codes::NoRights);
+    EXPECT_EQ(ExecuteConsoleCommands(smith, lines), nwclient::codes::NO_CONSOLE_PRIVILEGES);
     EXPECT_FALSE(files->FileDate(files->purged.last()).isValid());
     EXPECT_EQ(consoleSize("FS1"), before);
     EXPECT_EQ(ExecuteConsoleCommands(0, lines), -1);
@@ -210,7 +210,7 @@ TEST_F(ServerOperations, LoadPercentAndIdleServers)
     EXPECT_FALSE(IsServerIdle(apps));
     ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ServerStatistics, 0x89C6, 0, false, 1), 0);
     EXPECT_TRUE(IsServerIdle(apps));
-    EXPECT_EQ(GetServerLoadPercent(attach("FS1", "jsmith.sales.corp"), percent), nwclient::codes::NoRights);
+    EXPECT_EQ(GetServerLoadPercent(attach("FS1", "jsmith.sales.corp"), percent), nwclient::codes::NO_CONSOLE_PRIVILEGES);
     EXPECT_EQ(percent, -1);
     EXPECT_FALSE(IsServerIdle(attach("FS1", "jsmith.sales.corp"))); // no console rights
     EXPECT_FALSE(IsServerIdle(0));

@@ -98,7 +98,7 @@ TEST(Volumes, InformationInTheExtendedAndTheBasicLayout)
     EXPECT_EQ(deleted.Free, after.Free);
 
     // LEGACY (3.12) has only the basic layout: 4 KB blocks.
-    EXPECT_EQ(GetExtendedVolumeInfo(legacy, 0, x), codes::UnknownRequest);
+    EXPECT_EQ(GetExtendedVolumeInfo(legacy, 0, x), codes::ERR_NCP_NOT_SUPPORTED);
     VolumeInfoRecord b{};
     ASSERT_EQ(GetVolumeInfoWithNumber(legacy, 0, b), 0);
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&b)[28], 8); // sectors per block
@@ -142,7 +142,7 @@ TEST(Volumes, MountAndDismountNeedManagementRightsAndNetWare410)
         ConnRef ref;
         std::int32_t code;
     } refused[] = {
-        {simtest::connectionTo("LEGACY"), codes::UnknownRequest}, // 3.12: through the agent only
+        {simtest::connectionTo("LEGACY"), codes::ERR_NCP_NOT_SUPPORTED}, // 3.12: through the agent only
         {simtest::attachAs("FS1", "jsmith.sales.corp"), 0x89C6}, // no management rights
     };
     for (const Case& c : refused) {

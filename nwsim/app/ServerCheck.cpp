@@ -1,7 +1,7 @@
 #include "ServerCheck.h"
 
-#include "platform/nwclient/Roles.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -13,8 +13,8 @@
 
 namespace nwsim {
 
-namespace wire = nwclient::wire;
-using nwclient::Role;
+namespace wire = nwwire;
+using nwwire::Role;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NcpEntries.h"
 #include "platform/nwclient/ServerMgmtClient.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

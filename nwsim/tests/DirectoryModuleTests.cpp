@@ -64,27 +64,27 @@ TEST(NwsimDirectory, FailuresGiveDirectoryCodesNotCrashes)
         std::int32_t code;
         std::int32_t expected;
     } cases[] = {
-        {"unknown object", read(c, "nobody.corp", "Full Name"), codes::ErrNoSuchEntry},
-        {"attribute without values", read(c, "admin.corp", "Fax Number"), codes::ErrNoSuchAttribute},
-        {"unknown tree", read(otherTree, "admin.corp", "Full Name"), codes::ErrNoServerFound},
-        {"value larger than the buffer", read(c, "FS1.corp", "Network Address", 16), codes::ErrInsufficientBuffer},
-        {"class of an unknown object", ReadObjectInfo(c, "nobody.corp", name, base), codes::ErrNoSuchEntry},
-        {"unknown id", MapIDToName(c, fs1, 0x7FFFFFFF, name), codes::ErrNoSuchEntry},
-        {"id on a bindery server", MapIDToName(c, legacy, 1, name), codes::UnknownRequest},
-        {"id on a closed handle", MapIDToName(c, 0xDEAD, 1, name), codes::InvalidConnection},
-        {"unknown name", MapNameToID(c, fs1, "nobody.corp", id), codes::ErrNoSuchEntry},
-        {"server object of a bindery server", GetServerDN(c, legacy, name), codes::UnknownRequest},
-        {"flag word read as text", GetContext(c, dscontext::Flags, name), codes::ErrBadKey},
+        {"unknown object", read(c, "nobody.corp", "Full Name"), codes::ERR_NO_SUCH_ENTRY},
+        {"attribute without values", read(c, "admin.corp", "Fax Number"), codes::ERR_NO_SUCH_ATTRIBUTE},
+        {"unknown tree", read(otherTree, "admin.corp", "Full Name"), codes::ERR_NO_SERVER_FOUND},
+        {"value larger than the buffer", read(c, "FS1.corp", "Network Address", 16), codes::ERR_INSUFFICIENT_BUFFER},
+        {"class of an unknown object", ReadObjectInfo(c, "nobody.corp", name, base), codes::ERR_NO_SUCH_ENTRY},
+        {"unknown id", MapIDToName(c, fs1, 0x7FFFFFFF, name), codes::ERR_NO_SUCH_ENTRY},
+        {"id on a bindery server", MapIDToName(c, legacy, 1, name), codes::ERR_NCP_NOT_SUPPORTED},
+        {"id on a closed handle", MapIDToName(c, 0xDEAD, 1, name), codes::INVALID_CONNECTION},
+        {"unknown name", MapNameToID(c, fs1, "nobody.corp", id), codes::ERR_NO_SUCH_ENTRY},
+        {"server object of a bindery server", GetServerDN(c, legacy, name), codes::ERR_NCP_NOT_SUPPORTED},
+        {"flag word read as text", GetContext(c, dscontext::Flags, name), codes::ERR_BAD_KEY},
     };
     for (const Case& k : cases)
         EXPECT_EQ(k.code, k.expected) << k.what;
 
     ASSERT_EQ(SetPreferredDSTree("NO_SUCH_TREE"), 0);
     DSContext none = 0;
-    EXPECT_EQ(CreateContextHandle(none), codes::ErrNoServerFound);
+    EXPECT_EQ(CreateContextHandle(none), codes::ERR_NO_SERVER_FOUND);
     EXPECT_EQ(FreeContext(c), 0);
-    EXPECT_EQ(read(c, "admin.corp", "Full Name"), codes::ErrBadContext); // freed
-    EXPECT_EQ(FreeContext(c), codes::ErrBadContext);
+    EXPECT_EQ(read(c, "admin.corp", "Full Name"), codes::ERR_BAD_CONTEXT); // freed
+    EXPECT_EQ(FreeContext(c), codes::ERR_BAD_CONTEXT);
     FreeContext(otherTree);
 
     // Malformed requests on the wire itself.
@@ -93,11 +93,11 @@ TEST(NwsimDirectory, FailuresGiveDirectoryCodesNotCrashes)
     EXPECT_EQ(raw.call(Role::DirReadAttribute, wire::Writer().name("DEMO_TREE")).first, 0x8836);
     wire::Writer pastTheEnd;
     pastTheEnd.name("DEMO_TREE").name("admin.corp").name("Full Name").u32(99).u32(4096);
-    EXPECT_EQ(raw.call(Role::DirReadAttribute, pastTheEnd).first, codes::ErrInvalidIteration);
+    EXPECT_EQ(raw.call(Role::DirReadAttribute, pastTheEnd).first, codes::ERR_INVALID_ITERATION);
     wire::Writer lying;
     lying.u32(1).u16(0xFFFF).u8('x'); // a name longer than the message
     EXPECT_EQ(raw.call(Role::DirNameToId, lying).first, 0x8836);
-    EXPECT_EQ(raw.call(static_cast<Role>(0x04FF)).first, codes::UnknownRequest);
+    EXPECT_EQ(raw.call(static_cast<Role>(0x04FF)).first, codes::ERR_NCP_NOT_SUPPORTED);
 
     // Still serving.
     DSContext again = fullNameContext();

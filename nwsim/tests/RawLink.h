@@ -1,8 +1,8 @@
 #pragma once
 // A bare client of the simulator's wire for tests: plays another program
 // of this user beside the client library's own link.
-#include "platform/nwclient/Roles.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/Roles.h"
+#include "platform/nwwire/Wire.h"
 
 #include <QTcpSocket>
 #include <pwd.h>
@@ -29,9 +29,9 @@ public:
     {
         if (!connect(port))
             return false;
-        nwclient::wire::Writer hello;
-        hello.u16(nwclient::wire::ProtocolVersion).name(localUser).u32(4242);
-        helloCode_ = call(nwclient::Role::Hello, hello).first;
+        nwwire::Writer hello;
+        hello.u16(nwwire::ProtocolVersion).name(localUser).u32(4242);
+        helloCode_ = call(nwwire::Role::Hello, hello).first;
         return helloCode_ == 0;
     }
     std::int32_t helloCode() const { return helloCode_; }
@@ -44,20 +44,20 @@ public:
     }
 
     // -1 with an empty reader when the link closed.
-    std::pair<std::int32_t, nwclient::wire::Reader> call(nwclient::Role role,
-                                                          const nwclient::wire::Writer& args = {})
+    std::pair<std::int32_t, nwwire::Reader> call(nwwire::Role role,
+                                                          const nwwire::Writer& args = {})
     {
         return call(static_cast<std::uint16_t>(role), args);
     }
-    std::pair<std::int32_t, nwclient::wire::Reader> call(std::uint16_t role, const nwclient::wire::Writer& args = {})
+    std::pair<std::int32_t, nwwire::Reader> call(std::uint16_t role, const nwwire::Writer& args = {})
     {
-        nwclient::wire::Writer body;
+        nwwire::Writer body;
         body.u16(role);
-        sendRaw(nwclient::wire::frame(body.data() + args.data()));
+        sendRaw(nwwire::frame(body.data() + args.data()));
         QByteArray header = readExactly(4);
         if (header.size() != 4)
-            return {-1, nwclient::wire::Reader(QByteArray())};
-        nwclient::wire::Reader reply(readExactly(nwclient::wire::Reader(header).u32()));
+            return {-1, nwwire::Reader(QByteArray())};
+        nwwire::Reader reply(readExactly(nwwire::Reader(header).u32()));
         std::int32_t code = reply.i32();
         return {code, reply};
     }

@@ -166,8 +166,8 @@ TEST(NwsimConnections, DemoStartConnectionsReadBackAsRecords)
 
     // Too small a buffer is refused, unknown references and items fail.
     std::uint16_t small = 0;
-    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, sizeof small, &small), codes::BufferTooSmall);
-    EXPECT_EQ(GetConnRefInfo(0xFFFF, conninfo::ConnNumber, 4, &small), codes::InvalidConnection);
+    EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, sizeof small, &small), codes::BUFFER_OVERFLOW);
+    EXPECT_EQ(GetConnRefInfo(0xFFFF, conninfo::ConnNumber, 4, &small), codes::INVALID_CONNECTION);
     std::uint32_t v = 0;
     EXPECT_NE(GetConnRefInfo(fs1, 99, 4, &v), 0);
 }
@@ -236,13 +236,13 @@ TEST(NwsimConnections, HandlesAddressesBinderyAndRights)
     EXPECT_EQ(CheckServerMgmtRights(h), 0);
 
     EXPECT_EQ(CloseConn(h), 0);
-    EXPECT_EQ(CheckConnection(h), codes::InvalidConnection);
-    EXPECT_EQ(CloseConn(h), codes::InvalidConnection);
+    EXPECT_EQ(CheckConnection(h), codes::INVALID_CONNECTION);
+    EXPECT_EQ(CloseConn(h), codes::INVALID_CONNECTION);
 
     ConnRef apps = 0;
     ASSERT_EQ(AttachToServer("FS1", "jsmith.sales.corp", apps), 0);
     ASSERT_EQ(OpenConnByReference(apps, 1, 0, h), 0);
-    EXPECT_EQ(CheckConsolePrivileges(h), codes::NoRights);
+    EXPECT_EQ(CheckConsolePrivileges(h), codes::NO_CONSOLE_PRIVILEGES);
     CloseConn(h);
 }
 
@@ -258,15 +258,15 @@ TEST(NwsimFaults, ChosenCodeSlowReplyAndDroppedLink)
     EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0); // slow, yet answered
 
     ASSERT_EQ(SimSetFault(Role::CheckConn, 0, 0, true), 0);
-    EXPECT_EQ(CheckConnection(1), codes::ServerConnectionLost);
+    EXPECT_EQ(CheckConnection(1), codes::SERVER_CONNECTION_LOST);
     ASSERT_EQ(SimClearFaults(), 0); // the next call reconnects
     EXPECT_EQ(GetConnRefInfo(fs1, conninfo::ConnNumber, 4, &v), 0);
 }
 
 TEST(NwsimWire, UnknownRolesAndHostileFramesGetErrorsNotCrashes)
 {
-    EXPECT_EQ(SimRawCall(0x7777), codes::UnknownRequest);
-    EXPECT_EQ(SimRawCall(0x01FF), codes::UnknownRequest);
+    EXPECT_EQ(SimRawCall(0x7777), codes::ERR_NCP_NOT_SUPPORTED);
+    EXPECT_EQ(SimRawCall(0x01FF), codes::ERR_NCP_NOT_SUPPORTED);
 
     RawLink noHello;
     // Without a hello the simulator closes the link.

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace nwsim;
-using nwclient::Role;
-namespace wire = nwclient::wire;
+using nwwire::Role;
+namespace wire = nwwire;
 
 namespace {
 

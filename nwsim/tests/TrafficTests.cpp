@@ -165,7 +165,7 @@ TEST_F(NwsimTraffic, ConnectionMaximumHoldsAndDetachFreesTheNumber)
     EXPECT_EQ(link.numberOf(third), 3u);
     EXPECT_EQ(link.numberOf(fourth), 4u);
     std::uint32_t refused = 0;
-    EXPECT_EQ(link.attach("FS9", "", refused), 0x89F9); // every number taken
+    EXPECT_EQ(link.attach("FS9", "", refused), codes::NO_FREE_CONNECTION_SLOTS); // every number taken
     EXPECT_EQ(link.statistic(admin, InUseOffset), 4u);
     EXPECT_EQ(link.statistic(admin, AllowedOffset), 4u);
     auto [limitsCode, limits] = link.call(Role::ServerConnLimits, wire::Writer().u32(admin));
@@ -175,14 +175,14 @@ TEST_F(NwsimTraffic, ConnectionMaximumHoldsAndDetachFreesTheNumber)
     // Detaching gives the number back; the reference and its handles end.
     std::uint32_t thirdHandle = link.handleOf(third);
     EXPECT_EQ(link.detach(third), 0);
-    EXPECT_EQ(link.detach(third), 0x8801);
-    EXPECT_EQ(link.call(Role::CheckConn, wire::Writer().u32(thirdHandle)).first, 0x8801);
-    EXPECT_EQ(link.call(Role::OpenConnByRef, wire::Writer().u32(third).u32(1)).first, 0x8801);
-    EXPECT_EQ(link.call(Role::ConnectionInformation, wire::Writer().u32(admin).u16(3)).first, 0x89FD);
+    EXPECT_EQ(link.detach(third), codes::INVALID_CONNECTION);
+    EXPECT_EQ(link.call(Role::CheckConn, wire::Writer().u32(thirdHandle)).first, codes::INVALID_CONNECTION);
+    EXPECT_EQ(link.call(Role::OpenConnByRef, wire::Writer().u32(third).u32(1)).first, codes::INVALID_CONNECTION);
+    EXPECT_EQ(link.call(Role::ConnectionInformation, wire::Writer().u32(admin).u16(3)).first, codes::BAD_STATION_NUMBER);
     EXPECT_EQ(link.statistic(admin, InUseOffset), 3u);
     std::uint32_t again = link.attach("");
     EXPECT_EQ(link.numberOf(again), 3u);
-    EXPECT_EQ(link.attach("FS9", "", refused), 0x89F9);
+    EXPECT_EQ(link.attach("FS9", "", refused), codes::NO_FREE_CONNECTION_SLOTS);
 
     // Clearing frees a number as well; another server's table is its own.
     EXPECT_EQ(link.call(Role::ClearConnection, wire::Writer().u32(admin).u32(4)).first, 0);
@@ -205,8 +205,8 @@ TEST_F(NwsimTraffic, OpenFilesAndDirectoryHandlesAreCappedPerConnectionAndPerLin
         ASSERT_EQ(link.openFile(first, "SYS:DATA\\A.TXT", 1, fh), 0) << i;
         held << fh;
     }
-    EXPECT_EQ(link.openFile(first, "SYS:DATA\\A.TXT", 1, fh), 0x8981);
-    EXPECT_EQ(link.openFile(first, "SYS:DATA\\NEW.TXT", 4 | 2, fh), 0x8981);
+    EXPECT_EQ(link.openFile(first, "SYS:DATA\\A.TXT", 1, fh), codes::NO_MORE_FILE_HANDLES);
+    EXPECT_EQ(link.openFile(first, "SYS:DATA\\NEW.TXT", 4 | 2, fh), codes::NO_MORE_FILE_HANDLES);
     Link other(sim.port()); // the same user's table, a connection of its own
     std::uint32_t otherAdmin = other.handleOf(other.attach("admin.o"));
     EXPECT_EQ(link.openFile(second, "SYS:DATA\\A.TXT", 1, fh), 0); // another connection has its own count
@@ -223,7 +223,7 @@ TEST_F(NwsimTraffic, OpenFilesAndDirectoryHandlesAreCappedPerConnectionAndPerLin
     for (std::uint32_t h : {first, second})
         for (; opened < (h == first ? 600 : 1000); ++opened)
             ASSERT_EQ(link.openFile(h, "SYS:DATA\\A.TXT", 1, fh), 0) << opened;
-    EXPECT_EQ(link.openFile(third, "SYS:DATA\\A.TXT", 1, fh), 0x8981);
+    EXPECT_EQ(link.openFile(third, "SYS:DATA\\A.TXT", 1, fh), codes::NO_MORE_FILE_HANDLES);
     EXPECT_EQ(other.openFile(otherAdmin, "SYS:DATA\\A.TXT", 1, fh), 0); // other links go on
 
     // Directory handles: 255 per link.
@@ -232,7 +232,7 @@ TEST_F(NwsimTraffic, OpenFilesAndDirectoryHandlesAreCappedPerConnectionAndPerLin
         ASSERT_EQ(code, 0) << i;
     }
     EXPECT_EQ(link.call(Role::AllocDirHandle, wire::Writer().u32(first).u8(0).name("SYS:DATA").u8(4).u8(4)).first,
-              0x899D);
+              codes::NO_MORE_DIRECTORY_HANDLES);
     EXPECT_EQ(other.call(Role::AllocDirHandle, wire::Writer().u32(otherAdmin).u8(0).name("SYS:DATA").u8(4).u8(4))
                   .first,
               0);
@@ -348,7 +348,7 @@ TEST_F(NwsimTraffic, FilesOpenedThroughTheVolumeRolesAreListedUntilTheConnection
     EXPECT_EQ(entry.u8(), 0); // lock type: none
     EXPECT_EQ(entry.u8(), 5); // lock flag: open normal
     EXPECT_EQ(entry.bytes(), "REPORT~1.TXT");
-    EXPECT_EQ(admin.call(Role::OpenFilesOfConn, wire::Writer().u32(a).u16(number).u32(1)).first, 0x89FF);
+    EXPECT_EQ(admin.call(Role::OpenFilesOfConn, wire::Writer().u32(a).u16(number).u32(1)).first, codes::GENERAL_FAILURE);
 
     auto [volumeCode, volumeName] = admin.call(Role::OpenFileVolumeName, wire::Writer().u32(a).u8(volume));
     ASSERT_EQ(volumeCode, 0);
@@ -370,16 +370,16 @@ TEST_F(NwsimTraffic, FilesOpenedThroughTheVolumeRolesAreListedUntilTheConnection
         return admin.call(Role::DeleteFile, wire::Writer().u32(a).u8(0).name("SYS:DATA\\Report 2024.txt").u8(4).u16(6))
             .first;
     };
-    EXPECT_EQ(deleteFile(), 0x898E); // in use
+    EXPECT_EQ(deleteFile(), codes::NO_FILES_AFFECTED_IN_USE); // in use
 
     // Clearing the connection closes the file: it is no longer listed, the
     // worker's handle ends and the file may go.
     ASSERT_EQ(admin.call(Role::ClearConnection, wire::Writer().u32(a).u32(number)).first, 0);
-    EXPECT_EQ(admin.call(Role::OpenFilesOfConn, wire::Writer().u32(a).u16(number).u32(0)).first, 0x89FD);
+    EXPECT_EQ(admin.call(Role::OpenFilesOfConn, wire::Writer().u32(a).u16(number).u32(0)).first, codes::BAD_STATION_NUMBER);
     EXPECT_EQ(admin.call(Role::ConnsUsingFile, wire::Writer().u32(a).name("SYS:DATA\\Report 2024.txt").u16(0)).first,
-              0x89FF);
-    EXPECT_EQ(worker.call(Role::ReadFile, wire::Writer().u32(fh).u32(0).u32(5)).first, 0x8988);
-    EXPECT_EQ(worker.call(Role::CheckConn, wire::Writer().u32(h)).first, 0x8801);
+              codes::GENERAL_FAILURE);
+    EXPECT_EQ(worker.call(Role::ReadFile, wire::Writer().u32(fh).u32(0).u32(5)).first, codes::INVALID_FILE_HANDLE);
+    EXPECT_EQ(worker.call(Role::CheckConn, wire::Writer().u32(h)).first, codes::INVALID_CONNECTION);
     EXPECT_EQ(deleteFile(), 0);
 
     // A file left open by a link that went is no longer listed either.
@@ -415,7 +415,7 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
     Link link(sim.port());
     struct Case {
         const char* address;
-        const char* server; // "" refused with 0x8847
+        const char* server; // "" refused: no such server
     } cases[] = {
         {"10.9.0.5", "FS9"},
         {"10.9.0.5:524", "FS9"},
@@ -432,7 +432,7 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
         std::uint32_t ref = 0;
         std::int32_t code = link.attach(c.address, "", ref);
         if (*c.server == 0) {
-            EXPECT_EQ(code, 0x8847) << c.address;
+            EXPECT_EQ(code, codes::NO_SERVER_ERROR) << c.address;
             continue;
         }
         ASSERT_EQ(code, 0) << c.address;
@@ -454,6 +454,6 @@ TEST(NwsimTrafficLibrary, TheClientLibraryAttachesByAddressAndDetaches)
     ASSERT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), 0);
     EXPECT_STREQ(name, "FS1");
     EXPECT_EQ(DetachFromServer(ref), 0);
-    EXPECT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), codes::InvalidConnection);
-    EXPECT_EQ(DetachFromServer(ref), codes::InvalidConnection);
+    EXPECT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), codes::INVALID_CONNECTION);
+    EXPECT_EQ(DetachFromServer(ref), codes::INVALID_CONNECTION);
 }

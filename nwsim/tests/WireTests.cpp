@@ -2,7 +2,7 @@
 // which roles need --test-control, faults kept to the link or server that
 // set them, failures inside a role, and hostile or greedy links.
 #include "RawLink.h"
-#include "nwsim/FrameAssembler.h"
+#include "platform/nwwire/FrameAssembler.h"
 #include "nwsim/RoleTable.h"
 #include "nwsim/WireServer.h"
 #include "platform/nwclient/NWClient.h"
@@ -150,7 +150,7 @@ TEST(NwsimPeers, OnlyTheSimulatorsOwnUserGetsIn)
     // A hello naming another account is refused and ends the link.
     RawLink impostor;
     EXPECT_FALSE(impostor.open(sharedPort(), QStringLiteral("somebody-else")));
-    EXPECT_EQ(impostor.helloCode(), codes::InvalidConnection);
+    EXPECT_EQ(impostor.helloCode(), codes::INVALID_CONNECTION);
     EXPECT_TRUE(impostor.closedByPeer());
     RawLink me;
     EXPECT_TRUE(me.open(sharedPort()));
@@ -215,7 +215,7 @@ TEST(NwsimPeers, ControlRolesNeedTheOption)
         {Role::SimReadServerFile, wire::Writer().name("FS1").name("SYS:SYSTEM\\AUTOEXEC.NCF")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(link.call(c.role, c.args).first, codes::UnknownRequest) << std::hex << int(c.role);
+        EXPECT_EQ(link.call(c.role, c.args).first, codes::ERR_NCP_NOT_SUPPORTED) << std::hex << int(c.role);
     // The simulator's ordinary roles are served as before.
     EXPECT_EQ(link.call(Role::CheckConn, wire::Writer().u32(fs1)).first, 0);
     EXPECT_EQ(link.call(Role::ScanConnRefs, wire::Writer().u32(0)).first, 0);
@@ -294,7 +294,7 @@ TEST(NwsimWire, FramesReassembleFromAnyPieces)
     two.u16(0x0583).bytes(QByteArray(70000, 'x'));
     const QByteArray stream = wire::frame(one.data()) + wire::frame(two.data()) + wire::frame(one.data());
     for (int piece : {1, 3, 128, 70000, int(stream.size())}) {
-        nwsim::FrameAssembler frames(2, wire::MaxFrameSize);
+        nwwire::FrameAssembler frames(2, wire::MaxFrameSize);
         QList<QByteArray> bodies;
         for (qsizetype at = 0; at < stream.size(); at += piece) {
             frames.append(stream.mid(at, piece));
@@ -308,7 +308,7 @@ TEST(NwsimWire, FramesReassembleFromAnyPieces)
         EXPECT_EQ(frames.buffered(), 0);
     }
     for (std::uint32_t bad : {0u, 1u, wire::MaxFrameSize + 1, 0xFFFFFFFFu}) {
-        nwsim::FrameAssembler frames(2, wire::MaxFrameSize);
+        nwwire::FrameAssembler frames(2, wire::MaxFrameSize);
         frames.append(lengthOnly(bad) + "abc");
         EXPECT_FALSE(frames.next());
         EXPECT_TRUE(frames.invalid()) << bad;

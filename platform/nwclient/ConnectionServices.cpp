@@ -1,6 +1,7 @@
 #include "platform/nwclient/ConnectionServices.h"
 
 #include "platform/nwclient/Request.h"
+#include "platform/nwwire/RecordIO.h"
 #include "platform/nwclient/SimLink.h"
 
 #include <cstring>
@@ -146,14 +147,7 @@ NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::ui
     w.u32(handle).u16(connNumber).u32(iterator);
     return request(Cal, Role::OpenFilesOfConn, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
-        OpenFileRecord rec;
-        rec.volume = r.u8();
-        rec.dirEntry = r.u32();
-        rec.access = r.u8();
-        rec.lockType = r.u8();
-        rec.lockFlag = r.u8();
-        rec.name = r.bytes().left(255);
-        record = rec;
+        record = wire::readRecord<OpenFileRecord>(r);
         iterator = next;
     });
 }
@@ -165,12 +159,7 @@ NWCCODE ScanConnectionsUsingFile(ConnHandle handle, const QString& path, std::ui
     w.u32(handle).name(path).u16(iterator);
     return request(Cal, Role::ConnsUsingFile, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
-        FileUseRecord rec;
-        rec.connNumber = r.u16();
-        rec.access = r.u8();
-        rec.lockType = r.u8();
-        rec.lockFlag = r.u8();
-        record = rec;
+        record = wire::readRecord<FileUseRecord>(r);
         iterator = next;
     });
 }
@@ -205,11 +194,7 @@ NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std:
     w.u32(handle).u16(connNumber).u16(iterator);
     return request(Cal, Role::LogicalLocksOfConn, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
-        LogicalLockRecord rec;
-        rec.number = r.u16();
-        rec.flags = r.u8();
-        rec.name = r.name();
-        record = rec;
+        record = wire::readRecord<LogicalLockRecord>(r);
         iterator = next;
     });
 }
@@ -221,12 +206,7 @@ NWCCODE ScanSemaphoresByConn(ConnHandle handle, std::uint16_t connNumber, std::u
     w.u32(handle).u16(connNumber).u16(iterator);
     return request(Cal, Role::SemaphoresOfConn, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
-        SemaphoreRecord rec;
-        rec.first = r.u16();
-        rec.second = r.u16();
-        rec.third = r.u16();
-        rec.name = r.name();
-        record = rec;
+        record = wire::readRecord<SemaphoreRecord>(r);
         iterator = next;
     });
 }
@@ -238,12 +218,7 @@ NWCCODE ScanPhysicalLocksByConnFile(ConnHandle handle, std::uint16_t connNumber,
     w.u32(handle).u16(connNumber).name(path).u16(iterator);
     return request(Cal, Role::PhysicalLocksOfConnFile, w, [&](wire::Reader& r) {
         std::uint16_t next = r.u16();
-        PhysicalLockRecord rec;
-        rec.number = r.u16();
-        rec.flags = r.u8();
-        rec.first = r.u32();
-        rec.second = r.u32();
-        record = rec;
+        record = wire::readRecord<PhysicalLockRecord>(r);
         iterator = next;
     });
 }

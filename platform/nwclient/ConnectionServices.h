@@ -57,24 +57,10 @@ NWCCODE ReadPropertyValue(ConnHandle handle, const QString& objectName, std::uin
                           const QString& propertyName, std::uint8_t segment, QByteArray& value, bool& moreSegments);
 // --- Open files, locks and semaphores ---------------------------------------
 
-struct OpenFileRecord {
-    std::uint8_t volume = 0;
-    std::uint32_t dirEntry = 0;
-    std::uint8_t access = 0;
-    std::uint8_t lockType = 0;
-    std::uint8_t lockFlag = 0;
-    QByteArray name; // the file's DOS name, OEM
-};
 // Iterator 0 first; fails after the last file.
 NWCCODE ScanOpenFilesByConn(ConnHandle handle, std::uint16_t connNumber, std::uint32_t& iterator,
                             OpenFileRecord& record);
 
-struct FileUseRecord {
-    std::uint16_t connNumber = 0xFFFF;
-    std::uint8_t access = 0xFF;
-    std::uint8_t lockType = 0xFF;
-    std::uint8_t lockFlag = 0xFF;
-};
 // Iterator 0 first; comes back as 0xFFFF with the last connection.
 NWCCODE ScanConnectionsUsingFile(ConnHandle handle, const QString& path, std::uint16_t& iterator,
                                  FileUseRecord& record);
@@ -86,23 +72,6 @@ NWCCODE GetDirEntryPath(ConnHandle handle, std::uint8_t volume, std::uint32_t di
 // A path in the wanted name space (0 DOS, 4 long names).
 NWCCODE GetPathInNameSpace(ConnHandle handle, const QString& path, std::uint8_t nameSpace, QString& converted);
 
-struct LogicalLockRecord {
-    std::uint16_t number = 0;
-    std::uint8_t flags = 0;
-    QString name;
-};
-struct SemaphoreRecord {
-    std::uint16_t first = 0;
-    std::uint16_t second = 0;
-    std::uint16_t third = 0;
-    QString name;
-};
-struct PhysicalLockRecord {
-    std::uint16_t number = 0;
-    std::uint8_t flags = 0;
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-};
 // Iterator 0 first; comes back as 0xFFFF with the last entry.
 NWCCODE ScanLogicalLocksByConn(ConnHandle handle, std::uint16_t connNumber, std::uint16_t& iterator,
                                LogicalLockRecord& record);

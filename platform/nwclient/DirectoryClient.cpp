@@ -182,7 +182,7 @@ NWCCODE CreateContextHandle(DSContext& context)
 NWCCODE FreeContext(DSContext context)
 {
     requireLibrary(library);
-    return table().remove(context) ? 0 : codes::ErrBadContext;
+    return table().remove(context) ? 0 : codes::ERR_BAD_CONTEXT;
 }
 
 NWCCODE GetContext(DSContext context, std::uint32_t key, std::uint32_t& value)
@@ -190,9 +190,9 @@ NWCCODE GetContext(DSContext context, std::uint32_t key, std::uint32_t& value)
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     if (key != dscontext::Flags)
-        return codes::ErrBadKey;
+        return codes::ERR_BAD_KEY;
     value = c->flags;
     return 0;
 }
@@ -202,13 +202,13 @@ NWCCODE GetContext(DSContext context, std::uint32_t key, QString& value)
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     if (key == dscontext::NameContext)
         value = isRootContext(c->nameContext) ? QStringLiteral("[Root]") : c->nameContext;
     else if (key == dscontext::TreeName)
         value = c->tree;
     else
-        return codes::ErrBadKey;
+        return codes::ERR_BAD_KEY;
     return 0;
 }
 
@@ -216,21 +216,21 @@ NWCCODE SetContext(DSContext context, std::uint32_t key, std::uint32_t value)
 {
     requireLibrary(library);
     if (key != dscontext::Flags)
-        return table().get(context) ? codes::ErrBadKey : codes::ErrBadContext;
-    return table().update(context, [&](ContextState& c) { c.flags = value; }) ? 0 : codes::ErrBadContext;
+        return table().get(context) ? codes::ERR_BAD_KEY : codes::ERR_BAD_CONTEXT;
+    return table().update(context, [&](ContextState& c) { c.flags = value; }) ? 0 : codes::ERR_BAD_CONTEXT;
 }
 
 NWCCODE SetContext(DSContext context, std::uint32_t key, const QString& value)
 {
     requireLibrary(library);
     if (key != dscontext::NameContext && key != dscontext::TreeName)
-        return table().get(context) ? codes::ErrBadKey : codes::ErrBadContext;
+        return table().get(context) ? codes::ERR_BAD_KEY : codes::ERR_BAD_CONTEXT;
     // A name context given with a leading dot means the same container.
     QString text = key == dscontext::NameContext && value.startsWith(u'.') ? value.mid(1) : value;
     bool known = table().update(context, [&](ContextState& c) {
         (key == dscontext::NameContext ? c.nameContext : c.tree) = text;
     });
-    return known ? 0 : codes::ErrBadContext;
+    return known ? 0 : codes::ERR_BAD_CONTEXT;
 }
 
 NWCCODE ReadAttribute(DSContext context, const QString& objectName, const QString& attributeName,
@@ -239,14 +239,14 @@ NWCCODE ReadAttribute(DSContext context, const QString& objectName, const QStrin
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     wire::Writer w;
     w.name(c->tree).name(fullName(*c, objectName)).name(attributeName).u32(iteration).u32(bufferSize);
     return detail::request(library, Role::DirReadAttribute, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
         // The position must move on, or a caller's loop would never end.
         if (next != NoMoreIterations && iteration != NoMoreIterations && next <= iteration)
-            return codes::ErrInvalidServerResponse;
+            return codes::ERR_INVALID_SERVER_RESPONSE;
         DSReadReply read;
         for (std::uint32_t n = r.u32(); n > 0; --n) {
             DSAttribute a;
@@ -272,7 +272,7 @@ NWCCODE ReadObjectInfo(DSContext context, const QString& objectName, QString& di
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     wire::Writer w;
     w.name(c->tree).name(fullName(*c, objectName));
     return detail::request(library, Role::DirObjectClass, w, [&](wire::Reader& r) {
@@ -289,7 +289,7 @@ NWCCODE MapIDToName(DSContext context, ConnHandle handle, std::uint32_t objectId
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     wire::Writer w;
     w.u32(handle).u32(objectId);
     return detail::request(library, Role::DirIdToName, w, [&](wire::Reader& r) {
@@ -303,7 +303,7 @@ NWCCODE MapNameToID(DSContext context, ConnHandle handle, const QString& name, s
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     wire::Writer w;
     w.u32(handle).name(fullName(*c, name));
     return detail::request(library, Role::DirNameToId, w, [&](wire::Reader& r) {
@@ -317,7 +317,7 @@ NWCCODE AbbreviateName(DSContext context, const QString& name, QString& abbrevia
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     abbreviated = relativeDSName(fullName(*c, name), c->nameContext);
     return 0;
 }
@@ -327,7 +327,7 @@ NWCCODE GetServerDN(DSContext context, ConnHandle handle, QString& serverName)
     requireLibrary(library);
     auto c = table().get(context);
     if (!c)
-        return codes::ErrBadContext;
+        return codes::ERR_BAD_CONTEXT;
     wire::Writer w;
     w.u32(handle);
     return detail::request(library, Role::DirServerName, w, [&](wire::Reader& r) {

@@ -20,7 +20,7 @@
 // Every entry returns 0 or a completion code as the library gives it
 // (Roles.h codes), never throws unless the library is not loaded, and
 // writes its out arguments only on success.
-#include "platform/nwclient/DirSyntax.h"
+#include "platform/nwclient/WireTypes.h"
 #include "platform/nwclient/NWClient.h"
 
 #include <QByteArray>
@@ -78,12 +78,12 @@ struct DSReadReply {
 NWCCODE SetPreferredDSTree(const QString& tree);
 NWCCODE GetPreferredDSTree(QString& tree);
 
-// A new context with the default flags; codes::ErrNoServerFound when the
+// A new context with the default flags; codes::ERR_NO_SERVER_FOUND when the
 // preferred tree is not known.
 NWCCODE CreateContextHandle(DSContext& context);
 NWCCODE FreeContext(DSContext context);
 // Settings of a context by key; a key of the other type gives
-// codes::ErrBadKey, an unknown context codes::ErrBadContext.
+// codes::ERR_BAD_KEY, an unknown context codes::ERR_BAD_CONTEXT.
 NWCCODE GetContext(DSContext context, std::uint32_t key, std::uint32_t& value);
 NWCCODE GetContext(DSContext context, std::uint32_t key, QString& value);
 NWCCODE SetContext(DSContext context, std::uint32_t key, std::uint32_t value);
@@ -92,9 +92,9 @@ NWCCODE SetContext(DSContext context, std::uint32_t key, const QString& value);
 // Reads the values of one attribute of an object. iteration starts at
 // NoMoreIterations; while more values remain after this reply, it holds
 // where the next read goes on, and NoMoreIterations after the last one.
-// bufferSize bounds one reply (codes::ErrInsufficientBuffer when a single
-// value does not fit); codes::ErrNoSuchAttribute when the object has no
-// value of the attribute, codes::ErrNoSuchEntry when there is no object.
+// bufferSize bounds one reply (codes::ERR_INSUFFICIENT_BUFFER when a single
+// value does not fit); codes::ERR_NO_SUCH_ATTRIBUTE when the object has no
+// value of the attribute, codes::ERR_NO_SUCH_ENTRY when there is no object.
 NWCCODE ReadAttribute(DSContext context, const QString& objectName, const QString& attributeName,
                       std::uint32_t& iteration, std::uint32_t bufferSize, DSReadReply& reply);
 // The object's name as the library returns names, and its base class.

@@ -17,7 +17,7 @@ namespace nwclient {
 
 namespace {
 
-constexpr NWCCODE InvalidDriveNumber = 0x8875;
+constexpr NWCCODE InvalidDriveNumber = codes::INVALID_DRIVE_NUM;
 
 // "" when the run-time folder cannot be made.
 QString tablePath()
@@ -146,7 +146,7 @@ NWCCODE MapNetworkDrive(int drive, ConnHandle handle, const QString& path)
     TableLock lock(file);
     QMap<int, DriveMapping> table = load(file);
     table.insert(drive, DriveMapping{drive, ref, platform::codepages::fromOem(server), target});
-    return store(file, table) ? 0 : 0x8836;
+    return store(file, table) ? 0 : codes::INVALID_PARAMETER;
 }
 
 NWCCODE UnmapNetworkDrive(int drive)
@@ -158,7 +158,7 @@ NWCCODE UnmapNetworkDrive(int drive)
     QMap<int, DriveMapping> table = load(file);
     if (!table.remove(drive))
         return InvalidDriveNumber;
-    return store(file, table) ? 0 : 0x8836;
+    return store(file, table) ? 0 : codes::INVALID_PARAMETER;
 }
 
 QList<DriveMapping> MappedDrives()

@@ -37,7 +37,7 @@ NWCCODE ReadFile(std::uint32_t fileHandle, std::uint32_t offset, std::uint32_t c
 NWCCODE WriteFile(std::uint32_t fileHandle, std::uint32_t offset, const QByteArray& data)
 {
     if (data.size() > qsizetype(MaxFileTransfer))
-        return 0x8836; // invalid parameter: callers write in pieces
+        return codes::INVALID_PARAMETER; // invalid parameter: callers write in pieces
     wire::Writer w;
     w.u32(fileHandle).u32(offset).bytes(data);
     return detail::request(lib, Role::WriteFile, w);

@@ -4,27 +4,13 @@
 // Paths as in VolumeEntries.h. File handles belong to the process's link
 // to the simulator and end with it.
 #include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace nwclient {
-
-namespace openflags {
-constexpr std::uint8_t Read = 0x01;
-constexpr std::uint8_t Write = 0x02;
-// Create the file when it is missing (needs the create right).
-constexpr std::uint8_t Create = 0x04;
-// Cut an existing file to 0 bytes.
-constexpr std::uint8_t Truncate = 0x08;
-// Fail with 0x8992 when the file exists.
-constexpr std::uint8_t CreateNew = 0x10;
-} // namespace openflags
-
-// The most one read or write moves.
-constexpr std::uint32_t MaxFileTransfer = 65536;
 
 // Opens a file; 0x89FF when it is missing (and not to be created).
 NWCCODE OpenFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,

@@ -1,6 +1,7 @@
 #include "platform/nwclient/NWClient.h"
 
 #include "platform/nwclient/Request.h"
+#include "platform/nwwire/RecordIO.h"
 
 #include <cstring>
 
@@ -28,17 +29,17 @@ NWCCODE copyItem(std::uint32_t item, const QByteArray& value, std::uint32_t leng
 {
     bool text = item == conninfo::TreeName || item == conninfo::ServerName;
     if (!buffer)
-        return codes::BufferTooSmall;
+        return codes::BUFFER_OVERFLOW;
     if (text) {
         if (length == 0)
-            return codes::BufferTooSmall;
+            return codes::BUFFER_OVERFLOW;
         std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(value.size()), length - 1);
         std::memcpy(buffer, value.constData(), n);
         static_cast<char*>(buffer)[n] = 0;
         return 0;
     }
     if (length < static_cast<std::uint32_t>(value.size()))
-        return codes::BufferTooSmall;
+        return codes::BUFFER_OVERFLOW;
     std::memcpy(buffer, value.constData(), value.size());
     return 0;
 }
@@ -123,10 +124,7 @@ NWCCODE GetConnAddress(ConnHandle handle, std::uint32_t connNumber, ConnAddressR
     wire::Writer w;
     w.u32(handle).u32(connNumber);
     return request(ClientLibrary::CalWin32, Role::ConnAddress, w, [&](wire::Reader& r) {
-        QByteArray data = r.bytes();
-        ConnAddressRecord rec;
-        std::memcpy(rec.bytes, data.constData(), std::min<qsizetype>(data.size(), sizeof rec.bytes));
-        address = rec;
+        address = wire::readRecord<ConnAddressRecord>(r);
     });
 }
 

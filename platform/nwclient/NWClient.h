@@ -6,12 +6,12 @@
 // not loaded (ClientBinding.h) it fails through UnboundClientEntry. When
 // they are, it returns the completion code as a server gives it (0 is
 // success) and never throws: a role the simulator does not know gives
-// codes::UnknownRequest, an unreachable simulator
-// codes::NoConnectionToServer. Out arguments are only written on success.
+// codes::ERR_NCP_NOT_SUPPORTED, an unreachable simulator
+// codes::NO_CONNECTION_TO_SERVER. Out arguments are only written on success.
 // Names are QStrings here and travel in the OEM code page. The directory
 // entries are in DirectoryClient.h.
 #include "platform/nwclient/ClientBinding.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QString>
 #include <cstdint>
@@ -37,13 +37,6 @@ constexpr std::uint32_t LicenseState = 10;
 constexpr std::uint32_t Distance = 11;
 constexpr std::uint32_t ServerVersion = 12; // major, minor, revision
 } // namespace conninfo
-
-// The address record of one connection on a server: network part (bytes
-// 0-3), node part (4-9), 16-bit type at byte 12.
-struct ConnAddressRecord {
-    std::uint8_t bytes[14] = {};
-    std::uint16_t type() const { return static_cast<std::uint16_t>(bytes[12] | (bytes[13] << 8)); }
-};
 
 // Bindery object types.
 namespace bindery {

@@ -6,7 +6,7 @@
 // only written by fill, so only on success. Shared by the entry files; not
 // for callers.
 #include "platform/nwclient/ClientBinding.h"
-#include "platform/nwclient/Roles.h"
+#include "platform/nwclient/WireTypes.h"
 #include "platform/nwclient/SimLink.h"
 
 #include <type_traits>
@@ -28,7 +28,7 @@ std::int32_t request(ClientLibrary library, Role role, const wire::Writer& args,
             return fill(reply.body);
         }
     } catch (const wire::WireError&) {
-        return codes::ServerConnectionLost;
+        return codes::SERVER_CONNECTION_LOST;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/nwclient/ServerFiles.h"
 
 #include "platform/CodePages.h"
-#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwclient/WireTypes.h"
 #include "platform/nwclient/DriveTable.h"
 #include "platform/nwclient/FileEntries.h"
 #include "platform/nwclient/VolumeEntries.h"
@@ -55,7 +55,7 @@ template <class Op>
 NWCCODE inNameSpace(const ServerLocation& loc, Op op)
 {
     NWCCODE code = op(ns::Long, loc.volumePath());
-    if (code == 0x89BF)
+    if (code == codes::INVALID_NAME_SPACE)
         code = op(ns::Dos, loc.volumePath().toUpper());
     return code;
 }
@@ -152,7 +152,7 @@ NWCCODE ParseServerPath(const QString& text, ConnRef ref, ServerLocation& out)
             loc.ref = ref;
             loc.server = serverOf(ref);
             if (loc.server.isEmpty())
-                return codes::InvalidConnection;
+                return codes::INVALID_CONNECTION;
         }
     } else {
         return NotAServerPath;
@@ -164,7 +164,7 @@ NWCCODE ParseServerPath(const QString& text, ConnRef ref, ServerLocation& out)
                       ? ref
                       : FindServerConnection(loc.server);
         if (loc.ref == 0)
-            return codes::NoConnectionToServer;
+            return codes::NO_CONNECTION_TO_SERVER;
     }
     loc.volume = loc.volume.toUpper();
     loc.path = normalizedRest(rest);
@@ -214,7 +214,7 @@ NWCCODE ServerFile::open(const QString& path, std::uint8_t flags, ConnRef ref)
 NWCCODE ServerFile::read(QByteArray& data, std::uint32_t maxBytes)
 {
     if (!isOpen())
-        return 0x8988;
+        return codes::INVALID_FILE_HANDLE;
     QByteArray got;
     NWCCODE code = ReadFile(fileHandle_, position_, std::min(maxBytes, MaxFileTransfer), got);
     if (code == 0) {
@@ -242,7 +242,7 @@ NWCCODE ServerFile::readAll(QByteArray& data)
 NWCCODE ServerFile::write(const QByteArray& data)
 {
     if (!isOpen())
-        return 0x8988;
+        return codes::INVALID_FILE_HANDLE;
     for (qsizetype done = 0; done < data.size();) {
         QByteArray piece = data.mid(done, MaxFileTransfer);
         if (NWCCODE code = WriteFile(fileHandle_, position_, piece))
@@ -257,7 +257,7 @@ NWCCODE ServerFile::write(const QByteArray& data)
 NWCCODE ServerFile::resize(std::uint32_t size)
 {
     if (!isOpen())
-        return 0x8988;
+        return codes::INVALID_FILE_HANDLE;
     NWCCODE code = SetFileSize(fileHandle_, size);
     if (code == 0)
         size_ = size;
@@ -330,7 +330,7 @@ NWCCODE RenameServerEntry(const QString& path, const QString& newName, ConnRef r
         if (NWCCODE code = ParseServerPath(newName, loc.ref, to))
             return code;
         if (to.server.compare(loc.server, Qt::CaseInsensitive) != 0 || to.volume != loc.volume)
-            return 0x899A; // renaming across volumes
+            return codes::RENAMING_ACROSS_VOLUMES; // renaming across volumes
         target = to.volumePath();
     }
     return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
@@ -379,7 +379,7 @@ NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<S
                                     record)) == 0)
             found << entryFromRecord(record);
         DeallocDirHandle(conn.handle(), dirHandle);
-        return c == 0x89FF ? 0 : c;
+        return c == codes::GENERAL_FAILURE ? 0 : c;
     });
     if (code == 0)
         entries = found;

@@ -14,7 +14,7 @@
 // completion code (0 success) and never throws; the server refuses paths
 // that would leave the volume.
 #include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,9 +25,9 @@
 namespace nwclient {
 
 // Not a server path in any of the forms.
-constexpr NWCCODE NotAServerPath = 0x899C;
+constexpr NWCCODE NotAServerPath = codes::INVALID_PATH;
 // A drive letter that is not mapped.
-constexpr NWCCODE DriveNotMapped = 0x8875;
+constexpr NWCCODE DriveNotMapped = codes::INVALID_DRIVE_NUM;
 
 struct ServerLocation {
     ConnRef ref = 0;

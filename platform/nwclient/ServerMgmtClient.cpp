@@ -1,6 +1,7 @@
 #include "platform/nwclient/ServerMgmtClient.h"
 
 #include "platform/nwclient/Request.h"
+#include "platform/nwwire/RecordIO.h"
 #include "platform/nwclient/SimLink.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ NWCCODE NCPExtensionRequest(ConnHandle handle, std::uint32_t extensionId, const 
                             std::uint16_t requestLength, void* reply, std::uint16_t& replyLength)
 {
     if ((requestLength && !requestData) || (replyLength && !reply))
-        return 0x8836; // invalid parameter
+        return codes::INVALID_PARAMETER; // invalid parameter
     wire::Writer w;
     w.u32(handle).u32(extensionId).bytes(QByteArray(static_cast<const char*>(requestData), requestLength));
     w.u16(replyLength);
@@ -75,9 +76,7 @@ NWCCODE GetNLMInfo(ConnHandle handle, std::uint32_t moduleNumber, QString& fileN
     w.u32(handle).u32(moduleNumber);
     return request(ClientLibrary::CalWin32, Role::NlmInfo, w, [&](wire::Reader& r) {
         QString f = r.name(), n = r.name(), c = r.name();
-        QByteArray record = r.bytes();
-        NlmInfoRecord rec{};
-        std::memcpy(&rec, record.constData(), std::min<std::size_t>(std::size_t(record.size()), sizeof rec));
+        auto rec = wire::readRecord<NlmInfoRecord>(r);
         fileName = f;
         name = n;
         copyright = c;

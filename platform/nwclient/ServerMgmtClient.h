@@ -16,12 +16,6 @@
 
 namespace nwclient {
 
-namespace codes {
-// No NCP extension of that name or id is registered on the server.
-constexpr std::int32_t NoSuchExtension = 0x89FF;
-constexpr std::int32_t GeneralFailure = 0x89FF;
-} // namespace codes
-
 // --- CALWIN32: NCP extensions ----------------------------------------------
 
 // GetNCPExtensionInfoByName (NcpEntries.h) looks a service up by name.
@@ -34,7 +28,7 @@ NWCCODE NCPExtensionRequest(ConnHandle handle, std::uint32_t extensionId, const 
 // --- CALWIN32: server management (servers from 4.10) ---------------------
 
 // These need server-management rights (0x89C6 otherwise); older servers
-// answer codes::UnknownRequest.
+// answer codes::ERR_NCP_NOT_SUPPORTED.
 NWCCODE SMExecuteNCFFile(ConnHandle handle, const QString& path);
 NWCCODE SMLoadNLM(ConnHandle handle, const QString& commandLine);
 NWCCODE SMUnloadNLM(ConnHandle handle, const QString& moduleName);
@@ -45,27 +39,6 @@ NWCCODE SMUnloadNLM(ConnHandle handle, const QString& moduleName);
 constexpr std::uint32_t NlmLoadedListSize = 1556;
 NWCCODE GetNLMLoadedList(ConnHandle handle, std::uint32_t start, std::uint8_t (&buffer)[NlmLoadedListSize]);
 
-// The library's module information record.
-struct NlmInfoRecord {
-    std::uint32_t identificationNumber;
-    std::uint32_t flags;
-    std::uint32_t type;
-    std::uint32_t parentId;
-    std::uint32_t majorVersion;
-    std::uint32_t minorVersion;
-    std::uint32_t revision;
-    std::uint32_t year;
-    std::uint32_t month;
-    std::uint32_t day;
-    std::uint32_t allocAvailableBytes;
-    std::uint32_t allocFreeCount;
-    std::uint32_t lastGarbageCollection;
-    std::uint32_t messageLanguage;
-    std::uint32_t numberOfResourceTags;
-    std::uint32_t codeSize;
-    std::uint32_t dataSize;
-};
-static_assert(sizeof(NlmInfoRecord) == 68);
 // The module's file name, its descriptive name, its copyright and record.
 NWCCODE GetNLMInfo(ConnHandle handle, std::uint32_t moduleNumber, QString& fileName, QString& name,
                    QString& copyright, NlmInfoRecord& info);
@@ -76,7 +49,7 @@ constexpr std::uint32_t ServerStatisticsSize = 128;
 NWCCODE GetServerStatistics(ConnHandle handle, std::uint8_t (&buffer)[ServerStatisticsSize]);
 
 // Next bindery object of the type whose name matches pattern ("*"):
-// objectId is the iterator, 0xFFFFFFFF to start; gives codes::NoSuchObject
+// objectId is the iterator, 0xFFFFFFFF to start; gives codes::NO_SUCH_OBJECT
 // after the last.
 NWCCODE ScanBinderyObject(ConnHandle handle, const QString& pattern, std::uint16_t type, std::uint32_t& objectId,
                           QString& name);

@@ -1,6 +1,7 @@
 #include "platform/nwclient/SimLink.h"
 
 #include "platform/Registry.h"
+#include "platform/nwwire/FrameAssembler.h"
 
 #include <QByteArray>
 #include <arpa/inet.h>
@@ -75,13 +76,13 @@ public:
         std::lock_guard lock(mutex_);
         SimReply reply;
         if (fd_ < 0 && !connectAndHello()) {
-            reply.code = codes::NoConnectionToServer;
+            reply.code = codes::NO_CONNECTION_TO_SERVER;
             return reply;
         }
         if (!exchange(role, args, reply)) {
             closeLink();
             reply = SimReply{};
-            reply.code = codes::ServerConnectionLost;
+            reply.code = codes::SERVER_CONNECTION_LOST;
         }
         return reply;
     }
@@ -130,16 +131,11 @@ private:
         QByteArray out = wire::frame(body.data() + args.data());
         if (!sendAll(out))
             return false;
-        QByteArray header;
-        if (!recvAll(4, header))
-            return false;
-        std::uint32_t length = wire::Reader(header).u32();
-        if (length < 4 || length > wire::MaxFrameSize)
-            return false;
-        QByteArray data;
-        if (!recvAll(length, data))
-            return false;
-        reply.body = wire::Reader(data);
+        std::optional<QByteArray> data;
+        while (!(data = frames_.next()))
+            if (frames_.invalid() || !receiveSome())
+                return false; // a reply length no reply has, or the link went
+        reply.body = wire::Reader(*data);
         reply.code = reply.body.i32();
         return true;
     }
@@ -158,19 +154,18 @@ private:
         return true;
     }
 
-    bool recvAll(qsizetype count, QByteArray& out)
+    bool receiveSome()
     {
-        out.resize(count);
-        qsizetype done = 0;
-        while (done < count) {
-            ssize_t n = ::recv(fd_, out.data() + done, count - done, 0);
+        char chunk[16384];
+        for (;;) {
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return false;
-            done += n;
+            frames_.append(QByteArray(chunk, n));
+            return true;
         }
-        return true;
     }
 
     void closeLink()
@@ -178,10 +173,14 @@ private:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        frames_ = wire::FrameAssembler(ReplyMinimum, wire::MaxFrameSize);
     }
 
+    // Every reply holds at least its completion code.
+    static constexpr std::uint32_t ReplyMinimum = 4;
     std::mutex mutex_;
     int fd_ = -1;
+    wire::FrameAssembler frames_{ReplyMinimum, wire::MaxFrameSize};
 };
 
 } // namespace

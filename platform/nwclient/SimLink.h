@@ -7,8 +7,7 @@
 // "Simulator"; each holds "host:port" or a port (host 127.0.0.1). The place
 // is read once per process, at the first call: with neither set, the client
 // libraries count as not loaded for the whole run.
-#include "platform/nwclient/Roles.h"
-#include "platform/nwclient/Wire.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QString>
 #include <optional>
@@ -32,8 +31,8 @@ struct SimReply {
 };
 
 // Sends one request and waits for its reply. Never throws: a simulator
-// that cannot be reached gives codes::NoConnectionToServer, a link lost
-// mid-request codes::ServerConnectionLost (the next call reconnects). Safe
+// that cannot be reached gives codes::NO_CONNECTION_TO_SERVER, a link lost
+// mid-request codes::SERVER_CONNECTION_LOST (the next call reconnects). Safe
 // from any thread; calls are serialised.
 SimReply simCall(Role role, const wire::Writer& args = {});
 

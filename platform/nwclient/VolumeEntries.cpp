@@ -1,8 +1,7 @@
 #include "platform/nwclient/VolumeEntries.h"
 
 #include "platform/nwclient/Request.h"
-
-#include <cstring>
+#include "platform/nwwire/RecordIO.h"
 
 namespace nwclient {
 
@@ -11,24 +10,6 @@ using detail::request;
 namespace {
 
 constexpr ClientLibrary lib = ClientLibrary::CalWin32;
-
-// Copies a record of the reply; a record of another size is a broken reply.
-template <class Record>
-Record recordOf(wire::Reader& r)
-{
-    QByteArray data = r.bytes();
-    if (data.size() != sizeof(Record))
-        throw wire::WireError("record of the wrong size");
-    Record rec;
-    std::memcpy(&rec, data.constData(), sizeof rec);
-    return rec;
-}
-
-template <class Record>
-QByteArray bytesOf(const Record& rec)
-{
-    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
 
 wire::Writer pathArgs(ConnHandle handle, std::uint8_t dirHandle, const QString& path)
 {
@@ -57,7 +38,7 @@ NWCCODE GetVolumeInfoWithNumber(ConnHandle handle, std::uint32_t volumeNumber, V
 {
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
-    return detail::request(lib, Role::VolumeInfo, w, [&](wire::Reader& r) { info = recordOf<VolumeInfoRecord>(r); });
+    return detail::request(lib, Role::VolumeInfo, w, [&](wire::Reader& r) { info = wire::readRecord<VolumeInfoRecord>(r); });
 }
 
 NWCCODE GetExtendedVolumeInfo(ConnHandle handle, std::uint32_t volumeNumber, ExtendedVolumeInfoRecord& info)
@@ -65,7 +46,7 @@ NWCCODE GetExtendedVolumeInfo(ConnHandle handle, std::uint32_t volumeNumber, Ext
     wire::Writer w;
     w.u32(handle).u32(volumeNumber);
     return detail::request(lib, Role::ExtendedVolumeInfo, w,
-                    [&](wire::Reader& r) { info = recordOf<ExtendedVolumeInfoRecord>(r); });
+                    [&](wire::Reader& r) { info = wire::readRecord<ExtendedVolumeInfoRecord>(r); });
 }
 
 NWCCODE GetNSLoadedList(ConnHandle handle, std::uint32_t volumeNumber, int maxCount, QList<std::uint8_t>& nameSpaces)
@@ -96,7 +77,7 @@ NWCCODE ScanMountedVolumeList(ConnHandle handle, std::uint8_t nameSpace, std::ui
             throw wire::WireError("too many volumes in one batch");
         QList<MountedVolumeEntry> list;
         for (std::uint16_t i = 0; i < n; ++i) {
-            MountedVolumeEntry e = recordOf<MountedVolumeEntry>(r);
+            MountedVolumeEntry e = wire::readRecord<MountedVolumeEntry>(r);
             e.name[sizeof e.name - 1] = 0;
             list << e;
         }
@@ -165,7 +146,7 @@ NWCCODE GetNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, const QString&
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
     w.u8(srcNameSpace).u8(dstNameSpace).u16(searchAttrs).u32(returnMask);
-    return detail::request(lib, Role::EntryInfo, w, [&](wire::Reader& r) { info = recordOf<EntryInfoRecord>(r); });
+    return detail::request(lib, Role::EntryInfo, w, [&](wire::Reader& r) { info = wire::readRecord<EntryInfoRecord>(r); });
 }
 
 NWCCODE ScanNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, std::uint8_t nameSpace, std::uint16_t searchAttrs,
@@ -176,7 +157,7 @@ NWCCODE ScanNSEntryInfo(ConnHandle handle, std::uint8_t dirHandle, std::uint8_t 
     w.u32(handle).u8(dirHandle).u8(nameSpace).u16(searchAttrs).u32(sequence).name(pattern).u32(returnMask);
     return detail::request(lib, Role::ScanEntries, w, [&](wire::Reader& r) {
         std::uint32_t next = r.u32();
-        info = recordOf<EntryInfoRecord>(r);
+        info = wire::readRecord<EntryInfoRecord>(r);
         sequence = next;
     });
 }
@@ -185,7 +166,8 @@ NWCCODE SetNSEntryDOSInfo(ConnHandle handle, std::uint8_t dirHandle, const QStri
                           std::uint16_t searchAttrs, std::uint32_t modifyMask, const DosInfoRecord& info)
 {
     wire::Writer w = pathArgs(handle, dirHandle, path);
-    w.u8(nameSpace).u16(searchAttrs).u32(modifyMask).bytes(bytesOf(info));
+    w.u8(nameSpace).u16(searchAttrs).u32(modifyMask);
+    wire::writeRecord(w, info);
     return detail::request(lib, Role::ModifyDosInfo, w);
 }
 
@@ -231,10 +213,7 @@ NWCCODE ScanForTrustees(ConnHandle handle, std::uint8_t dirHandle, const QString
             throw wire::WireError("too many trustees in one batch");
         QList<TrusteeEntry> list;
         for (std::uint16_t i = 0; i < n; ++i) {
-            TrusteeEntry e;
-            e.objectId = r.u32();
-            e.rights = r.u16();
-            list << e;
+            list << wire::readRecord<TrusteeEntry>(r);
         }
         entries = list;
         iterator = next;
@@ -266,11 +245,7 @@ NWCCODE GetDirSpaceLimitList(ConnHandle handle, std::uint8_t dirHandle, QList<Di
             throw wire::WireError("too many limits");
         QList<DirSpaceLimit> list;
         for (std::uint16_t i = 0; i < n; ++i) {
-            DirSpaceLimit l;
-            l.level = r.u8();
-            l.maxSpace = r.u32();
-            l.available = r.u32();
-            list << l;
+            list << wire::readRecord<DirSpaceLimit>(r);
         }
         limits = list;
     });

@@ -11,7 +11,7 @@
 // loaded gives 0x89BF. In the DOS name space (0) names are matched against
 // the entries' 8.3 names.
 #include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/Records.h"
+#include "platform/nwclient/WireTypes.h"
 
 #include <QList>
 #include <QString>

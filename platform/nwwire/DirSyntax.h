@@ -4,7 +4,7 @@
 // Shared by the client library and the simulator.
 #include <cstdint>
 
-namespace nwclient {
+namespace nwwire {
 
 namespace syntax {
 constexpr std::uint32_t DistinguishedName = 1;
@@ -56,4 +56,4 @@ constexpr ValueEncoding valueEncoding(std::uint32_t syntaxId)
     }
 }
 
-} // namespace nwclient
+} // namespace nwwire

@@ -1,13 +1,14 @@
 #pragma once
 // Cuts the byte stream of one link into frame bodies (u32 length, then the
-// body). Bytes are appended as they arrive and every byte is copied a
-// bounded number of times, so a frame that comes in small pieces costs
-// time in proportion to its size.
+// body, as frame() in Wire.h writes them); both ends of the wire use it.
+// Bytes are appended as they arrive and every byte is copied a bounded
+// number of times, so a frame that comes in small pieces costs time in
+// proportion to its size.
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
 
-namespace nwsim {
+namespace nwwire {
 
 class FrameAssembler {
 public:
@@ -29,11 +30,11 @@ private:
     // The length of the frame at start_, checking it once the header is in.
     std::optional<std::uint32_t> frameLength();
 
-    const std::uint32_t minBody_;
-    const std::uint32_t maxBody_;
+    std::uint32_t minBody_;
+    std::uint32_t maxBody_;
     QByteArray data_;
     qsizetype start_ = 0;
     bool invalid_ = false;
 };
 
-} // namespace nwsim
+} // namespace nwwire

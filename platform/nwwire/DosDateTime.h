@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <cstdint>
 
-namespace nwclient::dosdate {
+namespace nwwire::dosdate {
 
 struct DosStamp {
     std::uint16_t date = 0;
@@ -22,4 +22,4 @@ QTime toTime(std::uint16_t time);
 // Invalid when either half is invalid.
 QDateTime toDateTime(std::uint16_t date, std::uint16_t time);
 
-} // namespace nwclient::dosdate
+} // namespace nwwire::dosdate

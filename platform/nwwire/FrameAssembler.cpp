@@ -1,8 +1,8 @@
-#include "nwsim/FrameAssembler.h"
+#include "platform/nwwire/FrameAssembler.h"
 
 #include <algorithm>
 
-namespace nwsim {
+namespace nwwire {
 
 namespace {
 constexpr qsizetype HeaderSize = 4;
@@ -75,4 +75,4 @@ qsizetype FrameAssembler::missing() const
     return have < whole ? whole - have : 0;
 }
 
-} // namespace nwsim
+} // namespace nwwire

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace nwclient::wire {
+namespace nwwire {
 
 // Frames above this size are refused by both sides.
 constexpr std::uint32_t MaxFrameSize = 1u << 20;
@@ -62,4 +62,4 @@ private:
 // The frame header for a body.
 QByteArray frame(const QByteArray& body);
 
-} // namespace nwclient::wire
+} // namespace nwwire

@@ -4,7 +4,7 @@
 // are appended; numbers are never reused. See nwsim/README.md.
 #include <cstdint>
 
-namespace nwclient {
+namespace nwwire {
 
 enum class Role : std::uint16_t {
     // Session
@@ -133,28 +133,4 @@ enum class Role : std::uint16_t {
     ClearFaults = 0xF002,
 };
 
-// Completion codes the client library itself gives.
-namespace codes {
-constexpr std::int32_t Success = 0;
-// The simulator cannot be reached.
-constexpr std::int32_t NoConnectionToServer = 0x880F;
-// The simulator closed the link during a request.
-constexpr std::int32_t ServerConnectionLost = 0x8819;
-// The simulator does not know the role (the server's "unknown request").
-constexpr std::int32_t UnknownRequest = 0x89FB;
-constexpr std::int32_t InvalidConnection = 0x8801;
-constexpr std::int32_t BufferTooSmall = 0x880E;
-constexpr std::int32_t NoSuchObject = 0x89FC;
-constexpr std::int32_t NoRights = 0x89C6;
-// Directory codes.
-constexpr std::int32_t ErrBadKey = -302;
-constexpr std::int32_t ErrBadContext = -303;
-constexpr std::int32_t ErrInvalidServerResponse = -330;
-constexpr std::int32_t ErrNoServerFound = -332; // no server of the tree answers
-constexpr std::int32_t ErrNoSuchEntry = -601;
-constexpr std::int32_t ErrNoSuchAttribute = -603;
-constexpr std::int32_t ErrInvalidIteration = -642;
-constexpr std::int32_t ErrInsufficientBuffer = -649;
-} // namespace codes
-
-} // namespace nwclient
+} // namespace nwwire

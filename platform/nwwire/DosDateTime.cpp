@@ -1,6 +1,6 @@
-#include "platform/nwclient/DosDateTime.h"
+#include "platform/nwwire/DosDateTime.h"
 
-namespace nwclient::dosdate {
+namespace nwwire::dosdate {
 
 DosStamp fromDateTime(const QDateTime& dateTime)
 {
@@ -42,4 +42,4 @@ QDateTime toDateTime(std::uint16_t date, std::uint16_t time)
     return QDateTime(d, t);
 }
 
-} // namespace nwclient::dosdate
+} // namespace nwwire::dosdate

@@ -2,10 +2,12 @@
 // The fixed records of the volume, entry and file entries, laid out as the
 // client library lays them out (little-endian, packed). The simulator
 // fills them and the NetWare code reads them at these offsets.
+#include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 
-namespace nwclient {
+namespace nwwire {
 
 // Name spaces.
 namespace ns {
@@ -74,6 +76,21 @@ constexpr std::uint32_t AccessDate = 0x0800;
 constexpr std::uint32_t InheritedRights = 0x1000;
 constexpr std::uint32_t MaxSpace = 0x2000;
 } // namespace modify
+
+// Open flags of a file.
+namespace openflags {
+constexpr std::uint8_t Read = 0x01;
+constexpr std::uint8_t Write = 0x02;
+// Create the file when it is missing (needs the create right).
+constexpr std::uint8_t Create = 0x04;
+// Cut an existing file to 0 bytes.
+constexpr std::uint8_t Truncate = 0x08;
+// Fail with 0x8992 when the file exists.
+constexpr std::uint8_t CreateNew = 0x10;
+} // namespace openflags
+
+// The most one read or write of a file moves.
+constexpr std::uint32_t MaxFileTransfer = 65536;
 
 #pragma pack(push, 1)
 
@@ -205,6 +222,27 @@ struct TrusteeEntry {
     std::uint16_t rights;
 };
 
+// The information record of one loaded module (68 bytes).
+struct NlmInfoRecord {
+    std::uint32_t identificationNumber;
+    std::uint32_t flags;
+    std::uint32_t type;
+    std::uint32_t parentId;
+    std::uint32_t majorVersion;
+    std::uint32_t minorVersion;
+    std::uint32_t revision;
+    std::uint32_t year;
+    std::uint32_t month;
+    std::uint32_t day;
+    std::uint32_t allocAvailableBytes;
+    std::uint32_t allocFreeCount;
+    std::uint32_t lastGarbageCollection;
+    std::uint32_t messageLanguage;
+    std::uint32_t numberOfResourceTags;
+    std::uint32_t codeSize;
+    std::uint32_t dataSize;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(EntryInfoRecord) == 344);
@@ -240,5 +278,54 @@ static_assert(offsetof(ExtendedVolumeInfoRecord, directoryObjectId) == 124);
 static_assert(sizeof(MountedVolumeEntry) == 24);
 static_assert(sizeof(DirSpaceLimit) == 9);
 static_assert(sizeof(TrusteeEntry) == 6);
+static_assert(sizeof(NlmInfoRecord) == 68);
 
-} // namespace nwclient
+// The address record of one connection on a server (14 bytes).
+// Network part in bytes 0-3, node part in 4-9, the 16-bit type at byte 12
+// (11 IP with the address in bytes 0-3, 0 IPX).
+struct ConnAddressRecord {
+    std::uint8_t bytes[14] = {};
+    std::uint16_t type() const { return static_cast<std::uint16_t>(bytes[12] | (bytes[13] << 8)); }
+};
+
+// What the open-file and lock scans of a server connection give, one entry
+// per reply. Open files: the file's DOS name in OEM.
+struct OpenFileRecord {
+    std::uint8_t volume = 0;
+    std::uint32_t dirEntry = 0;
+    std::uint8_t access = 0;
+    std::uint8_t lockType = 0;
+    std::uint8_t lockFlag = 0;
+    QByteArray name; // OEM, at most 255 bytes
+};
+
+struct FileUseRecord {
+    std::uint16_t connNumber = 0xFFFF;
+    std::uint8_t access = 0xFF;
+    std::uint8_t lockType = 0xFF;
+    std::uint8_t lockFlag = 0xFF;
+};
+
+// Logical locks: the task number, the flags and the lock's name.
+struct LogicalLockRecord {
+    std::uint16_t number = 0;
+    std::uint8_t flags = 0;
+    QString name;
+};
+// Semaphores: open count, value, task and name.
+struct SemaphoreRecord {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint16_t third = 0;
+    QString name;
+};
+// Physical locks of a file: task, flags, first byte and the byte after
+// the range.
+struct PhysicalLockRecord {
+    std::uint16_t number = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
+
+} // namespace nwwire

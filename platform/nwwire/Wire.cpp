@@ -1,8 +1,8 @@
-#include "platform/nwclient/Wire.h"
+#include "platform/nwwire/Wire.h"
 
 #include "platform/CodePages.h"
 
-namespace nwclient::wire {
+namespace nwwire {
 
 Writer& Writer::u8(std::uint8_t v)
 {
@@ -90,4 +90,4 @@ QByteArray frame(const QByteArray& body)
     return w.data() + body;
 }
 
-} // namespace nwclient::wire
+} // namespace nwwire
