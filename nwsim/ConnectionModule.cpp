@@ -202,12 +202,8 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
             return codes::INVALID_CONNECTION;
         // Logs out and gives the number back: the server forgets the
         // connection with its files, locks and handles.
-        if (!clearServerConnection(state_, *srv, conn->connNumber)) {
-            // The server no longer has it: only the stale reference goes.
-            state_.table(session.localUser).connections.removeIf(
-                [ref](const WorkstationConnection& c) { return c.ref == ref; });
-            state_.save();
-        }
+        if (!clearServerConnection(state_, *srv, conn->connNumber))
+            state_.detach(session.localUser, ref); // the server no longer has it: only the reference goes
         session.handles.removeIf([ref](QMap<std::uint32_t, std::uint32_t>::iterator it) { return *it == ref; });
         return 0;
     }

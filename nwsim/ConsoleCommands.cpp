@@ -17,7 +17,8 @@ constexpr qsizetype MaxConsoleEntries = 10000;
 QString firstWord(const QString& text, QString* rest = nullptr)
 {
     QString t = text.trimmed();
-    qsizetype space = t.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    qsizetype space = t.indexOf(blank);
     if (rest)
         *rest = space < 0 ? QString() : t.mid(space + 1).trimmed();
     return space < 0 ? t : t.left(space);

@@ -1,8 +1,10 @@
 #include "nwsim/NlmTable.h"
 
+
 #include "nwsim/ServerFiles.h"
 #include "nwsim/SimState.h"
 #include "nwsim/StandardModules.h"
+#include "nwsim/TextPool.h"
 
 #include <QRegularExpression>
 
@@ -286,8 +288,7 @@ void NlmTable::setLoaded(const QList<SimNlm>& modules)
             m.id = nextId_++;
         else
             nextId_ = std::max(nextId_, m.id + 1);
-        if (m.loadedFrom.isEmpty())
-            m.loadedFrom = QStringLiteral("SYS:SYSTEM\\") + m.fileName;
+        m.loadedFrom = pooled(m.loadedFrom.isEmpty() ? QStringLiteral("SYS:SYSTEM\\") + m.fileName : m.loadedFrom);
         registerServices(m);
         loaded_ << m;
     }

@@ -231,7 +231,7 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         if (own->details.openFiles.size() >= maxOpenFilesPerConnection(*srv))
             return codes::NO_MORE_FILE_HANDLES;
         own->details.openFiles << f;
-        state_.save();
+        state_.saveConnection(*srv, own->number);
         return 0;
     }
     default:

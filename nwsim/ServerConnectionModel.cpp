@@ -433,7 +433,8 @@ bool clearServerConnection(SimState& state, Server& server, std::uint32_t number
     qsizetype removed = server.connections.removeIf([&](const ServerConnection& c) { return c.number == number; });
     if (removed == 0)
         return false;
-    server.system.activity.remove(number); // a new connection under the number starts afresh
+    if (server.system.activity.remove(number) > 0)
+        state.save(server); // a new connection under the number starts afresh
     state.dropWorkstationConnection(server.name, number);
     return true;
 }

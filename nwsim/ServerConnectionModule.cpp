@@ -148,7 +148,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
             results.append(static_cast<char>(c ? 0x00 : 0xFF));
         }
         srv->connSettings.broadcastCalls << count;
-        state_.save();
+        state_.save(*srv);
         out.bytes(results);
         return 0;
     }
@@ -157,7 +157,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
         for (ServerConnection& c : srv->connections)
             c.details.inbox << message;
         srv->connSettings.broadcastCalls << 0;
-        state_.save();
+        state_.save(*srv);
         out.u16(static_cast<std::uint16_t>(srv->connections.size()));
         return 0;
     }
@@ -220,8 +220,9 @@ std::int32_t ServerConnectionModule::authenticate(wire::Reader& args, Session& s
     if (ServerConnection* c = findServerConnection(*target, conn->connNumber)) {
         c->user = base->user;
         c->details.loginTime = QDateTime::currentDateTime();
+        state_.saveConnection(*target, c->number);
     }
-    state_.save();
+    state_.saveTable(session.localUser);
     return 0;
 }
 
@@ -300,23 +301,12 @@ std::int32_t ServerConnectionModule::addServer(const QByteArray& json)
         std::fprintf(stderr, "nwsim: added server: %s\n", qPrintable(error.errorString()));
         return InvalidParameter;
     }
-    // Read as a scenario of its own beside the trees it may name.
-    QJsonObject scenario{{"trees", state_.toJson().value(QLatin1String("trees"))},
-                         {"servers", QJsonArray{doc.object()}}};
-    try {
-        SimState read = SimState::fromScenario(scenario);
-        Server added = read.servers().first();
-        if (state_.findServer(added.name)) {
-            std::fprintf(stderr, "nwsim: added server: %s exists\n", qPrintable(added.name));
-            return InvalidParameter;
-        }
-        state_.servers() << added;
-        state_.save();
-        return 0;
-    } catch (const ScenarioError& e) {
-        std::fprintf(stderr, "nwsim: added server: %s\n", e.what());
+    QString reason;
+    if (!state_.addServer(doc.object(), reason)) {
+        std::fprintf(stderr, "nwsim: added server: %s\n", qPrintable(reason));
         return InvalidParameter;
     }
+    return 0;
 }
 
 } // namespace nwsim

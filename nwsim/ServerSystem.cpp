@@ -119,6 +119,13 @@ ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor,
 
 void ServerSystem::writeJson(QJsonObject& so) const
 {
+    writeModulesJson(so);
+    writeSetJson(so);
+    writeOthersJson(so);
+}
+
+void ServerSystem::writeModulesJson(QJsonObject& so) const
+{
     QJsonArray modules;
     for (const SimNlm& m : nlms.loaded())
         modules << m.toJson();
@@ -129,8 +136,16 @@ void ServerSystem::writeJson(QJsonObject& so) const
             files << m.toJson();
         so.insert("moduleFiles", files);
     }
+}
+
+void ServerSystem::writeSetJson(QJsonObject& so) const
+{
     so.insert("setCategories", set.categoriesJson());
     so.insert("setParameters", set.toJson());
+}
+
+void ServerSystem::writeOthersJson(QJsonObject& so) const
+{
     so.insert("searchPaths", QJsonArray::fromStringList(searchPaths));
     QJsonObject dos;
     for (auto it = dosFiles.begin(); it != dosFiles.end(); ++it)

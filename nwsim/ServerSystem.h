@@ -46,8 +46,12 @@ struct ServerSystem {
     // it does not give. Throws ScenarioError naming where.
     static ServerSystem fromJson(const QJsonObject& server, int major, int minor, bool hasTree,
                                  const QString& where);
-    // Adds the facilities' keys to the server's object.
+    // Adds the facilities' keys to the server's object: all of them, or
+    // those of the modules, of the SET parameters, or the others.
     void writeJson(QJsonObject& server) const;
+    void writeModulesJson(QJsonObject& server) const;
+    void writeSetJson(QJsonObject& server) const;
+    void writeOthersJson(QJsonObject& server) const;
 
     // A search path as the server lists it: "C:\SERVER.312" for the DOS
     // partition, "SYS:JAVA\BIN" for a volume; empty when not a path.

@@ -1,7 +1,9 @@
 #include "nwsim/SetParameters.h"
 
 #include "nwsim/SimState.h"
+#include "nwsim/TextPool.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -172,6 +174,10 @@ QString SetParameter::displayValue() const
 
 SetParameters SetParameters::standard(int major, int)
 {
+    // Made once per version: copies share their texts.
+    static QHash<int, SetParameters> made;
+    if (auto it = made.constFind(major); it != made.constEnd())
+        return *it;
     SetParameters s;
     for (const char* category : categoryOrder) {
         bool any = false;
@@ -186,6 +192,7 @@ SetParameters SetParameters::standard(int major, int)
         if (any)
             s.categories_ << QString::fromLatin1(category);
     }
+    made.insert(major, s);
     return s;
 }
 
@@ -265,17 +272,21 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
 QJsonArray SetParameters::toJson() const
 {
     QJsonArray out;
-    for (const SetParameter& p : parameters_) {
-        QJsonObject o{{"category", p.category}, {"name", p.name},         {"type", double(p.type)},
-                      {"flags", double(p.flags)}, {"minimum", double(p.minimum)}, {"maximum", double(p.maximum)},
-                      {"description", p.description}};
-        if (p.type == String)
-            o.insert("value", p.text);
-        else
-            o.insert("value", double(p.value));
-        out << o;
-    }
+    for (const SetParameter& p : parameters_)
+        out << toJson(p);
     return out;
+}
+
+QJsonObject SetParameters::toJson(const SetParameter& p)
+{
+    QJsonObject o{{"category", p.category}, {"name", p.name},         {"type", double(p.type)},
+                  {"flags", double(p.flags)}, {"minimum", double(p.minimum)}, {"maximum", double(p.maximum)},
+                  {"description", p.description}};
+    if (p.type == String)
+        o.insert("value", p.text);
+    else
+        o.insert("value", double(p.value));
+    return o;
 }
 
 QJsonArray SetParameters::categoriesJson() const
@@ -287,12 +298,12 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
 {
     SetParameters s;
     for (const QJsonValue& c : categories)
-        s.categories_ << c.toString();
+        s.categories_ << pooled(c.toString());
     for (const QJsonValue& v : parameters) {
         QJsonObject o = v.toObject();
         SetParameter p;
-        p.category = o.value(QLatin1String("category")).toString();
-        p.name = o.value(QLatin1String("name")).toString();
+        p.category = pooled(o.value(QLatin1String("category")).toString());
+        p.name = pooled(o.value(QLatin1String("name")).toString());
         if (p.name.isEmpty() || !s.categories_.contains(p.category))
             throw ScenarioError((where + QStringLiteral(": a SET parameter needs a name and a listed category"))
                                     .toStdString());
@@ -303,7 +314,7 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
         p.flags = static_cast<std::uint32_t>(o.value(QLatin1String("flags")).toDouble());
         p.minimum = static_cast<std::int64_t>(o.value(QLatin1String("minimum")).toDouble());
         p.maximum = static_cast<std::int64_t>(o.value(QLatin1String("maximum")).toDouble());
-        p.description = o.value(QLatin1String("description")).toString();
+        p.description = pooled(o.value(QLatin1String("description")).toString());
         if (p.type == String)
             p.text = o.value(QLatin1String("value")).toString();
         else

@@ -4,6 +4,7 @@
 // command changes them within their range; the agent lists them.
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,7 @@ public:
     QString apply(const QString& arguments, bool startup, bool& ok);
 
     QJsonArray toJson() const;
+    static QJsonObject toJson(const SetParameter& parameter);
     // Throws ScenarioError naming where.
     static SetParameters fromJson(const QJsonArray& categories, const QJsonArray& parameters, const QString& where);
     QJsonArray categoriesJson() const;

@@ -1,7 +1,9 @@
 #include "nwsim/SimState.h"
 
 #include "nwsim/DirectorySchema.h"
+#include "nwsim/NetWareNames.h"
 #include "nwsim/StandardModules.h"
+#include "nwsim/StateStore.h"
 #include "platform/nwwire/CompletionCodes.h"
 
 #include <QDir>
@@ -9,8 +11,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace nwsim {
@@ -100,6 +100,16 @@ QJsonArray arrayOf(const QJsonObject& o, const char* key, const QString& what)
     return v.toArray();
 }
 
+// A name as an error message shows it: control characters as '?'.
+QString shown(const QString& name)
+{
+    QString out = name.left(64);
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    return name.size() > 64 ? out + QStringLiteral("...") : out;
+}
+
 QString stripDot(QString name)
 {
     if (name.startsWith(u'.'))
@@ -139,9 +149,8 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
 {
     VolumeConfig v;
     v.name = text(vo, "name", server + QStringLiteral(" volume"), true).toUpper();
-    QString where = QStringLiteral("volume %1:%2").arg(server, v.name);
-    static const QRegularExpression valid(QStringLiteral("^[A-Z0-9_$-]{2,15}$"));
-    if (!valid.match(v.name).hasMatch())
+    QString where = QStringLiteral("volume %1:%2").arg(server, shown(v.name));
+    if (!volumeNameError(v.name).isEmpty())
         fail(where + QStringLiteral(": a volume name has 2 to 15 letters, digits, '_', '$' or '-'"));
     v.sizeMB = static_cast<int>(number(vo.value(QLatin1String("sizeMB")), where, 1024));
     v.blockKB = static_cast<int>(number(vo.value(QLatin1String("blockKB")), where, 4));
@@ -233,6 +242,108 @@ bool parseVersion(const QString& t, int& major, int& minor)
     return ok1 && ok2 && major > 0;
 }
 
+// One server of a scenario, checked against the trees and servers the
+// state has so far.
+Server SimState::readServer(const QJsonObject& so)
+{
+    SimState& s = *this;
+    Server srv;
+    srv.name = text(so, "name", QStringLiteral("server"), true).toUpper();
+    QString where = QStringLiteral("server %1").arg(shown(srv.name));
+    if (!serverNameError(srv.name).isEmpty())
+        fail(where + QStringLiteral(": a server name has 1 to 47 letters, digits, '-' or '_'"));
+    if (s.findServer(srv.name))
+        fail(where + QStringLiteral(": named twice"));
+    if (!parseVersion(text(so, "version", where, true), srv.major, srv.minor))
+        fail(where + QStringLiteral(": the version must read like 4.11"));
+    srv.revision = static_cast<int>(number(so.value(QLatin1String("revision")), where));
+    srv.oes = so.value(QLatin1String("oes")).toBool();
+    srv.tree = text(so, "tree", where);
+    if (!srv.tree.isEmpty() && !s.findTree(srv.tree))
+        fail(where + QStringLiteral(": unknown tree %1").arg(srv.tree));
+    srv.address = text(so, "address", where);
+    srv.directoryName = stripDot(text(so, "directoryName", where));
+    srv.operators = texts(so.value(QLatin1String("operators")), where);
+    srv.managers = texts(so.value(QLatin1String("managers")), where);
+    srv.connSettings = ServerConnSettings::fromJson(so, where);
+    std::uint32_t nextBinderyId = 0x00000001;
+    for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
+        QJsonObject bo = bv.toObject();
+        BinderyObject b;
+        b.name = text(bo, "name", where + QStringLiteral(" bindery object"), true).toUpper();
+        b.type = static_cast<std::uint16_t>(number(bo.value(QLatin1String("type")), b.name, 0x0100));
+        b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
+        nextBinderyId = std::max(nextBinderyId, b.id + 1);
+        b.members = texts(bo.value(QLatin1String("members")), b.name);
+        srv.bindery << b;
+    }
+    for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
+        QJsonObject co = cv.toObject();
+        ServerConnection c;
+        c.number = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), where));
+        if (c.number == 0)
+            fail(where + QStringLiteral(": connection numbers start at 1"));
+        if (c.number > srv.connSettings.maxConnections)
+            fail(where + QStringLiteral(": connection %1 is above the maximum of %2")
+                             .arg(c.number)
+                             .arg(srv.connSettings.maxConnections));
+        if (findServerConnection(srv, c.number))
+            fail(where + QStringLiteral(": connection %1 is listed twice").arg(c.number));
+        c.user = stripDot(text(co, "user", where));
+        c.address = text(co, "address", where);
+        c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
+        srv.connections << c;
+    }
+    QJsonArray volumes = arrayOf(so, "volumes", where);
+    if (volumes.size() > 64)
+        fail(where + QStringLiteral(": at most 64 volumes"));
+    for (const QJsonValue& vv : volumes) {
+        VolumeConfig v = parseVolume(vv.toObject(), srv.name, srv.major);
+        for (const VolumeConfig& other : srv.volumes)
+            if (other.name == v.name)
+                fail(QStringLiteral("volume %1:%2: named twice").arg(srv.name, v.name));
+        srv.volumes << v;
+    }
+    std::uint32_t nextExtensionId = 0x00010001;
+    for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
+        srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
+    srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
+    // A server said to run the agent's processes runs the agent: its
+    // services come from the loaded module like every other's.
+    if (srv.connSettings.agent.present && !srv.system.nlms.findLoaded(QStringLiteral("KLAGENT"))) {
+        QList<SimNlm> modules = srv.system.nlms.loaded();
+        modules << *knownModule(QStringLiteral("KLAGENT.NLM"));
+        srv.system.nlms.setLoaded(modules);
+    }
+    return srv;
+}
+
+void SimState::readWorkstation(const QJsonObject& ws)
+{
+    SimState& s = *this;
+    if (ws.contains(QLatin1String("address")))
+        s.workstationAddress_ = text(ws, "address", QStringLiteral("workstation"));
+    s.workstationTree_ = text(ws, "tree", QStringLiteral("workstation"));
+    if (!s.workstationTree_.isEmpty() && !s.findTree(s.workstationTree_))
+        fail(QStringLiteral("workstation: unknown tree %1").arg(s.workstationTree_));
+    QJsonObject contexts = ws.value(QLatin1String("nameContexts")).toObject();
+    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
+        DirTree* tree = s.findTree(it.key());
+        if (!tree)
+            fail(QStringLiteral("workstation name contexts: unknown tree %1").arg(it.key()));
+        if (!it.value().isString())
+            fail(QStringLiteral("workstation name contexts: the context of %1 must be a text").arg(it.key()));
+        s.nameContexts_.insert(tree->name, stripDot(it.value().toString()));
+    }
+    for (const QJsonValue& cv : arrayOf(ws, "connections", QStringLiteral("workstation"))) {
+        QJsonObject co = cv.toObject();
+        QString server = text(co, "server", QStringLiteral("workstation connection"), true);
+        if (!s.findServer(server))
+            fail(QStringLiteral("workstation connection: unknown server %1").arg(server));
+        s.startConnections_ << co;
+    }
+}
+
 SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFolder)
 {
     SimState s;
@@ -243,9 +354,9 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
         QJsonObject to = tv.toObject();
         DirTree tree;
         tree.name = text(to, "name", QStringLiteral("tree"), true);
-        QString where = QStringLiteral("tree %1").arg(tree.name);
-        if (tree.name.isEmpty() || tree.name.size() > 32)
-            fail(where + QStringLiteral(": the name must have 1 to 32 characters"));
+        QString where = QStringLiteral("tree %1").arg(shown(tree.name));
+        if (!treeNameError(tree.name).isEmpty())
+            fail(where + QStringLiteral(": a tree name has 1 to 32 letters, digits, '-' or '_'"));
         if (s.findTree(tree.name))
             fail(where + QStringLiteral(": named twice"));
         QJsonObject syntaxes = to.value(QLatin1String("syntaxes")).toObject();
@@ -297,104 +408,14 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
     for (const QJsonValue& sv : arrayOf(root, "servers", QStringLiteral("scenario"))) {
         if (!sv.isObject())
             fail(QStringLiteral("servers: every server must be an object"));
-        QJsonObject so = sv.toObject();
-        Server srv;
-        srv.name = text(so, "name", QStringLiteral("server"), true).toUpper();
-        QString where = QStringLiteral("server %1").arg(srv.name);
-        if (srv.name.isEmpty() || srv.name.size() > 47)
-            fail(where + QStringLiteral(": the name must have 1 to 47 characters"));
-        if (s.findServer(srv.name))
-            fail(where + QStringLiteral(": named twice"));
-        if (!parseVersion(text(so, "version", where, true), srv.major, srv.minor))
-            fail(where + QStringLiteral(": the version must read like 4.11"));
-        srv.revision = static_cast<int>(number(so.value(QLatin1String("revision")), where));
-        srv.oes = so.value(QLatin1String("oes")).toBool();
-        srv.tree = text(so, "tree", where);
-        if (!srv.tree.isEmpty() && !s.findTree(srv.tree))
-            fail(where + QStringLiteral(": unknown tree %1").arg(srv.tree));
-        srv.address = text(so, "address", where);
-        srv.directoryName = stripDot(text(so, "directoryName", where));
-        srv.operators = texts(so.value(QLatin1String("operators")), where);
-        srv.managers = texts(so.value(QLatin1String("managers")), where);
-        srv.connSettings = ServerConnSettings::fromJson(so, where);
-        std::uint32_t nextBinderyId = 0x00000001;
-        for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
-            QJsonObject bo = bv.toObject();
-            BinderyObject b;
-            b.name = text(bo, "name", where + QStringLiteral(" bindery object"), true).toUpper();
-            b.type = static_cast<std::uint16_t>(number(bo.value(QLatin1String("type")), b.name, 0x0100));
-            b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
-            nextBinderyId = std::max(nextBinderyId, b.id + 1);
-            b.members = texts(bo.value(QLatin1String("members")), b.name);
-            srv.bindery << b;
-        }
-        for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
-            QJsonObject co = cv.toObject();
-            ServerConnection c;
-            c.number = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), where));
-            if (c.number == 0)
-                fail(where + QStringLiteral(": connection numbers start at 1"));
-            if (c.number > srv.connSettings.maxConnections)
-                fail(where + QStringLiteral(": connection %1 is above the maximum of %2")
-                                 .arg(c.number)
-                                 .arg(srv.connSettings.maxConnections));
-            if (findServerConnection(srv, c.number))
-                fail(where + QStringLiteral(": connection %1 is listed twice").arg(c.number));
-            c.user = stripDot(text(co, "user", where));
-            c.address = text(co, "address", where);
-            c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
-            srv.connections << c;
-        }
-        QJsonArray volumes = arrayOf(so, "volumes", where);
-        if (volumes.size() > 64)
-            fail(where + QStringLiteral(": at most 64 volumes"));
-        for (const QJsonValue& vv : volumes) {
-            VolumeConfig v = parseVolume(vv.toObject(), srv.name, srv.major);
-            for (const VolumeConfig& other : srv.volumes)
-                if (other.name == v.name)
-                    fail(QStringLiteral("volume %1:%2: named twice").arg(srv.name, v.name));
-            srv.volumes << v;
-        }
-        std::uint32_t nextExtensionId = 0x00010001;
-        for (const QJsonValue& ev : arrayOf(so, "ncpExtensions", where))
-            srv.ncpExtensions << parseExtension(ev, where, nextExtensionId);
-        srv.system = ServerSystem::fromJson(so, srv.major, srv.minor, !srv.tree.isEmpty(), where);
-        // A server said to run the agent's processes runs the agent: its
-        // services come from the loaded module like every other's.
-        if (srv.connSettings.agent.present && !srv.system.nlms.findLoaded(QStringLiteral("KLAGENT"))) {
-            QList<SimNlm> modules = srv.system.nlms.loaded();
-            modules << *knownModule(QStringLiteral("KLAGENT.NLM"));
-            srv.system.nlms.setLoaded(modules);
-        }
-        s.servers_ << srv;
+        s.servers_ << s.readServer(sv.toObject());
     }
     QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));
     if (seedFiles.isString())
         mergeSeedFiles(s.servers_, QDir(baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder)
                                        .filePath(seedFiles.toString()));
 
-    QJsonObject ws = root.value(QLatin1String("workstation")).toObject();
-    if (ws.contains(QLatin1String("address")))
-        s.workstationAddress_ = text(ws, "address", QStringLiteral("workstation"));
-    s.workstationTree_ = text(ws, "tree", QStringLiteral("workstation"));
-    if (!s.workstationTree_.isEmpty() && !s.findTree(s.workstationTree_))
-        fail(QStringLiteral("workstation: unknown tree %1").arg(s.workstationTree_));
-    QJsonObject contexts = ws.value(QLatin1String("nameContexts")).toObject();
-    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
-        DirTree* tree = s.findTree(it.key());
-        if (!tree)
-            fail(QStringLiteral("workstation name contexts: unknown tree %1").arg(it.key()));
-        if (!it.value().isString())
-            fail(QStringLiteral("workstation name contexts: the context of %1 must be a text").arg(it.key()));
-        s.nameContexts_.insert(tree->name, stripDot(it.value().toString()));
-    }
-    for (const QJsonValue& cv : arrayOf(ws, "connections", QStringLiteral("workstation"))) {
-        QJsonObject co = cv.toObject();
-        QString server = text(co, "server", QStringLiteral("workstation connection"), true);
-        if (!s.findServer(server))
-            fail(QStringLiteral("workstation connection: unknown server %1").arg(server));
-        s.startConnections_ << co;
-    }
+    s.readWorkstation(root.value(QLatin1String("workstation")).toObject());
 
     for (const QJsonValue& fv : arrayOf(root, "faults", QStringLiteral("scenario"))) {
         QJsonObject fo = fv.toObject();
@@ -423,149 +444,471 @@ SimState SimState::loadScenarioFile(const QString& path)
     return fromScenario(doc.object(), QFileInfo(path).absolutePath());
 }
 
-QJsonObject SimState::toJson() const
+SimState::SimState() = default;
+SimState::~SimState() = default;
+SimState::SimState(SimState&&) noexcept = default;
+SimState& SimState::operator=(SimState&&) noexcept = default;
+
+namespace {
+
+// Record kinds of the saved state (StateStore).
+const QString TreeRecord = QStringLiteral("tree"); // name: the tree
+const QString ServerRecord = QStringLiteral("server"); // name: the server; its configuration
+const QString SystemRecord = QStringLiteral("system"); // owner: the server; search paths, DOS files, load
+const QString ModulesRecord = QStringLiteral("modules"); // owner: the server; its modules
+const QString SetRecord = QStringLiteral("set"); // owner: the server; its SET categories
+const QString SetParameterRecord = QStringLiteral("set-parameter"); // owner: the server, name: the position
+const QString ConnectionRecord = QStringLiteral("connection"); // owner: the server, name: the number
+const QString TableRecord = QStringLiteral("table"); // owner: the local user
+const QString RefRecord = QStringLiteral("ref"); // owner: the local user, name: the reference
+const QString MetaRecord = QStringLiteral("meta"); // name: "workstation", "seeded"
+
+QByteArray bytesOf(const QJsonObject& o)
 {
-    QJsonArray trees;
-    for (const DirTree& t : trees_) {
-        QJsonArray objects;
-        for (const DirObject& o : t.objects) {
-            QJsonObject attrs;
-            for (auto it = o.attributes.begin(); it != o.attributes.end(); ++it)
-                attrs.insert(it.key(), QJsonArray::fromStringList(it.value()));
-            objects << QJsonObject{{"name", o.name}, {"class", o.className}, {"id", double(o.id)}, {"attributes", attrs}};
-        }
-        QJsonObject syntaxes;
-        for (auto it = t.syntaxes.begin(); it != t.syntaxes.end(); ++it)
-            syntaxes.insert(it.key(), double(it.value()));
-        trees << QJsonObject{{"name", t.name}, {"objects", objects}, {"syntaxes", syntaxes}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject objectOf(const QByteArray& body, const QString& what)
+{
+    QJsonParseError err{};
+    QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        fail(QStringLiteral("saved state: %1 does not read (%2)").arg(what, err.errorString()));
+    return doc.object();
+}
+
+QJsonObject connectionJson(const ServerConnection& c)
+{
+    QJsonObject co{{"number", double(c.number)}, {"user", c.user}, {"address", c.address}};
+    c.details.writeJson(co);
+    return co;
+}
+
+QJsonObject refJson(const WorkstationConnection& c)
+{
+    return QJsonObject{{"ref", double(c.ref)}, {"server", c.server}, {"user", c.user}, {"number", double(c.connNumber)}};
+}
+
+QJsonObject tableJson(const WorkstationTable& t, const QJsonArray& connections)
+{
+    return QJsonObject{{"nextRef", double(t.nextRef)}, {"connections", connections}};
+}
+
+} // namespace
+
+QJsonObject SimState::treeJson(const DirTree& t) const
+{
+    QJsonArray objects;
+    for (const DirObject& o : t.objects) {
+        QJsonObject attrs;
+        for (auto it = o.attributes.begin(); it != o.attributes.end(); ++it)
+            attrs.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        objects << QJsonObject{{"name", o.name}, {"class", o.className}, {"id", double(o.id)}, {"attributes", attrs}};
     }
-    QJsonArray servers;
-    for (const Server& s : servers_) {
-        QJsonArray bindery, conns;
-        for (const BinderyObject& b : s.bindery)
-            bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)},
-                                   {"members", QJsonArray::fromStringList(b.members)}};
-        for (const ServerConnection& c : s.connections) {
-            QJsonObject co{{"number", double(c.number)}, {"user", c.user}, {"address", c.address}};
-            c.details.writeJson(co);
-            conns << co;
-        }
-        QJsonArray volumes, extensions;
-        for (const VolumeConfig& v : s.volumes) {
-            QJsonArray nameSpaces;
-            for (int n : v.nameSpaces)
-                nameSpaces << QLatin1String(nameSpaceNames[n]);
-            volumes << QJsonObject{{"name", v.name},         {"sizeMB", v.sizeMB},   {"blockKB", v.blockKB},
-                                   {"usedMB", v.usedMB},     {"nameSpaces", nameSpaces}, {"mounted", v.mounted}};
-        }
-        for (const NcpExtension& e : s.ncpExtensions)
-            extensions << QJsonObject{
-                {"name", e.name},
-                {"id", double(e.id)},
-                {"version", QStringLiteral("%1.%2.%3").arg(e.major).arg(e.minor).arg(e.revision)}};
-        QJsonObject so{{"name", s.name},
-                       {"tree", s.tree},
-                       {"version", versionText(s.major, s.minor)},
-                       {"revision", s.revision},
-                       {"oes", s.oes},
-                       {"address", s.address},
-                       {"directoryName", s.directoryName},
-                       {"operators", QJsonArray::fromStringList(s.operators)},
-                       {"managers", QJsonArray::fromStringList(s.managers)},
-                       {"bindery", bindery},
-                       {"connections", conns},
-                       {"volumes", volumes},
-                       {"ncpExtensions", extensions}};
-        s.connSettings.writeJson(so);
-        servers << so;
+    QJsonObject syntaxes;
+    for (auto it = t.syntaxes.begin(); it != t.syntaxes.end(); ++it)
+        syntaxes.insert(it.key(), double(it.value()));
+    return QJsonObject{{"name", t.name}, {"objects", objects}, {"syntaxes", syntaxes}};
+}
+
+// A server's own keys, without its connections and what it runs.
+QJsonObject SimState::serverJson(const Server& s) const
+{
+    QJsonArray bindery;
+    for (const BinderyObject& b : s.bindery)
+        bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)},
+                               {"members", QJsonArray::fromStringList(b.members)}};
+    QJsonArray volumes, extensions;
+    for (const VolumeConfig& v : s.volumes) {
+        QJsonArray nameSpaces;
+        for (int n : v.nameSpaces)
+            nameSpaces << QLatin1String(nameSpaceNames[n]);
+        volumes << QJsonObject{{"name", v.name},     {"sizeMB", v.sizeMB},       {"blockKB", v.blockKB},
+                               {"usedMB", v.usedMB}, {"nameSpaces", nameSpaces}, {"mounted", v.mounted}};
     }
-    // What each server runs, beside its own keys.
-    for (qsizetype i = 0; i < servers.size(); ++i) {
-        QJsonObject server = servers[i].toObject();
-        servers_[i].system.writeJson(server);
-        servers[i] = server;
-    }
+    for (const NcpExtension& e : s.ncpExtensions)
+        extensions << QJsonObject{{"name", e.name},
+                                  {"id", double(e.id)},
+                                  {"version", QStringLiteral("%1.%2.%3").arg(e.major).arg(e.minor).arg(e.revision)}};
+    QJsonObject so{{"name", s.name},
+                   {"tree", s.tree},
+                   {"version", versionText(s.major, s.minor)},
+                   {"revision", s.revision},
+                   {"oes", s.oes},
+                   {"address", s.address},
+                   {"directoryName", s.directoryName},
+                   {"operators", QJsonArray::fromStringList(s.operators)},
+                   {"managers", QJsonArray::fromStringList(s.managers)},
+                   {"bindery", bindery},
+                   {"volumes", volumes},
+                   {"ncpExtensions", extensions}};
+    s.connSettings.writeJson(so);
+    return so;
+}
+
+QJsonObject SimState::systemJson(const Server& s) const
+{
+    QJsonObject so;
+    s.system.writeOthersJson(so);
+    return so;
+}
+
+// Cheap stand-ins for the module and SET records: their documents are
+// made (and compared) only when these change.
+size_t SimState::modulesPrint(const Server& s)
+{
+    size_t h = qHash(s.system.moduleFilesGiven);
+    auto add = [&](const QList<SimNlm>& modules) {
+        for (const SimNlm& m : modules) {
+            h = qHashMulti(h, m.fileName, m.description, m.copyright, m.major, m.minor, m.revision, m.date, m.type);
+            h = qHashMulti(h, m.codeSize, m.dataSize, m.allocated, m.resourceTags, m.dependencies, m.id, m.loadedFrom);
+            for (const SimService& v : m.services)
+                h = qHashMulti(h, v.name, v.major, v.minor, v.revision);
+        }
+    };
+    add(s.system.nlms.loaded());
+    if (s.system.moduleFilesGiven)
+        add(s.system.nlms.moduleFiles());
+    return h;
+}
+
+QList<size_t> SimState::setPrints(const Server& s)
+{
+    QList<size_t> out{qHash(s.system.set.categories())};
+    for (const SetParameter& p : s.system.set.parameters())
+        out << qHashMulti(0, p.category, p.name, p.type, p.flags, p.value, p.text, p.minimum, p.maximum, p.description);
+    return out;
+}
+
+// A parameter's record is named by its position, so that they read back
+// in order.
+static QString parameterName(qsizetype index)
+{
+    return QStringLiteral("%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+QJsonObject SimState::workstationJson() const
+{
     QJsonArray start;
     for (const QJsonObject& c : startConnections_)
         start << c;
     QJsonObject contexts;
     for (auto it = nameContexts_.begin(); it != nameContexts_.end(); ++it)
         contexts.insert(it.key(), it.value());
+    return QJsonObject{{"address", workstationAddress_},
+                       {"tree", workstationTree_},
+                       {"nameContexts", contexts},
+                       {"connections", start}};
+}
+
+QJsonObject SimState::toJson() const
+{
+    QJsonArray trees;
+    for (const DirTree& t : trees_)
+        trees << treeJson(t);
+    QJsonArray servers;
+    for (const Server& s : servers_) {
+        QJsonObject so = serverJson(s);
+        s.system.writeJson(so);
+        QJsonArray conns;
+        for (const ServerConnection& c : s.connections)
+            conns << connectionJson(c);
+        so.insert("connections", conns);
+        servers << so;
+    }
     QJsonObject tables;
     for (auto it = tables_.begin(); it != tables_.end(); ++it) {
         QJsonArray conns;
         for (const WorkstationConnection& c : it->connections)
-            conns << QJsonObject{{"ref", double(c.ref)}, {"server", c.server}, {"user", c.user},
-                                 {"number", double(c.connNumber)}};
-        tables.insert(it.key(), QJsonObject{{"nextRef", double(it->nextRef)}, {"connections", conns}});
+            conns << refJson(c);
+        tables.insert(it.key(), tableJson(*it, conns));
     }
-    return QJsonObject{{"trees", trees},
-                       {"servers", servers},
-                       {"workstation", QJsonObject{{"address", workstationAddress_},
-                                                   {"tree", workstationTree_},
-                                                   {"nameContexts", contexts},
-                                                   {"connections", start}}},
-                       {"tables", tables}};
+    return QJsonObject{{"trees", trees}, {"servers", servers}, {"workstation", workstationJson()}, {"tables", tables}};
 }
 
-void SimState::save() const
+void SimState::putServer(const Server& s)
 {
-    if (savePath_.isEmpty())
+    store_->put(ServerRecord, QString(), s.name, bytesOf(serverJson(s)));
+    store_->put(SystemRecord, s.name, QString(), bytesOf(systemJson(s)));
+    Prints& saved = prints_[s.name];
+    if (size_t print = modulesPrint(s); print != saved.modules) {
+        QJsonObject o;
+        s.system.writeModulesJson(o);
+        store_->put(ModulesRecord, s.name, QString(), bytesOf(o));
+        saved.modules = print;
+    }
+    // One record per SET parameter: a SET writes the one it changed.
+    QList<size_t> prints = setPrints(s);
+    const QList<SetParameter>& parameters = s.system.set.parameters();
+    if (prints.value(0) != saved.set.value(0, 0) || saved.set.isEmpty())
+        store_->put(SetRecord, s.name, QString(),
+                    bytesOf(QJsonObject{{"setCategories", s.system.set.categoriesJson()}}));
+    QSet<QString> names;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        names.insert(parameterName(i));
+        if (i + 1 >= saved.set.size() || prints[i + 1] != saved.set[i + 1])
+            store_->put(SetParameterRecord, s.name, parameterName(i),
+                        bytesOf(SetParameters::toJson(parameters[i])));
+    }
+    if (parameters.size() + 1 != saved.set.size())
+        store_->removeOthers(SetParameterRecord, s.name, names);
+    saved.set = prints;
+    putConnections(s);
+}
+
+void SimState::putConnections(const Server& s)
+{
+    QSet<QString> numbers;
+    for (const ServerConnection& c : s.connections) {
+        QString number = QString::number(c.number);
+        numbers.insert(number);
+        store_->put(ConnectionRecord, s.name, number, bytesOf(connectionJson(c)));
+    }
+    store_->removeOthers(ConnectionRecord, s.name, numbers);
+}
+
+void SimState::putTable(const QString& localUser, const WorkstationTable& t)
+{
+    QSet<QString> refs;
+    for (const WorkstationConnection& c : t.connections) {
+        QString ref = QString::number(c.ref);
+        refs.insert(ref);
+        store_->put(RefRecord, localUser, ref, bytesOf(refJson(c)));
+    }
+    store_->removeOthers(RefRecord, localUser, refs);
+    store_->put(TableRecord, localUser, QString(), bytesOf(tableJson(t, {})));
+}
+
+void SimState::save()
+{
+    if (!store_)
         return;
-    QSaveFile f(savePath_);
-    if (!f.open(QIODevice::WriteOnly))
+    Forget forget(prints_);
+    StateStore::Change change(*store_);
+    QSet<QString> names;
+    for (const DirTree& t : trees_) {
+        store_->put(TreeRecord, QString(), t.name, bytesOf(treeJson(t)));
+        names.insert(t.name);
+    }
+    store_->removeOthers(TreeRecord, QString(), names);
+    store_->put(MetaRecord, QString(), QStringLiteral("workstation"), bytesOf(workstationJson()));
+    for (const Server& s : servers_)
+        putServer(s);
+    for (auto it = tables_.begin(); it != tables_.end(); ++it)
+        putTable(it.key(), *it);
+    change.commit();
+    forget.keep();
+}
+
+void SimState::save(const Server& server)
+{
+    if (!store_)
         return;
-    f.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
-    f.commit();
+    Forget forget(prints_);
+    StateStore::Change change(*store_);
+    putServer(server);
+    change.commit();
+    forget.keep();
+}
+
+void SimState::saveConnection(const Server& server, std::uint32_t number)
+{
+    if (!store_)
+        return;
+    for (const ServerConnection& c : server.connections)
+        if (c.number == number) {
+            store_->put(ConnectionRecord, server.name, QString::number(number), bytesOf(connectionJson(c)));
+            return;
+        }
+    store_->remove(ConnectionRecord, server.name, QString::number(number));
+}
+
+void SimState::saveTable(const QString& localUser)
+{
+    if (!store_)
+        return;
+    auto it = tables_.constFind(localUser);
+    if (it == tables_.constEnd())
+        return;
+    StateStore::Change change(*store_);
+    putTable(localUser, *it);
+    change.commit();
+}
+
+void SimState::markVolumesSeeded()
+{
+    if (store_)
+        store_->put(MetaRecord, QString(), QStringLiteral("seeded"), "true");
+    freshStart_ = false;
+}
+
+bool SimState::addServer(const QJsonObject& server, QString& error)
+{
+    QJsonArray trees;
+    for (const DirTree& t : trees_)
+        trees << treeJson(t);
+    try {
+        SimState read = fromScenario(QJsonObject{{"trees", trees}, {"servers", QJsonArray{server}}});
+        if (read.servers_.size() != 1) {
+            error = QStringLiteral("not one server");
+            return false;
+        }
+        Server& added = read.servers_.first();
+        if (findServer(added.name)) {
+            error = QStringLiteral("%1 exists").arg(added.name);
+            return false;
+        }
+        servers_ << added;
+        save(servers_.last());
+        return true;
+    } catch (const ScenarioError& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void SimState::readTables(const QJsonObject& tables)
+{
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        QJsonObject to = it.value().toObject();
+        WorkstationTable t;
+        t.nextRef = static_cast<std::uint32_t>(number(to.value(QLatin1String("nextRef")), it.key(), 0x1001));
+        for (const QJsonValue& cv : to.value(QLatin1String("connections")).toArray()) {
+            QJsonObject co = cv.toObject();
+            WorkstationConnection c;
+            c.ref = static_cast<std::uint32_t>(number(co.value(QLatin1String("ref")), it.key()));
+            c.server = co.value(QLatin1String("server")).toString();
+            c.user = co.value(QLatin1String("user")).toString();
+            c.connNumber = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), it.key()));
+            if (!findServer(c.server))
+                fail(QStringLiteral("saved state: the table of %1 names the unknown server %2")
+                         .arg(shown(it.key()), shown(c.server)));
+            t.connections << c;
+        }
+        std::sort(t.connections.begin(), t.connections.end(),
+                  [](const WorkstationConnection& a, const WorkstationConnection& b) { return a.ref < b.ref; });
+        tables_.insert(it.key(), t);
+    }
+}
+
+// The saved records read like a scenario, so that the same checks hold;
+// one server at a time, so that only one server's documents are in memory.
+SimState SimState::fromStore(StateStore& store)
+{
+    QJsonArray trees;
+    for (const StateStore::Record& r : store.records(TreeRecord))
+        trees << objectOf(r.body, QStringLiteral("tree ") + shown(r.name));
+    SimState s = fromScenario(QJsonObject{{"trees", trees}});
+    for (const StateStore::Record& r : store.records(ServerRecord)) {
+        QString where = QStringLiteral("server ") + shown(r.name);
+        QJsonObject so = objectOf(r.body, where);
+        for (const QString& kind : {SystemRecord, ModulesRecord, SetRecord})
+            for (const StateStore::Record& part : store.records(kind, r.name)) {
+                QJsonObject parts = objectOf(part.body, where);
+                for (auto it = parts.begin(); it != parts.end(); ++it)
+                    so.insert(it.key(), it.value());
+            }
+        QList<StateStore::Record> parameters = store.records(SetParameterRecord, r.name);
+        std::sort(parameters.begin(), parameters.end(),
+                  [](const StateStore::Record& a, const StateStore::Record& b) { return a.name < b.name; });
+        QJsonArray set;
+        for (const StateStore::Record& p : parameters)
+            set << objectOf(p.body, where);
+        so.insert("setParameters", set);
+        QList<QJsonObject> conns;
+        for (const StateStore::Record& c : store.records(ConnectionRecord, r.name))
+            conns << objectOf(c.body, QStringLiteral("a connection of ") + shown(r.name));
+        std::sort(conns.begin(), conns.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String("number")).toDouble() < b.value(QLatin1String("number")).toDouble();
+        });
+        QJsonArray list;
+        for (const QJsonObject& c : conns)
+            list << c;
+        so.insert("connections", list);
+        s.servers_ << s.readServer(so);
+    }
+    for (const StateStore::Record& r : store.records(MetaRecord))
+        if (r.name == QLatin1String("workstation"))
+            s.readWorkstation(objectOf(r.body, QStringLiteral("the workstation")));
+    QJsonObject tables;
+    for (const StateStore::Record& r : store.records(TableRecord)) {
+        QString where = QStringLiteral("the table of ") + shown(r.owner);
+        QJsonObject t = objectOf(r.body, where);
+        QJsonArray list;
+        for (const StateStore::Record& e : store.records(RefRecord, r.owner))
+            list << objectOf(e.body, where);
+        t.insert("connections", list);
+        tables.insert(r.owner, t);
+    }
+    s.readTables(tables);
+    // What was just read is what the records hold.
+    for (const Server& srv : s.servers_)
+        s.prints_.insert(srv.name, Prints{modulesPrint(srv), setPrints(srv)});
+    return s;
 }
 
 SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, bool reset)
 {
-    QDir().mkpath(dataFolder);
-    QString statePath = QDir(dataFolder).filePath(QStringLiteral("state.json"));
+    if (!QDir().mkpath(dataFolder))
+        fail(QStringLiteral("cannot make the data folder %1").arg(dataFolder));
+    QDir folder(dataFolder);
+    auto store = std::make_unique<StateStore>(folder.filePath(QStringLiteral("state.db")));
+    // The whole-file state of earlier versions is read once, then dropped.
+    QString legacyPath = folder.filePath(QStringLiteral("state.json"));
+    bool saved = !reset && !store->isEmpty();
+    bool legacy = !reset && !saved && QFileInfo::exists(legacyPath);
     SimState s;
-    if (!reset && QFileInfo::exists(statePath)) {
-        s = loadScenarioFile(statePath);
-        QFile f(statePath);
-        f.open(QIODevice::ReadOnly);
-        QJsonObject tables = QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("tables")).toObject();
-        for (auto it = tables.begin(); it != tables.end(); ++it) {
-            QJsonObject to = it.value().toObject();
-            WorkstationTable t;
-            t.nextRef = static_cast<std::uint32_t>(number(to.value(QLatin1String("nextRef")), it.key(), 0x1001));
-            for (const QJsonValue& cv : to.value(QLatin1String("connections")).toArray()) {
-                QJsonObject co = cv.toObject();
-                WorkstationConnection c;
-                c.ref = static_cast<std::uint32_t>(number(co.value(QLatin1String("ref")), it.key()));
-                c.server = co.value(QLatin1String("server")).toString();
-                c.user = co.value(QLatin1String("user")).toString();
-                c.connNumber = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), it.key()));
-                t.connections << c;
-            }
-            s.tables_.insert(it.key(), t);
-        }
+    if (saved) {
+        s = fromStore(*store);
+        s.freshStart_ = !store->contains(MetaRecord, QString(), QStringLiteral("seeded"));
+    } else if (legacy) {
+        s = loadScenarioFile(legacyPath);
+        QFile f(legacyPath);
+        if (f.open(QIODevice::ReadOnly))
+            s.readTables(QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("tables")).toObject());
+        s.freshStart_ = false;
     } else {
         if (scenarioPath.isEmpty())
             fail(QStringLiteral("no scenario given and no saved state in %1").arg(dataFolder));
+        // Read before anything saved is dropped: a scenario with a mistake
+        // leaves the saved state as it was.
         s = loadScenarioFile(scenarioPath);
+        s.freshStart_ = true;
     }
-    s.freshStart_ = reset || !QFileInfo::exists(statePath);
-    s.savePath_ = statePath;
-    s.save();
+    s.store_ = std::move(store);
+    s.dataFolder_ = QFileInfo(dataFolder).absoluteFilePath();
+    if (!saved) {
+        StateStore::Change change(*s.store_);
+        s.store_->clear();
+        s.save();
+        if (legacy)
+            s.markVolumesSeeded();
+        change.commit();
+    }
+    if (QFileInfo::exists(legacyPath))
+        QFile::remove(legacyPath);
     return s;
-}
-
-QString SimState::dataFolder() const
-{
-    return savePath_.isEmpty() ? QString() : QFileInfo(savePath_).absolutePath();
 }
 
 Server* SimState::findServer(const QString& name)
 {
-    for (Server& s : servers_)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    // Names are kept upper case; the index follows servers added through
+    // servers() as well.
+    QString key = name.toUpper();
+    auto hit = [&]() -> Server* {
+        auto it = serverIndex_.constFind(key);
+        if (it == serverIndex_.constEnd() || *it >= servers_.size() || servers_[*it].name != key)
+            return nullptr;
+        return &servers_[*it];
+    };
+    if (Server* s = hit())
+        return s;
+    if (serverIndex_.size() == servers_.size() && !serverIndex_.contains(key))
+        return nullptr;
+    serverIndex_.clear();
+    for (qsizetype i = 0; i < servers_.size(); ++i)
+        serverIndex_.insert(servers_[i].name.toUpper(), i);
+    return hit();
 }
 
 DirTree* SimState::findTree(const QString& name)
@@ -652,12 +995,19 @@ WorkstationTable& SimState::table(const QString& localUser)
     if (it != tables_.end())
         return *it;
     WorkstationTable& t = tables_[localUser];
-    addStartConnections(t);
-    save();
+    QList<std::pair<Server*, std::uint32_t>> added;
+    addStartConnections(t, added);
+    if (store_) {
+        StateStore::Change change(*store_);
+        for (const auto& [server, number] : added)
+            saveConnection(*server, number);
+        putTable(localUser, t);
+        change.commit();
+    }
     return t;
 }
 
-void SimState::addStartConnections(WorkstationTable& t)
+void SimState::addStartConnections(WorkstationTable& t, QList<std::pair<Server*, std::uint32_t>>& added)
 {
     for (const QJsonObject& co : startConnections_) {
         Server* srv = findServer(co.value(QLatin1String("server")).toString());
@@ -670,24 +1020,36 @@ void SimState::addStartConnections(WorkstationTable& t)
             continue; // the server's table is full
         wc.ref = t.nextRef++;
         t.connections << wc;
+        added.append({srv, wc.connNumber});
     }
 }
 
 WorkstationConnection* SimState::findConnection(const QString& localUser, std::uint32_t ref)
 {
-    for (WorkstationConnection& c : table(localUser).connections)
-        if (c.ref == ref)
-            return &c;
-    return nullptr;
+    // References are handed out in ascending order and entries only leave,
+    // so the table stays sorted by reference.
+    QList<WorkstationConnection>& list = table(localUser).connections;
+    auto it = std::lower_bound(list.begin(), list.end(), ref,
+                               [](const WorkstationConnection& c, std::uint32_t r) { return c.ref < r; });
+    return it != list.end() && it->ref == ref ? &*it : nullptr;
 }
 
 void SimState::dropWorkstationConnection(const QString& server, std::uint32_t connNumber)
 {
-    for (WorkstationTable& t : tables_)
-        t.connections.removeIf([&](const WorkstationConnection& c) {
-            return c.connNumber == connNumber && c.server.compare(server, Qt::CaseInsensitive) == 0;
+    std::optional<StateStore::Change> change;
+    if (store_)
+        change.emplace(*store_);
+    for (auto t = tables_.begin(); t != tables_.end(); ++t)
+        t->connections.removeIf([&](const WorkstationConnection& c) {
+            bool gone = c.connNumber == connNumber && c.server.compare(server, Qt::CaseInsensitive) == 0;
+            if (gone && store_)
+                store_->remove(RefRecord, t.key(), QString::number(c.ref));
+            return gone;
         });
-    save();
+    if (Server* srv = findServer(server))
+        saveConnection(*srv, connNumber);
+    if (change)
+        change->commit();
 }
 
 std::int32_t SimState::attach(const QString& localUser, const QString& serverName, const QString& user,
@@ -706,7 +1068,35 @@ std::int32_t SimState::attach(const QString& localUser, const QString& serverNam
     WorkstationConnection wc{t.nextRef++, srv->name, who, number};
     t.connections << wc;
     ref = wc.ref;
-    save();
+    if (store_) {
+        StateStore::Change change(*store_);
+        saveConnection(*srv, number);
+        store_->put(RefRecord, localUser, QString::number(wc.ref), bytesOf(refJson(wc)));
+        store_->put(TableRecord, localUser, QString(), bytesOf(tableJson(t, {})));
+        change.commit();
+    }
+    return 0;
+}
+
+std::int32_t SimState::detach(const QString& localUser, std::uint32_t ref)
+{
+    WorkstationTable& t = table(localUser);
+    auto it = std::find_if(t.connections.begin(), t.connections.end(),
+                           [&](const WorkstationConnection& c) { return c.ref == ref; });
+    if (it == t.connections.end())
+        return codes::INVALID_CONNECTION;
+    WorkstationConnection gone = *it;
+    t.connections.erase(it);
+    Server* srv = findServer(gone.server);
+    if (srv)
+        srv->connections.removeIf([&](const ServerConnection& c) { return c.number == gone.connNumber; });
+    if (store_) {
+        StateStore::Change change(*store_);
+        store_->remove(RefRecord, localUser, QString::number(ref));
+        if (srv)
+            saveConnection(*srv, gone.connNumber);
+        change.commit();
+    }
     return 0;
 }
 

@@ -2,17 +2,19 @@
 // Everything the simulator knows: the servers and trees of the scenario,
 // the workstation's connection table of each local user, and the faults set
 // for tests. Loaded from a scenario file (see nwsim/README.md) or from
-// the state saved in the data folder; saved again after every change of a
-// connection table (written to a temporary file and renamed).
+// the state saved in the data folder (StateStore), where every change
+// writes the records it touched.
 #include "nwsim/ServerConnectionModel.h"
 #include "nwsim/ServerSystem.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -118,19 +120,43 @@ struct Fault {
     std::uint32_t remaining = 0; // 0: until cleared
 };
 
+class StateStore;
+
 class SimState {
 public:
+    SimState();
+    ~SimState();
+    SimState(SimState&&) noexcept;
+    SimState& operator=(SimState&&) noexcept;
+
     // Reads a scenario document; a ScenarioError names what is wrong.
     // baseFolder: where files the scenario names relative to it are found.
     static SimState fromScenario(const QJsonObject& scenario, const QString& baseFolder = {});
     static SimState loadScenarioFile(const QString& path);
 
     // The data folder's saved state, or the scenario when there is none or
-    // reset is set; the state is saved there from then on.
+    // reset is set; the state is saved there from then on. Throws
+    // ScenarioError (also for a saved state that no longer reads) or
+    // StorageError.
     static SimState open(const QString& scenarioPath, const QString& dataFolder, bool reset);
 
     QJsonObject toJson() const;
-    void save() const;
+
+    // Saving writes the records whose bytes changed, one transaction per
+    // call; a state without a data folder saves nothing. Throws
+    // StorageError when the file cannot be written.
+    // Everything (compares every record: for rare, wide changes).
+    void save();
+    // One server: its configuration, what it runs and its connections.
+    void save(const Server& server);
+    // One connection of a server, removed from the file when it is gone.
+    void saveConnection(const Server& server, std::uint32_t number);
+    // One local user's connection table.
+    void saveTable(const QString& localUser);
+
+    // Adds a server given as a scenario's server object (the trees it
+    // names must exist) and saves it; false with the reason in error.
+    bool addServer(const QJsonObject& server, QString& error);
 
     QList<Server>& servers() { return servers_; }
     const QList<Server>& servers() const { return servers_; }
@@ -155,6 +181,9 @@ public:
 
     // Attaches a new connection; 0 or a completion code.
     std::int32_t attach(const QString& localUser, const QString& server, const QString& user, std::uint32_t& ref);
+    // Ends the connection of the reference: the table entry goes and the
+    // server's connection number is free again. 0 or 0x8801.
+    std::int32_t detach(const QString& localUser, std::uint32_t ref);
 
     // Drops the entries of every local user's table that stand for a server
     // connection that was cleared.
@@ -166,14 +195,30 @@ public:
 
     QMap<std::uint16_t, Fault>& faults() { return faults_; }
 
-    // True when the state came from the scenario (no saved state, or reset):
-    // volumes start from their seeds then.
+    // True when the state came from the scenario (no saved state, or reset)
+    // or the volumes were never seeded: volumes start from their seeds then.
     bool freshStart() const { return freshStart_; }
+    // Records that the volumes hold their seeds.
+    void markVolumesSeeded();
     // The data folder ("" for a state that is not saved).
-    QString dataFolder() const;
+    QString dataFolder() const { return dataFolder_; }
 
 private:
-    void addStartConnections(WorkstationTable& table);
+    void addStartConnections(WorkstationTable& table, QList<std::pair<Server*, std::uint32_t>>& added);
+    static SimState fromStore(StateStore& store);
+    Server readServer(const QJsonObject& server);
+    void readWorkstation(const QJsonObject& workstation);
+    void readTables(const QJsonObject& tables);
+    QJsonObject treeJson(const DirTree& tree) const;
+    QJsonObject serverJson(const Server& server) const;
+    QJsonObject systemJson(const Server& server) const;
+    static size_t modulesPrint(const Server& server);
+    // The categories' print first, then one per parameter.
+    static QList<size_t> setPrints(const Server& server);
+    QJsonObject workstationJson() const;
+    void putServer(const Server& server);
+    void putConnections(const Server& server);
+    void putTable(const QString& localUser, const WorkstationTable& table);
 
     QList<Server> servers_;
     QList<DirTree> trees_;
@@ -183,7 +228,30 @@ private:
     QMap<QString, QString> nameContexts_; // tree name -> name context
     QMap<QString, WorkstationTable> tables_;
     QMap<std::uint16_t, Fault> faults_;
-    QString savePath_;
+    QHash<QString, qsizetype> serverIndex_; // upper-case name -> position
+    // What the module and SET records of each server were made from.
+    struct Prints {
+        size_t modules = 0;
+        QList<size_t> set;
+    };
+    QHash<QString, Prints> prints_;
+    // Forgets them unless kept: after a failed save nothing counts as saved.
+    class Forget {
+    public:
+        explicit Forget(QHash<QString, Prints>& prints) : prints_(prints) {}
+        ~Forget()
+        {
+            if (!kept_)
+                prints_.clear();
+        }
+        void keep() { kept_ = true; }
+
+    private:
+        QHash<QString, Prints>& prints_;
+        bool kept_ = false;
+    };
+    std::unique_ptr<StateStore> store_;
+    QString dataFolder_;
     bool freshStart_ = true;
 };
 

@@ -1,6 +1,10 @@
 #include "nwsim/StandardModules.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace nwsim {
 
@@ -254,16 +258,43 @@ SimNlm fromSuiteRow(const SuiteRow& r)
     return m;
 }
 
+// Every known module, made once: the copies handed out share their texts,
+// so hundreds of servers running the same modules cost one set of them.
+struct Known {
+    std::vector<SimNlm> standard; // by row
+    std::vector<SimNlm> suite; // by suite row
+    QList<SimNlm> lists[4][2]; // standard sets by family (3 to 6) and tree
+    QHash<QString, const SimNlm*> byFile; // the first row of a file name wins
+};
+
+const Known& known()
+{
+    static const Known k = [] {
+        Known k;
+        for (const Row& r : rows)
+            k.standard.push_back(fromRow(r));
+        for (const SuiteRow& r : suiteRows)
+            k.suite.push_back(fromSuiteRow(r));
+        // The first row of a name wins, the standard rows before the suite's.
+        for (const std::vector<SimNlm>* table : {&k.standard, &k.suite})
+            for (const SimNlm& m : *table)
+                if (!k.byFile.contains(m.fileName))
+                    k.byFile.insert(m.fileName, &m);
+        for (int family = 3; family <= 6; ++family)
+            for (int tree = 0; tree < 2; ++tree)
+                for (size_t i = 0; i < std::size(rows); ++i)
+                    if (family >= rows[i].fromMajor && family <= rows[i].toMajor && (tree || !rows[i].needsTree))
+                        k.lists[family - 3][tree] << k.standard[i];
+        return k;
+    }();
+    return k;
+}
+
 } // namespace
 
 QList<SimNlm> standardModules(int major, bool hasTree)
 {
-    QList<SimNlm> out;
-    int family = std::clamp(major, 3, 6);
-    for (const Row& r : rows)
-        if (family >= r.fromMajor && family <= r.toMajor && (hasTree || !r.needsTree))
-            out << fromRow(r);
-    return out;
+    return known().lists[std::clamp(major, 3, 6) - 3][hasTree ? 1 : 0];
 }
 
 QList<SimNlm> standardModuleFiles(int major, bool hasTree)
@@ -273,14 +304,8 @@ QList<SimNlm> standardModuleFiles(int major, bool hasTree)
 
 std::optional<SimNlm> knownModule(const QString& name)
 {
-    QString file = moduleFileName(name);
-    for (const Row& r : rows)
-        if (file == QLatin1String(r.file))
-            return fromRow(r);
-    for (const SuiteRow& r : suiteRows)
-        if (file == QLatin1String(r.file))
-            return fromSuiteRow(r);
-    return std::nullopt;
+    const SimNlm* m = known().byFile.value(moduleFileName(name));
+    return m ? std::optional<SimNlm>(*m) : std::nullopt;
 }
 
 } // namespace nwsim

@@ -119,7 +119,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         std::int32_t code = agent::handleStd5(state_, s, *files_, isOperator(s, conn->user) || isManager(s, conn->user),
                                               request, capacity, reply);
         if (!request.isEmpty() && agent::changesServer(static_cast<std::uint8_t>(request[0])))
-            state_.save();
+            state_.save(s);
         if (code != 0)
             return code;
         out.bytes(reply.left(capacity));
@@ -136,7 +136,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         std::int32_t code = static_cast<Role>(role) == Role::ExecuteNcfFile ? console::runNcfFile(s, *files_, text)
                             : static_cast<Role>(role) == Role::LoadNlm      ? console::loadModule(s, *files_, text)
                                                                             : console::unloadModule(s, text);
-        state_.save();
+        state_.save(s);
         return code;
     }
     case Role::LoadedNlmList: {
@@ -238,7 +238,7 @@ std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire
         return 0;
     case Role::SimConsoleCommand: {
         QString answer = console::runCommand(s, *files_, args.name());
-        state_.save();
+        state_.save(s);
         out.name(answer);
         return 0;
     }
@@ -248,7 +248,7 @@ std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire
         bool failIfExists = args.u8() != 0;
         if (!files_->write(s, path, data, failIfExists))
             return Failure;
-        state_.save(); // the DOS partition is saved
+        state_.save(s); // the DOS partition is saved
         return 0;
     }
     case Role::SimReadServerFile: {

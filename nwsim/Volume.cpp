@@ -1,6 +1,7 @@
 #include "nwsim/Volume.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/NetWareNames.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "platform/nwwire/CompletionCodes.h"
@@ -70,10 +71,13 @@ Volume::Volume(SimState& state, const QString& server, int index, const QString&
     : state_(state), server_(server), index_(index), defaultOwner_(defaultOwner)
 {
     QString volName = config().name;
-    folder_ = QDir(base).filePath(volName);
+    // base is made from checked names; the volume's folder is looked up
+    // among its real entries (never through a link).
+    if (!QDir().mkpath(base))
+        throw StorageError("cannot make the folder " + base.toStdString());
+    folder_ = childFolder(base, volName);
     salvageFolder_ = QDir(base).filePath(volName + QStringLiteral(".salvage"));
     metaPath_ = QDir(base).filePath(volName + QStringLiteral(".db"));
-    QDir().mkpath(folder_);
     canonicalFolder_ = QFileInfo(folder_).canonicalFilePath();
 }
 

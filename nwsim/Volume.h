@@ -52,6 +52,8 @@ public:
     QString folder() const { return folder_; }
     // Opened (created) at the first use. Throws MetadataError.
     VolumeMetadata& metadata();
+    // Closes the metadata file until its next use (it holds files open).
+    void releaseMetadata() { metaStore_.reset(); }
 
     // Looks names up from the folder start on in a name space. A missing
     // last name gives exists false (name: what to create); a missing or

@@ -1,62 +1,13 @@
 #include "nwsim/VolumeMetadata.h"
 
-#include <QFile>
 #include <sqlite3.h>
 
 namespace nwsim {
 
 namespace {
 
-// One prepared statement; binds by position from 1.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw MetadataError(std::string("metadata: ") + sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement& bind(int i, const QString& v)
-    {
-        QByteArray u = v.toUtf8();
-        sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int i, std::int64_t v)
-    {
-        sqlite3_bind_int64(stmt_, i, v);
-        return *this;
-    }
-    // True while there is a row.
-    bool step()
-    {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throw MetadataError(std::string("metadata: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-        return false;
-    }
-    QString text(int col) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
-                                 sqlite3_column_bytes(stmt_, col));
-    }
-    std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string text = std::string("metadata: ") + (error ? error : "failed");
-        sqlite3_free(error);
-        throw MetadataError(text);
-    }
-}
+using Statement = SqliteStatement;
+using sqlite::exec;
 
 const char* const entryColumns =
     "dos_name, attributes, creator, modifier, archiver, created, modified, archived, accessed, irm, max_space";
@@ -97,16 +48,9 @@ QString joinPath(const QString& parent, const QString& name)
 
 VolumeMetadata::VolumeMetadata(const QString& dbPath)
 {
-    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        std::string text = "cannot open " + dbPath.toStdString() + ": " + (db_ ? sqlite3_errmsg(db_) : "");
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw MetadataError(text);
-    }
-    // The simulator's own data, changed one small statement at a time: no
-    // waiting for the disk and no journal files beside the volume.
-    exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; BEGIN;"
+    db_ = sqlite::open(dbPath);
+    try {
+        exec(db_, "BEGIN;"
               "CREATE TABLE IF NOT EXISTS entries(path TEXT PRIMARY KEY, parent TEXT NOT NULL,"
               " dos_name TEXT NOT NULL, attributes INTEGER, creator INTEGER, modifier INTEGER, archiver INTEGER,"
               " created INTEGER, modified INTEGER, archived INTEGER, accessed INTEGER, irm INTEGER,"
@@ -118,11 +62,15 @@ VolumeMetadata::VolumeMetadata(const QString& dbPath)
               "CREATE TABLE IF NOT EXISTS salvage(id INTEGER PRIMARY KEY, path TEXT, dos_name TEXT,"
               " size INTEGER, deleted INTEGER, deletor INTEGER, store TEXT);"
               "COMMIT;");
+    } catch (...) {
+        sqlite::close(db_);
+        throw;
+    }
 }
 
 VolumeMetadata::~VolumeMetadata()
 {
-    sqlite3_close(db_);
+    sqlite::close(db_);
 }
 
 std::optional<EntryMeta> VolumeMetadata::entry(const QString& path)

@@ -7,21 +7,19 @@
 //
 // Entries are keyed by their real path below the volume's folder, names
 // separated by '/', "" for the volume root.
+#include "nwsim/Sqlite.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 struct sqlite3;
 
 namespace nwsim {
 
-class MetadataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using MetadataError = StorageError;
 
 struct EntryMeta {
     QString dosName;

@@ -170,7 +170,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         if (!v || (!mount && !v->mounted()))
             return codes::VOLUME_DOES_NOT_EXIST;
         v->config().mounted = mount;
-        state_.save();
+        state_.save(srv);
         if (mount)
             out.u32(std::uint32_t(v->number()));
         return 0;

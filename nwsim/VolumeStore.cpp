@@ -1,6 +1,7 @@
 #include "nwsim/VolumeStore.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/NetWareNames.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/Records.h"
 #include "platform/nwwire/CompletionCodes.h"
@@ -58,8 +59,17 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
     QDir base(QDir(state_.dataFolder()).filePath(QStringLiteral("volumes")));
     if (state_.freshStart() && base.exists())
         base.removeRecursively();
+    if (!QDir().mkpath(base.path()))
+        fail(QStringLiteral("cannot make the folder %1").arg(base.path()));
     for (const Server& srv : state_.servers()) {
-        QString serverFolder = base.filePath(srv.name);
+        // The server's name is a checked plain name; the folder is looked
+        // up among the real entries, so nothing is made outside volumes/.
+        QString serverFolder;
+        try {
+            serverFolder = childFolder(base.path(), srv.name);
+        } catch (const StorageError& e) {
+            fail(QStringLiteral("server %1: %2").arg(srv.name, QString::fromUtf8(e.what())));
+        }
         std::uint32_t owner = 0;
         for (const QString& manager : srv.managers)
             if ((owner = state_.userId(srv, manager)) != 0)
@@ -67,8 +77,10 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
         for (int i = 0; i < srv.volumes.size(); ++i) {
             try {
                 auto volume = std::make_unique<Volume>(state_, srv.name, i, serverFolder, owner);
-                if (state_.freshStart())
+                if (state_.freshStart()) {
                     seed(*volume, srv.volumes[i].seed);
+                    volume->releaseMetadata();
+                }
                 volumes_.push_back(std::move(volume));
             } catch (const MetadataError& e) {
                 fail(
@@ -76,6 +88,8 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
             }
         }
     }
+    if (state_.freshStart())
+        state_.markVolumesSeeded();
 }
 
 void VolumeStore::seed(Volume& volume, const QJsonObject& seed)

@@ -518,12 +518,13 @@ TEST(NwsimRoles, AFailureInsideARoleIsItsCodeNotTheEndOfTheProcess)
     };
     const char* onSys = "SYS:SYSTEM\\AUTOEXEC.NCF";
     const char* onData = "DATA:USERS\\mkeller\\scripts\\backup.ncf";
-    ASSERT_EQ(runNcf(onSys), 0);
     ASSERT_EQ(runNcf(onData), 0);
 
     // The metadata file of FS1's SYS volume is damaged under the running
-    // simulator: the roles that reach it fail, and only they.
+    // simulator before it is first used (an open one is read through its
+    // cache and log): the roles that reach it fail, and only they.
     QFile metadata(QDir(sim.dataFolder()).filePath("volumes/FS1/SYS.db"));
+    ASSERT_TRUE(metadata.exists());
     ASSERT_TRUE(metadata.open(QIODevice::ReadWrite));
     metadata.write(QByteArray(8192, 'x'));
     metadata.close();

@@ -1,0 +1,225 @@
+#include "nwsim/StateStore.h"
+
+#include "nwsim/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace nwsim {
+
+namespace {
+
+size_t hashOf(const QByteArray& body)
+{
+    return qHash(body, size_t(0x5eed));
+}
+
+} // namespace
+
+StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
+{
+    try {
+        // Checkpoints (which wait for the disk) come every few thousand
+        // changes rather than every few hundred.
+        sqlite::exec(db_, "PRAGMA wal_autocheckpoint = 4000");
+        // Kept in key order (a change touches few pages: the records of a
+        // server or a table lie together); seq keeps the order of writing.
+        sqlite::exec(db_, "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, owner TEXT NOT NULL,"
+                          " name TEXT NOT NULL, seq INTEGER NOT NULL, body BLOB NOT NULL,"
+                          " PRIMARY KEY(kind, owner, name)) WITHOUT ROWID;");
+        SqliteStatement last(db_, "SELECT max(seq) FROM records");
+        if (last.step()) {
+            nextSeq_ = last.integer(0) + 1;
+            last.run();
+        }
+        upsert_ = std::make_unique<SqliteStatement>(
+            db_, "INSERT INTO records(kind, owner, name, seq, body) VALUES(?1, ?2, ?3, ?4, ?5)"
+                 " ON CONFLICT(kind, owner, name) DO UPDATE SET body = excluded.body");
+        delete_ = std::make_unique<SqliteStatement>(db_,
+                                                    "DELETE FROM records WHERE kind = ?1 AND owner = ?2 AND name = ?3");
+        select_ = std::make_unique<SqliteStatement>(
+            db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY seq");
+        selectOwner_ = std::make_unique<SqliteStatement>(
+            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY seq");
+    } catch (...) {
+        upsert_.reset();
+        delete_.reset();
+        select_.reset();
+        selectOwner_.reset();
+        sqlite::close(db_);
+        throw;
+    }
+}
+
+StateStore::~StateStore()
+{
+    upsert_.reset();
+    delete_.reset();
+    select_.reset();
+    selectOwner_.reset();
+    sqlite::close(db_);
+}
+
+QString StateStore::group(const QString& kind, const QString& owner)
+{
+    return kind + QChar(0x1F) + owner;
+}
+
+bool StateStore::isEmpty()
+{
+    SqliteStatement s(db_, "SELECT 1 FROM records LIMIT 1");
+    bool any = s.step();
+    if (any)
+        s.run();
+    return !any;
+}
+
+QList<StateStore::Record> StateStore::records(const QString& kind)
+{
+    QList<Record> out;
+    select_->bind(1, kind);
+    while (select_->step()) {
+        Record r{select_->text(0), select_->text(1), select_->blob(2)};
+        written_[group(kind, r.owner)].insert(r.name, hashOf(r.body));
+        out << r;
+    }
+    return out;
+}
+
+QList<StateStore::Record> StateStore::records(const QString& kind, const QString& owner)
+{
+    QList<Record> out;
+    selectOwner_->bind(1, kind).bind(2, owner);
+    while (selectOwner_->step()) {
+        Record r{owner, selectOwner_->text(0), selectOwner_->blob(1)};
+        written_[group(kind, owner)].insert(r.name, hashOf(r.body));
+        out << r;
+    }
+    return out;
+}
+
+bool StateStore::contains(const QString& kind, const QString& owner, const QString& name)
+{
+    SqliteStatement s(db_, "SELECT 1 FROM records WHERE kind = ?1 AND owner = ?2 AND name = ?3");
+    s.bind(1, kind).bind(2, owner).bind(3, name);
+    bool found = s.step();
+    if (found)
+        s.run();
+    return found;
+}
+
+void StateStore::put(const QString& kind, const QString& owner, const QString& name, const QByteArray& body)
+{
+    QString g = group(kind, owner);
+    size_t h = hashOf(body);
+    auto pending = pending_.constFind(g);
+    if (pending != pending_.constEnd() && pending->contains(name)) {
+        if (pending->value(name) == h)
+            return;
+    } else if (!pendingRemoved_.value(g).contains(name)) {
+        auto done = written_.constFind(g);
+        if (done != written_.constEnd()) {
+            auto it = done->constFind(name);
+            if (it != done->constEnd() && *it == h)
+                return;
+        }
+    }
+    Change change(*this);
+    upsert_->bind(1, kind).bind(2, owner).bind(3, name).bind(4, nextSeq_++).bind(5, body).run();
+    pending_[g].insert(name, h);
+    pendingRemoved_[g].remove(name);
+    change.commit();
+}
+
+void StateStore::remove(const QString& kind, const QString& owner, const QString& name)
+{
+    QString g = group(kind, owner);
+    bool known = written_.value(g).contains(name) || pending_.value(g).contains(name);
+    if (!known || pendingRemoved_.value(g).contains(name))
+        return;
+    Change change(*this);
+    delete_->bind(1, kind).bind(2, owner).bind(3, name).run();
+    pending_[g].remove(name);
+    pendingRemoved_[g].insert(name);
+    change.commit();
+}
+
+void StateStore::removeOthers(const QString& kind, const QString& owner, const QSet<QString>& keep)
+{
+    QString g = group(kind, owner);
+    QStringList names = written_.value(g).keys() + pending_.value(g).keys();
+    for (const QString& name : names)
+        if (!keep.contains(name))
+            remove(kind, owner, name);
+}
+
+void StateStore::clear()
+{
+    Change change(*this);
+    sqlite::exec(db_, "DELETE FROM records");
+    change.commit();
+    written_.clear();
+}
+
+void StateStore::begin()
+{
+    if (depth_++ == 0)
+        sqlite::exec(db_, "BEGIN IMMEDIATE");
+}
+
+void StateStore::commit()
+{
+    if (depth_ == 0)
+        throw StorageError("storage: the change was rolled back");
+    if (--depth_ > 0)
+        return;
+    sqlite::exec(db_, "COMMIT");
+    for (auto g = pendingRemoved_.cbegin(); g != pendingRemoved_.cend(); ++g)
+        for (const QString& name : *g)
+            written_[g.key()].remove(name);
+    for (auto g = pending_.cbegin(); g != pending_.cend(); ++g) {
+        Written& done = written_[g.key()];
+        for (auto it = g->cbegin(); it != g->cend(); ++it)
+            done.insert(it.key(), *it);
+    }
+    pending_.clear();
+    pendingRemoved_.clear();
+}
+
+void StateStore::rollback()
+{
+    // An inner change that fails ends the whole transaction; what the file
+    // holds is read again, as clear() may have forgotten it.
+    depth_ = 0;
+    pending_.clear();
+    pendingRemoved_.clear();
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    written_.clear();
+    try {
+        SqliteStatement s(db_, "SELECT kind, owner, name, body FROM records");
+        while (s.step())
+            written_[group(s.text(0), s.text(1))].insert(s.text(2), hashOf(s.blob(3)));
+    } catch (const StorageError&) {
+        // Unknown records are written again on their next change.
+    }
+}
+
+StateStore::Change::Change(StateStore& store) : store_(store)
+{
+    store_.begin();
+    open_ = true;
+}
+
+StateStore::Change::~Change()
+{
+    if (open_)
+        store_.rollback();
+}
+
+void StateStore::Change::commit()
+{
+    store_.commit();
+    open_ = false;
+}
+
+} // namespace nwsim

@@ -1,0 +1,86 @@
+#pragma once
+// The simulator's saved state: one SQLite file in the data folder holding
+// records, each a small JSON document filed under a kind, an owner and a
+// name (a tree; a server's configuration, what it runs and each of its
+// connections; each entry of a local user's connection table). A record
+// is written only when its bytes differ from those last written or read,
+// and the records of one change are written in one transaction, so a
+// change costs what it touched and a kill never leaves half of it.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+
+namespace nwsim {
+
+class SqliteStatement;
+
+class StateStore {
+public:
+    struct Record {
+        QString owner;
+        QString name;
+        QByteArray body;
+    };
+
+    // Opens or creates the file; throws StorageError (also when another
+    // simulator has it open).
+    explicit StateStore(const QString& path);
+    ~StateStore();
+    StateStore(const StateStore&) = delete;
+    StateStore& operator=(const StateStore&) = delete;
+
+    bool isEmpty();
+    // The records of a kind in the order they were first written.
+    QList<Record> records(const QString& kind);
+    // The records of a kind and owner.
+    QList<Record> records(const QString& kind, const QString& owner);
+    bool contains(const QString& kind, const QString& owner, const QString& name);
+
+    // Writes nothing unless the body differs from the record's last one.
+    void put(const QString& kind, const QString& owner, const QString& name, const QByteArray& body);
+    void remove(const QString& kind, const QString& owner, const QString& name);
+    // Removes the owner's records of the kind whose names are not kept.
+    void removeOthers(const QString& kind, const QString& owner, const QSet<QString>& keep);
+    // Drops every record.
+    void clear();
+
+    // The writes between begin() and commit() form one transaction;
+    // a Change left without commit() rolls them back.
+    class Change {
+    public:
+        explicit Change(StateStore& store);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+        void commit();
+
+    private:
+        StateStore& store_;
+        bool open_ = false;
+    };
+
+private:
+    using Written = QHash<QString, size_t>; // name -> hash of the body
+    static QString group(const QString& kind, const QString& owner);
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteStatement> upsert_, delete_, select_, selectOwner_;
+    // What the file holds, by kind and owner; changes of the open
+    // transaction wait in pending_ until it commits.
+    QHash<QString, Written> written_;
+    QHash<QString, Written> pending_;
+    QHash<QString, QSet<QString>> pendingRemoved_;
+    int depth_ = 0;
+    std::int64_t nextSeq_ = 1;
+};
+
+} // namespace nwsim

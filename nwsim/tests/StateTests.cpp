@@ -1,0 +1,362 @@
+// The simulator's saved state and the names that become folders: hostile
+// names refused at load and by the role without anything made outside
+// the data folder, a restart giving back the same state, and a simulator
+// killed at random points while it writes losing nothing it acknowledged.
+#include "RawLink.h"
+#include "nwsim/SimState.h"
+#include "nwsim/StateStore.h"
+#include "nwsim/VolumeStore.h"
+#include "platform/nwclient/SimProcess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace nwclient;
+using namespace nwwire;
+namespace wire = nwwire;
+
+namespace {
+
+constexpr std::uint32_t ConnNumberItem = 5; // connection information item: the connection number
+
+QString demoScenario()
+{
+    return QStringLiteral(KAL_NWSIM_SCENARIO);
+}
+
+// Every path below folder, relative to it.
+QStringList contentsOf(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray serverJson(const QString& name)
+{
+    QJsonObject server{{"name", name},
+                       {"version", "6.50"},
+                       {"volumes", QJsonArray{QJsonObject{{"name", "SYS"}, {"sizeMB", 64}}}}};
+    return QJsonDocument(server).toJson(QJsonDocument::Compact);
+}
+
+// The names a server must refuse, with why.
+struct BadName {
+    QString name;
+    const char* what;
+};
+const BadName badNames[] = {
+    {QStringLiteral("../x"), "a path upwards"},
+    {QStringLiteral("A/B"), "a path"},
+    {QString(), "empty"},
+    {QStringLiteral("BAD\x01NAME"), "a control character"},
+    {QString(48, u'L'), "too long"},
+};
+
+std::uint32_t attachTo(RawLink& link, const char* server, const char* user, std::int32_t& code)
+{
+    auto [c, r] = link.call(Role::AttachToServer, wire::Writer().name(server).name(user));
+    code = c;
+    return c == 0 ? r.u32() : 0;
+}
+
+QSet<std::uint32_t> tableOf(RawLink& link)
+{
+    QSet<std::uint32_t> refs;
+    for (std::uint32_t it = 0;;) {
+        auto [code, r] = link.call(Role::ScanConnRefs, wire::Writer().u32(it));
+        if (code != 0)
+            return refs;
+        it = r.u32();
+        refs.insert(r.u32());
+    }
+}
+
+} // namespace
+
+TEST(NwsimNames, HostileServerNamesAreRefusedAtLoadAndByTheRole)
+{
+    // At load: the program refuses the scenario and makes no folder.
+    for (const BadName& bad : badNames) {
+        QTemporaryDir dir;
+        QString scenario = dir.filePath("scenario.json");
+        writeFile(scenario, "{\"servers\":[" + serverJson(bad.name) + "]}");
+        QProcess sim;
+        sim.start(QStringLiteral(KAL_NWSIM_PATH), {"--scenario", scenario, "--data", dir.filePath("data/sim"),
+                                                   "--reset", "--port", "0"});
+        ASSERT_TRUE(sim.waitForFinished(10000)) << bad.what;
+        EXPECT_NE(sim.exitCode(), 0) << bad.what;
+        EXPECT_TRUE(sim.readAllStandardError().contains("a server name has 1 to 47 letters")) << bad.what;
+        for (const QString& entry : contentsOf(dir.path()))
+            EXPECT_TRUE(entry == "scenario.json" || entry.startsWith("data")) << bad.what << ": " << entry.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/sim/volumes"))) << bad.what;
+    }
+
+    // By the role: refused, nothing outside the data folder, also after a
+    // restart; a plain name is taken and kept.
+    QTemporaryDir dir;
+    QString data = dir.filePath("data/sim");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"})) << sim.errorText().toStdString();
+    {
+        RawLink link;
+        ASSERT_TRUE(link.open(sim.port(), RawLink::account()));
+        for (const BadName& bad : badNames)
+            EXPECT_EQ(link.call(Role::SimAddServer, wire::Writer().bytes(serverJson(bad.name))).first, 0x8836)
+                << bad.what;
+        EXPECT_EQ(link.call(Role::SimAddServer, wire::Writer().bytes(serverJson("NEW-1_A"))).first, 0);
+    }
+    ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data)) << sim.errorText().toStdString();
+    {
+        RawLink link;
+        ASSERT_TRUE(link.open(sim.port(), RawLink::account()));
+        std::int32_t code = -1;
+        attachTo(link, "new-1_a", "", code);
+        EXPECT_EQ(code, 0);
+    }
+    sim.stop();
+    EXPECT_TRUE(QFileInfo(data + "/volumes/NEW-1_A/SYS").isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data"});
+    EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"sim"});
+    QStringList servers = QDir(data + "/volumes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(servers, (QStringList{"APPS", "FS1", "LEGACY", "NEW-1_A", "OES1"}));
+}
+
+TEST(NwsimNames, TreeAndVolumeNamesAreCheckedAndLinksAreNotFollowed)
+{
+    struct Case {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {R"({"trees":[{"name":"../T"}]})", "a tree name has 1 to 32"},
+        {R"({"trees":[{"name":"T\u0007"}]})", "a tree name has 1 to 32"},
+        {R"({"trees":[{"name":"T23456789012345678901234567890123"}]})", "a tree name has 1 to 32"},
+        {R"({"servers":[{"name":"FS1","version":"6.50","volumes":[{"name":"../SYS"}]}]})", "a volume name has"},
+        {R"({"servers":[{"name":"FS1","version":"6.50","volumes":[{"name":"SY/S"}]}]})", "a volume name has"},
+        {R"({"servers":[{"name":"F S","version":"6.50"}]})", "a server name has"},
+    };
+    for (const Case& c : cases) {
+        try {
+            nwsim::SimState::fromScenario(QJsonDocument::fromJson(c.json).object());
+            ADD_FAILURE() << "accepted " << c.json;
+        } catch (const nwsim::ScenarioError& e) {
+            EXPECT_NE(std::strstr(e.what(), c.reason), nullptr) << e.what();
+        }
+    }
+
+    // A link planted where a server's folder belongs is refused, and
+    // nothing is written where it points.
+    QTemporaryDir dir;
+    QString scenario = dir.filePath("scenario.json");
+    writeFile(scenario, "{\"servers\":[" + serverJson("FS1") + "]}");
+    QString data = dir.filePath("data");
+    {
+        nwsim::SimState state = nwsim::SimState::open(scenario, data, true);
+        nwsim::VolumeStore volumes(state);
+    }
+    QDir().mkpath(dir.filePath("elsewhere"));
+    QDir(data + "/volumes/FS1").removeRecursively();
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), data + "/volumes/FS1"));
+    nwsim::SimState state = nwsim::SimState::open(scenario, data, false);
+    try {
+        nwsim::VolumeStore volumes(state);
+        ADD_FAILURE() << "a linked server folder was used";
+    } catch (const nwsim::ScenarioError& e) {
+        EXPECT_NE(std::strstr(e.what(), "is not a folder"), nullptr) << e.what();
+    }
+    EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
+}
+
+TEST(NwsimState, RestartWithoutResetGivesTheSameState)
+{
+    QTemporaryDir dir;
+    QString data = dir.filePath("data");
+    QJsonObject before;
+    {
+        nwsim::SimState state = nwsim::SimState::open(demoScenario(), data, true);
+        std::uint32_t ref = 0, kept = 0, gone = 0;
+        ASSERT_EQ(state.attach("user-a", "FS1", "jsmith.sales.corp", kept), 0);
+        ASSERT_EQ(state.attach("user-a", "OES1", "", gone), 0);
+        ASSERT_EQ(state.attach("user-b", "APPS", "mkeller.it.corp", ref), 0);
+        ASSERT_EQ(state.detach("user-a", gone), 0);
+        EXPECT_EQ(state.detach("user-a", gone), 0x8801);
+        nwsim::Server* fs1 = state.findServer("fs1");
+        ASSERT_NE(fs1, nullptr);
+        bool ok = false;
+        fs1->system.set.apply("Maximum Packet Receive Buffers = 777", false, ok);
+        ASSERT_TRUE(ok);
+        fs1->volumes[1].mounted = false;
+        fs1->connections[0].details.inbox << "going down at noon";
+        state.save(*fs1);
+        QString error;
+        EXPECT_TRUE(state.addServer(QJsonDocument::fromJson(serverJson("ADDED")).object(), error))
+            << error.toStdString();
+        EXPECT_FALSE(state.addServer(QJsonDocument::fromJson(serverJson("added")).object(), error));
+        state.table("user-c"); // a table made at its first hello
+        before = state.toJson();
+    }
+    {
+        nwsim::SimState again = nwsim::SimState::open(demoScenario(), data, false);
+        QJsonObject after = again.toJson();
+        for (const char* key : {"trees", "workstation", "tables"})
+            EXPECT_EQ(after.value(key), before.value(key)) << key;
+        QJsonArray a = after.value("servers").toArray(), b = before.value("servers").toArray();
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i], b[i]) << b[i].toObject().value("name").toString().toStdString();
+    }
+
+    // With --reset the scenario comes back.
+    nwsim::SimState reset = nwsim::SimState::open(demoScenario(), data, true);
+    EXPECT_EQ(reset.findServer("ADDED"), nullptr);
+    EXPECT_FALSE(reset.toJson().value("tables").toObject().contains("user-a"));
+}
+
+TEST(NwsimState, AStateFileInUseOrDamagedIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    QString data = dir.filePath("data");
+    {
+        nwsim::SimState first = nwsim::SimState::open(demoScenario(), data, true);
+        try {
+            nwsim::SimState::open(demoScenario(), data, false);
+            ADD_FAILURE() << "a second simulator shared the data folder";
+        } catch (const nwsim::StorageError& e) {
+            EXPECT_NE(std::strstr(e.what(), "in use by another process"), nullptr) << e.what();
+        }
+    }
+    {
+        // A record that does not read names what it is.
+        nwsim::StateStore store(data + "/state.db");
+        store.records("server");
+        store.put("server", "", "FS1", "{not json");
+    }
+    try {
+        nwsim::SimState::open(demoScenario(), data, false);
+        ADD_FAILURE() << "a damaged state was read";
+    } catch (const nwsim::ScenarioError& e) {
+        EXPECT_NE(std::strstr(e.what(), "saved state: server FS1 does not read"), nullptr) << e.what();
+    }
+    EXPECT_NO_THROW(nwsim::SimState::open(demoScenario(), data, true));
+}
+
+// The simulator is killed (SIGKILL) at a random moment while a client
+// attaches and clears connections; after each restart every attach and
+// clear it acknowledged is there, whatever was in flight.
+TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
+{
+    QTemporaryDir dir;
+    QString data = dir.filePath("data");
+    QString portFile = dir.filePath("port");
+    auto start = [&](QProcess& sim, bool reset) {
+        QFile::remove(portFile);
+        QStringList args{"--scenario", demoScenario(), "--data", data, "--port", "0", "--port-file", portFile};
+        if (reset)
+            args << "--reset";
+        sim.start(QStringLiteral(KAL_NWSIM_PATH), args);
+        if (!sim.waitForStarted(10000))
+            return quint16(0);
+        for (int i = 0; i < 1000 && !QFileInfo::exists(portFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QFile f(portFile);
+        return f.open(QIODevice::ReadOnly) ? quint16(f.readAll().trimmed().toUInt()) : quint16(0);
+    };
+
+    QSet<std::uint32_t> attached, cleared;
+    QList<std::uint32_t> open; // attached and not cleared, oldest first
+    QMap<std::uint32_t, std::uint32_t> numbers; // their connection numbers
+    constexpr int MaxOpen = 120; // well below the server's connection maximum
+    QRandomGenerator random(19);
+    const int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess sim;
+        quint16 port = start(sim, round == 0);
+        ASSERT_NE(port, 0) << sim.readAllStandardError().toStdString();
+        RawLink link;
+        ASSERT_TRUE(link.open(port, RawLink::account()));
+
+        QSet<std::uint32_t> table = tableOf(link);
+        for (std::uint32_t ref : attached)
+            EXPECT_TRUE(table.contains(ref)) << "round " << round << ": lost the attach of " << ref;
+        for (std::uint32_t ref : cleared)
+            EXPECT_FALSE(table.contains(ref)) << "round " << round << ": lost the clearing of " << ref;
+        if (round == rounds - 1) {
+            sim.terminate();
+            sim.waitForFinished(5000);
+            break;
+        }
+
+        std::int32_t code = -1;
+        std::uint32_t admin = attachTo(link, "FS1", "admin.corp", code);
+        ASSERT_EQ(code, 0);
+        attached.insert(admin);
+        auto [openCode, h] = link.call(Role::OpenConnByRef, wire::Writer().u32(admin).u32(1));
+        ASSERT_EQ(openCode, 0);
+        std::uint32_t handle = h.u32();
+
+        pid_t pid = pid_t(sim.processId());
+        int delayMs = 5 + int(random.bounded(60));
+        std::thread killer([pid, delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(pid, SIGKILL);
+        });
+        for (int op = 0;; ++op) {
+            // Two attaches to a clearing, fewer attaches once many stand.
+            if ((op % 3 == 2 || open.size() >= MaxOpen) && !open.isEmpty()) {
+                std::uint32_t ref = open.takeFirst();
+                auto [c, r] = link.call(Role::ClearConnection, wire::Writer().u32(handle).u32(numbers[ref]));
+                if (c == -1) {
+                    attached.remove(ref); // in flight: either way is right
+                    break;
+                }
+                ASSERT_EQ(c, 0);
+                attached.remove(ref);
+                cleared.insert(ref);
+                continue;
+            }
+            std::uint32_t ref = attachTo(link, "FS1", "", code);
+            if (code == -1)
+                break;
+            ASSERT_EQ(code, 0);
+            attached.insert(ref);
+            auto [c, r] = link.call(Role::ConnInfoByRef, wire::Writer().u32(ref).u32(ConnNumberItem));
+            if (c == -1)
+                break;
+            QByteArray value = r.bytes();
+            ASSERT_EQ(value.size(), 4);
+            numbers[ref] = wire::Reader(value).u32();
+            open << ref;
+        }
+        killer.join();
+        ASSERT_TRUE(sim.waitForFinished(5000));
+        EXPECT_EQ(sim.exitStatus(), QProcess::CrashExit);
+    }
+    EXPECT_GT(cleared.size(), 0);
+}
