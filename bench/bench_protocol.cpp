@@ -1,7 +1,19 @@
-// The local protocol next to a plain TCP echo over the same loopback, in one
-// process: round trips per second of a small request, and MB/s of a 1 MiB
-// reply (through the parts of 16384 bytes for the protocol). The ratios of
-// the two pairs are what the protocol costs on top of the wire itself.
+// The local protocol next to plain sockets doing the same work over the same
+// loopback, in one process, as pairs:
+//   small  a request of 4 bytes answered with 4 bytes, against a TCP echo;
+//   bulk   a 1 MiB reply, which the wire carries as a -4 answer and 64
+//          parts of 16384 bytes each fetched with its own round trip,
+//          against plain sockets making those same 65 exchanges (a one-shot
+//          echo of 1 MiB is shown too: it is what a different wire would
+//          give);
+//   set-up connecting, the hello, one small request and closing, against
+//          plain TCP with a thread per connection doing the same.
+// Sizes are binary: 1 MiB = 1048576 bytes; rates are counted in MiB/s.
+//
+// The benchmarks run repeated and in random order (so that the machine's
+// drift falls on both sides of a pair alike); at the end each pair's ratio
+// of median times is printed: plain time / protocol time, 1.0 being as
+// fast as plain sockets.
 #include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
 #include "monitor/core/CustomServer.h"
@@ -14,7 +26,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,7 +38,8 @@ namespace {
 
 constexpr quint16 kSmall = 0x7001;
 constexpr quint16 kLarge = 0x7002;
-constexpr qint32 kLargeSize = 1024 * 1024;
+constexpr qint32 kOneMiB = 1024 * 1024;
+constexpr qint32 kParts = kOneMiB / FramePartSize;
 
 bool readAll(int socket, char* buffer, size_t count)
 {
@@ -54,80 +71,114 @@ void noDelay(int socket)
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// The physical baseline: a request of 16 bytes (a request header and an
-// int32 reply size n) answered with 8 + n bytes, on a thread of its own.
-class EchoServer {
+int connectTo(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    noDelay(socket);
+    return socket;
+}
+
+// The plain side: a listener with a thread per connection. Each request is
+// 16 bytes whose last four give the size n of the answer; the answer is
+// 8 + n bytes. A connection first sends the hello's 19 bytes.
+class PlainServer {
 public:
-    EchoServer()
+    PlainServer() : answer_(8 + kOneMiB, 'e')
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
+        ::listen(listener_, SOMAXCONN);
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            const int socket = ::accept(listener_, nullptr, nullptr);
-            noDelay(socket);
-            std::vector<char> answer(8 + kLargeSize, 'e');
-            char request[16];
-            while (readAll(socket, request, sizeof request)) {
-                qint32 size;
-                std::memcpy(&size, request + 12, 4);
-                if (!writeAll(socket, answer.data(), size_t(8 + size)))
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (socket < 0 || stopping_)
                     break;
+                noDelay(socket);
+                ++running_;
+                std::thread([this, socket] {
+                    Serve(socket);
+                    --running_;
+                }).detach();
             }
-            ::close(socket);
         });
     }
-    ~EchoServer()
+    ~PlainServer()
     {
-        thread_.join();
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        acceptor_.join();
         ::close(listener_);
+        while (running_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     quint16 Port() const { return port_; }
 
 private:
+    void Serve(int socket)
+    {
+        char hello[sizeof KlShellHello - 1];
+        char request[16];
+        if (readAll(socket, hello, sizeof hello)) {
+            while (readAll(socket, request, sizeof request)) {
+                qint32 size;
+                std::memcpy(&size, request + 12, 4);
+                if (!writeAll(socket, answer_.data(), size_t(8 + size)))
+                    break;
+            }
+        }
+        ::close(socket);
+    }
+
     int listener_;
     quint16 port_;
-    std::thread thread_;
+    std::vector<char> answer_;
+    std::thread acceptor_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> running_{0};
 };
 
-int connectTo(quint16 port)
+// A plain connection that has sent its hello.
+int plainConnect(quint16 port)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    noDelay(socket);
+    const int socket = connectTo(port);
+    if (socket >= 0 && !writeAll(socket, KlShellHello, sizeof KlShellHello - 1)) {
+        ::close(socket);
+        return -1;
+    }
     return socket;
 }
 
-void echoExchange(benchmark::State& state, qint32 replySize)
+bool plainExchange(int socket, qint32 answerSize, std::vector<char>& answer)
 {
-    EchoServer server;
-    const int socket = connectTo(server.Port());
-    std::vector<char> answer(size_t(8 + replySize));
     char request[16] = {};
-    std::memcpy(request + 12, &replySize, 4);
-    for (auto _ : state) {
-        if (!writeAll(socket, request, sizeof request) || !readAll(socket, answer.data(), answer.size())) {
-            state.SkipWithError("echo failed");
-            break;
-        }
-    }
-    ::close(socket);
+    std::memcpy(request + 12, &answerSize, 4);
+    return writeAll(socket, request, sizeof request) && readAll(socket, answer.data(), size_t(8 + answerSize));
 }
 
-// The protocol: the generic server on 127.0.0.1, a session to it.
-class ProtocolPair {
+PlainServer& plainServer()
+{
+    static PlainServer server;
+    return server;
+}
+
+// The protocol side: the generic server on 127.0.0.1.
+class ProtocolServer {
 public:
-    ProtocolPair() : server_(std::make_shared<TCustomServer>()), large_(kLargeSize, 'p')
+    ProtocolServer() : server_(std::make_shared<TCustomServer>()), large_(kOneMiB, 'p')
     {
         server_->SetAddress(QStringLiteral("127.0.0.1"));
         server_->SetHello(QByteArray(KlShellHello));
@@ -136,73 +187,252 @@ public:
                 return -1;
             if (code == kSmall)
                 reply->WriteInteger(request.ReadInteger());
-            else if (code == kLarge)
-                reply->WriteBuffer(large_);
+            else if (code == kLarge) {
+                // Its prepared bytes, shared rather than copied, as the
+                // plain server sends from its prepared buffer.
+                reply->GetStream().Assign(large_);
+                reply->SetPosition(reply->GetSize());
+            }
             return 0;
         });
         server_->Listen();
-        client_.SetHost(QStringLiteral("127.0.0.1"));
-        client_.SetPort(server_->GetPort());
-        client_.SetHello(QByteArray(KlShellHello));
-        client_.Connect();
     }
-    ~ProtocolPair()
-    {
-        client_.Disconnect();
-        server_->Shutdown();
-    }
-    TCustomClient& Client() { return client_; }
+    QString Port() const { return server_->GetPort(); }
 
 private:
     std::shared_ptr<TCustomServer> server_;
     QByteArray large_;
-    TCustomClient client_;
 };
 
-void BM_TcpEchoRoundTrip(benchmark::State& state)
+ProtocolServer& protocolServer()
 {
-    echoExchange(state, 4);
+    static ProtocolServer server;
+    return server;
+}
+
+bool protocolConnect(TCustomClient& client)
+{
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(protocolServer().Port());
+    client.SetHello(QByteArray(KlShellHello));
+    return client.Connect();
+}
+
+bool protocolSmall(TCustomClient& client, const TPacket& body)
+{
+    TPacket reply(DefaultReplySize);
+    return client.SendRequest(kSmall, &body, &reply) == 0;
+}
+
+// Each iteration moves 1 MiB.
+void mebibytesPerSecond(benchmark::State& state)
+{
+    state.counters["MiB/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// ---- small requests ----
+
+void BM_Small_Plain(benchmark::State& state)
+{
+    const int socket = plainConnect(plainServer().Port());
+    std::vector<char> answer(8 + 4);
+    for (auto _ : state) {
+        if (!plainExchange(socket, 4, answer)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+    }
+    ::close(socket);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TcpEchoRoundTrip)->UseRealTime();
+BENCHMARK(BM_Small_Plain)->UseRealTime();
 
-void BM_ProtocolRoundTrip(benchmark::State& state)
+void BM_Small_Protocol(benchmark::State& state)
 {
-    ProtocolPair pair;
+    TCustomClient client;
+    protocolConnect(client);
     TPacket body;
     body.WriteInteger(42);
     for (auto _ : state) {
-        TPacket reply(DefaultReplySize);
-        if (pair.Client().SendRequest(kSmall, &body, &reply) != 0) {
+        if (!protocolSmall(client, body)) {
             state.SkipWithError("request failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ProtocolRoundTrip)->UseRealTime();
+BENCHMARK(BM_Small_Protocol)->UseRealTime();
 
-void BM_TcpEchoReply1MiB(benchmark::State& state)
+// ---- 1 MiB replies ----
+
+// The same 65 exchanges as the protocol's: the answer announcing the
+// parts, then each part fetched with a round trip of its own.
+void BM_Bulk_Plain(benchmark::State& state)
 {
-    echoExchange(state, kLargeSize);
-    state.SetBytesProcessed(state.iterations() * kLargeSize);
+    const int socket = plainConnect(plainServer().Port());
+    std::vector<char> answer(8 + kOneMiB);
+    for (auto _ : state) {
+        bool ok = plainExchange(socket, 6, answer);
+        for (int part = 0; ok && part < kParts; ++part)
+            ok = plainExchange(socket, FramePartSize, answer);
+        if (!ok) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    ::close(socket);
+    mebibytesPerSecond(state);
 }
-BENCHMARK(BM_TcpEchoReply1MiB)->UseRealTime();
+BENCHMARK(BM_Bulk_Plain)->UseRealTime();
 
-void BM_ProtocolReply1MiB(benchmark::State& state)
+void BM_Bulk_Protocol(benchmark::State& state)
 {
-    ProtocolPair pair;
+    TCustomClient client;
+    protocolConnect(client);
     for (auto _ : state) {
         TPacket reply(DefaultReplySize);
-        if (pair.Client().SendRequest(kLarge, nullptr, &reply) != 0 || reply.GetSize() != kLargeSize) {
+        if (client.SendRequest(kLarge, nullptr, &reply) != 0 || reply.GetSize() != kOneMiB) {
             state.SkipWithError("request failed");
             break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * kLargeSize);
+    mebibytesPerSecond(state);
 }
-BENCHMARK(BM_ProtocolReply1MiB)->UseRealTime();
+BENCHMARK(BM_Bulk_Protocol)->UseRealTime();
+
+// Not a pair: one answer of 1 MiB in one exchange.
+void BM_OneShotEcho1MiB(benchmark::State& state)
+{
+    const int socket = plainConnect(plainServer().Port());
+    std::vector<char> answer(8 + kOneMiB);
+    for (auto _ : state) {
+        if (!plainExchange(socket, kOneMiB, answer)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+    }
+    ::close(socket);
+    mebibytesPerSecond(state);
+}
+BENCHMARK(BM_OneShotEcho1MiB)->UseRealTime();
+
+// ---- connection set-up ----
+
+void BM_Setup_Plain(benchmark::State& state)
+{
+    std::vector<char> answer(8 + 4);
+    for (auto _ : state) {
+        const int socket = plainConnect(plainServer().Port());
+        const bool ok = socket >= 0 && plainExchange(socket, 4, answer);
+        if (socket >= 0)
+            ::close(socket);
+        if (!ok) {
+            state.SkipWithError("connection failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Setup_Plain)->UseRealTime();
+
+void BM_Setup_Protocol(benchmark::State& state)
+{
+    TPacket body;
+    body.WriteInteger(42);
+    for (auto _ : state) {
+        TCustomClient client;
+        if (!protocolConnect(client) || !protocolSmall(client, body)) {
+            state.SkipWithError("connection failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Setup_Protocol)->UseRealTime();
+
+// The console output, then each pair's ratio of median times.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                singles_[name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        struct Pair {
+            const char* name;
+            const char* plain;
+            const char* protocol;
+            double goal;
+        };
+        const Pair pairs[] = {
+            {"small requests", "BM_Small_Plain", "BM_Small_Protocol", 0.8},
+            {"bulk 1 MiB", "BM_Bulk_Plain", "BM_Bulk_Protocol", 0.9},
+            {"set-up", "BM_Setup_Plain", "BM_Setup_Protocol", 0.7},
+        };
+        std::printf("\nplain time / protocol time (medians; goal):\n");
+        for (const Pair& pair : pairs) {
+            const double plain = Time(pair.plain);
+            const double protocol = Time(pair.protocol);
+            if (plain > 0 && protocol > 0)
+                std::printf("  %-15s %.2f (%.2f) %s\n", pair.name, plain / protocol, pair.goal,
+                            plain / protocol >= pair.goal ? "met" : "NOT met");
+        }
+    }
+
+private:
+    double Time(const std::string& name) const
+    {
+        if (const auto found = medians_.find(name); found != medians_.end())
+            return found->second;
+        const auto found = singles_.find(name);
+        return found != singles_.end() ? found->second : 0;
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> singles_;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Repeated and interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string minTime = "--benchmark_min_time=0.2";
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleave.data());
+    if (!given("--benchmark_repetitions"))
+        args.insert(args.begin() + 1, repetitions.data());
+    if (!given("--benchmark_report_aggregates_only"))
+        args.insert(args.begin() + 1, aggregates.data());
+    if (!given("--benchmark_min_time"))
+        args.insert(args.begin() + 1, minTime.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,9 +9,10 @@
 
 namespace {
 
-// Header and body go out in one send up to this size (fewer segments and
-// system calls; the bytes on the wire are the same).
-constexpr qsizetype kCombinedWriteLimit = 64 * 1024;
+// A reply body up to this size comes in the same receive as its header.
+constexpr qint64 kInlineReplyBody = 2048;
+// Fetching a reply in parts reserves its announced total once, up to this.
+constexpr qint64 kMaxPartsReserve = 64 * 1024 * 1024;
 
 QByteArrayView writtenBytes(const TPacket* packet)
 {
@@ -191,7 +192,20 @@ qint32 TCustomClient::SendBytes(quint16 code, QByteArrayView body, TPacket* repl
     if (!Connected())
         return ResultCodes::Failed;
     TXLocker lock(lock_);
+    if (!InStep())
+        return ResultCodes::Failed;
     return SendPrepared(code, PrepareBody(body), reply);
+}
+
+bool TCustomClient::InStep()
+{
+    // Bytes that nobody asked for, or a peer that is gone: the stream can
+    // no longer be trusted. Once per request: within one, every reply has
+    // been read to its last byte.
+    if (Connected() && channel_.Poll() == PollNothing)
+        return true;
+    DropConnection();
+    return false;
 }
 
 bool TCustomClient::WriteFrame(quint16 code, const Prepared& body, qint32 replyRoom)
@@ -203,41 +217,24 @@ bool TCustomClient::WriteFrame(quint16 code, const Prepared& body, qint32 replyR
     header.Code = code;
     header.Flags = body.flags;
     header.ReplySize = replyRoom;
-
-    // Bytes that nobody asked for, or a peer that is gone: the stream can
-    // no longer be trusted.
-    if (channel_.Poll() != PollNothing) {
-        DropConnection();
-        return false;
-    }
-    TSocketStream& stream = channel_.SocketStream();
     char head[RequestHeaderSize];
     header.Encode(head);
-    bool written;
-    if (body.bytes.size() <= kCombinedWriteLimit) {
-        QByteArray frame(RequestHeaderSize + body.bytes.size(), Qt::Uninitialized);
-        std::memcpy(frame.data(), head, RequestHeaderSize);
-        if (!body.bytes.isEmpty())
-            std::memcpy(frame.data() + RequestHeaderSize, body.bytes.data(), size_t(body.bytes.size()));
-        written = stream.Send(frame.constData(), frame.size()) == frame.size();
-    } else {
-        written = stream.Send(head, RequestHeaderSize) == RequestHeaderSize
-                  && stream.Send(body.bytes.data(), body.bytes.size()) == body.bytes.size();
-    }
+    const bool written = channel_.SocketStream().SendPair(head, RequestHeaderSize, body.bytes.data(), body.bytes.size());
     if (!written)
         DropConnection();
     return written;
 }
 
-bool TCustomClient::ReadReplyHeader(TReplyHeader& header)
+bool TCustomClient::ReadReplyHeader(TReplyHeader& header, char* body, qint64 bodyRoom, qint64* bodyGot)
 {
     char head[ReplyHeaderSize];
-    if (channel_.SocketStream().ReadFully(head, ReplyHeaderSize) != ReplyHeaderSize) {
+    if (channel_.SocketStream().ReceivePair(head, ReplyHeaderSize, body, bodyRoom, bodyGot) != ReplyHeaderSize) {
         DropConnection();
         return false;
     }
     header = TReplyHeader::Decode(head);
-    if (header.BodyLength() < 0 || header.BodyLength() > MaxPacketDataSize) {
+    // More than the frame holds: the server sent what nobody asked for.
+    if (header.BodyLength() < 0 || header.BodyLength() > MaxPacketDataSize || *bodyGot > header.BodyLength()) {
         DropConnection();
         return false;
     }
@@ -250,15 +247,22 @@ qint32 TCustomClient::SendPrepared(quint16 code, const Prepared& body, TPacket* 
         return ResultCodes::Failed;
     if (!reply)
         return ResultCodes::Ok;
+    // A small body comes with the header; a reply without one leaves the
+    // caller's packet as it was, so it is not received into the packet.
+    char first[kInlineReplyBody];
+    qint64 got = 0;
     TReplyHeader answer;
-    if (!ReadReplyHeader(answer))
+    if (!ReadReplyHeader(answer, first, kInlineReplyBody, &got))
         return ResultCodes::Failed;
     const qint64 length = answer.BodyLength();
     if (length > 0) {
-        if (reply->LoadFromStream(channel_.SocketStream(), qint32(length)) != length) {
+        reply->Clear();
+        std::memcpy(reply->Grow(qint32(got)), first, size_t(got));
+        if (got < length && reply->AppendFromStream(channel_.SocketStream(), qint32(length - got)) != length - got) {
             DropConnection();
             return ResultCodes::Failed;
         }
+        reply->Rewind();
         if (!RestoreBody(*reply, answer.Flags))
             return ResultCodes::Failed;
     }
@@ -272,6 +276,10 @@ qint32 TCustomClient::SendRequest(quint16 code, const TPacket* body, TPacket* re
     qint32 result = ResultCodes::Failed;
     if (Connected()) {
         TXLocker lock(lock_);
+        if (!InStep()) {
+            RaiseFor(code, ResultCodes::Failed, reply);
+            return ResultCodes::Failed;
+        }
         const QByteArrayView bytes = writtenBytes(body);
         if (bytes.size() > FramePartSize)
             result = UploadInParts(code, bytes, reply);
@@ -314,38 +322,45 @@ qint32 TCustomClient::FetchParts(TPacket& reply)
     }
     if (total < 0 || total > MaxPacketDataSize)
         return ResultCodes::Failed;
+    // The memory is reserved once; each part is received straight into
+    // its place, nothing is zero-filled first.
     reply.Clear();
-    while (reply.GetPosition() < total) {
+    reply.Reserve(qint32(qMin<qint64>(total, kMaxPartsReserve)));
+    while (reply.GetSize() < total) {
         if (!WriteFrame(RequestCodes::NextPart, Prepared{}, FramePartSize))
             return ResultCodes::Failed;
+        const qint64 at = reply.GetSize();
+        const qint64 expected = qMin<qint64>(FramePartSize, total - at);
+        char* place = reply.Grow(qint32(expected));
+        qint64 got = 0;
         TReplyHeader answer;
-        if (!ReadReplyHeader(answer))
+        if (!ReadReplyHeader(answer, place, expected, &got)) {
+            reply.SetSize(qint32(at));
             return ResultCodes::Failed;
+        }
         // A part without bytes would never finish; one past the total is a
         // server that disagrees with its own announcement. Either way the
         // rest of the stream cannot be trusted.
         const qint64 received = answer.BodyLength();
-        const qint64 at = reply.GetPosition();
         if (answer.Result != ResultCodes::ReplyPart || received <= 0 || at + received > total) {
+            reply.SetSize(qint32(at));
             DropConnection();
             return ResultCodes::Failed;
         }
-        if (answer.Flags == 0) {
-            // Straight into the reply: the parts are its bytes.
-            reply.SetSize(qint32(at + received));
-            if (channel_.SocketStream().ReadFully(reply.WritableMemory() + at, received) != received) {
-                DropConnection();
-                return ResultCodes::Failed;
-            }
-            reply.SetPosition(at + received);
-        } else {
+        reply.SetSize(qint32(at + received));
+        if (got < received
+            && channel_.SocketStream().ReadFully(reply.WritableMemory() + at + got, received - got) != received - got) {
+            DropConnection();
+            return ResultCodes::Failed;
+        }
+        if (answer.Flags != 0) {
+            // A part with flags of its own: restored on its own.
             TPacket part;
-            if (part.LoadFromStream(channel_.SocketStream(), qint32(received)) != received) {
-                DropConnection();
-                return ResultCodes::Failed;
-            }
+            part.WriteBuffer(reply.Memory() + at, qint32(received));
+            reply.SetSize(qint32(at));
             if (!RestoreBody(part, answer.Flags) || at + part.GetSize() > total)
                 return ResultCodes::Failed;
+            reply.SetPosition(at);
             reply.WriteBuffer(part.Memory(), part.GetSize());
         }
     }

@@ -145,12 +145,15 @@ private:
     // The reply's body deciphered and inflated by its flags; false when it
     // cannot be restored.
     bool RestoreBody(TPacket& reply, quint16 flags) const;
-    // One frame out (after checking that nothing is pending); false when it
-    // failed and the connection was dropped.
+    // Nothing pending on a live connection before a request; otherwise the
+    // connection is dropped.
+    bool InStep();
+    // One frame out; false when it failed and the connection was dropped.
     bool WriteFrame(quint16 code, const Prepared& body, qint32 replyRoom);
-    // A reply header with a plausible length; false when the connection was
-    // dropped.
-    bool ReadReplyHeader(TReplyHeader& header);
+    // A reply header with a plausible length, and into body (at most
+    // bodyRoom) the first body bytes that came with it; false when the
+    // connection was dropped.
+    bool ReadReplyHeader(TReplyHeader& header, char* body, qint64 bodyRoom, qint64* bodyGot);
     qint32 SendPrepared(quint16 code, const Prepared& body, TPacket* reply);
     qint32 SendBytes(quint16 code, QByteArrayView body, TPacket* reply);
     qint32 UploadInParts(quint16 code, QByteArrayView body, TPacket* reply);

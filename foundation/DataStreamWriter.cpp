@@ -49,6 +49,7 @@ void TPacketMemoryStraem::CheckWritable() const
 
 void TPacketMemoryStraem::Reserve(qint64 capacity)
 {
+    CheckWritable();
     if (capacity <= buffer_.size())
         return;
     if (capacity > std::numeric_limits<qint32>::max())
@@ -73,6 +74,17 @@ void TPacketMemoryStraem::SetSize(qint64 size)
     size_ = size;
     if (position_ > size_)
         position_ = size_;
+}
+
+char* TPacketMemoryStraem::Grow(qint64 count)
+{
+    CheckWritable();
+    const qint64 start = size_;
+    if (count > 0) {
+        Reserve(start + count);
+        size_ = start + count;
+    }
+    return buffer_.data() + start;
 }
 
 qint64 TPacketMemoryStraem::Read(void* buffer, qint64 count)

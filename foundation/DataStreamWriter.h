@@ -86,6 +86,12 @@ public:
 
     // New bytes are zero.
     void SetSize(qint64 size);
+    // count more bytes at the end, their contents unspecified (they are
+    // about to be overwritten: nothing is zero-filled); the position stays.
+    // The first new byte.
+    char* Grow(qint64 count);
+    // Room for capacity bytes without changing the size.
+    void Reserve(qint64 capacity);
     // Up to count bytes from the position; returns how many.
     qint64 Read(void* buffer, qint64 count);
     // At the position, extending the size.
@@ -106,7 +112,6 @@ public:
 
 private:
     void CheckWritable() const;
-    void Reserve(qint64 capacity);
 
     QByteArray buffer_;
     qint64 offset_ = 0;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -156,11 +157,43 @@ void attachToEventLoop()
 // Called by every QCoreApplication on construction.
 Q_COREAPP_STARTUP_FUNCTION(attachToEventLoop)
 
-int CurrentThreadId() { return int(::gettid()); }
+namespace {
 
-int MainThreadId() { return int(::getpid()); }
+// Thread ids are asked for at every lock and release: each thread asks the
+// kernel once. A forked child has ids of its own, so a fork starts afresh.
+std::atomic<unsigned> forkGeneration{1};
 
-bool IsMainThread() { return ::gettid() == ::getpid(); }
+struct CachedIds {
+    unsigned generation = 0;
+    int thread = 0;
+    int process = 0;
+};
+
+const CachedIds& cachedIds()
+{
+    static const bool atForkSet = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)atForkSet;
+    thread_local CachedIds ids;
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (ids.generation != generation)
+        ids = {generation, int(::gettid()), int(::getpid())};
+    return ids;
+}
+
+} // namespace
+
+int CurrentThreadId() { return cachedIds().thread; }
+
+int MainThreadId() { return cachedIds().process; }
+
+bool IsMainThread()
+{
+    const CachedIds& ids = cachedIds();
+    return ids.thread == ids.process;
+}
 
 bool MainThreadDispatcher::Call(const std::function<void()>& call)
 {

@@ -7,8 +7,9 @@
 
 namespace {
 
-// LoadFromStream grows its buffer by this much at a time.
-constexpr qint64 kLoadChunk = 1024 * 1024;
+// A stream load takes at most this much memory ahead of the bytes that
+// arrived; after that it grows by what arrived so far (doubling).
+constexpr qint64 kFirstLoadStep = 64 * 1024;
 
 } // namespace
 
@@ -45,21 +46,37 @@ qint64 TPacket::LoadFromStream(QIODevice& stream, qint32 count)
     if (count < 0 || count > MaxPacketDataSize)
         throw EPacketReadError(QStringLiteral("Error Reading Packet Data"));
     Clear();
+    return AppendFromStream(stream, count);
+}
+
+qint64 TPacket::AppendFromStream(QIODevice& stream, qint32 count)
+{
+    if (count < 0 || count > MaxPacketDataSize - GetSize())
+        throw EPacketReadError(QStringLiteral("Error Reading Packet Data"));
+    const qint64 position = GetPosition();
+    const qint64 start = GetSize();
     qint64 loaded = 0;
+    qint64 result = count;
     while (loaded < count) {
-        const qint64 chunk = qMin<qint64>(count - loaded, kLoadChunk);
-        stream_.SetSize(loaded + chunk);
-        const qint64 got = stream.read(stream_.WritableData() + loaded, chunk);
-        if (got <= 0) {
-            stream_.SetSize(loaded);
-            stream_.Seek(0);
-            return got;
+        const qint64 step = qMin<qint64>(count - loaded, qMax(kFirstLoadStep, loaded));
+        char* room = stream_.Grow(step);
+        qint64 filled = 0;
+        while (filled < step) {
+            const qint64 got = stream.read(room + filled, step - filled);
+            if (got <= 0) {
+                result = got;
+                break;
+            }
+            filled += got;
         }
-        loaded += got;
+        loaded += filled;
+        // The size is what came; the memory stays for the next step.
+        stream_.SetSize(start + loaded);
+        if (filled < step)
+            break;
     }
-    stream_.SetSize(loaded);
-    stream_.Seek(0);
-    return loaded;
+    stream_.Seek(position);
+    return loaded == count ? count : result;
 }
 
 qint64 TPacket::SaveToStream(QIODevice& stream, qint32 count) const

@@ -46,6 +46,20 @@ public:
     // the stream's last result (0 at its end, -1 on failure); the size is
     // then what arrived. A count outside 0..MaxPacketDataSize is an error.
     qint64 LoadFromStream(QIODevice& stream, qint32 count);
+    // The same, appending to the bytes already there (the position stays).
+    qint64 AppendFromStream(QIODevice& stream, qint32 count);
+    // count more bytes at the end, not zero-filled: the caller is about to
+    // write them (a receive straight into the packet). The first new byte.
+    char* Grow(qint32 count) { return stream_.Grow(count); }
+    // Memory for capacity bytes; the size stays.
+    void Reserve(qint32 capacity) { stream_.Reserve(capacity); }
+
+    // The most bytes the reader of this packet takes in: a server's reply
+    // packet starts empty and carries the room its client offered, which
+    // handlers that fill a reply up to what fits look at. Without a room
+    // set, the size (a client's reply packet offers its size).
+    qint32 Room() const { return room_ >= 0 ? room_ : GetSize(); }
+    void SetRoom(qint32 room) { room_ = room; }
     // Writes the first count bytes when count > 0; returns what the stream
     // took (0 when nothing was asked).
     qint64 SaveToStream(QIODevice& stream, qint32 count) const;
@@ -69,6 +83,8 @@ public:
 
 private:
     void TakeOver(TPacket& other);
+
+    qint32 room_ = -1;
 };
 
 // A new packet of size bytes, position 0.

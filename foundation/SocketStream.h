@@ -31,6 +31,22 @@ public:
     qint64 ReadFully(void* buffer, qint64 count, qint64* received = nullptr);
     // One send of count bytes (no SIGPIPE on a closed peer).
     qint64 Send(const void* buffer, qint64 count);
+    // A header and a body in one system call where the socket takes them,
+    // without copying them together first; true when all bytes went.
+    bool SendPair(const void* head, qint64 headCount, const void* body, qint64 bodyCount);
+
+    // What ReceiveSome reports when the socket's receive time-out passed
+    // without a byte (no failure: the caller looks at its flags and waits
+    // again).
+    static constexpr qint64 NothingYet = -2;
+    // One receive of up to count bytes: how many came (at least 1), 0 when
+    // the peer closed, -1 on a failure, NothingYet after the time-out.
+    qint64 ReceiveSome(void* buffer, qint64 count);
+    // Receives until headCount bytes filled head, taking into body (at most
+    // bodyCount) whatever arrives with them: one system call for a small
+    // frame. Returns headCount, or 0 / -1 as ReadFully; bodyGot tells how
+    // many body bytes came.
+    qint64 ReceivePair(void* head, qint64 headCount, void* body, qint64 bodyCount, qint64* bodyGot);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

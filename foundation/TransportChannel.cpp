@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fcntl.h>
 
 namespace {
 
@@ -65,21 +64,25 @@ bool ResolveIpv4Host(const QString& host, quint32* networkOrderAddress)
 
 bool ResolveTcpPort(const QString& port, quint16* hostOrderPort)
 {
-    const QByteArray text = port.toLatin1();
-    if (!text.isEmpty()) {
-        servent entry{};
-        servent* found = nullptr;
-        char buffer[1024];
-        if (::getservbyname_r(text.constData(), "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found) {
-            *hostOrderPort = ntohs(quint16(found->s_port));
-            return true;
-        }
-    }
+    // The number first: every port text of the suite is one, and a service
+    // lookup reads the services file each time.
     bool ok = false;
     const uint number = port.toUInt(&ok, 10);
-    if (!ok || number > 65535)
+    if (ok) {
+        if (number > 65535)
+            return false;
+        *hostOrderPort = quint16(number);
+        return true;
+    }
+    const QByteArray text = port.toLatin1();
+    if (text.isEmpty())
         return false;
-    *hostOrderPort = quint16(number);
+    servent entry{};
+    servent* found = nullptr;
+    char buffer[1024];
+    if (::getservbyname_r(text.constData(), "tcp", &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return false;
+    *hostOrderPort = ntohs(quint16(found->s_port));
     return true;
 }
 
@@ -90,7 +93,8 @@ TTIpTransportChannel::TTIpTransportChannel() : ownsSocket_(true)
     SetTimeout(DefaultTimeout);
 }
 
-TTIpTransportChannel::TTIpTransportChannel(int acceptedSocket) : ownsSocket_(false), pollWait_(WrappedPollWait)
+TTIpTransportChannel::TTIpTransportChannel(int acceptedSocket, int receiveTimeoutMs)
+    : ownsSocket_(false), pollWait_(WrappedPollWait)
 {
     socket_ = acceptedSocket;
     stream_.SetSocket(acceptedSocket);
@@ -104,7 +108,7 @@ TTIpTransportChannel::TTIpTransportChannel(int acceptedSocket) : ownsSocket_(fal
         connected_ = true;
     }
     address_ = host_ + QLatin1Char(':') + port_;
-    SetTimeout(DefaultTimeout);
+    SetTimeouts(receiveTimeoutMs, DefaultTimeout);
 }
 
 TTIpTransportChannel::~TTIpTransportChannel() { Disconnect(); }
@@ -142,18 +146,20 @@ bool TTIpTransportChannel::Connect()
     // Frames are small and answered at once: never hold them back.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Set once, before the connect: a blocking connect is bounded by the
+    // send time-out.
+    socket_ = fd;
+    ApplyTimeout();
 
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = address;
     target.sin_port = htons(port);
-    // The connect itself is bounded by the time-out as well.
-    const int blocking = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, blocking | O_NONBLOCK);
     int error = 0;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         error = errno;
-        if (error == EINPROGRESS) {
+        if (error == EINTR) {
+            // The connect goes on in the background; wait for its end.
             short revents = 0;
             const int n = pollSocket(fd, POLLOUT, timeout_ > 0 ? timeout_ : -1, &revents);
             socklen_t length = sizeof error;
@@ -161,17 +167,18 @@ bool TTIpTransportChannel::Connect()
                 error = ETIMEDOUT;
             else if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                 error = errno;
+        } else if (error == EINPROGRESS) {
+            error = ETIMEDOUT; // the send time-out passed
         }
+        break;
     }
-    ::fcntl(fd, F_SETFL, blocking);
     if (error != 0) {
+        socket_ = -1;
         ::close(fd);
         ReportError(error);
         return false;
     }
-    socket_ = fd;
     stream_.SetSocket(fd);
-    ApplyTimeout();
     connected_ = true;
     if (onConnect_)
         onConnect_();
@@ -243,9 +250,12 @@ TPollResult TTIpTransportChannel::PollFor(int waitMs)
     }
 }
 
-void TTIpTransportChannel::SetTimeout(int ms)
+void TTIpTransportChannel::SetTimeout(int ms) { SetTimeouts(ms, ms); }
+
+void TTIpTransportChannel::SetTimeouts(int receiveMs, int sendMs)
 {
-    timeout_ = ms;
+    timeout_ = sendMs;
+    receiveTimeout_ = receiveMs;
     ApplyTimeout();
 }
 
@@ -254,9 +264,10 @@ void TTIpTransportChannel::ApplyTimeout()
     const int fd = socket_;
     if (fd < 0)
         return;
-    const timeval tv = toTimeval(timeout_);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0
-        || ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
+    const timeval receive = toTimeval(receiveTimeout_);
+    const timeval send = toTimeval(timeout_);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0
+        || ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0)
         ReportError(errno);
 }
 

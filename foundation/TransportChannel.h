@@ -77,8 +77,11 @@ public:
     // A channel that connects its own socket; Poll does not wait.
     TTIpTransportChannel();
     // Wraps an accepted, connected socket (not owned); its address is the
-    // peer's IP address, ":" and port. Poll waits up to 250 ms.
-    explicit TTIpTransportChannel(int acceptedSocket);
+    // peer's IP address, ":" and port. Poll waits up to 250 ms. The send
+    // time-out is the default one; a server that waits for requests in steps
+    // gives the receive time-out of a step (its reads then report
+    // TSocketStream::NothingYet after each).
+    explicit TTIpTransportChannel(int acceptedSocket, int receiveTimeoutMs = DefaultTimeout);
     ~TTIpTransportChannel() override;
 
     void SetOnError(ErrorHandler handler) override;
@@ -98,7 +101,11 @@ public:
     QIODevice& GetStream() override { return stream_; }
     TSocketStream& SocketStream() { return stream_; }
     int GetTimeout() const override { return timeout_; }
+    // Both time-outs.
     void SetTimeout(int ms) override;
+    // Each on its own (0 or less: none).
+    void SetTimeouts(int receiveMs, int sendMs);
+    int ReceiveTimeout() const { return receiveTimeout_; }
     bool Open() override { return Connect(); }
     bool IsAlive() override { return Poll() != PollLost; }
     void Close() override { Disconnect(); }
@@ -126,6 +133,7 @@ private:
     std::atomic<bool> connected_{false};
     TSocketStream stream_;
     int timeout_ = DefaultTimeout;
+    int receiveTimeout_ = DefaultTimeout;
     int pollWait_ = 0;
     QString address_;
     QString host_;
@@ -136,5 +144,5 @@ private:
 // dotted address, the empty text is "0.0.0.0", anything else is looked up
 // by name (its first address). False when it names nothing.
 bool ResolveIpv4Host(const QString& host, quint32* networkOrderAddress);
-// A port text: a service name ("tcp"), else a decimal number 0..65535.
+// A port text: a decimal number 0..65535, else a service name ("tcp").
 bool ResolveTcpPort(const QString& port, quint16* hostOrderPort);

@@ -110,11 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     for (int i = 0; i < kMaxRequests; ++i) {
         TServerRequest request;
-        if (!framing.ReadRequest(request))
+        if (framing.ReadRequest(request) != TFrameRead::Request)
             break;
-        IPacket reply;
-        if (request.Header.ReplySize > 0)
-            reply = NewPacket(request.Header.Code == RequestCodes::NextPart ? 0 : request.Header.ReplySize);
+        IPacket reply = TServerFraming::NewReply(request.Header);
         qint32 result;
         try {
             framing.ResolveParts(request);

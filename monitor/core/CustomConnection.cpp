@@ -78,18 +78,14 @@ void TCustomConnection::Run()
     if (TExThread* thread = CurrentExThread())
         thread->SetName(QStringLiteral("Conn:%1").arg(number_));
     platform::ticks::Tick lastActivity = platform::ticks::now();
-    if (TTransportChannel* channel = Channel())
-        channel->SetTimeout(TTIpTransportChannel::DefaultTimeout);
-    DebugOutput(QStringLiteral("New connection started"));
 
-    for (;;) {
-        TTransportChannel* channel = Channel();
-        if (!active_ || !channel)
-            break;
-        const TPollResult poll = channel->Poll();
-        if (poll == PollLost)
-            break;
-        if (poll == PollNothing) {
+    // The channel's receive time-out is the idle step (the transport set
+    // it): a read that brings nothing within it answers Idle, and the loop
+    // looks at its flags.
+    while (active_) {
+        TServerRequest request;
+        const TFrameRead read = framing_->ReadRequest(request);
+        if (read == TFrameRead::Idle) {
             if (closing_)
                 break;
             const int idle = server_.IdleLimit();
@@ -97,16 +93,13 @@ void TCustomConnection::Run()
                 break;
             continue;
         }
-        lastActivity = platform::ticks::now();
-        TServerRequest request;
-        if (!framing_->ReadRequest(request)) {
-            DebugOutput(framing_->Error());
+        if (read != TFrameRead::Request) {
+            if (read == TFrameRead::Failed)
+                DebugOutput(framing_->Error());
             break;
         }
-        // The room the client offers; a part (4104) brings its own.
-        IPacket reply;
-        if (request.Header.ReplySize > 0)
-            reply = NewPacket(request.Header.Code == RequestCodes::NextPart ? 0 : request.Header.ReplySize);
+        lastActivity = platform::ticks::now();
+        IPacket reply = TServerFraming::NewReply(request.Header);
         qint32 result;
         try {
             result = DispatchRequest(request, reply);
@@ -125,7 +118,6 @@ void TCustomConnection::Run()
             break;
         }
     }
-    DebugOutput(QStringLiteral("Connection closed"));
     std::lock_guard guard(channelLock_);
     channel_ = nullptr;
 }

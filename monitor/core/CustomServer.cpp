@@ -78,6 +78,7 @@ TCustomServer::TCustomServer() : register_(std::make_shared<TSrvObjectRegister>(
     RegisterEventObjectClass();
     RegisterAsyncRequestClass();
     transport_.SetErrorHandler([this](int error) { OnSocketError(error); });
+    transport_.SetGreeting(hello_);
 }
 
 TCustomServer::~TCustomServer()
@@ -94,6 +95,7 @@ void TCustomServer::SetHello(const QByteArray& hello)
     if (hello.isEmpty())
         throw Exception(QStringLiteral("Empty Hello not allowed!"));
     hello_ = hello;
+    transport_.SetGreeting(hello_);
 }
 
 void TCustomServer::SetOnEventFilter(EventFilter filter)
@@ -159,13 +161,7 @@ void TCustomServer::RemoveConnection(const std::shared_ptr<TCustomConnection>& c
 
 void TCustomServer::HandleClient(TTransportChannel& channel)
 {
-    if (!hello_.isEmpty()) {
-        // One read that waits for the whole hello (up to the receive
-        // time-out); a short or different one closes the socket unanswered.
-        QByteArray hello(hello_.size(), Qt::Uninitialized);
-        if (channel.GetStream().read(hello.data(), hello.size()) != hello.size() || hello != hello_)
-            return;
-    }
+    // The transport has compared the hello already.
     const QString peer = channel.GetAddress();
 
     // The lowest number no listed connection has, listed at once so that no

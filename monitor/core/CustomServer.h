@@ -4,7 +4,9 @@
 // object register, the named locks, and the event publisher.
 //
 // A client first sends the hello text (compared byte for byte; a mismatch
-// closes the socket without a word), then requests. Connection numbers are
+// closes the socket without a word), then requests. Until its hello came a
+// connection is not counted among the served ones: those that wait for it
+// have a small limit and a short time-out of their own (TIPTransportServer). Connection numbers are
 // the lowest not in use, from 1; a connection's objects live in the slot of
 // its number.
 //
@@ -87,6 +89,10 @@ public:
     // Peers whose socket another user owns are refused at once (default:
     // only this process's user is admitted; nullopt admits anyone).
     void SetAdmittedUid(std::optional<uid_t> uid) { transport_.SetAdmittedUid(uid); }
+    // Connections still to send their hello: at most count at once (the
+    // longest-waiting goes for a new one), each for at most timeoutMs.
+    void SetHelloLimits(int count, int timeoutMs) { transport_.SetGreetingLimits(count, timeoutMs); }
+    int ConnectionsBeforeHello() const { return transport_.GreetingConnections(); }
     // How long Shutdown waits for connections before it gives them up.
     void SetShutdownLimit(int ms) { shutdownLimit_ = ms; }
     void SetOnRequest(RequestHandler handler) { onRequest_ = std::move(handler); }
@@ -123,7 +129,7 @@ protected:
     virtual void OnSocketError(int error);
     virtual std::shared_ptr<TCustomConnection> CreateConnection(qint32 number, const QString& peerAddress,
                                                                 TTransportChannel& channel);
-    // On the connection's own thread: the hello check, then the connection.
+    // On the connection's own thread, once the transport has seen the hello.
     virtual void HandleClient(TTransportChannel& channel);
     // Codes the connections do not know: the OnRequest handler, else -1.
     virtual qint32 HandleRequest(TCustomConnection& connection, quint16 code, TPacket* reply, TPacket& request);

@@ -12,7 +12,8 @@ std::mutex& relayLock()
     return lock;
 }
 
-bool hasRoom(const TPacket& reply, qint64 bytes) { return reply.GetPosition() + bytes <= reply.GetSize(); }
+// The room the client offered for the reply (a limit: the packet grows).
+bool hasRoom(const TPacket& reply, qint64 bytes) { return reply.GetPosition() + bytes <= reply.Room(); }
 
 } // namespace
 

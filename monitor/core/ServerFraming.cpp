@@ -6,16 +6,30 @@
 #include <QIODevice>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
 
-// Header and body go out in one write up to this size.
-constexpr qint64 kCombinedWriteLimit = 64 * 1024;
+// The input buffer: a part frame (header and 16384 bytes) and the next
+// frame's header fit, so that uploads in parts come in few reads.
+constexpr qint64 kInputSize = 2 * (RequestHeaderSize + FramePartSize);
+// A body beyond what the input buffer held takes at most this much memory
+// ahead of the bytes that came; after that it grows with them.
+constexpr qint64 kFirstBodyStep = 64 * 1024;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
-TServerFraming::TServerFraming(QIODevice& stream, const TServerLimits& limits) : stream_(stream), limits_(limits) {}
+TServerFraming::TServerFraming(QIODevice& stream, const TServerLimits& limits)
+    : stream_(stream), socket_(dynamic_cast<TSocketStream*>(&stream)), limits_(limits)
+{
+}
 
 TServerFraming::~TServerFraming() = default;
 
@@ -27,19 +41,66 @@ void TServerFraming::SetCipher(std::unique_ptr<TSessionCipher> cipher, QByteArra
 
 int TServerFraming::CipherLevel() const { return cipher_ ? cipher_->Level() : 0; }
 
-bool TServerFraming::Fail(QString error)
+TFrameRead TServerFraming::Fail(QString error)
 {
     error_ = std::move(error);
-    return false;
+    return TFrameRead::Failed;
 }
 
-bool TServerFraming::ReadExact(char* buffer, qint64 count, qint64* received)
+qint64 TServerFraming::ReadSome(char* buffer, qint64 count)
+{
+    if (socket_)
+        return socket_->ReceiveSome(buffer, count);
+    const qint64 n = stream_.read(buffer, count);
+    return n < 0 ? -1 : n;
+}
+
+qint64 TServerFraming::ReceiveInput()
+{
+    if (!input_)
+        input_ = std::make_unique<char[]>(size_t(kInputSize));
+    if (inputStart_ == inputEnd_) {
+        inputStart_ = inputEnd_ = 0;
+    } else if (inputStart_ > 0 && kInputSize - inputEnd_ < RequestHeaderSize) {
+        std::memmove(input_.get(), input_.get() + inputStart_, size_t(inputEnd_ - inputStart_));
+        inputEnd_ -= inputStart_;
+        inputStart_ = 0;
+    }
+    const qint64 n = ReadSome(input_.get() + inputEnd_, kInputSize - inputEnd_);
+    if (n > 0)
+        inputEnd_ += n;
+    return n;
+}
+
+bool TServerFraming::FrameTimedOut(qint64& stalledSince) const
+{
+    // The clock starts at the first wait without a byte: a frame that comes
+    // whole never looks at it.
+    const qint64 now = nowMs();
+    if (stalledSince == 0)
+        stalledSince = now;
+    return limits_.FrameTimeoutMs > 0 && now - stalledSince >= limits_.FrameTimeoutMs;
+}
+
+bool TServerFraming::BufferAtLeast(qint64 count, qint64& stalledSince)
+{
+    while (inputEnd_ - inputStart_ < count) {
+        const qint64 n = ReceiveInput();
+        if (n == TSocketStream::NothingYet && !FrameTimedOut(stalledSince))
+            continue;
+        if (n <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool TServerFraming::ReadExactly(char* buffer, qint64 count, qint64& stalledSince, qint64* received)
 {
     *received = 0;
-    if (auto* socket = dynamic_cast<TSocketStream*>(&stream_))
-        return socket->ReadFully(buffer, count, received) == count;
     while (*received < count) {
-        const qint64 n = stream_.read(buffer + *received, count - *received);
+        const qint64 n = ReadSome(buffer + *received, count - *received);
+        if (n == TSocketStream::NothingYet && !FrameTimedOut(stalledSince))
+            continue;
         if (n <= 0)
             return false;
         *received += n;
@@ -47,19 +108,30 @@ bool TServerFraming::ReadExact(char* buffer, qint64 count, qint64* received)
     return true;
 }
 
-bool TServerFraming::ReadRequest(TServerRequest& request)
+TFrameRead TServerFraming::ReadRequest(TServerRequest& request)
 {
-    char head[RequestHeaderSize];
-    qint64 received = 0;
-    if (!ReadExact(head, RequestHeaderSize, &received)) {
+    if (!InputPending()) {
+        // The wait for a frame's first byte: the stream's receive time-out.
+        const qint64 n = ReceiveInput();
+        if (n == TSocketStream::NothingYet)
+            return TFrameRead::Idle;
+        if (n == 0)
+            return TFrameRead::Closed;
+        if (n < 0)
+            return Fail(QStringLiteral("Can't get Len %1").arg(errno));
+    }
+    qint64 stalledSince = 0;
+    if (!BufferAtLeast(RequestHeaderSize, stalledSince)) {
         const int error = errno;
+        const qint64 received = inputEnd_ - inputStart_;
         const char* field = received < 4   ? "Can't get Len %1"
                             : received < 6 ? "Can't get RequestCode %1"
                             : received < 8 ? "Can't get Flags %1"
                                            : "Can't get ReplyLen %1";
         return Fail(QString::fromLatin1(field).arg(error));
     }
-    request.Header = TRequestHeader::Decode(head);
+    request.Header = TRequestHeader::Decode(input_.get() + inputStart_);
+    inputStart_ += RequestHeaderSize;
     const qint64 length = request.Header.BodyLength();
     if (length < 0)
         return Fail(QStringLiteral("Invalid packet lenght (%1)").arg(length));
@@ -70,17 +142,40 @@ bool TServerFraming::ReadRequest(TServerRequest& request)
 
     request.Body = NewPacket(0);
     if (length > 0) {
-        // The packet grows as the bytes arrive.
-        if (request.Body->LoadFromStream(stream_, qint32(length)) != length)
-            return Fail(QStringLiteral("Can't read data Len=%1").arg(length - request.Body->GetSize()));
+        TPacket& body = *request.Body;
+        // What came with the header, then the rest straight into the body,
+        // which grows as its bytes arrive: a claimed length costs nothing
+        // the client does not send.
+        const qint64 buffered = qMin(length, inputEnd_ - inputStart_);
+        std::memcpy(body.Grow(qint32(buffered)), input_.get() + inputStart_, size_t(buffered));
+        inputStart_ += buffered;
+        while (body.GetSize() < length) {
+            const qint64 at = body.GetSize();
+            const qint64 step = qMin<qint64>(length - at, qMax<qint64>(kFirstBodyStep, at));
+            qint64 received = 0;
+            const bool complete = ReadExactly(body.Grow(qint32(step)), step, stalledSince, &received);
+            body.GetStream().SetSize(at + received);
+            if (!complete)
+                return Fail(QStringLiteral("Can't read data Len=%1").arg(length - body.GetSize()));
+        }
         try {
-            DecodeBody(*request.Body, request.Header.Flags);
+            DecodeBody(body, request.Header.Flags);
         } catch (const Exception& e) {
             return Fail(QStringLiteral("Connection exception: %1").arg(e.message()));
         }
     }
     request.Body->Rewind();
-    return true;
+    return TFrameRead::Request;
+}
+
+IPacket TServerFraming::NewReply(const TRequestHeader& header)
+{
+    if (header.ReplySize <= 0)
+        return nullptr;
+    IPacket reply = NewPacket(0);
+    if (header.Code != RequestCodes::NextPart)
+        reply->SetRoom(header.ReplySize);
+    return reply;
 }
 
 void TServerFraming::DecodeBody(TPacket& body, quint16 flags) const
@@ -104,8 +199,9 @@ void TServerFraming::ResolveParts(TServerRequest& request)
     if (code == RequestCodes::UploadPart)
         return;
     if (upload_) {
+        // A reply still being fetched stays: the request that takes the
+        // upload as its body is not the end of that download.
         IPacket upload = std::move(upload_);
-        download_.reset();
         if (upload->GetSize() != uploadTotal_)
             throw EFrameRejected(
                 QStringLiteral("Incomplete upload (%1 of %2 bytes)").arg(upload->GetSize()).arg(uploadTotal_));
@@ -204,13 +300,8 @@ bool TServerFraming::SendReply(qint32 result, IPacket reply)
     header.Flags = flags;
     char head[ReplyHeaderSize];
     header.Encode(head);
-    if (length <= kCombinedWriteLimit) {
-        QByteArray frame(ReplyHeaderSize + length, Qt::Uninitialized);
-        std::memcpy(frame.data(), head, ReplyHeaderSize);
-        if (length > 0)
-            std::memcpy(frame.data() + ReplyHeaderSize, reply->Memory(), size_t(length));
-        return stream_.write(frame.constData(), frame.size()) == frame.size();
-    }
-    return stream_.write(head, ReplyHeaderSize) == ReplyHeaderSize
-           && stream_.write(reply->Memory(), length) == length;
+    const char* body = length > 0 ? reply->Memory() : nullptr;
+    if (socket_)
+        return socket_->SendPair(head, ReplyHeaderSize, body, length);
+    return stream_.write(head, ReplyHeaderSize) == ReplyHeaderSize && (length == 0 || stream_.write(body, length) == length);
 }

@@ -20,6 +20,7 @@
 
 class QIODevice;
 class TSessionCipher;
+class TSocketStream;
 
 // The most a client may make a connection hold.
 struct TServerLimits {
@@ -32,12 +33,22 @@ struct TServerLimits {
     qint32 MaxUpload = 64 * 1024 * 1024;
     // A compressed body once inflated.
     qint32 MaxInflated = 64 * 1024 * 1024;
+    // How long the rest of a frame may take once its first byte came.
+    int FrameTimeoutMs = 60000;
 };
 
 // A client broke the framing or a limit: the connection ends, unanswered.
 class EFrameRejected : public Exception {
 public:
     using Exception::Exception;
+};
+
+// What reading the next frame came to.
+enum class TFrameRead {
+    Request, // a request is there
+    Idle,    // no byte of a frame within the stream's receive time-out
+    Closed,  // the peer closed between frames
+    Failed,  // the connection must end; Error() tells why
 };
 
 struct TServerRequest {
@@ -65,15 +76,28 @@ public:
     // the client reads before it has the key.
     void SkipNextEncipher() { skipEncipher_ = true; }
 
-    // Reads the next frame: header, body, decoded by its flags. False when
-    // the connection must end; Error() then holds the reason.
-    bool ReadRequest(TServerRequest& request);
+    // Reads the next frame: header, body, decoded by its flags. The frame's
+    // bytes come in as few reads as the stream allows (header and body of a
+    // small frame in one, and what follows is kept for the next frame).
+    // On a socket stream whose receive time-out is a short step, a wait
+    // without a byte answers Idle; once a frame has begun, its rest may take
+    // the frame time-out.
+    TFrameRead ReadRequest(TServerRequest& request);
     QString Error() const { return error_; }
+    // Bytes received beyond the frames read so far.
+    bool InputPending() const { return inputEnd_ > inputStart_; }
+
+    // The reply packet of a request: none for a client that reads no reply
+    // or offers no room; otherwise an empty packet whose room is the one
+    // offered (a limit, nothing is allocated for it). A part (4104) brings
+    // its own packet.
+    static IPacket NewReply(const TRequestHeader& header);
 
     // Before dispatch: 4112 stays as it came; another code while an upload
     // is pending gets the uploaded body (decoded with the flags announced
-    // for it) and ends the upload; every code but 4104 drops a waiting
-    // reply. Raises EFrameRejected for an incomplete upload.
+    // for it) and ends the upload, keeping a waiting reply; otherwise every
+    // code but 4104 drops a waiting reply. Raises EFrameRejected for an
+    // incomplete upload.
     void ResolveParts(TServerRequest& request);
     // 4112. The first part announces int32 total and uint16 flags, later
     // parts are appended. Result 0; EFrameRejected beyond the limit or the
@@ -96,10 +120,26 @@ public:
 private:
     void DecodeBody(TPacket& body, quint16 flags) const;
     quint16 PrepareReply(TPacket& reply);
-    bool ReadExact(char* buffer, qint64 count, qint64* received);
-    bool Fail(QString error);
+    // One read from the stream: > 0 bytes, 0 at its end, -1 on a failure,
+    // TSocketStream::NothingYet after the receive time-out.
+    qint64 ReadSome(char* buffer, qint64 count);
+    // Into the input buffer, as much as it takes.
+    qint64 ReceiveInput();
+    // Until the buffer holds count bytes of the frame being read.
+    // stalledSince: when the frame's bytes first kept it waiting (0: not
+    // yet), for the frame time-out.
+    bool BufferAtLeast(qint64 count, qint64& stalledSince);
+    // count bytes straight into buffer (after the buffered ones ran out).
+    bool ReadExactly(char* buffer, qint64 count, qint64& stalledSince, qint64* received);
+    bool FrameTimedOut(qint64& stalledSince) const;
+    TFrameRead Fail(QString error);
 
     QIODevice& stream_;
+    // The stream as a socket, when it is one.
+    TSocketStream* socket_ = nullptr;
+    std::unique_ptr<char[]> input_;
+    qint64 inputStart_ = 0;
+    qint64 inputEnd_ = 0;
     TServerLimits limits_;
     bool compressReplies_ = false;
     std::unique_ptr<TSessionCipher> cipher_;

@@ -6,10 +6,19 @@
 //
 // Only peers whose socket belongs to the admitted user (by default the
 // process's own) get a thread: the others are closed as soon as they are
-// accepted, before a byte of theirs is read. At most MaxConnections threads
-// serve at once; further peers are closed as well.
+// accepted, before a byte of theirs is read.
+//
+// With a greeting set, a connection first has to send exactly those bytes
+// (compared byte for byte; anything else closes it unanswered). Until it
+// has, it counts among the greeting connections, which have a small limit
+// of their own and a short time-out: when a new peer comes while the limit
+// is reached, the longest-waiting greeting connection is closed for it, so
+// silent peers can neither hold many threads nor keep a real client out.
+// At most MaxConnections greeted connections are served at once; a peer
+// that greets beyond that is closed.
 #include "foundation/TransportChannel.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -24,6 +33,12 @@ public:
     // Receives the system error code of a failed socket call.
     using ErrorHandler = std::function<void(int error)>;
     static constexpr int DefaultMaxConnections = 1000;
+    static constexpr int DefaultMaxGreeting = 32;
+    static constexpr int DefaultGreetingTimeout = 5000;
+    // Threads that served a connection wait for another this long, at most
+    // this many of them.
+    static constexpr int ThreadCacheSize = 32;
+    static constexpr int CachedThreadLife = 30000;
 
     TIPTransportServer();
     // Stops accepting and shuts down the sockets still served; threads that
@@ -43,6 +58,11 @@ public:
     void SetClientHandler(ClientHandler handler);
     void SetErrorHandler(ErrorHandler handler);
     void SetMaxConnections(int count);
+    // Empty: none (the handler gets every admitted peer at once).
+    void SetGreeting(const QByteArray& greeting);
+    // At most count connections wait for their greeting, each at most
+    // timeoutMs.
+    void SetGreetingLimits(int count, int timeoutMs);
     // nullopt admits peers of any user.
     void SetAdmittedUid(std::optional<uid_t> uid);
 
@@ -53,8 +73,11 @@ public:
     // Stops accepting; connections already served go on.
     void Deactivate();
 
-    // Connection threads still running.
+    // Connection threads still running (those waiting in the cache too,
+    // until Deactivate ends them).
     int ConnectionThreads() const;
+    // Connections that have not sent their greeting yet.
+    int GreetingConnections() const;
     // Shuts down every socket still served, so that threads blocked in a
     // read return at once.
     void ShutdownConnections();

@@ -255,3 +255,39 @@ TEST_F(FramingTest, ObjectsAreCreatedCalledAndReleased)
     EXPECT_TRUE(testsupport::waitUntil([&] { return server_->ObjectRegister().ObjectCount() == 0; }))
         << "a closed connection's objects go";
 }
+
+TEST_F(FramingTest, AnUploadKeepsTheWaitingDownload)
+{
+    struct Case {
+        const char* name;
+        bool requestOnTheUpload; // a request takes the upload as its body
+    };
+    const Case cases[] = {{"upload parts only", false}, {"request on the upload", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = NewClient(server_.PortText());
+        TPacket ask;
+        ask.WriteInteger(20000);
+        TPacket waiting(DefaultReplySize);
+        ASSERT_EQ(client->SendFrame(kLarge, &ask, &waiting), -4);
+
+        // An upload of five bytes, frame by frame.
+        TPacket announce;
+        announce.WriteInteger(5);
+        announce.WriteWord(0);
+        ASSERT_EQ(client->SendFrame(RequestCodes::UploadPart, &announce, nullptr), 0);
+        ASSERT_EQ(client->SendFrame(RequestCodes::UploadPart, PacketOf("abcde").get(), nullptr), 0);
+        if (c.requestOnTheUpload) {
+            TPacket echoed(DefaultReplySize);
+            ASSERT_EQ(client->SendFrame(kEcho, nullptr, &echoed), 0);
+            EXPECT_EQ(echoed.ToByteArray(), QByteArray("abcde"));
+        }
+        for (int expected : {16384, 3616}) {
+            TPacket part(FramePartSize);
+            ASSERT_EQ(client->SendFrame(RequestCodes::NextPart, nullptr, &part), -5);
+            EXPECT_EQ(part.ToByteArray(), QByteArray(expected, 'r'));
+        }
+        TPacket after(FramePartSize);
+        EXPECT_EQ(client->SendFrame(RequestCodes::NextPart, nullptr, &after), -1);
+    }
+}
