@@ -6,6 +6,7 @@
 #include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/CompletionCodes.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace nwsim::agent {
@@ -103,12 +104,6 @@ ServerConnection* findConnection(Server& server, std::uint32_t number)
     return nullptr;
 }
 
-void dropConnection(Server& server, std::uint32_t number)
-{
-    server.connections.removeIf([&](const ServerConnection& c) { return c.number == number; });
-    server.system.activity.remove(number);
-}
-
 // One record of opcode 249.
 QByteArray nlmRecord(const SimNlm& m)
 {
@@ -150,8 +145,8 @@ bool changesServer(std::uint8_t opcode)
     }
 }
 
-std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, const QByteArray& request,
-                        std::uint16_t capacity, QByteArray& reply)
+std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, bool mayOperate,
+                        const QByteArray& request, std::uint16_t capacity, QByteArray& reply)
 {
     if (request.isEmpty())
         return InvalidParameter;
@@ -301,9 +296,10 @@ std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, con
         auto number = in.u32();
         if (!number)
             return InvalidParameter;
-        if (!findConnection(server, *number))
+        const ServerConnection* c = findConnection(server, *number);
+        if (!c)
             return BadStation;
-        reply = serverstats::agentConnStats(*number, sys.load);
+        reply = serverstats::agentConnStats(server, *c);
         return 0;
     }
 
@@ -336,9 +332,7 @@ std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, con
             return InvalidParameter;
         if (!mayOperate)
             return NoRights;
-        bool found = findConnection(server, *number) != nullptr;
-        if (found)
-            dropConnection(server, *number);
+        bool found = clearServerConnection(state, server, *number);
         reply = u32Bytes(found ? 0 : BadStation);
         return 0;
     }
@@ -351,14 +345,13 @@ std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, con
         if (!mayOperate)
             return NoRights;
         QList<std::uint32_t> idle;
-        for (const ServerConnection& c : server.connections) {
-            auto a = sys.activity.find(c.number);
-            if (a != sys.activity.end() && a->idleMinutes > 0 && a->idleMinutes >= *minutes &&
-                (*withOpenFiles || a->openFiles == 0))
+        // A connection counts as idle after a minute without requests at least.
+        std::uint32_t least = std::max<std::uint32_t>(*minutes, 1) * 60;
+        for (const ServerConnection& c : server.connections)
+            if (idleSecondsOf(server, c) >= least && (*withOpenFiles || openFileCount(server, c) == 0))
                 idle << c.number;
-        }
         for (std::uint32_t n : idle)
-            dropConnection(server, n);
+            clearServerConnection(state, server, n);
         reply = u32Bytes(std::uint32_t(idle.size()));
         return 0;
     }
@@ -370,7 +363,7 @@ std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, con
                 ++notLoggedIn;
             else
                 ++licensed;
-            if (sys.activity.value(c.number).idleMinutes >= InactiveMinutes)
+            if (idleSecondsOf(server, c) >= InactiveMinutes * 60)
                 ++inactive;
         }
         reply = u32Bytes(licensed) + u32Bytes(inactive) + u32Bytes(notLoggedIn) +

@@ -16,6 +16,7 @@
 namespace nwsim {
 
 struct Server;
+class SimState;
 
 namespace agent {
 
@@ -28,8 +29,8 @@ bool changesServer(std::uint8_t opcode);
 
 // 0 with the reply, or a completion code. capacity is the size of the
 // caller's reply buffer; no reply is longer.
-std::int32_t handleStd5(Server& server, ServerFiles& files, bool mayOperate, const QByteArray& request,
-                        std::uint16_t capacity, QByteArray& reply);
+std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, bool mayOperate,
+                        const QByteArray& request, std::uint16_t capacity, QByteArray& reply);
 
 } // namespace agent
 } // namespace nwsim

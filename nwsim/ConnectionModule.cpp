@@ -1,5 +1,6 @@
 #include "nwsim/ConnectionModule.h"
 
+#include "nwsim/ServerAddresses.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/CompletionCodes.h"
@@ -19,8 +20,10 @@ WorkstationConnection* SimModule::connectionOf(Session& session, std::uint32_t h
     if (it == session.handles.end())
         return nullptr;
     WorkstationConnection* conn = state_.findConnection(session.localUser, *it);
-    if (conn)
+    if (conn) {
+        session.traffic.ref = conn->ref;
         session.requestServer = conn->server;
+    }
     return conn;
 }
 
@@ -36,6 +39,17 @@ QByteArray u32Bytes(std::uint32_t v)
     wire::Writer w;
     w.u32(v);
     return w.data();
+}
+
+// The connection behind a handle for the roles the workstation answers
+// itself (the information items): no request reaches the server.
+WorkstationConnection* localConnection(SimState& state, Session& session, std::uint32_t handle)
+{
+    auto it = session.handles.find(handle);
+    WorkstationConnection* conn = it == session.handles.end() ? nullptr : state.findConnection(session.localUser, *it);
+    if (conn)
+        session.requestServer = conn->server; // faults for the server still act on it
+    return conn;
 }
 
 } // namespace
@@ -128,13 +142,13 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         return 0;
     }
     case Role::CheckConn:
-        return connectionOf(session, args.u32()) ? 0 : codes::INVALID_CONNECTION;
+        return localConnection(state_, session, args.u32()) ? 0 : codes::INVALID_CONNECTION;
     case Role::ConnInfoByHandle:
     case Role::ConnInfoByRef: {
         std::uint32_t id = args.u32();
         std::uint32_t item = args.u32();
         WorkstationConnection* conn = static_cast<Role>(role) == Role::ConnInfoByHandle
-                                          ? connectionOf(session, id)
+                                          ? localConnection(state_, session, id)
                                           : state_.findConnection(session.localUser, id);
         if (!conn)
             return codes::INVALID_CONNECTION;
@@ -171,11 +185,27 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
     case Role::AttachToServer: {
         QString server = args.name();
         QString user = args.name();
+        Server* srv = findServerByNameOrAddress(state_, server);
+        if (!srv)
+            return codes::NO_SERVER_ERROR;
         std::uint32_t ref = 0;
-        std::int32_t code = state_.attach(session.localUser, server, user, ref);
+        std::int32_t code = state_.attach(session.localUser, srv->name, user, ref);
         if (code == 0)
             out.u32(ref);
         return code;
+    }
+    case Role::DetachFromServer: {
+        std::uint32_t ref = args.u32();
+        WorkstationConnection* conn = state_.findConnection(session.localUser, ref);
+        Server* srv = conn ? state_.findServer(conn->server) : nullptr;
+        if (!srv)
+            return codes::INVALID_CONNECTION;
+        // Logs out and gives the number back: the server forgets the
+        // connection with its files, locks and handles.
+        if (!clearServerConnection(state_, *srv, conn->connNumber))
+            state_.detach(session.localUser, ref); // the server no longer has it: only the reference goes
+        session.handles.removeIf([ref](QMap<std::uint32_t, std::uint32_t>::iterator it) { return *it == ref; });
+        return 0;
     }
     default:
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;

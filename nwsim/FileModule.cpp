@@ -1,11 +1,14 @@
 #include "nwsim/FileModule.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/LinkOpenFiles.h"
 #include "nwsim/VolumeModule.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "platform/nwwire/Records.h"
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/CompletionCodes.h"
+
+#include <QFile>
 
 namespace nwsim {
 
@@ -34,11 +37,18 @@ OpenServerFile* FileModule::openFile(Session& session, std::uint32_t fileHandle,
     if (it == vs.files.end())
         return nullptr;
     *volume = volumes_->findMounted(it->server, it->volume);
-    if (!*volume) {
-        vs.files.erase(it); // its volume went away
+    if (!*volume || !it->lease->live()) {
+        vs.files.erase(it); // its volume went away, or its connection was cleared
         return nullptr;
     }
+    session.traffic.ref = it->ref;
+    session.requestServer = it->server;
     return &*it;
+}
+
+void FileModule::dropClosedFiles(VolumeSession& vs)
+{
+    vs.files.removeIf([](QMap<std::uint32_t, OpenServerFile>::iterator it) { return !it->lease->live(); });
 }
 
 std::int32_t FileModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
@@ -62,9 +72,12 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::INVALID_FILE_HANDLE;
         if (!f->canRead)
             return codes::NO_READ_PRIVILEGES;
-        if (!f->file->seek(offset))
+        QFile file(f->absolutePath);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
             return codes::DIRECTORY_IO_ERROR;
-        out.bytes(f->file->read(std::min(count, nwwire::MaxFileTransfer)));
+        QByteArray data = file.read(std::min(count, nwwire::MaxFileTransfer));
+        session.traffic.bytesRead += std::uint64_t(data.size());
+        out.bytes(data);
         return 0;
     }
     case Role::WriteFile:
@@ -80,7 +93,10 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
         if (data.size() > qsizetype(nwwire::MaxFileTransfer))
             return codes::INVALID_PARAMETER;
-        std::uint64_t oldSize = std::uint64_t(f->file->size());
+        QFile file(f->absolutePath);
+        if (!file.exists() || !file.open(QIODevice::ReadWrite))
+            return codes::DIRECTORY_IO_ERROR;
+        std::uint64_t oldSize = std::uint64_t(file.size());
         std::uint64_t newSize = static_cast<Role>(role) == Role::WriteFile
                                     ? std::max<std::uint64_t>(oldSize, std::uint64_t(position) + data.size())
                                     : position;
@@ -88,15 +104,23 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         if (code != 0)
             return code;
         bool ok = static_cast<Role>(role) == Role::WriteFile
-                      ? f->file->seek(position) && f->file->write(data) == data.size() && f->file->flush()
-                      : f->file->resize(qint64(position));
+                      ? file.seek(position) && file.write(data) == data.size() && file.flush()
+                      : file.resize(qint64(position));
         if (!ok)
             return codes::DIRECTORY_IO_ERROR;
+        session.traffic.bytesWritten += std::uint64_t(data.size());
         volume->touchModified(f->path, f->user);
         return 0;
     }
-    case Role::CloseFile:
-        return volumes_->session(session).files.remove(args.u32()) ? 0 : codes::INVALID_FILE_HANDLE;
+    case Role::CloseFile: {
+        VolumeSession& vs = volumes_->session(session);
+        auto it = vs.files.find(args.u32());
+        if (it == vs.files.end())
+            return codes::INVALID_FILE_HANDLE;
+        session.traffic.ref = it->ref;
+        vs.files.erase(it); // the lease goes with it: no longer listed as open
+        return 0;
+    }
     default:
         return pathRole(role, args, out, session);
     }
@@ -127,6 +151,13 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         bool writing = flags & (openflags::Write | openflags::Truncate);
         if (e.exists && e.isDir)
             return codes::GENERAL_FAILURE;
+        // Each link and each connection holds a bounded number of files.
+        VolumeSession& vs = volumes_->session(session);
+        if (vs.files.size() >= MaxOpenFilesPerLink)
+            dropClosedFiles(vs); // handles of cleared connections hold no place
+        if (vs.files.size() >= MaxOpenFilesPerLink ||
+            linkOpenFileCount(*srv, conn->connNumber) >= maxOpenFilesPerConnection(*srv))
+            return codes::NO_MORE_FILE_HANDLES;
         if (!e.exists) {
             if (!(flags & (openflags::Create | openflags::CreateNew)))
                 return codes::GENERAL_FAILURE;
@@ -152,11 +183,11 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
                     return codes::NO_OPEN_PRIVILEGES;
             }
         }
-        auto file = std::make_shared<QFile>(v->absolute(filePath));
-        if (!file->open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+        QFile file(v->absolute(filePath));
+        if (!file.open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly))
             return codes::DIRECTORY_IO_ERROR;
-        if (e.exists && (flags & openflags::Truncate) && file->size() > 0) {
-            file->resize(0);
+        if (e.exists && (flags & openflags::Truncate) && file.size() > 0) {
+            file.resize(0);
             v->touchModified(filePath, who.userId);
         }
         if (flags & openflags::Read) {
@@ -164,12 +195,24 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
             m.accessDate = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
             v->putMeta(filePath, m);
         }
-        volumes_->registerOpen(*v, filePath, file);
-        VolumeSession& vs = volumes_->session(session);
+        // Listed among the connection's open files as the server lists a
+        // file opened by a workstation: its access bits, no lock, open normal.
+        OpenFileEntry listed;
+        listed.path = v->displayPath(filePath, nwwire::ns::Long);
+        QString dos = v->displayPath(filePath, nwwire::ns::Dos);
+        if (dos != listed.path)
+            listed.dosPath = dos;
+        listed.access = std::uint8_t(((flags & openflags::Read) ? 0x01 : 0) | (writing ? 0x02 : 0));
+        listed.lockType = 0;
+        listed.lockFlag = 5;
+        listed.realPath = filePath;
+        auto lease = leaseOpenFile(state_, *srv, conn->connNumber, listed);
+        if (!lease)
+            return codes::INVALID_CONNECTION; // the connection went away
         std::uint32_t fh = vs.nextFile++;
-        vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, file,
-                                           bool(flags & openflags::Read), writing});
-        out.u32(fh).u32(std::uint32_t(std::min<qint64>(file->size(), 0xFFFFFFFF)));
+        vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, file.fileName(),
+                                           bool(flags & openflags::Read), writing, conn->ref, std::move(lease)});
+        out.u32(fh).u32(std::uint32_t(std::min<qint64>(file.size(), 0xFFFFFFFF)));
         return 0;
     }
     case Role::DeleteFile: {

@@ -24,6 +24,8 @@ private:
     // The open file behind a handle, null when the handle is unknown or
     // its volume was dismounted.
     OpenServerFile* openFile(Session& session, std::uint32_t fileHandle, Volume** volume);
+    // Forgets the link's files whose connection was cleared.
+    static void dropClosedFiles(VolumeSession& files);
 
     std::shared_ptr<VolumeStore> volumes_;
 };

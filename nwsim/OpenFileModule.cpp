@@ -1,5 +1,6 @@
 #include "nwsim/OpenFileModule.h"
 
+#include "nwsim/LinkOpenFiles.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
@@ -218,6 +219,7 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         return 0;
     }
     case Role::SimOpenFile: {
+        session.traffic = {}; // a test role: no traffic of the connection
         OpenFileEntry f;
         f.path = args.name();
         f.access = args.u8();
@@ -226,6 +228,8 @@ std::int32_t OpenFileModule::handle(std::uint16_t role, wire::Reader& args, wire
         ServerConnection* own = findServerConnection(*srv, conn->connNumber);
         if (!own || f.path.indexOf(u':') <= 0)
             return InvalidConnection;
+        if (own->details.openFiles.size() >= maxOpenFilesPerConnection(*srv))
+            return codes::NO_MORE_FILE_HANDLES;
         own->details.openFiles << f;
         state_.saveConnection(*srv, own->number);
         return 0;

@@ -235,8 +235,8 @@ std::unique_ptr<AgentProcess> openConnectionsScan(const AgentProcessContext& ctx
         e.address = encodeConnAddress(address).value_or(QByteArray(14, '\0'));
         e.loginTime = QByteArray(7, '\0');
         if (c) {
-            e.stats = statisticsOf(*c);
-            e.openFiles = static_cast<std::uint32_t>(c->details.openFiles.size());
+            e.stats = statisticsOf(ctx.server, *c);
+            e.openFiles = openFileCount(ctx.server, *c);
             if (!c->user.isEmpty())
                 e.loginTime = encodeLoginTime(c->details.loginTime);
         } else {

@@ -1,10 +1,11 @@
 #include "nwsim/ServerConnectionModel.h"
 
 #include "nwsim/SimState.h"
+#include "platform/nwwire/CompletionCodes.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 
 namespace nwsim {
@@ -109,22 +110,14 @@ QJsonArray writeOpenFiles(const QList<OpenFileEntry>& files)
 {
     QJsonArray out;
     for (const OpenFileEntry& f : files) {
+        if (f.linkFileId != 0)
+            continue; // held by a link, which ends with the simulator
         QJsonObject fo{{"path", f.path}, {"access", f.access}, {"lockType", f.lockType}, {"lockFlag", f.lockFlag}};
         if (!f.dosPath.isEmpty())
             fo.insert(QStringLiteral("dosPath"), f.dosPath);
         out << fo;
     }
     return out;
-}
-
-const QElapsedTimer& simulatorClock()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock;
 }
 
 bool isShortName(const QString& name)
@@ -240,27 +233,61 @@ void ServerConnSettings::writeJson(QJsonObject& so) const
     so.insert(QStringLiteral("serverOpenFiles"), writeOpenFiles(serverOpenFiles));
 }
 
-ConnStatistics statisticsOf(const ServerConnection& c)
+std::uint32_t idleSecondsOf(const Server& server, const ServerConnection& c)
 {
-    qint64 ms = simulatorClock().elapsed();
-    quint64 seconds = static_cast<quint64>(ms / 1000);
+    std::int64_t now = serverstats::simulatorMs();
+    if (c.details.lastRequestMs >= 0)
+        return static_cast<std::uint32_t>((now - c.details.lastRequestMs) / 1000);
+    std::int64_t idleAtStart = std::int64_t(server.system.activity.value(c.number).idleMinutes) * 60;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(idleAtStart + now / 1000, 0xFFFFFFFFll));
+}
+
+std::uint32_t openFileCount(const Server& server, const ServerConnection& c)
+{
+    return static_cast<std::uint32_t>(c.details.openFiles.size()) + server.system.activity.value(c.number).openFiles;
+}
+
+std::uint32_t serverOpenFileCount(const Server& server)
+{
+    auto n = static_cast<std::uint32_t>(server.connSettings.serverOpenFiles.size());
+    for (const ServerConnection& c : server.connections)
+        n += openFileCount(server, c);
+    return n;
+}
+
+ConnStatistics statisticsOf(const Server& server, const ServerConnection& c)
+{
     ConnStatistics s;
-    s.sampleTicks = static_cast<std::uint32_t>(std::llround(ms * 18.2 / 1000.0));
-    const ConnectionDetails& d = c.details;
-    if (c.user.isEmpty()) {
-        s.bytesRead = d.bytesRead;
-        s.bytesWritten = d.bytesWritten;
-        s.requests = d.requests;
-        s.inactivitySeconds = static_cast<std::uint32_t>(seconds + 60);
-        return s;
-    }
-    // Each connection has its own pace, so that rates differ in a list.
-    std::uint32_t n = c.number;
-    s.bytesRead = (d.bytesRead + static_cast<quint64>(ms) * (2048 + 512 * (n % 7)) / 1000) & 0xFFFFFFFFFFFFull;
-    s.bytesWritten = (d.bytesWritten + static_cast<quint64>(ms) * (512 + 128 * (n % 5)) / 1000) & 0xFFFFFFFFFFFFull;
-    s.requests = static_cast<std::uint32_t>(d.requests + static_cast<quint64>(ms) * (10 + n % 4) / 1000);
-    s.inactivitySeconds = static_cast<std::uint32_t>((seconds + n) % 30);
+    s.sampleTicks = static_cast<std::uint32_t>(std::llround(serverstats::simulatorMs() * 18.2 / 1000.0));
+    s.bytesRead = c.details.bytesRead & 0xFFFFFFFFFFFFull;
+    s.bytesWritten = c.details.bytesWritten & 0xFFFFFFFFFFFFull;
+    s.requests = c.details.requests;
+    s.inactivitySeconds = idleSecondsOf(server, c);
     return s;
+}
+
+std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
+                                 std::uint32_t& number)
+{
+    QList<std::uint32_t> taken;
+    taken.reserve(server.connections.size());
+    for (const ServerConnection& c : server.connections)
+        taken << c.number;
+    std::sort(taken.begin(), taken.end());
+    std::uint32_t lowest = 1; // the lowest number not taken
+    for (std::uint32_t n : taken) {
+        if (n > lowest)
+            break;
+        if (n == lowest)
+            ++lowest;
+    }
+    if (lowest > server.connSettings.maxConnections)
+        return nwwire::codes::NO_FREE_CONNECTION_SLOTS;
+    ServerConnection c{lowest, user, address, {}};
+    c.details.lastRequestMs = serverstats::simulatorMs(); // idle from now on
+    server.connections << c;
+    number = lowest;
+    return 0;
 }
 
 ServerConnection* findServerConnection(Server& server, std::uint32_t number)
@@ -406,6 +433,8 @@ bool clearServerConnection(SimState& state, Server& server, std::uint32_t number
     qsizetype removed = server.connections.removeIf([&](const ServerConnection& c) { return c.number == number; });
     if (removed == 0)
         return false;
+    if (server.system.activity.remove(number) > 0)
+        state.save(server); // a new connection under the number starts afresh
     state.dropWorkstationConnection(server.name, number);
     return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What a server knows of its connections beyond the connection table: login
-// times, statistics that move, the files a connection holds open with their
-// access and lock bytes, its logical and physical locks and semaphores and
-// its broadcast inbox; and per server the connection limit, busy opens and
-// the settings of the agent's remote processes. Read from the scenario
-// beside the connection entries (nwsim/README.md).
+// times, the statistics of their traffic, the files a connection holds open
+// with their access and lock bytes, its logical and physical locks and
+// semaphores and its broadcast inbox; and per server the connection limit,
+// busy opens, the server's traffic counters and the settings of the agent's
+// remote processes. Read from the scenario beside the connection entries
+// (nwsim/README.md).
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -28,6 +29,10 @@ struct OpenFileEntry {
     std::uint8_t access = 0x01; // access-rights bits
     std::uint8_t lockType = 0; // 0xFE lock, 0xFF share, else none
     std::uint8_t lockFlag = 5; // 5: open normal
+    // Non-zero for a file a link opened through the volume roles: it lives
+    // as long as the link's file handle (OpenFileLease) and is not saved.
+    std::uint64_t linkFileId = 0;
+    QString realPath; // of such a file: its path below the volume's folder
 };
 
 struct LogicalLockEntry {
@@ -56,10 +61,15 @@ struct ConnectionDetails {
     // false: the user is authenticating, not yet fully logged in.
     bool loggedIn = true;
     QDateTime loginTime = QDateTime::currentDateTime();
-    // Totals at the simulator's start; they grow while it runs.
+    // Totals of the connection's traffic: file bytes it read and wrote and
+    // the requests it made (the scenario may give totals to start from).
     quint64 bytesRead = 0;
     quint64 bytesWritten = 0;
     std::uint32_t requests = 0;
+    // When it made its last request, on the simulator's clock; -1 when it
+    // made none since the simulator started (then the scenario's
+    // connectionActivity tells how long it has been idle).
+    std::int64_t lastRequestMs = -1;
     QList<OpenFileEntry> openFiles;
     QList<LogicalLockEntry> logicalLocks;
     QList<PhysicalLockEntry> physicalLocks;
@@ -79,18 +89,28 @@ struct AgentProcessSettings {
     std::uint32_t slowMs = 0; // every process request waits this long
 };
 
+// What a server has served since the simulator started.
+struct ServerTraffic {
+    quint64 packetsReceived = 0;
+    quint64 packetsSent = 0;
+    quint64 requests = 0;
+    quint64 bytesRead = 0; // file bytes
+    quint64 bytesWritten = 0;
+};
+
 struct ServerConnSettings {
     std::uint16_t maxConnections = 250;
     std::uint32_t busyOpens = 0; // opens by name that answer 0x8819 before one succeeds
     AgentProcessSettings agent;
     QList<OpenFileEntry> serverOpenFiles; // held by connection 0, the server's own
     QList<std::uint16_t> broadcastCalls; // targets per broadcast call, for tests
+    ServerTraffic traffic; // not saved
 
     static ServerConnSettings fromJson(const QJsonObject& server, const QString& where);
     void writeJson(QJsonObject& server) const;
 };
 
-// The moving statistics of a connection at this moment.
+// The statistics of a connection at this moment.
 struct ConnStatistics {
     quint64 bytesRead = 0;
     quint64 bytesWritten = 0;
@@ -98,7 +118,14 @@ struct ConnStatistics {
     std::uint32_t inactivitySeconds = 0;
     std::uint32_t sampleTicks = 0; // clock ticks of 1/18.2 s since the simulator started
 };
-ConnStatistics statisticsOf(const ServerConnection& connection);
+ConnStatistics statisticsOf(const Server& server, const ServerConnection& connection);
+// Seconds since the connection's last request.
+std::uint32_t idleSecondsOf(const Server& server, const ServerConnection& connection);
+// The files the connection holds open: those listed, and those the
+// scenario's connectionActivity counts without naming them.
+std::uint32_t openFileCount(const Server& server, const ServerConnection& connection);
+// The open files of the whole server, its own included.
+std::uint32_t serverOpenFileCount(const Server& server);
 
 // What the server tells of the object logged in on a connection.
 struct ConnObject {
@@ -106,6 +133,12 @@ struct ConnObject {
     std::uint16_t type = 0;
     std::uint32_t id = 0;
 };
+
+// Adds a connection to the server's table under the lowest free number
+// (1 to the server's maximum) with nobody's traffic yet; 0, or
+// NO_FREE_CONNECTION_SLOTS when every number is taken.
+std::int32_t addServerConnection(Server& server, const QString& user, const QString& address,
+                                 std::uint32_t& number);
 
 // The connection with that number; connection 0 (the server's own) is no
 // entry of the table, so null for it too.
@@ -140,7 +173,9 @@ const OpenFileEntry* fileOfEntry(Server& server, std::uint32_t entry);
 QString leafName(const QString& name);
 
 // Removes the connection from the server and from every workstation table
-// that holds it; false when it was not in use or is connection 0.
+// that holds it: its open files close, its locks and semaphores go, and
+// the handles of links on it stop working; the number is free again.
+// False when it was not in use or is connection 0.
 bool clearServerConnection(SimState& state, Server& server, std::uint32_t number);
 
 } // namespace nwsim

@@ -1,9 +1,9 @@
 #include "nwsim/ServerConnectionModule.h"
 
-#include "platform/nwwire/Roles.h"
+#include "nwsim/ServerAddresses.h"
 #include "platform/nwwire/CompletionCodes.h"
+#include "platform/nwwire/Roles.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -174,14 +174,7 @@ std::int32_t ServerConnectionModule::openByName(wire::Reader& args, wire::Writer
     args.u32(); // name format
     args.u32(); // open state
     args.u32(); // transport type
-    Server* srv = state_.findServer(name);
-    if (!srv) {
-        QHostAddress wanted;
-        if (wanted.setAddress(name))
-            for (Server& s : state_.servers())
-                if (QHostAddress(s.address) == wanted)
-                    srv = &s;
-    }
+    Server* srv = findServerByNameOrAddress(state_, name);
     if (!srv)
         return NoSuchServer;
     if (srv->connSettings.busyOpens > 0) {

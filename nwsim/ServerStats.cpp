@@ -12,23 +12,29 @@ namespace nwsim::serverstats {
 
 namespace {
 
-const QElapsedTimer& simulatorClock()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock;
-}
-
 void put32(QByteArray& buffer, int offset, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         buffer[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// Counters of the record are 32 bits wide and wrap as the server's do.
+std::uint32_t low32(quint64 v)
+{
+    return static_cast<std::uint32_t>(v & 0xFFFFFFFFu);
+}
+
 } // namespace
+
+std::int64_t simulatorMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 int loadPercent(const LoadProfile& p)
 {
@@ -45,28 +51,31 @@ int loadPercentAt(const LoadProfile& p, double t)
 std::uint32_t uptimeSeconds(const LoadProfile& p)
 {
     return static_cast<std::uint32_t>(p.uptimeDays) * 86400u +
-           static_cast<std::uint32_t>(simulatorClock().elapsed() / 1000);
+           static_cast<std::uint32_t>(simulatorMs() / 1000);
 }
 
 QByteArray statisticsRecord(const Server& server, const LoadProfile& p)
 {
     QByteArray r(RecordSize, '\0');
-    std::uint32_t up = uptimeSeconds(p);
     int load = loadPercent(p);
-    std::uint32_t openFiles = 0;
-    for (const ConnActivity& a : server.system.activity)
-        openFiles += a.openFiles;
-    put32(r, 0, up);
+    const ServerTraffic& t = server.connSettings.traffic;
+    // Dirty cache buffers: one per file open for writing, as if each had
+    // unwritten data.
+    std::uint32_t writers = 0;
+    for (const ServerConnection& c : server.connections)
+        for (const OpenFileEntry& f : c.details.openFiles)
+            writers += (f.access & 0x02) ? 1 : 0;
+    put32(r, 0, uptimeSeconds(p));
     put32(r, 4, static_cast<std::uint32_t>(p.processors));
     put32(r, 8, static_cast<std::uint32_t>(load));
-    put32(r, 12, up * 37u);
-    put32(r, 16, up * 35u);
+    put32(r, 12, low32(t.packetsReceived));
+    put32(r, 16, low32(t.packetsSent));
     put32(r, 20, static_cast<std::uint32_t>(server.connections.size()));
-    put32(r, 24, 250);
-    put32(r, 28, openFiles);
+    put32(r, 24, server.connSettings.maxConnections);
+    put32(r, 28, serverOpenFileCount(server));
     put32(r, 32, 65536);
-    put32(r, 36, 10 + up % 50);
-    put32(r, 40, up * 120u);
+    put32(r, 36, std::min<std::uint32_t>(writers, 65536));
+    put32(r, 40, low32(t.requests));
     put32(r, IntervalTicksOffset, 1000);
     put32(r, BusyTicksOffset, static_cast<std::uint32_t>(load) * 10u);
     return r;
@@ -80,21 +89,22 @@ QByteArray agentServerInfo(const Server& server, const LoadProfile& p)
     put32(r, 48, static_cast<std::uint32_t>(server.major));
     put32(r, 52, static_cast<std::uint32_t>(server.minor));
     put32(r, 56, static_cast<std::uint32_t>(server.revision));
-    put32(r, 60, 250);
+    put32(r, 60, server.connSettings.maxConnections);
     put32(r, 64, static_cast<std::uint32_t>(server.connections.size()));
     (void)p;
     return r;
 }
 
-QByteArray agentConnStats(std::uint32_t connNumber, const LoadProfile& p)
+QByteArray agentConnStats(const Server& server, const ServerConnection& c)
 {
     QByteArray r(24, '\0');
-    std::uint32_t up = uptimeSeconds(p);
-    put32(r, 0, connNumber);
-    put32(r, 4, up * 512u * connNumber);
-    put32(r, 8, up * 128u * connNumber);
-    put32(r, 12, up * 3u * connNumber);
-    put32(r, 16, std::min<std::uint32_t>(up, 3600u * connNumber));
+    ConnStatistics s = statisticsOf(server, c);
+    qint64 connected = c.details.loginTime.isValid() ? c.details.loginTime.secsTo(QDateTime::currentDateTime()) : 0;
+    put32(r, 0, c.number);
+    put32(r, 4, low32(s.bytesRead));
+    put32(r, 8, low32(s.bytesWritten));
+    put32(r, 12, s.requests);
+    put32(r, 16, static_cast<std::uint32_t>(std::clamp<qint64>(connected, 0, 0xFFFFFFFFll)));
     return r;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Statistics of a simulated server that move over time: the processor
-// load follows a slow wave around a base value, counters grow with the
-// time the server has been up. Values are computed from the clock when
-// asked, so two readings a moment apart differ as a live server's do.
+// Statistics of a simulated server: the processor load follows a slow wave
+// around a base value; the counters (packets, requests, open files,
+// connections, bytes of each connection) are those of the traffic the
+// simulator has served (TrafficCounter), so they move only when clients do.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +12,7 @@
 namespace nwsim {
 
 struct Server;
+struct ServerConnection;
 
 struct LoadProfile {
     int base = 15; // percent
@@ -29,6 +30,10 @@ constexpr int RecordSize = 128;
 constexpr int IntervalTicksOffset = 116;
 constexpr int BusyTicksOffset = 120;
 
+// Milliseconds on the simulator's monotonic clock (started with the first
+// reading; the wire server reads it when it starts).
+std::int64_t simulatorMs();
+
 // The processor load now, 0 to 100.
 int loadPercent(const LoadProfile& profile);
 // The load at a time (seconds since 1970).
@@ -40,8 +45,8 @@ std::uint32_t uptimeSeconds(const LoadProfile& profile);
 QByteArray statisticsRecord(const Server& server, const LoadProfile& profile);
 // The agent's 68-byte server information.
 QByteArray agentServerInfo(const Server& server, const LoadProfile& profile);
-// The agent's 24-byte statistics of one connection.
-QByteArray agentConnStats(std::uint32_t connNumber, const LoadProfile& profile);
+// The agent's 24-byte statistics of one connection of the server.
+QByteArray agentConnStats(const Server& server, const ServerConnection& connection);
 // The agent's processor statistics, size bytes.
 QByteArray agentProcessorStats(const LoadProfile& profile, int size);
 

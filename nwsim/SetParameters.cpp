@@ -69,6 +69,8 @@ const Row rows[] = {
      "Maximum number of extended attributes of one file or directory"},
     {"Locks", "Maximum Record Locks Per Connection", Number, 0, 500, "", 10, 100000, 3,
      "Maximum number of record locks one connection can hold"},
+    {"Locks", "Maximum File Locks Per Connection", Number, 0, 250, "", 10, 1000, 3,
+     "Maximum number of open files and file locks one connection can hold"},
     {"Locks", "Maximum File Locks", Number, 0, 10000, "", 100, 1000000, 3,
      "Maximum number of open files and file locks the server keeps"},
     {"Transaction Tracking", "Auto TTS Backout Flag", Boolean, StartupOnly, 1, "", 0, 1, 3,

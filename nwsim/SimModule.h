@@ -16,6 +16,16 @@
 
 namespace nwsim {
 
+// What the request being served did, for the traffic counters: the
+// workstation connection (reference) it went to and the file bytes it
+// moved. The modules fill it; the wire server hands it to TrafficCounter
+// once the request is answered.
+struct RequestTraffic {
+    std::uint32_t ref = 0; // 0: no server connection (a local or control role)
+    quint64 bytesRead = 0;
+    quint64 bytesWritten = 0;
+};
+
 // One client link (one process of a local user).
 struct Session {
     QString localUser;
@@ -30,6 +40,7 @@ struct Session {
     // A module may hold back the reply of the request it serves (a slow
     // server); reset before every request.
     std::uint32_t replyDelayMs = 0;
+    RequestTraffic traffic;
     // The server the request reached through a connection handle ("" when
     // none); faults set for a server act on its requests. Reset before
     // every request.
@@ -55,6 +66,7 @@ public:
 
 protected:
     // The connection behind a handle of the session; null when invalid.
+    // The request counts as one to that connection's server.
     WorkstationConnection* connectionOf(Session& session, std::uint32_t handle);
     SimState& state_;
 };

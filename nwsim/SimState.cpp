@@ -283,6 +283,12 @@ Server SimState::readServer(const QJsonObject& so)
         c.number = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), where));
         if (c.number == 0)
             fail(where + QStringLiteral(": connection numbers start at 1"));
+        if (c.number > srv.connSettings.maxConnections)
+            fail(where + QStringLiteral(": connection %1 is above the maximum of %2")
+                             .arg(c.number)
+                             .arg(srv.connSettings.maxConnections));
+        if (findServerConnection(srv, c.number))
+            fail(where + QStringLiteral(": connection %1 is listed twice").arg(c.number));
         c.user = stripDot(text(co, "user", where));
         c.address = text(co, "address", where);
         c.details = ConnectionDetails::fromJson(co, where + QStringLiteral(" connection %1").arg(c.number));
@@ -1007,17 +1013,14 @@ void SimState::addStartConnections(WorkstationTable& t, QList<std::pair<Server*,
         Server* srv = findServer(co.value(QLatin1String("server")).toString());
         if (!srv)
             continue;
-        std::uint32_t number = 1;
-        for (const ServerConnection& c : srv->connections)
-            number = std::max(number, c.number + 1);
         WorkstationConnection wc;
-        wc.ref = t.nextRef++;
         wc.server = srv->name;
         wc.user = stripDot(co.value(QLatin1String("user")).toString());
-        wc.connNumber = number;
-        srv->connections << ServerConnection{number, wc.user, workstationAddress_};
+        if (addServerConnection(*srv, wc.user, workstationAddress_, wc.connNumber) != 0)
+            continue; // the server's table is full
+        wc.ref = t.nextRef++;
         t.connections << wc;
-        added.append({srv, number});
+        added.append({srv, wc.connNumber});
     }
 }
 
@@ -1059,11 +1062,10 @@ std::int32_t SimState::attach(const QString& localUser, const QString& serverNam
     if (!who.isEmpty() && userId(*srv, who) == 0)
         return codes::NO_SUCH_OBJECT;
     WorkstationTable& t = table(localUser);
-    std::uint32_t number = 1;
-    for (const ServerConnection& c : srv->connections)
-        number = std::max(number, c.number + 1);
+    std::uint32_t number = 0;
+    if (std::int32_t code = addServerConnection(*srv, who, workstationAddress_, number))
+        return code;
     WorkstationConnection wc{t.nextRef++, srv->name, who, number};
-    srv->connections << ServerConnection{number, who, workstationAddress_};
     t.connections << wc;
     ref = wc.ref;
     if (store_) {

@@ -116,7 +116,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         sys.lastAgentRequest = request;
         sys.lastAgentReplyCapacity = capacity;
         QByteArray reply;
-        std::int32_t code = agent::handleStd5(s, *files_, isOperator(s, conn->user) || isManager(s, conn->user),
+        std::int32_t code = agent::handleStd5(state_, s, *files_, isOperator(s, conn->user) || isManager(s, conn->user),
                                               request, capacity, reply);
         if (!request.isEmpty() && agent::changesServer(static_cast<std::uint8_t>(request[0])))
             state_.save(s);

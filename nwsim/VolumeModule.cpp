@@ -239,6 +239,11 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         if (!loc.entry.exists || !loc.entry.isDir)
             return codes::INVALID_PATH;
         VolumeSession& vs = volumes_->session(session);
+        // Handles on connections that were cleared or detached are ended:
+        // their numbers are free again.
+        vs.dirHandles.removeIf([&](QMap<std::uint8_t, DirHandle>::iterator it) {
+            return !state_.findConnection(session.localUser, it->ref);
+        });
         for (int n = 1; n <= 255; ++n)
             if (!vs.dirHandles.contains(std::uint8_t(n))) {
                 vs.dirHandles.insert(std::uint8_t(n),

@@ -236,31 +236,10 @@ VolumeSession& VolumeStore::session(Session& session)
     return *static_cast<VolumeSession*>(slot.get());
 }
 
-namespace {
-QString openKey(const Volume& volume, const QString& path)
-{
-    return volume.server() + u'|' + volume.name() + u'|' + path;
-}
-} // namespace
-
-void VolumeStore::registerOpen(const Volume& volume, const QString& path, const std::shared_ptr<QFile>& file)
-{
-    openFiles_.insert(openKey(volume, path), file);
-}
-
 bool VolumeStore::isOpen(const Volume& volume, const QString& path)
 {
-    QString key = openKey(volume, path);
-    bool open = false;
-    for (auto it = openFiles_.find(key); it != openFiles_.end() && it.key() == key;) {
-        if (it->expired()) {
-            it = openFiles_.erase(it);
-        } else {
-            open = true;
-            ++it;
-        }
-    }
-    return open;
+    Server* srv = state_.findServer(volume.server());
+    return srv && openByLink(*srv, volume.name(), path);
 }
 
 std::int32_t VolumeStore::locate(Session& s, const WorkstationConnection& conn, std::uint8_t dirHandle,

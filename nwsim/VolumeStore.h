@@ -6,12 +6,11 @@
 // metadata <VOL>.db and its deleted files <VOL>.salvage. A fresh start
 // (SimState::freshStart) empties that folder and puts the scenario's seed
 // on each volume: files, trustees, folder limits and user restrictions.
+#include "nwsim/LinkOpenFiles.h"
 #include "nwsim/SimModule.h"
 #include "nwsim/Volume.h"
 
-#include <QFile>
 #include <QMap>
-#include <QMultiHash>
 #include <memory>
 #include <vector>
 
@@ -25,14 +24,20 @@ struct DirHandle {
     int nameSpace = 0;
 };
 
+// A file a link opened. The file on disk is opened for each read and
+// write only, so that no link holds descriptors of the simulator.
 struct OpenServerFile {
     QString server;
     QString volume;
     QString path;
     std::uint32_t user = 0; // who opened it
-    std::shared_ptr<QFile> file;
+    QString absolutePath;
     bool canRead = false;
     bool canWrite = false;
+    std::uint32_t ref = 0; // the workstation connection it was opened on
+    // Lists it among the connection's open files; no longer live once the
+    // connection was cleared.
+    std::shared_ptr<OpenFileLease> lease;
 };
 
 // What one link holds open.
@@ -68,7 +73,6 @@ public:
     VolumeSession& session(Session& session);
 
     // Files open on any link: an open file is neither deleted nor renamed.
-    void registerOpen(const Volume& volume, const QString& path, const std::shared_ptr<QFile>& file);
     bool isOpen(const Volume& volume, const QString& path);
 
     // Looks up a request's path: "VOL:DIR\NAME" (an optional "SERVER\" or
@@ -84,7 +88,6 @@ private:
 
     SimState& state_;
     std::vector<std::unique_ptr<Volume>> volumes_;
-    QMultiHash<QString, std::weak_ptr<QFile>> openFiles_; // "SERVER|VOL|path"
 };
 
 } // namespace nwsim

@@ -76,7 +76,7 @@ struct WireServer::Link {
 };
 
 WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
-    : QObject(parent), state_(state), options_(options), server_(new QTcpServer(this)),
+    : QObject(parent), state_(state), options_(options), traffic_(state), server_(new QTcpServer(this)),
       account_(accountOf(geteuid())), processes_(std::make_unique<RemoteProcessModule>(state))
 {
     auto volumes = std::make_shared<VolumeStore>(state_);
@@ -267,6 +267,7 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     std::uint16_t role = 0;
     session.replyDelayMs = 0;
     session.requestServer.clear();
+    session.traffic = {};
     try {
         role = args.u16();
         if (role == std::uint16_t(Role::Hello)) {
@@ -313,6 +314,7 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
         }
     }
 
+    traffic_.count(session);
     wire::Writer head;
     head.i32(code);
     reply(link, wire::frame(head.data() + (code == 0 ? out.data() : QByteArray())), delay);

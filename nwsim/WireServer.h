@@ -10,6 +10,7 @@
 #include "nwsim/RoleTable.h"
 #include "nwsim/SimModule.h"
 #include "nwsim/SimState.h"
+#include "nwsim/TrafficCounter.h"
 
 #include <QHash>
 #include <QObject>
@@ -75,6 +76,7 @@ private:
 
     SimState& state_;
     WireOptions options_;
+    TrafficCounter traffic_;
     QTcpServer* server_;
     // The account of the simulator's user: the local user of every link.
     QString account_;

@@ -94,7 +94,7 @@ TEST(AgentConnectionScan, FortyFiveConnectionsInBatchesGiveTheLinesOfTheLibraryW
     }
 }
 
-TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndMovingStatistics)
+TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndStatisticsOfTraffic)
 {
     conntest::Switches switches;
     QJsonObject jsmith = connection(1, "jsmith.sales.corp", "10.40.0.11");
@@ -127,21 +127,22 @@ TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndMovingStatistics)
     EXPECT_EQ(r.loginDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 45, 12)));
     EXPECT_FALSE(first[2].loginDateTime().isValid());
     EXPECT_EQ(FormatConnAddress(1, false, r.address, true), "10.40.0.11");
-    EXPECT_GE(r.bytesRead, 1000000u);
+    EXPECT_EQ(r.bytesRead, 1000000u); // the scenario's total
 
-    // The statistics of a logged-in connection grow between two samples.
+    // Statistics follow traffic, not the clock: our own connection counts
+    // the requests of the scan; connection 1 makes none and stays as it was.
     QDeadlineTimer deadline(5000);
     QList<TConnInfoRec> later;
     do {
         QThread::msleep(60);
         later = fetch();
-    } while (later.size() == 4 && (later[1].sampleTicks == r.sampleTicks || later[1].totalRequests == r.totalRequests) &&
-             !deadline.hasExpired());
+    } while (later.size() == 4 && later[1].sampleTicks == r.sampleTicks && !deadline.hasExpired());
     ASSERT_EQ(later.size(), 4);
     EXPECT_GT(later[1].sampleTicks, r.sampleTicks);
     EXPECT_GT(later[1].sampleMs(), r.sampleMs());
-    EXPECT_GT(later[1].bytesRead, r.bytesRead);
-    EXPECT_GT(later[1].totalRequests, r.totalRequests);
+    EXPECT_EQ(later[1].bytesRead, r.bytesRead);
+    EXPECT_EQ(later[1].totalRequests, r.totalRequests);
+    EXPECT_GT(later[3].totalRequests, first[3].totalRequests);
 }
 
 TEST(AgentConnectionScan, AgentWithoutCommandSevenListsUsersThroughCommandTwo)

@@ -112,6 +112,13 @@ NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnR
     return request(ClientLibrary::ClxWin32, Role::AttachToServer, w, [&](wire::Reader& r) { ref = r.u32(); });
 }
 
+NWCCODE DetachFromServer(ConnRef ref)
+{
+    wire::Writer w;
+    w.u32(ref);
+    return request(ClientLibrary::ClxWin32, Role::DetachFromServer, w);
+}
+
 NWCCODE GetConnAddress(ConnHandle handle, std::uint32_t connNumber, ConnAddressRecord& address)
 {
     wire::Writer w;
