@@ -327,7 +327,8 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     wire::Writer head;
     head.i32(code);
     QByteArray frame = wire::frame(head.data() + (code == 0 ? out.data() : QByteArray()));
-    if (store && store->queuedSeq() != queuedBefore && store->committedSeq() < store->queuedSeq()) {
+    const bool changed = store && store->queuedSeq() != queuedBefore;
+    if (changed && role != std::uint16_t(Role::Hello) && store->committedSeq() < store->queuedSeq()) {
         link->replyPending = true;
         held_.push_back({store->queuedSeq(), link, std::move(frame), delay});
         return;
