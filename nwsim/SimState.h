@@ -200,6 +200,10 @@ public:
     bool freshStart() const { return freshStart_; }
     // Where changes are saved; null when nothing is.
     StateStore* store() const { return store_.get(); }
+    // After a change the store could not write (reported later, by the
+    // store's writer): nothing counts as saved, so the next change of each
+    // record writes it again.
+    void forgetSaved() { prints_.clear(); }
     // Records that the volumes hold their seeds.
     void markVolumesSeeded();
     // The data folder ("" for a state that is not saved).

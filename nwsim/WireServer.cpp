@@ -368,6 +368,8 @@ void WireServer::releaseSaved()
         HeldReply held = std::move(held_.front());
         held_.pop_front();
         const bool failed = store->failed(held.seq);
+        if (failed)
+            state_.forgetSaved();
         auto link = held.link.lock();
         if (!link || link->closed)
             continue;
