@@ -11,6 +11,15 @@ namespace nwsim {
 
 namespace {
 
+// Tells parameter tables apart by their names and values.
+std::size_t parameterListHash(const QList<SetParameter>& parameters)
+{
+    std::size_t h = std::size_t(parameters.size());
+    for (const SetParameter& p : parameters)
+        h = h * 31 + qHash(p.name) + std::size_t(p.value) + qHash(p.text);
+    return h;
+}
+
 struct Row {
     const char* category;
     const char* name;
@@ -321,6 +330,9 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
             p.value = static_cast<std::int64_t>(o.value(QLatin1String("value")).toDouble());
         s.parameters_ << p;
     }
+    // Servers whose parameters are alike share one table until one changes.
+    s.categories_ = pooled(s.categories_);
+    s.parameters_ = pooledList(s.parameters_, parameterListHash);
     return s;
 }
 

@@ -44,6 +44,8 @@ struct SetParameter {
     QByteArray rawValue() const;
     // The value as the console shows it ("ON", "5000", "+1:00:00").
     QString displayValue() const;
+
+    bool operator==(const SetParameter&) const = default;
 };
 
 class SetParameters {
