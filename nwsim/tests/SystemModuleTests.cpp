@@ -177,6 +177,39 @@ TEST(NwsimConsole, NcfFilesChangeTheServerAndAreRecorded)
     ASSERT_TRUE(files.read(s, "DOSFAT_C:\\NWSERVER\\STARTUP.NCF"));
 }
 
+TEST(NwsimConsole, RecordKeepsTheNewestEntriesWithinItsBounds)
+{
+    SimState state = stateOf(R"({"servers":[{"name":"FS9","version":"6.50"}]})");
+    Server& s = *state.findServer("FS9");
+    MemoryServerFiles files;
+    const QList<ConsoleEntry>& log = s.system.console;
+    auto textOf = [&] {
+        qsizetype chars = 0;
+        for (const ConsoleEntry& e : log)
+            chars += e.command.size() + e.response.size();
+        return chars;
+    };
+    // Many short commands: at most 1000 entries, the newest last.
+    for (int i = 0; i < 1200; ++i)
+        console::runCommand(s, files, QStringLiteral("SET Maximum File Locks = %1").arg(1000 + i));
+    ASSERT_EQ(log.size(), 1000);
+    EXPECT_EQ(log.first().command, "SET Maximum File Locks = 1200");
+    EXPECT_EQ(log.last().command, "SET Maximum File Locks = 2199");
+    EXPECT_EQ(log.last().response, "Maximum File Locks set to 2199");
+    EXPECT_EQ(s.system.consoleChars, textOf());
+    // Long commands: the text is bounded too, and one longer than the
+    // bound alone is still kept as the newest.
+    for (int i = 0; i < 40; ++i)
+        console::runCommand(s, files, QStringLiteral("REM %1 ").arg(i) + QString(4000, u'x'));
+    EXPECT_LE(textOf(), 64 * 1024);
+    EXPECT_GT(textOf(), 60 * 1024);
+    EXPECT_TRUE(log.last().command.startsWith("REM 39 "));
+    EXPECT_EQ(s.system.consoleChars, textOf());
+    console::runCommand(s, files, QString(100000, u'y'));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(s.system.consoleChars, textOf());
+}
+
 TEST(NwsimScenario, SystemKeysAreCheckedAndSurviveSaving)
 {
     struct Case {
