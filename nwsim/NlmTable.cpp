@@ -307,12 +307,18 @@ void NlmTable::setLoaded(const QList<SimNlm>& modules)
         registerServices(m);
         loaded_ << m;
     }
-    loaded_ = pooledList(loaded_, moduleListHash);
+    loaded_ = pooledValue(loaded_, moduleListHash);
+    extensions_ = pooledValue(extensions_, [](const QList<RegisteredExtension>& list) {
+        std::size_t h = std::size_t(list.size());
+        for (const RegisteredExtension& e : list)
+            h = h * 31 + qHash(e.service.name) + e.id;
+        return h;
+    });
 }
 
 void NlmTable::setModuleFiles(const QList<SimNlm>& files)
 {
-    moduleFiles_ = pooledList(files, moduleListHash);
+    moduleFiles_ = pooledValue(files, moduleListHash);
 }
 
 const SimNlm* NlmTable::findLoaded(const QString& name) const

@@ -66,6 +66,8 @@ struct RegisteredExtension {
     SimService service;
     std::uint32_t id = 0;
     QString owner; // file name of the module that registered it
+
+    bool operator==(const RegisteredExtension&) const = default;
 };
 
 // The text of a module-marker file: the stand-in for an NLM file on the

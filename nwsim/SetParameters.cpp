@@ -332,7 +332,7 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
     }
     // Servers whose parameters are alike share one table until one changes.
     s.categories_ = pooled(s.categories_);
-    s.parameters_ = pooledList(s.parameters_, parameterListHash);
+    s.parameters_ = pooledValue(s.parameters_, parameterListHash);
     return s;
 }
 

@@ -20,7 +20,7 @@ QStringList pooled(const QStringList& texts)
     out.reserve(texts.size());
     for (const QString& t : texts)
         out << pooled(t);
-    return pooledList(out, [](const QStringList& l) { return std::size_t(qHash(l.join(QChar(1)))); });
+    return pooledValue(out, [](const QStringList& l) { return std::size_t(qHash(l.join(QChar(1)))); });
 }
 
 } // namespace nwsim

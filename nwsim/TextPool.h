@@ -16,20 +16,22 @@ namespace nwsim {
 QString pooled(const QString& text);
 QStringList pooled(const QStringList& texts);
 
-// The pool's copy of a list equal to list (elements compared with ==),
-// keeping list itself when none is; hashOf tells lists apart cheaply. The
-// list is squeezed first so that it keeps no spare capacity.
-template <class T, class Hash>
-QList<T> pooledList(QList<T> list, Hash hashOf)
+// The pool's copy of an implicitly shared container equal to value
+// (compared with ==), keeping value itself when none is; hashOf tells
+// values apart cheaply. A list is squeezed first so that it keeps no spare
+// capacity.
+template <class Container, class Hash>
+Container pooledValue(Container value, Hash hashOf)
 {
-    static QMultiHash<std::size_t, QList<T>> pool;
-    std::size_t key = hashOf(list);
+    static QMultiHash<std::size_t, Container> pool;
+    std::size_t key = hashOf(value);
     for (auto it = pool.constFind(key); it != pool.constEnd() && it.key() == key; ++it)
-        if (*it == list)
+        if (*it == value)
             return *it;
-    list.squeeze();
-    pool.insert(key, list);
-    return list;
+    if constexpr (requires { value.squeeze(); })
+        value.squeeze();
+    pool.insert(key, value);
+    return value;
 }
 
 } // namespace nwsim
