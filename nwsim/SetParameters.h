@@ -70,6 +70,8 @@ public:
     QJsonArray categoriesJson() const;
 
 private:
+    qsizetype indexOf(const QString& name) const;
+
     QStringList categories_;
     QList<SetParameter> parameters_;
 };

@@ -177,6 +177,37 @@ TEST(NwsimConsole, NcfFilesChangeTheServerAndAreRecorded)
     ASSERT_TRUE(files.read(s, "DOSFAT_C:\\NWSERVER\\STARTUP.NCF"));
 }
 
+TEST(NwsimConsole, ServersAlikeShareTablesButChangeOnlyTheirOwn)
+{
+    QString alike = R"("version":"6.50", "searchPaths":["SYS:SYSTEM"],
+        "moduleFiles":["MONITOR.NLM","NWSNUT.NLM"], "nlms":["CLIB.NLM"])";
+    SimState state =
+        stateOf(QStringLiteral(R"({"servers":[{"name":"FS1",%1}, {"name":"FS2",%1}]})").arg(alike).toUtf8().constData());
+    Server& a = *state.findServer("FS1");
+    Server& b = *state.findServer("FS2");
+    MemoryServerFiles files;
+    // One copy of each table for both (the same data, not only equal).
+    EXPECT_EQ(a.system.set.parameters().constData(), b.system.set.parameters().constData());
+    EXPECT_EQ(a.system.nlms.loaded().constData(), b.system.nlms.loaded().constData());
+    EXPECT_EQ(a.system.nlms.moduleFiles().constData(), b.system.nlms.moduleFiles().constData());
+    qsizetype modules = b.system.nlms.loaded().size();
+
+    // A shown value, a refused one and an unchanged one change nothing.
+    console::runCommand(a, files, "SET Maximum File Locks");
+    console::runCommand(a, files, "SET Maximum File Locks = 5");
+    EXPECT_EQ(a.system.set.parameters().constData(), b.system.set.parameters().constData());
+
+    EXPECT_EQ(console::runCommand(a, files, "SET Maximum File Locks = 20000"), "Maximum File Locks set to 20000");
+    console::runCommand(a, files, "LOAD MONITOR");
+    console::runCommand(a, files, "SEARCH ADD SYS:APPS");
+    EXPECT_EQ(a.system.set.find("Maximum File Locks")->value, 20000);
+    EXPECT_NE(b.system.set.find("Maximum File Locks")->value, 20000);
+    EXPECT_NE(a.system.nlms.findLoaded("MONITOR"), nullptr);
+    EXPECT_EQ(b.system.nlms.findLoaded("MONITOR"), nullptr);
+    EXPECT_EQ(b.system.nlms.loaded().size(), modules);
+    EXPECT_EQ(a.system.searchPaths.size(), b.system.searchPaths.size() + 1);
+}
+
 TEST(NwsimConsole, RecordKeepsTheNewestEntriesWithinItsBounds)
 {
     SimState state = stateOf(R"({"servers":[{"name":"FS9","version":"6.50"}]})");
