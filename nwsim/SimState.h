@@ -198,6 +198,8 @@ public:
     // True when the state came from the scenario (no saved state, or reset)
     // or the volumes were never seeded: volumes start from their seeds then.
     bool freshStart() const { return freshStart_; }
+    // Where changes are saved; null when nothing is.
+    StateStore* store() const { return store_.get(); }
     // Records that the volumes hold their seeds.
     void markVolumesSeeded();
     // The data folder ("" for a state that is not saved).

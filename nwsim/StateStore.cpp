@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace nwsim {
 
 namespace {
@@ -40,6 +42,7 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
             db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY seq");
         selectOwner_ = std::make_unique<SqliteStatement>(
             db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY seq");
+        writer_ = std::thread([this] { writerLoop(); });
     } catch (...) {
         upsert_.reset();
         delete_.reset();
@@ -52,6 +55,13 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
 
 StateStore::~StateStore()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        listener_ = nullptr;
+    }
+    wake_.notify_one();
+    writer_.join(); // the writer empties the queue first
     upsert_.reset();
     delete_.reset();
     select_.reset();
@@ -66,6 +76,8 @@ QString StateStore::group(const QString& kind, const QString& owner)
 
 bool StateStore::isEmpty()
 {
+    flush();
+    std::lock_guard db(dbMutex_);
     SqliteStatement s(db_, "SELECT 1 FROM records LIMIT 1");
     bool any = s.step();
     if (any)
@@ -75,6 +87,8 @@ bool StateStore::isEmpty()
 
 QList<StateStore::Record> StateStore::records(const QString& kind)
 {
+    flush();
+    std::lock_guard db(dbMutex_);
     QList<Record> out;
     select_->bind(1, kind);
     while (select_->step()) {
@@ -87,6 +101,8 @@ QList<StateStore::Record> StateStore::records(const QString& kind)
 
 QList<StateStore::Record> StateStore::records(const QString& kind, const QString& owner)
 {
+    flush();
+    std::lock_guard db(dbMutex_);
     QList<Record> out;
     selectOwner_->bind(1, kind).bind(2, owner);
     while (selectOwner_->step()) {
@@ -99,6 +115,8 @@ QList<StateStore::Record> StateStore::records(const QString& kind, const QString
 
 bool StateStore::contains(const QString& kind, const QString& owner, const QString& name)
 {
+    flush();
+    std::lock_guard db(dbMutex_);
     SqliteStatement s(db_, "SELECT 1 FROM records WHERE kind = ?1 AND owner = ?2 AND name = ?3");
     s.bind(1, kind).bind(2, owner).bind(3, name);
     bool found = s.step();
@@ -124,7 +142,7 @@ void StateStore::put(const QString& kind, const QString& owner, const QString& n
         }
     }
     Change change(*this);
-    upsert_->bind(1, kind).bind(2, owner).bind(3, name).bind(4, nextSeq_++).bind(5, body).run();
+    tx_.push_back({Op::Upsert, kind, owner, name, nextSeq_++, body});
     pending_[g].insert(name, h);
     pendingRemoved_[g].remove(name);
     change.commit();
@@ -137,7 +155,7 @@ void StateStore::remove(const QString& kind, const QString& owner, const QString
     if (!known || pendingRemoved_.value(g).contains(name))
         return;
     Change change(*this);
-    delete_->bind(1, kind).bind(2, owner).bind(3, name).run();
+    tx_.push_back({Op::Delete, kind, owner, name, 0, {}});
     pending_[g].remove(name);
     pendingRemoved_[g].insert(name);
     change.commit();
@@ -155,15 +173,17 @@ void StateStore::removeOthers(const QString& kind, const QString& owner, const Q
 void StateStore::clear()
 {
     Change change(*this);
-    sqlite::exec(db_, "DELETE FROM records");
+    tx_.clear(); // nothing written before in this transaction survives it
+    pending_.clear();
+    pendingRemoved_.clear();
+    tx_.push_back({Op::Clear, {}, {}, {}, 0, {}});
+    txClears_ = true;
     change.commit();
-    written_.clear();
 }
 
 void StateStore::begin()
 {
-    if (depth_++ == 0)
-        sqlite::exec(db_, "BEGIN IMMEDIATE");
+    ++depth_;
 }
 
 void StateStore::commit()
@@ -172,7 +192,8 @@ void StateStore::commit()
         throw StorageError("storage: the change was rolled back");
     if (--depth_ > 0)
         return;
-    sqlite::exec(db_, "COMMIT");
+    if (txClears_)
+        written_.clear();
     for (auto g = pendingRemoved_.cbegin(); g != pendingRemoved_.cend(); ++g)
         for (const QString& name : *g)
             written_[g.key()].remove(name);
@@ -183,17 +204,48 @@ void StateStore::commit()
     }
     pending_.clear();
     pendingRemoved_.clear();
+    txClears_ = false;
+    if (tx_.empty())
+        return;
+    std::uint64_t seq = 0;
+    bool wait = false;
+    {
+        std::lock_guard lock(mutex_);
+        seq = ++queued_;
+        queue_.push_back({seq, std::move(tx_)});
+        wait = !listener_;
+    }
+    tx_.clear();
+    wake_.notify_one();
+    if (!wait)
+        return;
+    std::string error;
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return committed_ >= seq; });
+        if (failed_.erase(seq) == 0)
+            return;
+        error = lastError_;
+    }
+    rereadWritten();
+    throw StorageError(error);
 }
 
 void StateStore::rollback()
 {
-    // An inner change that fails ends the whole transaction; what the file
-    // holds is read again, as clear() may have forgotten it.
+    // Nothing of the transaction has reached the writer yet.
     depth_ = 0;
+    tx_.clear();
+    txClears_ = false;
     pending_.clear();
     pendingRemoved_.clear();
-    if (!sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void StateStore::rereadWritten()
+{
+    // After a failed transaction what the file holds is read again.
+    flush();
+    std::lock_guard db(dbMutex_);
     written_.clear();
     try {
         SqliteStatement s(db_, "SELECT kind, owner, name, body FROM records");
@@ -201,6 +253,94 @@ void StateStore::rollback()
             written_[group(s.text(0), s.text(1))].insert(s.text(2), hashOf(s.blob(3)));
     } catch (const StorageError&) {
         // Unknown records are written again on their next change.
+    }
+}
+
+std::uint64_t StateStore::committedSeq() const
+{
+    std::lock_guard lock(mutex_);
+    return committed_;
+}
+
+bool StateStore::failed(std::uint64_t seq)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_.erase(seq) == 0)
+            return false;
+        std::fprintf(stderr, "nwsim: a change was not saved: %s\n", lastError_.c_str());
+    }
+    rereadWritten();
+    return true;
+}
+
+void StateStore::setCommitListener(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void StateStore::flush()
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return committed_ >= queued_; });
+}
+
+void StateStore::apply(const Op& op)
+{
+    switch (op.op) {
+    case Op::Upsert:
+        upsert_->bind(1, op.kind).bind(2, op.owner).bind(3, op.name).bind(4, op.seq).bind(5, op.body).run();
+        break;
+    case Op::Delete:
+        delete_->bind(1, op.kind).bind(2, op.owner).bind(3, op.name).run();
+        break;
+    case Op::Clear:
+        sqlite::exec(db_, "DELETE FROM records");
+        break;
+    }
+}
+
+void StateStore::writerLoop()
+{
+    for (;;) {
+        std::deque<Batch> work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            work.swap(queue_);
+        }
+        // Whatever waited is written in one transaction: the callers of
+        // all of it hear of it only after the one commit.
+        std::string error;
+        {
+            std::lock_guard db(dbMutex_);
+            try {
+                sqlite::exec(db_, "BEGIN IMMEDIATE");
+                for (const Batch& batch : work)
+                    for (const Op& op : batch.ops)
+                        apply(op);
+                sqlite::exec(db_, "COMMIT");
+            } catch (const std::exception& e) {
+                error = e.what();
+                if (!sqlite3_get_autocommit(db_))
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        std::lock_guard lock(mutex_);
+        committed_ = work.back().seq;
+        if (!error.empty()) {
+            lastError_ = error;
+            for (const Batch& batch : work)
+                failed_.insert(batch.seq);
+        }
+        done_.notify_all();
+        // Under the lock, so that a listener being unset is never called
+        // afterwards; it only posts a note to its own thread.
+        if (listener_)
+            listener_();
     }
 }
 
@@ -218,8 +358,8 @@ StateStore::Change::~Change()
 
 void StateStore::Change::commit()
 {
+    open_ = false; // a failure to save is not undone by a rollback
     store_.commit();
-    open_ = false;
 }
 
 } // namespace nwsim

@@ -6,13 +6,28 @@
 // is written only when its bytes differ from those last written or read,
 // and the records of one change are written in one transaction, so a
 // change costs what it touched and a kill never leaves half of it.
+//
+// Transactions are written to the file by a thread of the store's own, so
+// the caller goes on while the disk is busy. By default commit() waits for
+// its transaction; once a commit listener is set it returns at once and the
+// listener is told (on the writer's thread) when more have reached the
+// file: whoever acknowledges a change waits for committedSeq() to pass the
+// queuedSeq() the change left.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 
@@ -50,6 +65,19 @@ public:
     // Drops every record.
     void clear();
 
+    // The number of the last transaction handed to the writer, and of the
+    // last one in the file (or failed: see failed()).
+    std::uint64_t queuedSeq() const { return queued_; }
+    std::uint64_t committedSeq() const;
+    // Whether the transaction of that number failed to reach the file
+    // (asked once: the answer is forgotten).
+    bool failed(std::uint64_t seq);
+    // Called on the writer's thread after transactions reached the file;
+    // with none set, commit() waits and throws on failure.
+    void setCommitListener(std::function<void()> listener);
+    // Waits until every handed transaction is in the file.
+    void flush();
+
     // The writes between begin() and commit() form one transaction;
     // a Change left without commit() rolls them back.
     class Change {
@@ -66,11 +94,24 @@ public:
     };
 
 private:
+    struct Op {
+        enum Kind { Upsert, Delete, Clear } op;
+        QString kind, owner, name;
+        std::int64_t seq = 0;
+        QByteArray body;
+    };
+    struct Batch {
+        std::uint64_t seq;
+        std::vector<Op> ops;
+    };
     using Written = QHash<QString, size_t>; // name -> hash of the body
     static QString group(const QString& kind, const QString& owner);
     void begin();
     void commit();
     void rollback();
+    void rereadWritten();
+    void writerLoop();
+    void apply(const Op& op);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqliteStatement> upsert_, delete_, select_, selectOwner_;
@@ -81,6 +122,20 @@ private:
     QHash<QString, QSet<QString>> pendingRemoved_;
     int depth_ = 0;
     std::int64_t nextSeq_ = 1;
+    std::vector<Op> tx_; // the open transaction's writes
+    bool txClears_ = false;
+
+    // Shared with the writer thread.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Batch> queue_;
+    std::uint64_t queued_ = 0, committed_ = 0;
+    std::set<std::uint64_t> failed_;
+    std::string lastError_;
+    std::function<void()> listener_;
+    bool stopping_ = false;
+    std::mutex dbMutex_; // the connection: the writer's while it writes
+    std::thread writer_;
 };
 
 } // namespace nwsim

@@ -8,6 +8,7 @@
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
+#include "nwsim/StateStore.h"
 #include "nwsim/SystemModule.h"
 #include "nwsim/VolumeModule.h"
 #include "nwsim/VolumeServerFiles.h"
@@ -102,6 +103,10 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
     for (auto& module : modules_)
         roles_.add(*module);
 
+    if (StateStore* store = state_.store())
+        store->setCommitListener([this] {
+            QMetaObject::invokeMethod(this, &WireServer::releaseSaved, Qt::QueuedConnection);
+        });
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
     // Out of descriptors: stop accepting for a moment instead of spinning.
     QObject::connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -113,6 +118,8 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
 
 WireServer::~WireServer()
 {
+    if (StateStore* store = state_.store())
+        store->setCommitListener({});
     for (const auto& link : std::as_const(links_))
         link->closed = true;
 }
@@ -261,6 +268,8 @@ std::int32_t WireServer::route(Link& link, std::uint16_t role, wire::Reader& arg
 void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& body)
 {
     Session& session = link->session;
+    StateStore* store = state_.store();
+    const std::uint64_t queuedBefore = store ? store->queuedSeq() : 0;
     wire::Reader args(body);
     wire::Writer out;
     std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
@@ -317,7 +326,14 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     traffic_.count(session);
     wire::Writer head;
     head.i32(code);
-    reply(link, wire::frame(head.data() + (code == 0 ? out.data() : QByteArray())), delay);
+    QByteArray frame = wire::frame(head.data() + (code == 0 ? out.data() : QByteArray()));
+    const bool changed = store && store->queuedSeq() != queuedBefore;
+    if (changed && role != std::uint16_t(Role::Hello) && store->committedSeq() < store->queuedSeq()) {
+        link->replyPending = true;
+        held_.push_back({store->queuedSeq(), link, std::move(frame), delay});
+        return;
+    }
+    reply(link, frame, delay);
     if (role == std::uint16_t(Role::Hello) && !session.greeted) {
         link->socket->flush();
         drop(link); // a refused hello ends the link
@@ -340,6 +356,30 @@ void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& fram
         held->replyPending = false;
         readFrom(held);
     });
+}
+
+void WireServer::releaseSaved()
+{
+    StateStore* store = state_.store();
+    if (!store)
+        return;
+    const std::uint64_t saved = store->committedSeq();
+    while (!held_.empty() && held_.front().seq <= saved) {
+        HeldReply held = std::move(held_.front());
+        held_.pop_front();
+        const bool failed = store->failed(held.seq);
+        auto link = held.link.lock();
+        if (!link || link->closed)
+            continue;
+        if (failed) {
+            wire::Writer head;
+            head.i32(GeneralFailure);
+            held.frame = wire::frame(head.data());
+        }
+        link->replyPending = false;
+        reply(link, held.frame, held.delayMs);
+        readFrom(link);
+    }
 }
 
 std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& args)

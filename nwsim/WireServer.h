@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,17 @@ private:
     std::int32_t route(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args);
     void reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs);
+    // Sends the held replies whose changes reached the file.
+    void releaseSaved();
+
+    // A reply that acknowledges a change waits until the change is saved;
+    // the link reads nothing more meanwhile, other links are served.
+    struct HeldReply {
+        std::uint64_t seq;
+        std::weak_ptr<Link> link;
+        QByteArray frame;
+        std::uint32_t delayMs;
+    };
 
     SimState& state_;
     WireOptions options_;
@@ -87,6 +99,7 @@ private:
     // Faults for named servers, by local user.
     QHash<QString, FaultTable> serverFaults_;
     qsizetype largeFrameBytes_ = 0;
+    std::deque<HeldReply> held_; // in the order of their changes
 };
 
 } // namespace nwsim

@@ -267,6 +267,48 @@ TEST(NwsimState, AStateFileInUseOrDamagedIsRefusedWithItsReason)
     EXPECT_NO_THROW(nwsim::SimState::open(demoScenario(), data, true));
 }
 
+// With a commit listener the store hands transactions to its writer and
+// returns at once: every one reaches the file, the listener hears of it,
+// nothing unchanged or rolled back is handed over, and what was handed
+// over just before the store closes is there when it opens again.
+TEST(NwsimState, TransactionsHandedToTheWriterAllReachTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.db");
+    std::atomic<int> heard{0};
+    {
+        nwsim::StateStore store(path);
+        store.setCommitListener([&] { ++heard; });
+        for (int i = 0; i < 200; ++i) {
+            nwsim::StateStore::Change change(store);
+            store.put("k", "o", QString::number(i), "body" + QByteArray::number(i));
+            if (i % 2 == 1)
+                store.remove("k", "o", QString::number(i - 1));
+            change.commit();
+        }
+        const std::uint64_t last = store.queuedSeq();
+        EXPECT_EQ(last, 200u);
+        store.put("k", "o", "199", "body199"); // unchanged
+        {
+            nwsim::StateStore::Change dropped(store);
+            store.put("k", "o", "dropped", "x");
+        }
+        EXPECT_EQ(store.queuedSeq(), last);
+        store.flush();
+        EXPECT_EQ(store.committedSeq(), last);
+        EXPECT_GT(heard.load(), 0);
+        for (std::uint64_t seq = 1; seq <= last; ++seq)
+            EXPECT_FALSE(store.failed(seq)) << seq;
+        EXPECT_EQ(store.records("k", "o").size(), 100);
+        EXPECT_FALSE(store.contains("k", "o", "dropped"));
+        store.put("k", "o", "closing", "y"); // in flight as the store closes
+    }
+    nwsim::StateStore again(path);
+    EXPECT_TRUE(again.contains("k", "o", "closing"));
+    EXPECT_TRUE(again.contains("k", "o", "199"));
+    EXPECT_FALSE(again.contains("k", "o", "198"));
+}
+
 // The simulator is killed (SIGKILL) at a random moment while a client
 // attaches and clears connections; after each restart every attach and
 // clear it acknowledged is there, whatever was in flight.
