@@ -12,7 +12,11 @@ namespace codes = nwwire::codes;
 
 namespace {
 
-constexpr qsizetype MaxConsoleEntries = 10000;
+// The console's record is for reading back, not an archive: it keeps the
+// newest entries within these bounds, so that hundreds of servers stay
+// small and a whole record fits in one reply.
+constexpr qsizetype MaxConsoleEntries = 1000;
+constexpr qsizetype MaxConsoleChars = 64 * 1024; // of commands and answers
 
 QString firstWord(const QString& text, QString* rest = nullptr)
 {
@@ -22,6 +26,26 @@ QString firstWord(const QString& text, QString* rest = nullptr)
     if (rest)
         *rest = space < 0 ? QString() : t.mid(space + 1).trimmed();
     return space < 0 ? t : t.left(space);
+}
+
+qsizetype charsOf(const ConsoleEntry& entry)
+{
+    return entry.command.size() + entry.response.size();
+}
+
+// Adds an entry to the record, dropping the oldest past its bounds (the
+// newest entry stays even when it alone is longer).
+void record(ServerSystem& system, const QString& command, const QString& answer)
+{
+    QList<ConsoleEntry>& log = system.console;
+    log << ConsoleEntry{command, answer};
+    system.consoleChars += charsOf(log.last());
+    qsizetype drop = 0;
+    while (log.size() - drop > 1 &&
+           (log.size() - drop > MaxConsoleEntries || system.consoleChars > MaxConsoleChars))
+        system.consoleChars -= charsOf(log[drop++]);
+    if (drop > 0)
+        log.remove(0, drop);
 }
 
 bool isComment(const QString& line)
@@ -119,11 +143,7 @@ QString runCommand(Server& server, ServerFiles& files, const QString& line)
     } else if (verb == QLatin1String("SEARCH")) {
         answer = searchCommand(server, rest);
     }
-    // The record is for reading back, not an archive: the oldest entries
-    // go once it is long.
-    if (server.system.console.size() >= MaxConsoleEntries)
-        server.system.console.removeFirst();
-    server.system.console << ConsoleEntry{command, answer};
+    record(server.system, command, answer);
     return answer;
 }
 

@@ -14,6 +14,15 @@ namespace {
 
 // Dependencies are followed this deep; a longer chain fails to load.
 constexpr int MaxDependencyDepth = 10;
+
+// Tells module lists apart by their files and numbers.
+std::size_t moduleListHash(const QList<SimNlm>& modules)
+{
+    std::size_t h = std::size_t(modules.size());
+    for (const SimNlm& m : modules)
+        h = h * 31 + qHash(m.fileName) + m.id;
+    return h;
+}
 constexpr qsizetype MaxMarkerSize = 64 * 1024;
 
 [[noreturn]] void fail(const QString& text)
@@ -216,6 +225,12 @@ SimNlm SimNlm::fromJson(const QJsonObject& o, const QString& where)
             m.services << *s;
         }
     }
+    // Hundreds of servers load the same modules: keep one copy of the texts.
+    m.description = pooled(m.description);
+    m.copyright = pooled(m.copyright);
+    m.loadedFrom = pooled(m.loadedFrom);
+    m.resourceTags = pooled(m.resourceTags);
+    m.dependencies = pooled(m.dependencies);
     return m;
 }
 
@@ -292,6 +307,18 @@ void NlmTable::setLoaded(const QList<SimNlm>& modules)
         registerServices(m);
         loaded_ << m;
     }
+    loaded_ = pooledValue(loaded_, moduleListHash);
+    extensions_ = pooledValue(extensions_, [](const QList<RegisteredExtension>& list) {
+        std::size_t h = std::size_t(list.size());
+        for (const RegisteredExtension& e : list)
+            h = h * 31 + qHash(e.service.name) + e.id;
+        return h;
+    });
+}
+
+void NlmTable::setModuleFiles(const QList<SimNlm>& files)
+{
+    moduleFiles_ = pooledValue(files, moduleListHash);
 }
 
 const SimNlm* NlmTable::findLoaded(const QString& name) const

@@ -33,6 +33,8 @@ constexpr std::int32_t NotLoaded = nwwire::codes::TRUSTEE_NOT_FOUND;
 struct SimService {
     QString name; // "TOVIK:STD5"
     std::uint8_t major = 0, minor = 0, revision = 0;
+
+    bool operator==(const SimService&) const = default;
 };
 
 struct SimNlm {
@@ -55,6 +57,8 @@ struct SimNlm {
     QJsonObject toJson() const;
     // Throws ScenarioError naming where.
     static SimNlm fromJson(const QJsonObject& o, const QString& where);
+
+    bool operator==(const SimNlm&) const = default;
 };
 
 // A registered NCP extension.
@@ -62,6 +66,8 @@ struct RegisteredExtension {
     SimService service;
     std::uint32_t id = 0;
     QString owner; // file name of the module that registered it
+
+    bool operator==(const RegisteredExtension&) const = default;
 };
 
 // The text of a module-marker file: the stand-in for an NLM file on the
@@ -82,7 +88,8 @@ public:
     // Replaces the loaded list (scenario start), registering services and
     // numbering modules that have no number yet.
     void setLoaded(const QList<SimNlm>& modules);
-    void setModuleFiles(const QList<SimNlm>& files) { moduleFiles_ = files; }
+    // The table of module files; servers with equal tables share one copy.
+    void setModuleFiles(const QList<SimNlm>& files);
 
     // The loaded module for "DS", "ds.nlm" or "SYS:SYSTEM\DS.NLM"; null when
     // none.

@@ -31,6 +31,8 @@ QString dosPartitionPath(const Server& server, const QString& normalizedPath);
 struct ServerFile {
     QByteArray data;
     QDateTime modified;
+
+    bool operator==(const ServerFile&) const = default;
 };
 
 class ServerFiles {

@@ -2,6 +2,7 @@
 
 #include "nwsim/SimState.h"
 #include "nwsim/StandardModules.h"
+#include "nwsim/TextPool.h"
 
 #include <QJsonArray>
 
@@ -104,6 +105,14 @@ ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor,
     } else {
         s.dosFiles = standardDosFiles(major);
     }
+    // Most servers keep the same paths and files: one copy for all of them.
+    s.searchPaths = pooled(s.searchPaths);
+    s.dosFiles = pooledValue(s.dosFiles, [](const QMap<QString, ServerFile>& files) {
+        std::size_t h = std::size_t(files.size());
+        for (auto it = files.begin(); it != files.end(); ++it)
+            h = h * 31 + qHash(it.key()) + qHash(it.value().data);
+        return h;
+    });
 
     for (const QJsonValue& v : arrayAt(so, "connectionActivity", where)) {
         QJsonObject a = v.toObject();

@@ -34,7 +34,8 @@ struct ServerSystem {
     SetParameters set;
     QStringList searchPaths; // normalized server paths or DOS paths
     QMap<QString, ServerFile> dosFiles; // "C:\NWSERVER\STARTUP.NCF"
-    QList<ConsoleEntry> console; // not saved
+    QList<ConsoleEntry> console; // not saved; bounded, oldest dropped first
+    qsizetype consoleChars = 0; // of the commands and answers in console
     QMap<std::uint32_t, ConnActivity> activity; // by connection number
     LoadProfile load;
     bool moduleFilesGiven = false; // saved only when the scenario lists them

@@ -7,9 +7,20 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace nwsim {
 
 namespace {
+
+// Tells parameter tables apart by their names and values.
+std::size_t parameterListHash(const QList<SetParameter>& parameters)
+{
+    std::size_t h = std::size_t(parameters.size());
+    for (const SetParameter& p : parameters)
+        h = h * 31 + qHash(p.name) + std::size_t(p.value) + qHash(p.text);
+    return h;
+}
 
 struct Row {
     const char* category;
@@ -207,13 +218,19 @@ QList<const SetParameter*> SetParameters::inCategory(int index) const
     return out;
 }
 
-SetParameter* SetParameters::find(const QString& name)
+qsizetype SetParameters::indexOf(const QString& name) const
 {
     QString wanted = name.simplified();
-    for (SetParameter& p : parameters_)
-        if (p.name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    for (qsizetype i = 0; i < parameters_.size(); ++i)
+        if (parameters_[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+SetParameter* SetParameters::find(const QString& name)
+{
+    qsizetype i = indexOf(name);
+    return i < 0 ? nullptr : &parameters_[i];
 }
 
 QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
@@ -221,13 +238,18 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
     ok = false;
     qsizetype eq = arguments.indexOf(u'=');
     QString name = (eq < 0 ? arguments : arguments.left(eq)).simplified();
-    SetParameter* p = find(name);
-    if (!p)
+    qsizetype index = indexOf(name);
+    if (index < 0)
         return QStringLiteral("Unknown set parameter: %1").arg(name);
+    // Worked on a copy: the table may be shared with other servers, and
+    // only a value that changes gives this server a table of its own.
+    const SetParameter& current = std::as_const(parameters_)[index];
     if (eq < 0) {
         ok = true;
-        return QStringLiteral("%1: %2").arg(p->name, p->displayValue());
+        return QStringLiteral("%1: %2").arg(current.name, current.displayValue());
     }
+    SetParameter changed = current;
+    SetParameter* p = &changed;
     QString value = arguments.mid(eq + 1).trimmed();
     if ((p->flags & StartupOnly) && !startup)
         return QStringLiteral("%1 can only be set in the STARTUP.NCF file").arg(p->name);
@@ -266,7 +288,9 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
     }
     }
     ok = true;
-    return QStringLiteral("%1 set to %2").arg(p->name, p->displayValue());
+    if (!(changed == current))
+        parameters_[index] = changed;
+    return QStringLiteral("%1 set to %2").arg(changed.name, changed.displayValue());
 }
 
 QJsonArray SetParameters::toJson() const
@@ -321,6 +345,9 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
             p.value = static_cast<std::int64_t>(o.value(QLatin1String("value")).toDouble());
         s.parameters_ << p;
     }
+    // Servers whose parameters are alike share one table until one changes.
+    s.categories_ = pooled(s.categories_);
+    s.parameters_ = pooledValue(s.parameters_, parameterListHash);
     return s;
 }
 

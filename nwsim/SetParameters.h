@@ -44,6 +44,8 @@ struct SetParameter {
     QByteArray rawValue() const;
     // The value as the console shows it ("ON", "5000", "+1:00:00").
     QString displayValue() const;
+
+    bool operator==(const SetParameter&) const = default;
 };
 
 class SetParameters {
@@ -68,6 +70,8 @@ public:
     QJsonArray categoriesJson() const;
 
 private:
+    qsizetype indexOf(const QString& name) const;
+
     QStringList categories_;
     QList<SetParameter> parameters_;
 };

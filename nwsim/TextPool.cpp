@@ -14,4 +14,13 @@ QString pooled(const QString& text)
     return text;
 }
 
+QStringList pooled(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << pooled(t);
+    return pooledValue(out, [](const QStringList& l) { return std::size_t(qHash(l.join(QChar(1)))); });
+}
+
 } // namespace nwsim

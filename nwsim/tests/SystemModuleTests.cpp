@@ -177,6 +177,70 @@ TEST(NwsimConsole, NcfFilesChangeTheServerAndAreRecorded)
     ASSERT_TRUE(files.read(s, "DOSFAT_C:\\NWSERVER\\STARTUP.NCF"));
 }
 
+TEST(NwsimConsole, ServersAlikeShareTablesButChangeOnlyTheirOwn)
+{
+    QString alike = R"("version":"6.50", "searchPaths":["SYS:SYSTEM"],
+        "moduleFiles":["MONITOR.NLM","NWSNUT.NLM"], "nlms":["CLIB.NLM"])";
+    SimState state =
+        stateOf(QStringLiteral(R"({"servers":[{"name":"FS1",%1}, {"name":"FS2",%1}]})").arg(alike).toUtf8().constData());
+    Server& a = *state.findServer("FS1");
+    Server& b = *state.findServer("FS2");
+    MemoryServerFiles files;
+    // One copy of each table for both (the same data, not only equal).
+    EXPECT_EQ(a.system.set.parameters().constData(), b.system.set.parameters().constData());
+    EXPECT_EQ(a.system.nlms.loaded().constData(), b.system.nlms.loaded().constData());
+    EXPECT_EQ(a.system.nlms.moduleFiles().constData(), b.system.nlms.moduleFiles().constData());
+    qsizetype modules = b.system.nlms.loaded().size();
+
+    // A shown value, a refused one and an unchanged one change nothing.
+    console::runCommand(a, files, "SET Maximum File Locks");
+    console::runCommand(a, files, "SET Maximum File Locks = 5");
+    EXPECT_EQ(a.system.set.parameters().constData(), b.system.set.parameters().constData());
+
+    EXPECT_EQ(console::runCommand(a, files, "SET Maximum File Locks = 20000"), "Maximum File Locks set to 20000");
+    console::runCommand(a, files, "LOAD MONITOR");
+    console::runCommand(a, files, "SEARCH ADD SYS:APPS");
+    EXPECT_EQ(a.system.set.find("Maximum File Locks")->value, 20000);
+    EXPECT_NE(b.system.set.find("Maximum File Locks")->value, 20000);
+    EXPECT_NE(a.system.nlms.findLoaded("MONITOR"), nullptr);
+    EXPECT_EQ(b.system.nlms.findLoaded("MONITOR"), nullptr);
+    EXPECT_EQ(b.system.nlms.loaded().size(), modules);
+    EXPECT_EQ(a.system.searchPaths.size(), b.system.searchPaths.size() + 1);
+}
+
+TEST(NwsimConsole, RecordKeepsTheNewestEntriesWithinItsBounds)
+{
+    SimState state = stateOf(R"({"servers":[{"name":"FS9","version":"6.50"}]})");
+    Server& s = *state.findServer("FS9");
+    MemoryServerFiles files;
+    const QList<ConsoleEntry>& log = s.system.console;
+    auto textOf = [&] {
+        qsizetype chars = 0;
+        for (const ConsoleEntry& e : log)
+            chars += e.command.size() + e.response.size();
+        return chars;
+    };
+    // Many short commands: at most 1000 entries, the newest last.
+    for (int i = 0; i < 1200; ++i)
+        console::runCommand(s, files, QStringLiteral("SET Maximum File Locks = %1").arg(1000 + i));
+    ASSERT_EQ(log.size(), 1000);
+    EXPECT_EQ(log.first().command, "SET Maximum File Locks = 1200");
+    EXPECT_EQ(log.last().command, "SET Maximum File Locks = 2199");
+    EXPECT_EQ(log.last().response, "Maximum File Locks set to 2199");
+    EXPECT_EQ(s.system.consoleChars, textOf());
+    // Long commands: the text is bounded too, and one longer than the
+    // bound alone is still kept as the newest.
+    for (int i = 0; i < 40; ++i)
+        console::runCommand(s, files, QStringLiteral("REM %1 ").arg(i) + QString(4000, u'x'));
+    EXPECT_LE(textOf(), 64 * 1024);
+    EXPECT_GT(textOf(), 60 * 1024);
+    EXPECT_TRUE(log.last().command.startsWith("REM 39 "));
+    EXPECT_EQ(s.system.consoleChars, textOf());
+    console::runCommand(s, files, QString(100000, u'y'));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(s.system.consoleChars, textOf());
+}
+
 TEST(NwsimScenario, SystemKeysAreCheckedAndSurviveSaving)
 {
     struct Case {
