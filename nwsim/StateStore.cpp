@@ -93,7 +93,7 @@ QList<StateStore::Record> StateStore::records(const QString& kind)
     select_->bind(1, kind);
     while (select_->step()) {
         Record r{select_->text(0), select_->text(1), select_->blob(2)};
-        written_[group(kind, r.owner)].insert(r.name, hashOf(r.body));
+        written_[group(kind, r.owner)].insert(intern(r.name), hashOf(r.body));
         out << r;
     }
     return out;
@@ -107,7 +107,7 @@ QList<StateStore::Record> StateStore::records(const QString& kind, const QString
     selectOwner_->bind(1, kind).bind(2, owner);
     while (selectOwner_->step()) {
         Record r{owner, selectOwner_->text(0), selectOwner_->blob(1)};
-        written_[group(kind, owner)].insert(r.name, hashOf(r.body));
+        written_[group(kind, owner)].insert(intern(r.name), hashOf(r.body));
         out << r;
     }
     return out;
@@ -123,6 +123,15 @@ bool StateStore::contains(const QString& kind, const QString& owner, const QStri
     if (found)
         s.run();
     return found;
+}
+
+QString StateStore::intern(const QString& name)
+{
+    auto it = names_.constFind(name);
+    if (it != names_.constEnd())
+        return *it;
+    names_.insert(name);
+    return name;
 }
 
 void StateStore::put(const QString& kind, const QString& owner, const QString& name, const QByteArray& body)
@@ -143,7 +152,7 @@ void StateStore::put(const QString& kind, const QString& owner, const QString& n
     }
     Change change(*this);
     tx_.push_back({Op::Upsert, kind, owner, name, nextSeq_++, body});
-    pending_[g].insert(name, h);
+    pending_[g].insert(intern(name), h);
     pendingRemoved_[g].remove(name);
     change.commit();
 }
@@ -250,7 +259,7 @@ void StateStore::rereadWritten()
     try {
         SqliteStatement s(db_, "SELECT kind, owner, name, body FROM records");
         while (s.step())
-            written_[group(s.text(0), s.text(1))].insert(s.text(2), hashOf(s.blob(3)));
+            written_[group(s.text(0), s.text(1))].insert(intern(s.text(2)), hashOf(s.blob(3)));
     } catch (const StorageError&) {
         // Unknown records are written again on their next change.
     }

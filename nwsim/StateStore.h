@@ -118,6 +118,10 @@ private:
     // What the file holds, by kind and owner; changes of the open
     // transaction wait in pending_ until it commits.
     QHash<QString, Written> written_;
+    // Record names repeat across servers ("0001" for the first SET
+    // parameter of each): every kept name shares one copy.
+    QSet<QString> names_;
+    QString intern(const QString& name);
     QHash<QString, Written> pending_;
     QHash<QString, QSet<QString>> pendingRemoved_;
     int depth_ = 0;
