@@ -74,7 +74,7 @@ TEST(ReportLayout, FixtureBandsLandOnTheirRectangles)
 
 TEST(ReportLayout, ADetailThatDoesNotFitMovesOnWithTheHeadersRepeated)
 {
-    // The body holds (281 - 36 - 6 - 6) / 5 = 46 rows of 5 mm on page 1.
+    // Page 1 holds (281 - 36 - 6) / 5 = 47 rows of 5 mm under the group header.
     Fixture fixture(ManyRows(60));
     const TReportDocument doc = LayOutReport(fixture.report);
     ASSERT_EQ(doc.PageCount(), 2);
@@ -249,7 +249,7 @@ TEST(ReportLayout, AMemoStretchesItsBandAndBreaksAcrossAPage)
 
 TEST(ReportLayout, PageNumbersKnowThePageCount)
 {
-    // 100 rows: 46 on page 1, 50 on page 2, the rest on page 3.
+    // 100 rows: 47 on page 1, 51 on page 2, the rest on page 3.
     Fixture fixture(ManyRows(100));
     const TReportDocument doc = LayOutReport(fixture.report);
     ASSERT_EQ(doc.PageCount(), 3);
