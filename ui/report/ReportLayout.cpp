@@ -93,6 +93,7 @@ struct BandShot {
     const TReportBand* band = nullptr;
     TBandKind kind = TBandKind::Detail;
     double height = 0;
+    bool omitAtPageTop = false;
     std::vector<TPlacedItem> items;  // rectMm relative to the band
 };
 
@@ -141,6 +142,7 @@ BandShot Layouter::Shoot(const TReportBand& band, int sumLevel) const
     shot.band = &band;
     shot.kind = band.Kind();
     shot.height = band.Height();
+    shot.omitAtPageTop = band.omitAtPageTop;
     for (const TReportItem& item : band.Items()) {
         TPlacedItem placed;
         placed.kind = item.kind;
@@ -273,6 +275,8 @@ void Layouter::PlaceShot(BandShot shot)
     int piece = 0;
     for (;;) {
         const double room = BodyBottom() - y_;
+        if (shot.omitAtPageTop && bodyEmpty_)
+            return;
         if (shot.height <= room + 1e-9) {
             Put(shot, piece);
             return;
@@ -361,7 +365,9 @@ void Layouter::AddSums(const BandShot& shot)
             for (auto& level : sums_)
                 level[item.name] += value;
     }
-    doc_.detailRows.push_back(std::move(fields));
+    // Rows without named fields (headings, group lines) are no data.
+    if (!fields.empty())
+        doc_.detailRows.push_back(std::move(fields));
 }
 
 TReportDocument Layouter::Run()

@@ -149,6 +149,7 @@ void TGridReport::ShowRow(TReport& report, const Section& section, const Row& ro
 {
     TReportBand& band = report.Detail();
     band.ClearItems();
+    band.omitAtPageTop = row.kind == Row::Header;
     const double rowMm = kRowMm * qMax(0.6, section.scale);
     band.SetHeight(rowMm);
     QFont font = Scaled(report.font, section.scale);
