@@ -36,6 +36,10 @@ public:
     // Runs before the layout pass; false prints nothing (no pages).
     std::function<bool()> BeforePrint;
 
+    // A report whose rows never end stops at this many pages (the
+    // document says it was truncated).
+    int maxPages = 10000;
+
     // Objects the report's callbacks use, kept as long as the report.
     std::vector<std::shared_ptr<void>> keepAlive;
 

@@ -68,6 +68,8 @@ public:
     std::vector<TReportPage> pages;
     // The named fields of every printed detail row, in order (CSV export).
     std::vector<std::vector<std::pair<QString, QString>>> detailRows;
+    // The layout stopped at the report's page limit.
+    bool truncated = false;
 
     int PageCount() const { return int(pages.size()); }
     // Replays the page (0-based) onto the painter's device at its own

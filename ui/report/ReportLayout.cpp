@@ -121,6 +121,13 @@ private:
     void StartPage();
     void FinishPage(bool last);
     void AddSums(const BandShot& shot);
+    // A report that never runs out of rows stops at the page limit.
+    bool Truncated()
+    {
+        if (doc_.PageCount() >= report_.maxPages)
+            doc_.truncated = true;
+        return doc_.truncated;
+    }
 
     TReport& report_;
     QDateTime printTime_;
@@ -203,6 +210,8 @@ BandShot Layouter::Shoot(const TReportBand& band, int sumLevel) const
 
 void Layouter::EnsurePage()
 {
+    if (pageOpen_ && Truncated())
+        return;
     if (!pageOpen_ || newPageWanted_) {
         if (pageOpen_)
             FinishPage(false);
@@ -303,7 +312,9 @@ void Layouter::PlaceShot(BandShot shot)
             }
             const double top = item.rectMm.top();
             int fit = item.lineHeightMm > 0 ? int((room - top) / item.lineHeightMm + 1e-9) : int(item.lines.size());
-            fit = qBound(0, fit, int(item.lines.size()));
+            // A page that holds not even one line still takes one, so that
+            // the memo always comes to an end.
+            fit = qBound(bodyEmpty_ ? 1 : 0, fit, int(item.lines.size()));
             if (fit < item.lines.size())
                 split = true;
             TPlacedItem head = item, tail = item;
@@ -328,6 +339,8 @@ void Layouter::PlaceShot(BandShot shot)
         first.height = room;
         Put(first, piece);
         FinishPage(false);
+        if (Truncated())
+            return;
         StartPage();
         shot = rest;
         ++piece;
@@ -336,7 +349,7 @@ void Layouter::PlaceShot(BandShot shot)
 
 bool Layouter::Print(TReportBand* band, int sumLevel)
 {
-    if (!band)
+    if (!band || Truncated())
         return false;
     TBandPrintChoice choice;
     if (band->BeforePrint)
@@ -388,7 +401,7 @@ TReportDocument Layouter::Run()
 
     if (TReportBand* detail = report_.DetailBand()) {
         bool once = !detail->NeedData;
-        while (once || detail->NeedData()) {
+        while (!Truncated() && (once || detail->NeedData())) {
             size_t changed = 0;
             std::vector<QVariant> now(groups.size());
             for (size_t i = 0; i < groups.size(); ++i)
@@ -420,7 +433,7 @@ TReportDocument Layouter::Run()
                     Print(sub.get());
                     continue;
                 }
-                while (sub->NeedData())
+                while (!Truncated() && sub->NeedData())
                     Print(sub.get());
             }
             if (once)
@@ -433,7 +446,8 @@ TReportDocument Layouter::Run()
             openGroups_ = int(level);
         }
     Print(report_.SummaryBand(), summaryLevel);
-    FinishPage(true);
+    if (pageOpen_)
+        FinishPage(true);
     return std::move(doc_);
 }
 

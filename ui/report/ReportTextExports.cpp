@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QUrl>
 
 #include <map>
 
@@ -55,7 +56,7 @@ QString ImageSource(const QImage& image, const QString& folder, std::vector<std:
     }
     const QString name = QStringLiteral("image%1.png").arg(images->size() + 1);
     images->emplace_back(name, image);
-    return (folder + QLatin1Char('/') + name).toHtmlEscaped();
+    return QString::fromLatin1(QUrl::toPercentEncoding(folder) + '/' + name.toLatin1()).toHtmlEscaped();
 }
 
 QString Box(const QRectF& mm)

@@ -310,3 +310,34 @@ TEST(ReportLayout, AChartAndAnImageDrawAtTheirPlaces)
     EXPECT_EQ(Ink(page, QRectF(0, 66, 210, 231), dpi), 0.0);
     EXPECT_EQ(Ink(page, QRectF(61, 15, 18, 50), dpi), 0.0);
 }
+
+TEST(ReportLayout, EndlessRowsAndOversizedBandsStillEnd)
+{
+    // Rows that never end stop at the page limit, each page complete.
+    Fixture endless(ManyRows(1));
+    endless.report.maxPages = 5;
+    endless.report.Detail().NeedData = [&] {
+        endless.current = 0;
+        return true;
+    };
+    TReportDocument doc = LayOutReport(endless.report);
+    EXPECT_TRUE(doc.truncated);
+    ASSERT_EQ(doc.PageCount(), 5);
+    for (const TReportPage& page : doc.pages)
+        EXPECT_EQ(BandKinds(page).last(), QStringLiteral("PageFooter"));
+
+    // A page header taller than the page leaves no room for a memo line:
+    // every page still takes one line, and the report ends.
+    Fixture cramped({{QStringLiteral("North"), QStringLiteral("Alpha"), 1}});
+    cramped.report.PageHeader().SetHeight(400);
+    cramped.report.Detail().Add(TReportItem::Memo(QRectF(60, 0, 30, 5), QStringLiteral("a\nb\nc")));
+    doc = LayOutReport(cramped.report);
+    EXPECT_FALSE(doc.truncated);
+    QStringList lines;
+    for (const TReportPage& page : doc.pages)
+        for (const TPlacedItem& item : page.items)
+            if (item.kind == TReportItemKind::Memo)
+                lines << item.lines;
+    EXPECT_EQ(lines, QStringList({"a", "b", "c"}));
+    EXPECT_LE(doc.PageCount(), 8);
+}
