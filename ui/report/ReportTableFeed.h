@@ -1,7 +1,8 @@
 #pragma once
 // Feeds a detail band from the rows of a QAbstractItemModel: each row sets
 // the texts of the band's items named for the model's columns. The feed
-// starts again at the first row whenever the report is laid out.
+// starts again at the first row whenever the report is laid out; it must
+// live as long as the report is laid out.
 #include "ui/report/Report.h"
 
 #include <QAbstractItemModel>
