@@ -12,6 +12,8 @@
 #include "netware/Connections.h"
 #include "testsupport/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -139,7 +141,9 @@ TEST_F(ViewPlugin, FreePageStopsThenDestroysOnTheMainThread)
     ASSERT_TRUE(watch); // still there until the event loop runs
     EXPECT_EQ(static_cast<TRecordingPage*>(watch.data())->calls, QStringList({"activated", "Stop"}));
     ticket.Post([&] { delivered = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return watch.isNull(); }));
+    // The deferred deletion, as the main thread's event loop runs it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
     MainThreadDispatcher::RunPending(20);
     EXPECT_FALSE(delivered);
     TBasePage* none = nullptr;

@@ -22,7 +22,7 @@ QAction* addItem(QWidget* menu, const QString& caption, int tag)
 QMenu* subMenu(QAction* item)
 {
     if (!item->menu())
-        item->setMenu(new QMenu(item->parentWidget()));
+        item->setMenu(new QMenu(qobject_cast<QWidget*>(item->parent())));
     return item->menu();
 }
 

@@ -31,8 +31,9 @@ public:
 ConnRef attach(const QString& server, const QString& user = QStringLiteral("admin.corp"))
 {
     ConnRef ref = FindConnRefByServer(server, true);
-    if (ref == 0)
+    if (ref == 0) {
         EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
+    }
     return ref;
 }
 
@@ -75,7 +76,7 @@ TEST(NWConn, ReadsTheRecordOfItsReference)
     const ConnRef ref = attach("FS1");
     ConnInfoRecord expected{};
     ASSERT_EQ(ReadConnInfoRecord(ref, 1, expected), 0);
-    TNWConn conn(int(ref));
+    TNWConn conn{int(ref)};
     EXPECT_EQ(conn.GetConnRef(), int(ref));
     EXPECT_EQ(conn.GetServerName(), "FS1");
     EXPECT_EQ(conn.GetConnNumber(), int(expected.connNumber));
@@ -90,7 +91,7 @@ TEST(NWConn, SameReferenceTwiceReadsOnceAndRightsAreNeverCached)
 {
     ConnRef ref = 0;
     ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", ref), 0);
-    TNWConn conn(int(ref));
+    TNWConn conn{int(ref)};
     ASSERT_EQ(conn.GetServerName(), "APPS");
     ASSERT_TRUE(conn.HasConsoleRights());
     // Once the connection is gone, a read of the reference fails: binding
@@ -111,7 +112,7 @@ TEST(NWConn, FailedReadLeavesNoServerBehind)
     ASSERT_EQ(nwclient::AttachToServer("OES1", "admin.corp", gone), 0);
     ASSERT_EQ(nwclient::DetachFromServer(gone), 0);
 
-    TNWConn conn(int(fs1));
+    TNWConn conn{int(fs1)};
     ASSERT_EQ(conn.GetServerName(), "FS1");
     conn.SetConnRef(int(gone));
     EXPECT_NE(conn.LastReadResult(), 0);
@@ -129,21 +130,20 @@ TEST(NWConn, AtLeast42ComparesTheVersionAsReported)
 {
     struct Case {
         const char* server;
-        const char* version;
+        const char* version; // a server added for the case, or one of the demo's
+        const char* user;
         bool atLeast42;
     };
     const Case cases[] = {
-        {"LEGACY", nullptr, false}, // 3.12
-        {"APPS", nullptr, true}, // 4.11: minor 11 counts as at least 2
-        {"NW500", "5.00", true},
-        {"FS1", nullptr, true}, // 6.50
+        {"LEGACY", nullptr, "SUPERVISOR", false}, // 3.12
+        {"APPS", nullptr, "admin.corp", true}, // 4.11: minor 11 counts as at least 2
+        {"NW500", "5.00", nullptr, true},
+        {"FS1", nullptr, "admin.corp", true}, // 6.50
     };
     for (const Case& c : cases) {
-        const ConnRef ref = c.version ? serverOfVersion(c.server, c.version)
-                                      : attach(c.server, QStringLiteral(c.server) == "LEGACY" ? "SUPERVISOR"
-                                                                                               : "admin.corp");
+        const ConnRef ref = c.version ? serverOfVersion(c.server, c.version) : attach(c.server, c.user);
         ASSERT_NE(ref, 0u) << c.server;
-        TNWConn conn(int(ref));
+        TNWConn conn{int(ref)};
         EXPECT_EQ(conn.GetServerName(), c.server);
         EXPECT_EQ(conn.IsAtLeast42(), c.atLeast42) << c.server;
     }
