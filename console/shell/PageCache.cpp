@@ -1,6 +1,7 @@
 #include "console/shell/PageCache.h"
 
 #include "console/shell/BasePage.h"
+#include "console/shell/KLViewIntf.h"
 
 bool TKlPageCache::Add(std::uint8_t pageNo, TBasePage* page)
 {
@@ -43,4 +44,26 @@ void TKlPageCache::OptionsChanged()
     for (const TCacheItem& item : items)
         if (item.page)
             item.page->OptionsChanged();
+}
+
+TBasePage* TKlPageCache::Obtain(std::uint8_t pageNo, IKlView* view, QWidget* owner,
+                                std::shared_ptr<IKLConnection> connection)
+{
+    if (TBasePage* page = Find(pageNo))
+        return page;
+    if (!view)
+        return nullptr;
+    TBasePage* page = view->CreatePage(pageNo, owner, std::move(connection));
+    if (page)
+        Add(pageNo, page);
+    return page;
+}
+
+void TKlPageCache::FreePages(IKlView* view)
+{
+    while (!items_.isEmpty()) {
+        TBasePage* page = Take(0);
+        if (view)
+            view->FreePage(page);
+    }
 }

@@ -5,7 +5,11 @@
 #include <QList>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 
+class IKLConnection;
+class IKlView;
+class QWidget;
 class TBasePage;
 
 class TKlPageCache {
@@ -21,6 +25,14 @@ public:
     TBasePage* Take(int index);
     // OptionsChanged of every cached page, in list order.
     void OptionsChanged();
+
+    // The page of that number, made through the view plug-in and cached
+    // when it is first asked for (so a page costs nothing until shown).
+    // Null without a view plug-in or for a number no page has.
+    TBasePage* Obtain(std::uint8_t pageNo, IKlView* view, QWidget* owner, std::shared_ptr<IKLConnection> connection);
+    // Shutdown: takes the pages out one by one, from the first, and hands
+    // each to the view plug-in, which stops and frees it.
+    void FreePages(IKlView* view);
 
 private:
     struct TCacheItem {

@@ -7,6 +7,7 @@
 #include "console/shell/IntfRegistry.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/OptionGlobals.h"
+#include "console/shell/PageCache.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "netware/Connections.h"
@@ -279,4 +280,37 @@ TEST_F(ViewPlugin, RightsAndAgentGoThroughTheCurrentConnection)
     EXPECT_EQ(plugin->ChangeBinderyContext(5), QString());
     plugin->SetBinderyContextDialog([](int ref) { return QString("O=CORP %1").arg(ref); });
     EXPECT_EQ(plugin->ChangeBinderyContext(5), "O=CORP 5");
+}
+
+TEST_F(ViewPlugin, CacheMakesAPageOnFirstShowAndFreesThemAtShutdown)
+{
+    int made = 0;
+    for (std::uint8_t pageNo : {pageno::Configuration, pageno::Connections})
+        TPageDescriptors::Register({pageNo, "Page", kAnyServer,
+                                    [&made](QWidget* owner, std::shared_ptr<IKLConnection> c,
+                                            std::shared_ptr<IKLShell> shell) {
+                                        ++made;
+                                        return new TRecordingPage(owner, shell, c);
+                                    }});
+    QWidget window;
+    TKlPageCache cache;
+    EXPECT_EQ(cache.Count(), 0); // nothing made before it is shown
+    TBasePage* connections = cache.Obtain(pageno::Connections, plugin.get(), &window, plugin->GetOwnConnection());
+    ASSERT_NE(connections, nullptr);
+    EXPECT_EQ(cache.Obtain(pageno::Connections, plugin.get(), &window, plugin->GetOwnConnection()), connections);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(cache.Obtain(pageno::Performance, plugin.get(), &window, nullptr), nullptr); // no such page
+    EXPECT_EQ(cache.Obtain(pageno::Configuration, nullptr, &window, nullptr), nullptr); // no view plug-in
+    TBasePage* config = cache.Obtain(pageno::Configuration, plugin.get(), &window, plugin->GetOwnConnection());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(cache.Count(), 2);
+
+    QPointer<TBasePage> a = connections, b = config;
+    cache.FreePages(plugin.get());
+    EXPECT_EQ(cache.Count(), 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(static_cast<TRecordingPage*>(a.data())->calls.contains("Stop"));
+    EXPECT_TRUE(static_cast<TRecordingPage*>(b.data())->calls.contains("Stop"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull() && b.isNull());
 }
