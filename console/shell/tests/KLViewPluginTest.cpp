@@ -128,6 +128,27 @@ TEST_F(ViewPlugin, FailedPageBuildClearsTheBuildingConnection)
     EXPECT_EQ(plugin->GetConnection(), plugin->GetOwnConnection());
 }
 
+TEST_F(ViewPlugin, PageBuiltInsideAnotherKeepsEachBuildsConnection)
+{
+    const auto outer = std::make_shared<TFakeConnection>(5, "FS1");
+    const auto inner = std::make_shared<TFakeConnection>(9, "APPS");
+    std::shared_ptr<IKLConnection> afterInner;
+    TPageDescriptors::Register({pageno::Configuration, "Configuration", kAnyServer,
+                                [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
+                                    plugin->CreatePage(pageno::Connections, owner, inner);
+                                    afterInner = shell->GetConnection();
+                                    return new TRecordingPage(owner, shell, c);
+                                }});
+    registerConnectionsPage();
+    QWidget window;
+    TBasePage* page = plugin->CreatePage(pageno::Configuration, &window, outer);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shellConnectionWhileBuilding, inner);
+    EXPECT_EQ(afterInner, outer);
+    EXPECT_EQ(page->GetConnection(), outer);
+    EXPECT_EQ(plugin->GetConnection(), plugin->GetOwnConnection());
+}
+
 TEST_F(ViewPlugin, FreePageStopsThenDestroysOnTheMainThread)
 {
     registerConnectionsPage();
