@@ -122,6 +122,12 @@ void TKlViewPlugin::FreePage(TBasePage*& page)
         return;
     TBasePage* going = page;
     page = nullptr;
+    // Pages live and die on the main thread: a call from elsewhere is
+    // handed over and waited for.
+    if (!IsMainThread()) {
+        MainThreadDispatcher::Call([this, going]() mutable { FreePage(going); });
+        return;
+    }
     going->Stop();
     // Results still queued for it are dropped; the page itself goes when
     // the main thread's event loop next runs (or with its owner).
