@@ -25,6 +25,7 @@ TReportGroup& TReport::AddGroup(std::function<QVariant()> key, double headerMm, 
     group.key = std::move(key);
     group.header = std::make_unique<TReportBand>(TBandKind::GroupHeader, headerMm);
     group.footer = std::make_unique<TReportBand>(TBandKind::GroupFooter, footerMm);
+    group.header->keepWithNext = true;
     groups_.push_back(std::move(group));
     return groups_.back();
 }

@@ -43,9 +43,9 @@ public:
     // Page headers: also on the first page. Page footers: also on the last.
     bool onFirstPage = true;
     bool onLastPage = true;
-    // Left out when it would open a page's body (a row that repeats the
-    // column header the page has just printed).
-    bool omitAtPageTop = false;
+    // Goes to the next page with the band after it rather than stay alone
+    // at the foot of a page (group headers, captions).
+    bool keepWithNext = false;
 
 private:
     TBandKind kind_;

@@ -93,7 +93,7 @@ struct BandShot {
     const TReportBand* band = nullptr;
     TBandKind kind = TBandKind::Detail;
     double height = 0;
-    bool omitAtPageTop = false;
+    bool keepWithNext = false;
     std::vector<TPlacedItem> items;  // rectMm relative to the band
 };
 
@@ -116,6 +116,8 @@ private:
     // Places the band unless its hook skips it; true when it was placed.
     bool Print(TReportBand* band, int sumLevel = -1);
     void PlaceShot(BandShot shot);
+    // Places the bands kept back to go with the one now placed.
+    void PlaceKept(const BandShot& next);
     void Put(const BandShot& shot, int piece);
     void EnsurePage();
     void StartPage();
@@ -141,6 +143,7 @@ private:
     // Sums of named detail items: one map per group level, the last for
     // the whole report.
     std::vector<std::map<QString, double>> sums_;
+    std::vector<BandShot> kept_;
 };
 
 BandShot Layouter::Shoot(const TReportBand& band, int sumLevel) const
@@ -149,7 +152,7 @@ BandShot Layouter::Shoot(const TReportBand& band, int sumLevel) const
     shot.band = &band;
     shot.kind = band.Kind();
     shot.height = band.Height();
-    shot.omitAtPageTop = band.omitAtPageTop;
+    shot.keepWithNext = band.keepWithNext;
     for (const TReportItem& item : band.Items()) {
         TPlacedItem placed;
         placed.kind = item.kind;
@@ -232,7 +235,11 @@ void Layouter::StartPage()
     if (first)
         Print(report_.TitleBand());
     Print(report_.ColumnHeaderBand());
-    for (int level = 0; level < openGroups_; ++level) {
+    // Group headers kept back for this page print after it begins.
+    int keptHeaders = 0;
+    for (const BandShot& kept : kept_)
+        keptHeaders += kept.kind == TBandKind::GroupHeader ? 1 : 0;
+    for (int level = 0; level < openGroups_ - keptHeaders; ++level) {
         TReportGroup& group = report_.Groups()[size_t(level)];
         if (group.repeatHeader)
             Print(group.header.get(), level);
@@ -280,12 +287,15 @@ void Layouter::PlaceShot(BandShot shot)
         return;
     }
     EnsurePage();
+    if (shot.keepWithNext) {
+        kept_.push_back(std::move(shot));
+        return;
+    }
+    PlaceKept(shot);
     const double bodyHeight = BodyBottom() - BodyTop();
     int piece = 0;
     for (;;) {
         const double room = BodyBottom() - y_;
-        if (shot.omitAtPageTop && bodyEmpty_)
-            return;
         if (shot.height <= room + 1e-9) {
             Put(shot, piece);
             return;
@@ -347,6 +357,26 @@ void Layouter::PlaceShot(BandShot shot)
     }
 }
 
+void Layouter::PlaceKept(const BandShot& next)
+{
+    if (kept_.empty())
+        return;
+    double needed = next.height;
+    for (const BandShot& shot : kept_)
+        needed += shot.height;
+    if (!bodyEmpty_ && y_ + needed > BodyBottom() + 1e-9 && needed <= BodyBottom() - BodyTop()) {
+        FinishPage(false);
+        StartPage();
+    }
+    std::vector<BandShot> kept;
+    kept.swap(kept_);
+    for (const BandShot& shot : kept) {
+        BandShot alone = shot;
+        alone.keepWithNext = false;
+        PlaceShot(alone);
+    }
+}
+
 bool Layouter::Print(TReportBand* band, int sumLevel)
 {
     if (!band || Truncated())
@@ -357,6 +387,9 @@ bool Layouter::Print(TReportBand* band, int sumLevel)
     if (!choice.print)
         return false;
     BandShot shot = Shoot(*band, sumLevel);
+    // A band that asks for a new page after it has nothing to keep with.
+    if (choice.newPageAfter)
+        shot.keepWithNext = false;
     PlaceShot(shot);
     if (band->Kind() == TBandKind::Detail)
         AddSums(shot);
@@ -446,8 +479,10 @@ TReportDocument Layouter::Run()
             openGroups_ = int(level);
         }
     Print(report_.SummaryBand(), summaryLevel);
-    if (pageOpen_)
+    if (pageOpen_) {
+        PlaceKept(BandShot());
         FinishPage(true);
+    }
     return std::move(doc_);
 }
 

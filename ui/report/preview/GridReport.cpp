@@ -38,6 +38,8 @@ struct TGridReport::Section {
     std::vector<Row> rows;
     QPointer<TChart> chart;
     double chartMm = 0;
+    // The row that prints the captions inline, -1 without one.
+    int headerRow = -1;
 };
 
 TGridReport::TGridReport() = default;
@@ -64,8 +66,10 @@ void TGridReport::AddGrid(const TGridView& grid, const QString& caption)
     }
     if (!caption.isEmpty())
         section->rows.push_back(Row{Row::Caption, 0, {caption}, {}});
-    if (!sections_.empty())
+    if (!sections_.empty()) {
+        section->headerRow = int(section->rows.size());
         section->rows.push_back(Row{Row::Header, 0, section->captions, {}});
+    }
     const TGridGroupModel* groups = grid.GroupModel();
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         if (!model)
@@ -123,23 +127,23 @@ double TGridReport::Scale(int section) const
     return section >= 0 && section < int(sections_.size()) ? sections_[size_t(section)]->scale : 1.0;
 }
 
-void TGridReport::SetCaptions(TReport& report, const Section& section)
+void TGridReport::SetCaptions(TReport& report, const Section* section)
 {
     TReportBand& band = report.ColumnHeader();
     band.ClearItems();
-    if (section.columns.isEmpty()) {
+    if (!section || section->columns.isEmpty()) {
         band.SetHeight(0);
         return;
     }
-    band.SetHeight(kRowMm * qMax(0.6, section.scale) + 1);
-    QFont bold = Scaled(report.font, section.scale);
+    band.SetHeight(kRowMm * qMax(0.6, section->scale) + 1);
+    QFont bold = Scaled(report.font, section->scale);
     bold.setBold(true);
     double x = 0;
-    for (size_t i = 0; i < section.widthsMm.size(); ++i) {
-        const double w = section.widthsMm[i] * section.scale;
-        band.Add(TReportItem::Label(QRectF(x + 0.5, 0, qMax(0.1, w - 1), band.Height()), section.captions[int(i)])
+    for (size_t i = 0; i < section->widthsMm.size(); ++i) {
+        const double w = section->widthsMm[i] * section->scale;
+        band.Add(TReportItem::Label(QRectF(x + 0.5, 0, qMax(0.1, w - 1), band.Height()), section->captions[int(i)])
                      .WithFont(bold)
-                     .Aligned(section.alignments[i]));
+                     .Aligned(section->alignments[i]));
         x += w;
     }
     band.Add(TReportItem::Shape(QRectF(0, 0, x, band.Height()), TShapeKind::BottomLine));
@@ -149,7 +153,7 @@ void TGridReport::ShowRow(TReport& report, const Section& section, const Row& ro
 {
     TReportBand& band = report.Detail();
     band.ClearItems();
-    band.omitAtPageTop = row.kind == Row::Header;
+    band.keepWithNext = row.kind == Row::Caption || row.kind == Row::Header || row.kind == Row::Group;
     const double rowMm = kRowMm * qMax(0.6, section.scale);
     band.SetHeight(rowMm);
     QFont font = Scaled(report.font, section.scale);
@@ -245,15 +249,20 @@ void TGridReport::Build(TReport& report, const TGridPrintTitles& titles)
         section_ = 0;
         row_ = -1;
         if (!sections_.empty())
-            SetCaptions(report, *sections_.front());
+            SetCaptions(report, sections_.front().get());
         return before ? before() : true;
     };
     report.Detail().NeedData = [this, &report] {
         while (section_ < sections_.size()) {
             const Section& section = *sections_[section_];
             if (++row_ < int(section.rows.size())) {
-                if (row_ == 0)
-                    SetCaptions(report, section);
+                // A later grid prints its captions inline under its own
+                // caption; pages it runs on to repeat them from its second
+                // row on. Until then (and over charts) pages begin without.
+                if (row_ == 0 && section_ > 0)
+                    SetCaptions(report, nullptr);
+                if (section.headerRow >= 0 && row_ == section.headerRow + 2)
+                    SetCaptions(report, &section);
                 ShowRow(report, section, section.rows[size_t(row_)]);
                 return true;
             }

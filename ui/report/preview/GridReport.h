@@ -43,7 +43,7 @@ private:
     struct Row;
     struct Section;
     void ShowRow(TReport& report, const Section& section, const Row& row);
-    void SetCaptions(TReport& report, const Section& section);
+    void SetCaptions(TReport& report, const Section* section);
 
     std::vector<std::unique_ptr<Section>> sections_;
     // The position in the stream of rows while laying out.

@@ -114,7 +114,7 @@ TEST(GridReport, TwoGridsAndAChartComposeOneReport)
 {
     QStandardItemModel first, second;
     FillConnections(first, 80);
-    FillConnections(second, 3);
+    FillConnections(second, 60);
     second.setHorizontalHeaderLabels({QStringLiteral("Counter"), QStringLiteral("Node"), QStringLiteral("Min"),
                                       QStringLiteral("Max")});
     TGridView top, bottom;
@@ -146,14 +146,18 @@ TEST(GridReport, TwoGridsAndAChartComposeOneReport)
         charts += item->kind == TReportItemKind::Drawing ? 1 : 0;
     EXPECT_EQ(charts, 1);
     const int lastPage = doc.PageCount() - 1;
-    // The second grid's captions print once above its rows, whether they
-    // open a page or follow the chart on one.
-    QStringList all;
-    for (int p = 0; p < doc.PageCount(); ++p)
-        all << PageTexts(doc, p);
-    EXPECT_EQ(all.count(QStringLiteral("Values")), 1);
-    EXPECT_EQ(all.count(QStringLiteral("Counter")), 1) << all.join(QLatin1Char('|')).toStdString();
-    EXPECT_LT(all.indexOf(QStringLiteral("Values")), all.indexOf(QStringLiteral("Counter")));
-    EXPECT_LT(all.indexOf(QStringLiteral("Counter")), all.lastIndexOf(QStringLiteral("user1")));
-    EXPECT_TRUE(PageTexts(doc, lastPage).contains(QStringLiteral("user3")));
+    // The second grid's captions print once under its caption, and again
+    // at the top of the page it runs on to.
+    const auto valuesPage = std::find_if(doc.pages.begin(), doc.pages.end(), [](const TReportPage& page) {
+        return FindText(page, QStringLiteral("Values")) != nullptr;
+    });
+    ASSERT_NE(valuesPage, doc.pages.end());
+    const int at = int(valuesPage - doc.pages.begin());
+    const QStringList values = PageTexts(doc, at);
+    EXPECT_EQ(values.count(QStringLiteral("Counter")), 1) << values.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(values.indexOf(QStringLiteral("Counter")), values.indexOf(QStringLiteral("Values")) + 1);
+    ASSERT_EQ(lastPage, at + 1);
+    const QStringList after = PageTexts(doc, lastPage);
+    EXPECT_EQ(after.mid(0, 3), QStringList({"Trendbook Reader", "Counter", "Node"}));
+    EXPECT_TRUE(after.contains(QStringLiteral("user60")));
 }

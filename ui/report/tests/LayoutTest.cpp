@@ -117,6 +117,26 @@ TEST(ReportLayout, AGroupThatStartsAPageAndARepeatedGroupHeader)
     EXPECT_EQ(BandKinds(again.pages[1]).mid(0, 4), QStringList({"PageHeader", "ColumnHeader", "GroupHeader", "Detail"}));
 }
 
+TEST(ReportLayout, AGroupHeaderGoesOnWithItsFirstRow)
+{
+    // 45 rows end at 267 mm, the footer at 273 mm; South's header would
+    // fit above 281 mm, its first row would not.
+    std::vector<Sale> rows = ManyRows(45);
+    rows.push_back({QStringLiteral("South"), QStringLiteral("Gamma"), 5});
+    for (bool repeat : {false, true}) {
+        Fixture fixture(rows);
+        fixture.group->repeatHeader = repeat;
+        const TReportDocument doc = LayOutReport(fixture.report);
+        ASSERT_EQ(doc.PageCount(), 2);
+        EXPECT_EQ(BandKinds(doc.pages[0]).mid(BandKinds(doc.pages[0]).size() - 3),
+                  QStringList({"Detail", "GroupFooter", "PageFooter"}));
+        EXPECT_EQ(BandKinds(doc.pages[1]).mid(0, 4), QStringList({"PageHeader", "ColumnHeader", "GroupHeader", "Detail"}))
+            << repeat;
+        EXPECT_EQ(BandKinds(doc.pages[1]).count(QStringLiteral("GroupHeader")), 1);
+        EXPECT_NE(FindText(doc.pages[1], QStringLiteral("Region: South")), nullptr);
+    }
+}
+
 TEST(ReportLayout, ASkippedBandLeavesNoGapAndANewPageAfterABand)
 {
     Fixture fixture;
