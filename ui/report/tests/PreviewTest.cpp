@@ -232,6 +232,13 @@ TEST_F(Preview, EscapeClosesAndOnlyOnePreviewIsOpen)
     second->activateWindow();
     QTest::keyClick(second, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
+
+    // A caller that previews modally waits until the window has closed.
+    TReportPreview* modal = OpenSample();
+    QPointer<TReportPreview> modalGuard(modal);
+    QTimer::singleShot(50, modal, [modal] { modal->CloseAction()->trigger(); });
+    modal->WaitClosed();
+    EXPECT_TRUE(modalGuard.isNull());
 }
 
 TEST_F(Preview, ScreenshotOfTheFittedFirstPage)
