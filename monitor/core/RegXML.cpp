@@ -2,10 +2,15 @@
 
 #include "foundation/MessageLog.h"
 
+#include <QDomNamedNodeMap>
 #include <QDomNode>
+#include <QDomProcessingInstruction>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +27,98 @@ QString NewFileText(const QString& rootName)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><") + rootName + QStringLiteral("/>");
 }
+
+// An attribute value as XML text; line breaks and tabs as character
+// references, so that they read back unchanged.
+QString Escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        case '\t': out += QLatin1String("&#9;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The document as text. The DOM does not keep the order of attributes, so
+// they are written in a fixed one: name, type, value first (the layout of
+// the file), then any others by name.
+class TRegXMLWriter {
+public:
+    QByteArray Write(const QDomDocument& document)
+    {
+        out_ = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+        for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
+            if (!(node.isProcessingInstruction() && node.nodeName().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0))
+                WriteNode(node, 0);
+        return out_.toUtf8();
+    }
+
+private:
+    void WriteNode(const QDomNode& node, int depth)
+    {
+        const QString indent(depth * 2, QLatin1Char(' '));
+        if (node.isElement()) {
+            WriteElement(node.toElement(), depth);
+        } else if (node.isComment()) {
+            out_ += indent + QStringLiteral("<!--") + node.nodeValue() + QStringLiteral("-->\n");
+        } else if (node.isProcessingInstruction()) {
+            const QDomProcessingInstruction pi = node.toProcessingInstruction();
+            out_ += indent + QStringLiteral("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QStringLiteral("?>\n");
+        }
+    }
+
+    void WriteElement(const QDomElement& element, int depth)
+    {
+        const QString indent(depth * 2, QLatin1Char(' '));
+        out_ += indent + QLatin1Char('<') + element.tagName();
+        const QDomNamedNodeMap attributes = element.attributes();
+        QStringList names;
+        for (int i = 0; i < attributes.count(); ++i)
+            names.append(attributes.item(i).nodeName());
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            static const QStringList first{QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("value")};
+            const qsizetype ra = first.indexOf(a), rb = first.indexOf(b);
+            if (ra != rb)
+                return (ra < 0 ? first.size() : ra) < (rb < 0 ? first.size() : rb);
+            return a < b;
+        });
+        for (const QString& name : names)
+            out_ += QLatin1Char(' ') + name + QStringLiteral("=\"") + Escaped(element.attribute(name)) + QLatin1Char('"');
+        if (!element.hasChildNodes()) {
+            out_ += QStringLiteral("/>\n");
+            return;
+        }
+        bool hasText = false;
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            hasText = hasText || child.isText() || child.isCDATASection();
+        if (hasText) {
+            // Text keeps its exact content: no line breaks or indentation added.
+            out_ += QLatin1Char('>');
+            QTextStream stream(&out_);
+            for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+                child.save(stream, 0);
+            stream.flush();
+            out_ += QStringLiteral("</") + element.tagName() + QStringLiteral(">\n");
+            return;
+        }
+        out_ += QStringLiteral(">\n");
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            WriteNode(child, depth + 1);
+        out_ += indent + QStringLiteral("</") + element.tagName() + QStringLiteral(">\n");
+    }
+
+    QString out_;
+};
 
 } // namespace
 
@@ -76,7 +173,8 @@ void TRegXML::Activate()
     currentKey_ = QDomElement();
     currentPath_.clear();
     QFile file(fileName_);
-    if (!file.exists()) {
+    // A folder of that name is no file: the save will say why it fails.
+    if (!QFileInfo(fileName_).isFile()) {
         document_.setContent(NewFileText(rootName_));
         currentKey_ = document_.documentElement();
         active_ = true;
@@ -133,7 +231,7 @@ bool TRegXML::Save()
     } else if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
     } else {
-        const QByteArray text = document_.toByteArray(2);
+        const QByteArray text = TRegXMLWriter().Write(document_);
         if (file.write(text) != text.size() || !file.commit())
             error = file.errorString();
     }
