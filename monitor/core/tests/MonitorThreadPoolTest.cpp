@@ -3,6 +3,7 @@
 // runs happen on the pool's real worker threads.
 #include "monitor/core/MonitorThreadPool.h"
 
+#include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"
 #include "foundation/MessageLog.h"
 #include "monitor/core/ConfigStorage.h"
@@ -49,6 +50,8 @@ public:
         inRun = true;
         if (onRun)
             onRun();
+        if (throwInRun)
+            throw Exception(QStringLiteral("run failed"));
         while (block && (ignoreAbort || !abortRequested))
             sleepMs(1);
         abortRequested = false;
@@ -61,13 +64,19 @@ public:
         abortRequested = true;
     }
     int IntervalSeconds() override { return interval_; }
-    quint8 Flags() override { return flags_; }
+    quint8 Flags() override
+    {
+        if (throwFlags)
+            throw Exception(QStringLiteral("flags unreadable"));
+        return flags_;
+    }
     void Detach() override { ++detaches; }
 
     std::atomic<quint8> flags_;
     std::atomic<int> interval_;
     std::atomic<int> runs{0}, ended{0}, aborts{0}, detaches{0};
     std::atomic<bool> block{false}, ignoreAbort{false}, inRun{false}, abortRequested{false};
+    std::atomic<bool> throwFlags{false}, throwInRun{false};
     std::function<void()> onRun;
 };
 
@@ -399,6 +408,29 @@ TEST(PoolTuner, AdjustsFromTheAverageOfItsSamples)
     EXPECT_EQ(tuner.CheckTime(), 35);
 }
 
+// A job's failures stay with it: a Flags that raises is logged and the pass
+// goes on to the jobs after it (pass after pass); a run that raises is
+// swallowed and the job runs again when due.
+TEST_F(MonitorThreadPoolTest, AFailingJobHoldsUpNoOther)
+{
+    LogCapture log;
+    auto broken = Add(QStringLiteral("broken"));
+    broken->throwFlags = true;
+    broken->interval_ = 0;
+    auto failing = Add(QStringLiteral("failing"));
+    failing->throwInRun = true;
+    failing->interval_ = 0;
+    auto healthy = Add(QStringLiteral("healthy"));
+    healthy->interval_ = 0;
+    for (int pass = 1; pass <= 3; ++pass) {
+        Pass();
+        ASSERT_TRUE(waitReal([&] { return healthy->ended == pass && Idle(failing.get()); })) << pass;
+    }
+    EXPECT_EQ(failing->runs, 3);
+    EXPECT_EQ(broken->runs, 0);
+    EXPECT_EQ(log.Lines().count(QStringLiteral("3|Monitor Thread Pool|flags unreadable")), 3);
+}
+
 // A removed job that is still running stays listed (and is asked to abort);
 // once its run has ended the next pass deletes it and tells it Detach.
 TEST_F(MonitorThreadPoolTest, ARemovedRunningJobIsDeletedAfterItsRun)
@@ -494,6 +526,9 @@ TEST_F(MonitorThreadPoolTest, StopAllAbandonsAStuckKillableJobWithinTheBound)
     });
     // The test clock passes the bound; the slow job still holds StopAll.
     ASSERT_TRUE(waitReal([&] { return polite->ended == 1; }));
+    sleepMs(100); // StopAll goes round its loop a few times: the bound has not passed
+    EXPECT_TRUE(log.Lines().isEmpty());
+    EXPECT_TRUE(stuck->inRun);
     for (int i = 0; i < 30; ++i) {
         clock.advance(100);
         sleepMs(5);
@@ -519,6 +554,8 @@ TEST_F(MonitorThreadPoolTest, StopAllAbandonsAStuckKillableJobWithinTheBound)
     pool.reset();
     std::shared_ptr<TestJob> alive = watch.lock();
     ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->detaches, 1);
+    EXPECT_TRUE(alive->inRun);
     alive->block = false;
     alive.reset();
     ASSERT_TRUE(waitReal([&] { return watch.expired(); }));
