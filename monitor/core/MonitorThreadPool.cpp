@@ -130,8 +130,10 @@ void TMonitorThreadPool::RemoveJob(const IMonitoringJob* job)
     MonitorJobPtr found;
     {
         TXLocker lock(lock_);
+        // A job removed and added again has an old wrapper still waiting to
+        // be deleted: the live one is meant.
         for (const MonitorJobPtr& candidate : jobs_)
-            if (candidate->Wraps(job)) {
+            if (candidate->Wraps(job) && candidate->State() != TMonitorJobState::Removed) {
                 found = candidate;
                 break;
             }

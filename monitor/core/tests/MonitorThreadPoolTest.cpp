@@ -452,12 +452,18 @@ TEST_F(MonitorThreadPoolTest, ARemovedRunningJobIsDeletedAfterItsRun)
     EXPECT_EQ(pool->JobCount(), 1);
     EXPECT_EQ(job->detaches, 0);
 
+    // Added again while the old wrapper waits: the new one is the job's now.
+    ASSERT_TRUE(pool->AddJob(job, QStringLiteral("FS1 again"), 0, 0));
+    EXPECT_EQ(pool->FindJob(job.get())->GetJobName(), QStringLiteral("FS1 again"));
+    pool->RemoveJob(job.get());
+    EXPECT_FALSE(pool->FindJob(job.get()));
+
     job->ignoreAbort = false;
     job->block = false;
     ASSERT_TRUE(waitReal([&] { return Idle(job.get()); }));
     Pass();
     EXPECT_EQ(pool->JobCount(), 0);
-    EXPECT_EQ(job->detaches, 1);
+    EXPECT_EQ(job->detaches, 2);
     EXPECT_EQ(job->runs, 1);
     handle->RunNow(); // a handle outlives its job harmlessly
     EXPECT_EQ(handle->GetJobName(), QStringLiteral("FS1"));
