@@ -368,6 +368,27 @@ TEST_F(MonitorThreadPoolTest, TuningByFreeSlotsLowersTheCountByTenPerAdjustment)
         blocker->block = false;
 }
 
+// Strategy 1: runs that have waited more than a second behind busy workers
+// each add a worker, and raising the count starts them at once.
+TEST_F(MonitorThreadPoolTest, TuningByWaitingJobsAddsAWorkerPerLateRun)
+{
+    pool->SetThreadLimit(30);
+    pool->SetMaxWorkThreads(20);
+    pool->SetCheckTime(1);
+    ASSERT_EQ(pool->Strategy(), 1);
+    auto blockers = Blockers(20);
+    auto late1 = Add(QStringLiteral("late 1"));
+    auto late2 = Add(QStringLiteral("late 2"));
+    Pass();
+    ASSERT_EQ(pool->QueuedCount(), 2);
+    clock.advance(1001);
+    pool->Schedule();
+    EXPECT_EQ(pool->MaxWorkThreads(), 22);
+    EXPECT_TRUE(waitReal([&] { return late1->ended == 1 && late2->ended == 1; }));
+    for (const auto& blocker : blockers)
+        blocker->block = false;
+}
+
 // The tuning rules themselves, sample by sample.
 TEST(PoolTuner, AdjustsFromTheAverageOfItsSamples)
 {
