@@ -25,7 +25,8 @@ public:
     virtual ~IMonitoringJob();
     // One run; on a worker thread. Exceptions are swallowed by the pool.
     virtual void Execute() = 0;
-    // Asks a running Execute to stop early; from another thread.
+    // Asks a running Execute to stop early; from another thread, with the
+    // job server's start lock held: set a flag, do not call the pool.
     virtual void Abort() = 0;
     // Seconds between the starts of two runs; read before every due test.
     virtual int IntervalSeconds() = 0;
