@@ -382,6 +382,12 @@ TEST_F(MonitorThreadPoolTest, TuningByWaitingJobsAddsAWorkerPerLateRun)
     Pass();
     ASSERT_EQ(pool->QueuedCount(), 2);
     clock.advance(1001);
+    const TMonitorPoolStatistics waiting = pool->Statistics();
+    EXPECT_EQ(waiting.WaitingJobs, 2);
+    EXPECT_EQ(waiting.AverageWaitMs, 1001);
+    EXPECT_EQ(waiting.MaximumWaitMs, 1001);
+    EXPECT_EQ(waiting.TotalJobs, 22);
+    EXPECT_EQ(waiting.Total, 20);
     pool->Schedule();
     EXPECT_EQ(pool->MaxWorkThreads(), 22);
     EXPECT_TRUE(waitReal([&] { return late1->ended == 1 && late2->ended == 1; }));
