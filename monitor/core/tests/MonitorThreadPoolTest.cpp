@@ -594,6 +594,34 @@ TEST_F(MonitorThreadPoolTest, StopAllAbandonsAStuckKillableJobWithinTheBound)
     ASSERT_TRUE(waitReal([&] { return watch.expired(); }));
 }
 
+// A killable job removed before shutdown but still in its run is given up
+// as well: shutdown does not wait for it for ever.
+TEST_F(MonitorThreadPoolTest, StopAllAlsoAbandonsARemovedJobStillRunning)
+{
+    LogCapture log;
+    auto stuck = Add(QStringLiteral("leaving"),
+                     MonitoringJobFlags::Enabled | MonitoringJobFlags::IgnoreBusy | MonitoringJobFlags::Killable);
+    stuck->block = true;
+    stuck->ignoreAbort = true;
+    Pass();
+    ASSERT_TRUE(waitReal([&] { return stuck->inRun.load(); }));
+    pool->RemoveJob(stuck.get());
+    std::atomic<bool> stopped{false};
+    std::thread advancer([&] {
+        while (!stopped) {
+            clock.advance(50);
+            sleepMs(2);
+        }
+    });
+    pool->StopAll(1000);
+    stopped = true;
+    advancer.join();
+    EXPECT_EQ(log.Lines().size(), 1);
+    EXPECT_TRUE(stuck->inRun);
+    stuck->block = false;
+    EXPECT_TRUE(waitReal([&] { return stuck->ended == 1; }));
+}
+
 // The real scheduler thread: passes every 250 ms while enabled; StopAll
 // ends it and enabling again starts a new one.
 TEST(MonitorThreadPoolScheduler, PassesRunWhileThePoolIsEnabled)
