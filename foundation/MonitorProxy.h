@@ -32,9 +32,10 @@ public:
     // Null when the proxy has none (see the proxies).
     std::shared_ptr<TxTimerEvent> StatusTimer() const { return statusTimer_; }
 
-protected:
     using ArgWriter = std::function<void(TPacket& args)>;
     using ReplyReader = std::function<void(TPacket& reply)>;
+
+protected:
 
     // The remote status question of the proxy.
     virtual bool StatusOk() = 0;

@@ -207,14 +207,14 @@ TEST(NwsimPeers, ControlRolesNeedTheOption)
     } cases[] = {
         {Role::SetFault, wire::Writer().u16(0x0101).i32(0x8801).u32(0).u8(0).u32(0)},
         {Role::ClearFaults, {}},
-        {Role::SimMarkRole, wire::Writer().u16(0x0101)},
-        {Role::SimRoleCount, wire::Writer().u16(0x0101)},
         {Role::SimAddServer, wire::Writer().bytes(R"({"name":"EXTRA","version":"6.50"})")},
         {Role::SimConnInbox, wire::Writer().name("FS1").u32(1)},
         {Role::SimOpenFile, wire::Writer().u32(fs1).name("SYS:ETC\\HOSTS").u8(1).u8(0).u8(0)},
         {Role::SimConsoleCommand, wire::Writer().name("FS1").name("UNLOAD KLAGENT")},
         {Role::SimWriteServerFile, wire::Writer().name("FS1").name("SYS:SYSTEM\\X.NCF").bytes("LOAD X").u8(0)},
         {Role::SimReadServerFile, wire::Writer().name("FS1").name("SYS:SYSTEM\\AUTOEXEC.NCF")},
+        {Role::SimMarkRole, wire::Writer().u16(0x0101)},
+        {Role::SimRoleCount, wire::Writer().u16(0x0101)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(link.call(c.role, c.args).first, codes::ERR_NCP_NOT_SUPPORTED) << std::hex << int(c.role);

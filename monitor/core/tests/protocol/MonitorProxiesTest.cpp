@@ -8,6 +8,7 @@
 #include "foundation/RemoteKlClient.h"
 #include "foundation/RemoteKlMonitor.h"
 #include "foundation/SmartArray.h"
+#include "foundation/TimerEvents.h"
 
 #include <QMutex>
 
@@ -339,9 +340,10 @@ std::vector<MonitorCase> MonitorCases()
 TEST_F(MonitorProxiesTest, TheServerProxyCallsEveryIdWithItsArgumentsAndReplySize)
 {
     const auto monitor = TRemoteKlMonitor::Create(client_, 7, {});
+    EXPECT_EQ(monitor->GetId(), 7) << "answered by the proxy";
+    monitor->GetName(); // the client connects at its first request
     ASSERT_EQ(Scripted().creations.size(), 1u);
     EXPECT_EQ(Scripted().creations[0], IntBytes(7)) << "created with the server's id";
-    EXPECT_EQ(monitor->GetId(), 7);
 
     const auto cases = MonitorCases();
     EXPECT_EQ(cases.size() + 1, 43u) << "every operation but GetId";
@@ -475,6 +477,7 @@ TEST_F(MonitorProxiesTest, FindOrAddSendsTheFindOnlyFlagAndMakesAServerProxy)
     EXPECT_EQ(find.request, TextBytes(QStringLiteral("CORP")) + TextBytes(QStringLiteral("FS1")) +
                                 Bytes([](TPacket& p) { p.WriteWord(0); }))
         << "adding is the find-only flag's zero";
+    ASSERT_FALSE(Scripted().creations.empty());
     EXPECT_EQ(Scripted().creations.back(), IntBytes(42));
 
     IKlMonitorPtr none;
