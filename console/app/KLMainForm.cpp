@@ -10,6 +10,7 @@
 #include "foundation/ClientEventManager.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/ExThread.h"
+#include "foundation/FatalError.h"
 #include "foundation/JobServer.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MonitorConnection.h"
@@ -19,6 +20,7 @@
 #include "netware/NlmMgr.h"
 #include "netware/RProcRequester.h"
 #include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
 
 #include <QApplication>
@@ -86,7 +88,7 @@ void TKLMainForm::FormCreate()
     setBackgroundRole(QPalette::Button);
 
     THelpManager::Instance().SetHelpFile(QStringLiteral("kl7"));
-    THelpAssist::Instance().SetActive(true);
+    THelpAssist::Instance().GetWhatsThis().SetActive(true);
     THelpAssist::Instance().SetDefaultContext(25000);
     infoPageKind_ = 2;
 
@@ -264,7 +266,7 @@ bool TKLMainForm::FormCloseQuery()
     Trace(3, QStringLiteral("Window hidden"));
     Trace(4, QStringLiteral("Saving state.."));
     try {
-        TGlobals::Instance().MainRegistryStorage().Section(QStringLiteral("Main Form")).setValue(
+        TGlobals::Instance().MainRegistryStorage().Section(QStringLiteral("Main Form")).writeInteger(
             QStringLiteral("WindowState"), int(windowState()));
     } catch (const std::exception& e) {
         DebugOutput(ExceptionMessage(e)); // a read-only store costs the state, not the shutdown

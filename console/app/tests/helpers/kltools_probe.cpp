@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>

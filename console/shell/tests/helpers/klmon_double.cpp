@@ -10,8 +10,8 @@
 //   exit           ends without a word to its clients
 //
 // It records what it is asked beside itself: every start's arguments, one
-// line each, in "klmon.starts"; the calls of methods 2, 6, 51 and 52 in
-// "klmon.calls".
+// line each, in "klmon.starts"; the calls of methods 2, 5, 6, 51 and 52
+// in "klmon.calls".
 //
 // klmon.json: {"servers": [{"id": 1, "name": "FS1", "tree": "CORP",
 // "address": "10.0.0.5", "connRef": 0, "state": 3, "info": "...",
@@ -131,6 +131,7 @@ public:
             return 0;
         }
         case 5:
+            AppendLine(QStringLiteral("klmon.calls"), QStringLiteral("5"));
             reply.WriteInteger(state.holdsList ? 1 : 0);
             return 0;
         case 6:
