@@ -63,14 +63,14 @@ public:
         return QFile::copy(testsupport::helperPath(QStringLiteral("klmon_double")), Path(QStringLiteral("klmon")));
     }
     // Starts the stand-in as a user would, and waits until it is ready.
-    bool StartMonitorOurselves()
+    bool StartMonitorOurselves(bool waitUntilReady = true)
     {
         try {
             monitorPid_ = platform::process::startProgram(Path(QStringLiteral("klmon")), {});
         } catch (const std::exception&) {
             return false;
         }
-        return platform::NamedEvent::createOrOpen(MonitorSyncEventName).wait(15000);
+        return !waitUntilReady || platform::NamedEvent::createOrOpen(MonitorSyncEventName).wait(15000);
     }
     // Ends a stand-in of this folder that still runs.
     void StopMonitor()
