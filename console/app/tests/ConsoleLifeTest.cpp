@@ -106,7 +106,9 @@ TEST_F(ConsoleLifeTest, AThreadThatIgnoresItsStopIsListedAndLeftBehind)
     ConsoleRun console(folder_, {}, {{"KLTOOLS_PROBE_FAULT", "stuck-thread"}});
     ASSERT_TRUE(console.Start());
     ASSERT_TRUE(console.WaitForLine(QStringLiteral("Window shown: visible"), 15000)) << console.Output().toStdString();
-    folder_.Command(QStringLiteral("publish-exit"));
+    // "Exit" twice: the second request reaches the window while the first
+    // waits for the thread, and is refused.
+    console.Close();
     // 61 rounds of a quarter second, then the process ends without it.
     ASSERT_TRUE(console.WaitForEnd(40000)) << console.Output().toStdString();
     EXPECT_EQ(console.ExitCode(), 0);
