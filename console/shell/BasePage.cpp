@@ -4,6 +4,7 @@
 #include "ui/StyleRegistry.h"
 
 #include <QTabWidget>
+#include <QToolBar>
 
 const char* const TBasePage::kBarName = "Bar";
 const char* const TBasePage::kMergeBarName = "MergeBar";
@@ -56,6 +57,18 @@ void TBasePage::ApplyPagesStyle(QTabWidget* pageControl)
 {
     if (pageControl)
         ApplyStyle(QStringLiteral("Pages"), pageControl);
+}
+
+QToolBar* TBasePage::PageBar(const char* name)
+{
+    const QString barName = QString::fromLatin1(name);
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->objectName().compare(barName, Qt::CaseInsensitive) == 0)
+            return bar;
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(barName);
+    bar->hide();
+    return bar;
 }
 
 void TBasePage::NewGeneration()

@@ -18,6 +18,7 @@
 class IKLConnection;
 class QAction;
 class QTabWidget;
+class QToolBar;
 class TBasePage;
 
 // The page a result is meant for, as the worker carries it: the page's
@@ -72,6 +73,9 @@ public:
     // "MergeBar" joins "ToolBar" when the page merges it.
     static const char* const kBarName;
     static const char* const kMergeBarName;
+    // The page's bar of that name, made (hidden: the main window shows its
+    // items) on first use.
+    QToolBar* PageBar(const char* name);
 
     // --- page operations, in order ---------------------------------------
     // Merge or take out the "MergeBar" of component (the page or a sub-page).

@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -185,6 +186,10 @@ void TConsoleOptions::LoadSettings()
     } catch (const platform::RegistryError& e) {
         lastError_ = QString::fromLocal8Bit(e.what());
     }
+    // Day counts come from spin edits of 1 to 365: a stored value beyond is
+    // taken as its edit would show it.
+    values_.removeTrendsOlderDays = std::clamp(values_.removeTrendsOlderDays, 1, 365);
+    values_.checkEveryDays = std::clamp(values_.checkEveryDays, 1, 365);
     MigrateChartColors();
     lastLoaded_ = StoreKeyTime();
 }

@@ -80,6 +80,17 @@ void PluginIntfFactory(TIntfRegList& registry, const QString& name, std::shared_
     TIntfPluginMgr* manager = registry.Manager();
     if (!manager)
         return;
-    if (const auto hub = manager->HubOf(name))
+    // A hub that serves a name from this very registry would come back here
+    // for ever: a name already being looked up yields null.
+    static QStringList lookingUp;
+    const QString key = name.toCaseFolded();
+    if (lookingUp.contains(key))
+        return;
+    if (const auto hub = manager->HubOf(name)) {
+        lookingUp.append(key);
+        struct Done {
+            ~Done() { lookingUp.removeLast(); }
+        } done;
         intf = hub->GetIntf(name);
+    }
 }

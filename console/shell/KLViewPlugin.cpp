@@ -27,20 +27,23 @@ std::weak_ptr<TKlViewPlugin>& instance()
     return plugin;
 }
 
-// Clears the connection of the page being built when the build ends, also
-// by an exception.
+// The connection of the page being built, for the length of the build (also
+// when it fails); a page built inside another's build gives the outer one
+// back afterwards.
 class CreatingScope {
 public:
-    CreatingScope(std::shared_ptr<IKLConnection>& slot, std::shared_ptr<IKLConnection> connection) : slot_(slot)
+    CreatingScope(std::shared_ptr<IKLConnection>& slot, std::shared_ptr<IKLConnection> connection)
+        : slot_(slot), outer_(std::move(slot))
     {
         slot_ = std::move(connection);
     }
-    ~CreatingScope() { slot_.reset(); }
+    ~CreatingScope() { slot_ = std::move(outer_); }
     CreatingScope(const CreatingScope&) = delete;
     CreatingScope& operator=(const CreatingScope&) = delete;
 
 private:
     std::shared_ptr<IKLConnection>& slot_;
+    std::shared_ptr<IKLConnection> outer_;
 };
 
 QVariant objectData(const QString& name, QObject* component)
@@ -119,6 +122,12 @@ void TKlViewPlugin::FreePage(TBasePage*& page)
         return;
     TBasePage* going = page;
     page = nullptr;
+    // Pages live and die on the main thread: a call from elsewhere is
+    // handed over and waited for.
+    if (!IsMainThread()) {
+        MainThreadDispatcher::Call([this, going]() mutable { FreePage(going); });
+        return;
+    }
     going->Stop();
     // Results still queued for it are dropped; the page itself goes when
     // the main thread's event loop next runs (or with its owner).

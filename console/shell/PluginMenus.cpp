@@ -194,12 +194,12 @@ QAction* CopyMenuItem(QAction* source, QObject* owner)
 
 void MergePluginMenu(QWidget* mainMenu, QWidget* pluginMenu)
 {
-    if (mainMenu && pluginMenu)
+    if (mainMenu && pluginMenu && mainMenu != pluginMenu)
         mergeItems(mainMenu, pluginMenu->actions(), mainMenu);
 }
 
 void UnmergePluginMenu(QWidget* mainMenu, QWidget* pluginMenu)
 {
-    if (mainMenu && pluginMenu)
+    if (mainMenu && pluginMenu && mainMenu != pluginMenu)
         unmergeItems(mainMenu, pluginMenu);
 }

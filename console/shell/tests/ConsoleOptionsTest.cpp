@@ -3,6 +3,7 @@
 #include "console/shell/ConsoleOptions.h"
 #include "platform/Registry.h"
 
+#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST_F(Options, UnreadableValuesKeepTheirDefaults)
     store("CanonicBox.Checked", "Maybe");
     store("edRemoveTrendsOlder.Value", "12x");
     store("CheckEveryDays.Value", "99999999999");
+    store("cb_UseSLP.Checked", "");
     store("cb_ShowNSS.Checked", "true"); // case ignored
     store("clOther.SelectedColor", "4278190095"); // $FF00000F written unsigned
     RegistryKey::create(RegRoot::CurrentUser, kOptionsKey)
@@ -132,6 +134,40 @@ TEST_F(Options, UnreadableValuesKeepTheirDefaults)
     EXPECT_EQ(options.Values().otherColor, std::int32_t(0xFF00000F));
     EXPECT_EQ(options.Values().trendsPath, "");
     EXPECT_FALSE(options.Values().localDisk);
+    EXPECT_FALSE(options.Values().useSlp);
+    EXPECT_EQ(options.LastError(), "");
+
+    // Day counts beyond their edits' range are taken as the edits show them.
+    store("edRemoveTrendsOlder.Value", "1000");
+    store("CheckEveryDays.Value", "-4");
+    options.LoadSettings();
+    EXPECT_EQ(options.Values().removeTrendsOlderDays, 365);
+    EXPECT_EQ(options.Values().checkEveryDays, 1);
+}
+
+TEST_F(Options, DamagedRegistryLeavesTheOptionsAndSaysWhy)
+{
+    TConsoleOptions options;
+    options.Values().showNss = true;
+    const QString registryFile = platform::Registry::filePath(RegRoot::CurrentUser);
+    platform::Registry::reopen();
+    QFile::remove(registryFile + "-wal");
+    QFile::remove(registryFile + "-shm");
+    {
+        QFile file(registryFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+    }
+    options.LoadSettings();
+    EXPECT_TRUE(options.Values().showNss);
+    EXPECT_NE(options.LastError(), "");
+    EXPECT_FALSE(options.StoreChangedOutside());
+    options.SaveSettings();
+    EXPECT_NE(options.LastError(), "");
+    options.LoadServerDefaults();
+    EXPECT_EQ(options.ServerDefaults(), TDefServerProperties{});
+    platform::Registry::reopen();
+    QFile::remove(registryFile);
 }
 
 TEST_F(Options, AChangeByAnotherConsoleIsSeenOnce)

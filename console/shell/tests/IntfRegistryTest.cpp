@@ -133,3 +133,28 @@ TEST(IntfPluginMgr, OwnRegistryAndFactoryWithoutManager)
     PluginIntfFactory(manager.Registry(), "Unknown", intf);
     EXPECT_EQ(intf, nullptr);
 }
+
+TEST(IntfPluginMgr, HubServingFromTheManagersOwnRegistryEndsInNull)
+{
+    // The hub lists a name and answers it by asking the registry the
+    // manager fills, whose factory for the name asks the hub again.
+    class TLoopingHub : public IIntfPluginHub {
+    public:
+        std::shared_ptr<IInterface> GetIntf(const QString& name) override
+        {
+            ++calls;
+            return registry->GetIntf(name);
+        }
+        void GetIntfNames(QStringList& list) override { list << "Loop"; }
+        TIntfRegList* registry = nullptr;
+        int calls = 0;
+    };
+    TIntfPluginMgr manager;
+    auto hub = std::make_shared<TLoopingHub>();
+    hub->registry = &manager.Registry();
+    manager.AddHub(hub);
+    EXPECT_EQ(manager.Registry().GetIntf("loop"), nullptr);
+    EXPECT_EQ(hub->calls, 1);
+    EXPECT_EQ(manager.Registry().GetIntf("Loop"), nullptr); // and again, the same way
+    EXPECT_EQ(hub->calls, 2);
+}

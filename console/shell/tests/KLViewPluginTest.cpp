@@ -18,7 +18,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace shelltest;
 
@@ -128,6 +130,27 @@ TEST_F(ViewPlugin, FailedPageBuildClearsTheBuildingConnection)
     EXPECT_EQ(plugin->GetConnection(), plugin->GetOwnConnection());
 }
 
+TEST_F(ViewPlugin, PageBuiltInsideAnotherKeepsEachBuildsConnection)
+{
+    const auto outer = std::make_shared<TFakeConnection>(5, "FS1");
+    const auto inner = std::make_shared<TFakeConnection>(9, "APPS");
+    std::shared_ptr<IKLConnection> afterInner;
+    TPageDescriptors::Register({pageno::Configuration, "Configuration", kAnyServer,
+                                [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
+                                    plugin->CreatePage(pageno::Connections, owner, inner);
+                                    afterInner = shell->GetConnection();
+                                    return new TRecordingPage(owner, shell, c);
+                                }});
+    registerConnectionsPage();
+    QWidget window;
+    TBasePage* page = plugin->CreatePage(pageno::Configuration, &window, outer);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shellConnectionWhileBuilding, inner);
+    EXPECT_EQ(afterInner, outer);
+    EXPECT_EQ(page->GetConnection(), outer);
+    EXPECT_EQ(plugin->GetConnection(), plugin->GetOwnConnection());
+}
+
 TEST_F(ViewPlugin, FreePageStopsThenDestroysOnTheMainThread)
 {
     registerConnectionsPage();
@@ -149,6 +172,34 @@ TEST_F(ViewPlugin, FreePageStopsThenDestroysOnTheMainThread)
     EXPECT_FALSE(delivered);
     TBasePage* none = nullptr;
     plugin->FreePage(none); // nothing happens
+}
+
+TEST_F(ViewPlugin, FreePageFromAnotherThreadRunsOnTheMainThread)
+{
+    registerConnectionsPage();
+    QWidget window;
+    TBasePage* page = plugin->CreatePage(pageno::Connections, &window, plugin->GetOwnConnection());
+    ASSERT_NE(page, nullptr);
+    QPointer<TBasePage> watch = page;
+    QStringList log;
+    static_cast<TRecordingPage*>(page)->log = &log;
+    int destroyedOn = 0;
+    QObject::connect(page, &QObject::destroyed, [&] {
+        log << "destroyed";
+        destroyedOn = CurrentThreadId();
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        plugin->FreePage(page);
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(page, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(log, QStringList({"Stop", "destroyed"}));
+    EXPECT_EQ(destroyedOn, MainThreadId());
 }
 
 TEST_F(ViewPlugin, NotificationsSendTheirEventsAndData)

@@ -6,6 +6,11 @@
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "testsupport/TestSupport.h"
+#include "ui/BarMerging.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QToolBar>
 
 #include <QPointer>
 #include <QWidget>
@@ -134,6 +139,23 @@ TEST(BasePage, BarsAreMergedThroughTheShell)
     EXPECT_STREQ(TBasePage::kBarName, "Bar");
     EXPECT_STREQ(TBasePage::kMergeBarName, "MergeBar");
     ReleaseShellGlobal();
+}
+
+TEST(BasePage, ItsMergeBarJoinsTheMainWindowsToolBar)
+{
+    QMainWindow main;
+    auto* toolBar = main.addToolBar("Tool Bar");
+    toolBar->setObjectName("ToolBar");
+    TRecordingPage page(&main, nullptr, nullptr);
+    QToolBar* mergeBar = page.PageBar(TBasePage::kMergeBarName);
+    EXPECT_EQ(page.PageBar("mergebar"), mergeBar);
+    EXPECT_NE(page.PageBar(TBasePage::kBarName), mergeBar);
+    mergeBar->addAction("Purge");
+    MergeComponentBar(&main, &page, "ToolBar", false, TBasePage::kMergeBarName);
+    ASSERT_EQ(toolBar->actions().size(), 1);
+    EXPECT_EQ(toolBar->actions()[0]->text(), "Purge");
+    UnmergeComponentBar(&main, &page, "ToolBar", TBasePage::kMergeBarName);
+    EXPECT_TRUE(toolBar->actions().isEmpty());
 }
 
 TEST(PageTicket, ResultReachesOnlyTheServerAndGenerationItWasMeantFor)

@@ -84,6 +84,10 @@ TEST(PluginMenus, MergePlacesItemsByTag)
         UnmergePluginMenu(main.get(), plugin.get());
         EXPECT_EQ(shape(main.get()), shape(mainMenu(c.mainTags).get())) << c.pluginTag;
     }
+    const auto self = pluginMenu(10);
+    MergePluginMenu(self.get(), self.get()); // a menu into itself: nothing
+    UnmergePluginMenu(self.get(), self.get());
+    EXPECT_EQ(shape(self.get()), "&Advanced:10[&Options:1 Tasks:2]");
     MergePluginMenu(nullptr, pluginMenu(1).get());
     MergePluginMenu(mainMenu({1}).get(), nullptr);
 }

@@ -58,6 +58,8 @@ public:
     void Stop() override
     {
         calls << "Stop";
+        if (log)
+            *log << (IsMainThread() ? "Stop" : "Stop off the main thread");
         TBasePage::Stop();
     }
     void OptionsChanged() override
