@@ -1040,6 +1040,15 @@ void SimState::setConnectionUser(const QString& localUser, WorkstationConnection
     }
 }
 
+void SimState::saveEntry(const QString& localUser, const WorkstationConnection& conn)
+{
+    if (!store_)
+        return;
+    StateStore::Change change(*store_);
+    store_->put(RefRecord, localUser, QString::number(conn.ref), bytesOf(refJson(conn)));
+    change.commit();
+}
+
 namespace {
 
 bool inTree(const Server& server, const DirTree& tree)

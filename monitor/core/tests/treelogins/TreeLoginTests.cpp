@@ -1,17 +1,17 @@
 // Tree logins of monitored servers' connections against the real
 // simulator (demo scenario, started once per test program run), the
-// credentials kept by a store of the test's own, ticks from a test clock.
+// credentials in the real password database (in memory), ticks from a
+// test clock.
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
-#include "monitor/core/TreeCredentials.h"
+#include "platform/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimProcess.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -44,30 +44,6 @@ public:
 };
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
-
-// The password database as the tests fill it.
-class TestLogins : public ITreeLoginStore {
-public:
-    struct Login {
-        QString user, context, password;
-    };
-    bool GetTreeLogin(const QString& tree, QString& user, QString& context, QString& password) override
-    {
-        auto it = logins.constFind(tree.toUpper());
-        if (it == logins.constEnd())
-            return false;
-        user = it->user;
-        context = it->context;
-        password = it->password;
-        return true;
-    }
-    void SetTreeLogin(const QString& tree, const QString& user, const QString& context,
-                      const QString& password) override
-    {
-        logins.insert(tree.toUpper(), {user, context, password});
-    }
-    QHash<QString, Login> logins;
-};
 
 constexpr const char* Tree = "DEMO_TREE";
 constexpr const char* AdminPassword = "Kalmora-Admin1";
@@ -120,7 +96,8 @@ protected:
         return o;
     }
 
-    std::shared_ptr<TestLogins> store = std::make_shared<TestLogins>();
+    // The real database, never saved by these tests.
+    std::shared_ptr<TKlPassDB> store = std::make_shared<TKlPassDB>(PasswordDatabaseKey());
     ticks::TestClock clock{1000};
     TDSTreeManager manager;
 };
@@ -163,6 +140,7 @@ TEST_F(TreeLogin, CredentialsLockedOutAreNotSentAgainWithinFifteenMinutes)
         std::uint32_t licensed = 0;
         nwclient::GetConnRefInfo(oes, nwclient::conninfo::LicenseState, sizeof licensed, &licensed);
         EXPECT_EQ(licensed, 1u);
+        nwclient::DetachFromServer(oes);
     }
 }
 
@@ -233,10 +211,12 @@ TEST_F(TreeLogin, WhatCannotBeLoggedInSaysWhy)
     EXPECT_FALSE(manager.Login("", "OES1", "", untouched.connection, untouched.message, untouched.code));
     EXPECT_EQ(untouched.code, 99);
 
-    // The demo's bindery login on FS1, once FS1's directory connection is gone.
-    ConnRef fs1 = FindConnRefByServer("FS1", true);
-    ASSERT_EQ(GetConnUserName(fs1), "admin.corp");
+    // The demo's bindery login on FS1, once FS1's other connection (its
+    // directory login, logged out by SetUp) is gone.
+    ConnRef fs1 = FindConnRefByServer("FS1", false);
+    ASSERT_EQ(authState(fs1), 0u);
     ASSERT_EQ(nwclient::DetachFromServer(fs1), 0);
+    ASSERT_EQ(authState(FindConnRefByServer("FS1", false)), 1u);
     Outcome bindery = login("FS1", "10.0.0.5");
     EXPECT_FALSE(bindery.ok);
     EXPECT_EQ(bindery.code, treelogin::Failed);
@@ -334,6 +314,7 @@ TEST_F(TreeLogin, TheLoginManagerAsksOnTheMainThreadThroughTheHook)
 
 TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
 {
+    ASSERT_TRUE(LoginToTree(Tree, "admin.corp", AdminPassword)); // FS1's connection again
     struct Case {
         const char* what;
         QString server, address;
