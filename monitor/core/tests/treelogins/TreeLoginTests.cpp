@@ -312,6 +312,37 @@ TEST_F(TreeLogin, TheLoginManagerAsksOnTheMainThreadThroughTheHook)
     m.SetDialogHook(nullptr);
 }
 
+TEST_F(TreeLogin, ConnectingToAServerThatWantsALoginAsksTheUser)
+{
+    InstallNWLoginService();
+    int asked = 0;
+    TNWLoginManager::Instance().SetDialogHook([&](QString& tree, QString& user, QString& password, const QString& server) {
+        ++asked;
+        EXPECT_EQ(tree, Tree);
+        EXPECT_EQ(server, "APPS");
+        user = "mkeller.it.corp";
+        password = "ItDesk-7";
+        return true;
+    });
+    ConnRef ref = 0;
+    QString authenticated;
+    ConnectToServerByName(0, "APPS", ref, false, 0, true, {}, authenticated);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(authenticated, "APPS");
+    EXPECT_EQ(authState(ref), 2u);
+    EXPECT_EQ(GetConnUserName(ref), "mkeller.it.corp");
+
+    // Headless: nobody is asked and the connection stays unauthenticated.
+    TNWLoginManager::Instance().SetDialogHook(nullptr);
+    LogoutOfTree(Tree);
+    ConnRef again = 0;
+    QString none = "x";
+    ConnectToServerByName(0, "APPS", again, false, 0, true, {}, none);
+    EXPECT_EQ(authState(again), 0u);
+    EXPECT_TRUE(none.isEmpty());
+    SetNWLoginService(nullptr);
+}
+
 TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
 {
     ASSERT_TRUE(LoginToTree(Tree, "admin.corp", AdminPassword)); // FS1's connection again
