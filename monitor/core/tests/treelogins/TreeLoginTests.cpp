@@ -181,6 +181,7 @@ TEST_F(TreeLogin, AConnectionOfAnotherUserIsLoggedOutAndLoggedInAsTheStoredUser)
     EXPECT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_EQ(o.code, treelogin::Ok);
     EXPECT_EQ(o.connection, oes);
+    EXPECT_TRUE(o.message.isEmpty()) << "the login after the logout starts afresh";
     EXPECT_EQ(GetConnUserName(oes), "admin.corp");
 }
 
