@@ -8,6 +8,7 @@
 #include "platform/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
+#include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimProcess.h"
 
@@ -376,6 +377,19 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
     EXPECT_EQ(fs1.loggedUser, "admin.corp");
     EXPECT_EQ(fs1.info, "NetWare 6.50");
     EXPECT_EQ(fs1.transportAddress, "10.0.0.5:524");
+
+    // A server reached over IPX: network, node and socket, no IP address.
+    ASSERT_EQ(nwclient::SimAddServer(R"({"name": "IPX1", "version": "4.11", "address": "IPX:0A0B0C0D:00001B2C3D4E"})"), 0);
+    ConnRef ipxRef = 0;
+    ASSERT_EQ(nwclient::AttachToServer("IPX1", "", ipxRef), 0);
+    TNWServerConnInfo ipx;
+    ipx.serverName = "IPX1";
+    ResolveServerConnection(ipx);
+    EXPECT_EQ(ipx.connection, ipxRef);
+    EXPECT_EQ(ipx.protocol, "IPX");
+    EXPECT_EQ(ipx.transportAddress, "0A0B0C0D:00001B2C3D4E:0");
+    EXPECT_TRUE(ipx.ipAddress.isEmpty());
+    EXPECT_EQ(ipx.info, "NetWare 4.11");
 
     TNWServerConnInfo nowhere;
     nowhere.serverName = "NOWHERE";
