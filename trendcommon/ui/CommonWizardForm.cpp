@@ -406,6 +406,12 @@ void TCommonWizardForm::showEvent(QShowEvent* event)
     idleTimer_->start();
 }
 
+void TCommonWizardForm::hideEvent(QHideEvent* event)
+{
+    idleTimer_->stop();
+    QDialog::hideEvent(event);
+}
+
 void TCommonWizardForm::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);

@@ -183,6 +183,29 @@ TEST_F(DateRangeFrameTest, EscapeLeavesThePeriodAlone)
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST_F(DateRangeFrameTest, EnterInTheDropDownIsOk)
+{
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    frame_->SetKind(dkWeek);
+    frame_->SetStartDate(At(2024, 5, 15, 9));
+    QTest::mouseClick(frame_->Button(dkWeek), Qt::LeftButton);
+    QPointer<TPopupForm> popup = frame_->DropDown();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    auto* weeks = frame_->DropDownDialog()->findChild<QListWidget*>(QStringLiteral("lbxWeek"));
+    ASSERT_NE(weeks, nullptr);
+    EXPECT_EQ(weeks->currentRow(), 2) << "the frame's week, from Monday 13 May";
+    weeks->setCurrentRow(3);
+    weeks->setFocus();
+    QTest::keyClick(weeks, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return popup.isNull(); }));
+    EXPECT_EQ(frame_->Kind(), dkWeek);
+    EXPECT_EQ(frame_->StartTime(), At(2024, 5, 20));
+    EXPECT_EQ(frame_->EndTime(), At(2024, 5, 26, 23, 59, 59, 999));
+    EXPECT_EQ(frame_->Text(), QStringLiteral("5/20/24 to 5/26/24"));
+}
+
 TEST_F(DateRangeFrameTest, DisabledFrameGreysItsText)
 {
     frame_->setEnabled(false);

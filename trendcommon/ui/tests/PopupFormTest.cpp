@@ -138,6 +138,15 @@ TEST_F(PopupFormTest, ClicksOnTheContentKeepItOpen)
     ASSERT_TRUE(testsupport::waitUntil([&] { return popup.isNull(); }));
 }
 
+TEST_F(PopupFormTest, LosingActivationCloses)
+{
+    QPointer<TPopupForm> popup = Open();
+    // What the platform reports when another program's window is activated.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return popup.isNull(); }));
+    EXPECT_EQ(content_->parentWidget(), home_);
+}
+
 TEST_F(PopupFormTest, ContentFreedWhileShownIsForgotten)
 {
     QPointer<TPopupForm> popup = Open();
