@@ -88,6 +88,7 @@ void TPopupForm::SetContent(QWidget* control)
     if (!control)
         return;
     contentParent_ = control->parentWidget();
+    contentHadParent_ = contentParent_ != nullptr;
     content_ = control;
     control->setParent(this);
     // Above the strip, which stays at the bottom.
@@ -109,8 +110,15 @@ void TPopupForm::ReleaseContent()
         child->removeEventFilter(this);
     layout()->removeWidget(control);
     control->hide();
-    control->setParent(contentParent_);
+    if (contentHadParent_ && !contentParent_) {
+        // Its parent is gone: nobody else would ever free it.
+        control->setParent(nullptr);
+        control->deleteLater();
+    } else {
+        control->setParent(contentParent_);
+    }
     contentParent_ = nullptr;
+    contentHadParent_ = false;
 }
 
 void TPopupForm::SetDropButton(QWidget* button)

@@ -81,6 +81,7 @@ private:
     QPointer<QWidget> dropButton_;
     QPointer<QWidget> content_;
     QPointer<QWidget> contentParent_;
+    bool contentHadParent_ = false;
     bool autoWidth_ = true;
     bool resizable_ = false;
     QString regKey_;

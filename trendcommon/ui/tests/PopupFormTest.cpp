@@ -157,6 +157,18 @@ TEST_F(PopupFormTest, ContentFreedWhileShownIsForgotten)
     ASSERT_TRUE(testsupport::waitUntil([&] { return popup.isNull(); }));
 }
 
+TEST_F(PopupFormTest, ContentWhoseParentWentIsFreed)
+{
+    QPointer<TPopupForm> popup = Open();
+    QPointer<QWidget> content = content_;
+    delete home_;
+    home_ = nullptr;
+    content_ = nullptr;
+    ASSERT_TRUE(content);
+    popup->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return popup.isNull() && content.isNull(); }));
+}
+
 TEST_F(PopupFormTest, SecondShowKeepsThePlace)
 {
     TPopupForm popup(&form_);
