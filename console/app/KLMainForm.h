@@ -212,6 +212,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QLabel* animator_ = nullptr;
     QTimer* animatorTimer_ = nullptr;
+    std::function<void()> stepAnimator_;
     QMenu* updateSpeedMenu_ = nullptr;
     QList<QAction*> pageActions_;
     std::unique_ptr<TKlPageCache> pageCache_;

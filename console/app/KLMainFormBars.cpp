@@ -1,6 +1,8 @@
 // The main window's layout, its three bars and its status bar.
 #include "console/app/CheckItem.h"
 #include "console/app/KLMainForm.h"
+#include "console/shell/BasePage.h"
+#include "console/shell/InfoPage.h"
 #include "console/shell/NavBar.h"
 #include "console/shell/PageNumbers.h"
 #include "ui/BarMerging.h"
@@ -176,6 +178,7 @@ void TKLMainForm::BuildLayout()
     navBar_->AddGroup(QStringLiteral("dxNavBarGroupNLM"), QStringLiteral("Running NLM List"), pageno::NlmList, false);
     navBar_->AddGroup(QStringLiteral("dxNavBarGroupDiskMan"), QStringLiteral("Disk Manager"), pageno::DiskManager);
     navBar_->AddGroup(QStringLiteral("dxNavBarPerformance"), QStringLiteral("Performance"), pageno::Performance);
+    navBar_->setProperty("Tag", -1);
     connect(navBar_, &TKLNavBar::activeGroupChanged, this, [this](int group) { NavActiveGroupChanged(group); });
 
     rightPanel_ = new QWidget(splitter_);
@@ -308,6 +311,8 @@ void TKLMainForm::BuildBars()
     QMenu* view = AddMenu(bar, QStringLiteral("mm_View"), QStringLiteral("&View"), 2);
     TCheckItem* navPane =
         AddCheck(view, QStringLiteral("mm_NavPane"), QStringLiteral("Navigation Pane"), true, Qt::CTRL | Qt::Key_F1);
+    // The pane's state is stored on its action (restored by name).
+    navPane->setProperty("Action", true);
     TCheckItem* statusPane =
         AddCheck(view, QStringLiteral("mm_InfoPanel"), QStringLiteral("Status Pane"), true, Qt::CTRL | Qt::Key_F2);
     QMenu* toolbars = view->addMenu(QStringLiteral("Toolbars"));
@@ -418,11 +423,12 @@ void TKLMainForm::BuildBars()
     bar->setCornerWidget(animator_, Qt::TopRightCorner);
     animatorTimer_ = new QTimer(animator_);
     animatorTimer_->setInterval(AnimatorFrameMs);
-    connect(animatorTimer_, &QTimer::timeout, animator_, [this] {
+    stepAnimator_ = [this] {
         const int frame = (animator_->property("Frame").toInt() + 1) % AnimatorFrames;
         animator_->setProperty("Frame", frame);
         animator_->setPixmap(AnimatorFrame(frame));
-    });
+    };
+    connect(animatorTimer_, &QTimer::timeout, animator_, [this] { stepAnimator_(); });
 
     mainBar_ = addToolBar(QStringLiteral("Main Bar"));
     mainBar_->setObjectName(QStringLiteral("MainBar"));

@@ -13,6 +13,7 @@
 #include "console/shell/PageCache.h"
 #include "console/shell/PageNumbers.h"
 #include "console/shell/parts/TrendViewerLauncher.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/FatalError.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/MonitorConnection.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -402,7 +404,7 @@ void TKLMainForm::SetActivity(bool on)
     const bool running = count > 0;
     if (running && !animatorTimer_->isActive()) {
         animatorTimer_->start();
-        Q_EMIT animatorTimer_->timeout(); // one frame on at once
+        stepAnimator_(); // one frame on at once
     } else if (!running) {
         animatorTimer_->stop();
     }
@@ -608,7 +610,7 @@ void TKLMainForm::RestoreFormState()
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane"))) {
         const QVariant stored = navPane->property("Action");
         if (stored.isValid())
-            navPane->setChecked(stored.toString() == QStringLiteral("True") || stored.toBool());
+            navPane->setChecked(stored.toBool());
     }
     // The restored check states take effect (the window does not reselect a
     // group from "dxNavBar.Tag": the navigator keeps its own state).

@@ -2,6 +2,7 @@
 // A server's monitor object for the main window's tests: its kind, state
 // and logon texts are set by the test; the rest answers the defaults.
 #include "foundation/KlMonitor.h"
+#include "foundation/SmartArray.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -20,7 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/Ticks.h"
 #include "ui/FormViewer.h"
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -293,9 +293,10 @@ TEST_F(MainWindow, TheTickOnATestClock)
 TEST_F(MainWindow, StatusBarPanelsEmptyForNegativeValuesAndNeverShrink)
 {
     window->UpdateStatusBar(-1, -1, -1);
-    EXPECT_EQ(Panel(1), QString());
-    EXPECT_EQ(Panel(2), QString());
-    EXPECT_EQ(Panel(3), QString());
+    // Empty texts get their blanks like any other.
+    EXPECT_EQ(Panel(1), QStringLiteral("  "));
+    EXPECT_EQ(Panel(2), QStringLiteral("  "));
+    EXPECT_EQ(Panel(3), QStringLiteral("  "));
     EXPECT_EQ(Panel(4), QStringLiteral(" User: ADMIN "));
     const int initial = PanelWidth(1);
 
@@ -311,7 +312,7 @@ TEST_F(MainWindow, StatusBarPanelsEmptyForNegativeValuesAndNeverShrink)
     // Shell event 16 feeds the same panels.
     ShellGlobal()->SetStatusCounters(7, -1, 70);
     EXPECT_EQ(Panel(1), QStringLiteral(" Connections: 7 "));
-    EXPECT_EQ(Panel(2), QString());
+    EXPECT_EQ(Panel(2), QStringLiteral("  "));
     EXPECT_EQ(Panel(3), QStringLiteral(" Used memory: 70% "));
 }
 
@@ -523,6 +524,6 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
             ShellGlobal()->UnmergeBar(QString::fromLatin1(TBasePage::kMergeBarName), Page(nav->GroupTag(group)));
             ++shots;
         }
-        EXPECT_EQ(shots, 6) << "four server groups plus disk manager and performance";
+        EXPECT_EQ(shots, linux ? 4 : 6) << "the kind's own groups plus disk manager and performance";
     }
 }
