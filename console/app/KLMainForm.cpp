@@ -191,6 +191,12 @@ bool TKLMainForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && shown_ && !showFailed_)
         FormActivate();
+    if (event->type() == QEvent::ApplicationPaletteChange && !closing_) {
+        // The system colours changed: the page first, then the window.
+        if (currentPage_)
+            currentPage_->ApplyStyles();
+        ApplyColors();
+    }
     return QMainWindow::event(event);
 }
 

@@ -169,6 +169,7 @@ void TKLMainForm::BuildLayout()
     leftLayout->setContentsMargins(0, 0, 0, 0);
     navBar_ = new TKLNavBar(leftPane_);
     leftLayout->addWidget(navBar_);
+    leftPane_->setMinimumWidth(160);
     navBar_->AddGroup(QStringLiteral("dxNavBarGroupConfig"), QStringLiteral("Configuration"), pageno::Configuration);
     navBar_->AddGroup(QStringLiteral("dxNavBarGroupActive"), QStringLiteral("Connections"), pageno::Connections);
     navBar_->AddGroup(QStringLiteral("dxNavBarGroupOESOpened"), QStringLiteral("Opened..."), pageno::LinuxOpenFiles);

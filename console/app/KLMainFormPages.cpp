@@ -187,6 +187,7 @@ void TKLMainForm::ShowPage(int pageNo)
         setEnabled(false);
         setEnabled(true);
     }
+    ActionsUpdate();
 }
 
 void TKLMainForm::PlaceNavigationPanel(TBasePage* page)
@@ -208,12 +209,14 @@ void TKLMainForm::ShowGlobalForm(QWidget* form)
             globalViewer_->SetActive(form);
         if (QAction* print = FindAction(QStringLiteral("PrintAction")))
             print->setEnabled(false);
+        ActionsUpdate();
         return;
     }
     mainPages_->setCurrentWidget(navigatorPage_);
     if (globalViewer_->Active())
         globalViewer_->SetActive(nullptr);
     UpdatePrintAction();
+    ActionsUpdate();
 }
 
 void TKLMainForm::NavActiveGroupChanged(int group)
@@ -244,6 +247,7 @@ void TKLMainForm::UpdateNavGroups()
         navBar_->EndUpdate();
     }
     navRestoring_ = false;
+    ActionsUpdate();
     if (monitor_ && currentPageNo_ > 0) {
         const int state = monitor_->GetState();
         if ((state == 3 || state == 4) && navBar_->ActiveGroup() >= 0)

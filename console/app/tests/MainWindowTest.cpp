@@ -7,7 +7,9 @@
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "console/shell/InfoPage.h"
+#include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLViewPlugin.h"
+#include "console/shell/OptionGlobals.h"
 #include "console/shell/NavBar.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
@@ -15,17 +17,20 @@
 #include "foundation/FatalError.h"
 #include "foundation/KlMonitor.h"
 #include "console/app/tests/FakeMonitor.h"
+#include "netware/Connections.h"
 #include "netware/RProcRequester.h"
 #include "foundation/TimerEvents.h"
 #include "platform/Registry.h"
 #include "platform/Ticks.h"
 #include "ui/FormViewer.h"
+#include "ui/GuardedApplication.h"
 #include "testsupport/TestSupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -475,6 +480,19 @@ TEST_F(MainWindow, AnOrdinaryExceptionReachesABoxWithTheTimerPaused)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("Something ordinary went wrong")));
     EXPECT_TRUE(pausedDuringBox);
     EXPECT_TRUE(window->UpdateTimerEnabled()) << "running again afterwards";
+
+    // The application's own road for exceptions that leave a handler.
+    pausedDuringBox = false;
+    SetMessageBoxHandler([&](const QString& text, const QString&, MessageBoxKind) {
+        boxes << text;
+        pausedDuringBox = !window->UpdateTimerEnabled();
+    });
+    GuardedApplication::HandleEventException(std::make_exception_ptr(std::logic_error("Not a NetWare error")));
+    SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("Not a NetWare error")));
+    EXPECT_TRUE(pausedDuringBox);
+    EXPECT_TRUE(window->UpdateTimerEnabled());
 }
 
 TEST_F(MainWindow, InfoTabCloseHidesTheStatusPaneInstead)
@@ -526,4 +544,71 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
         }
         EXPECT_EQ(shots, linux ? 4 : 6) << "the kind's own groups plus disk manager and performance";
     }
+}
+
+TEST_F(MainWindow, ShellEventsReachTheirReactions)
+{
+    window->ShowPage(pageno::Configuration);
+    window->ShowPage(pageno::Connections);
+    auto monitor = std::make_shared<TFakeMonitor>();
+    monitor->user = QStringLiteral("admin.tovik");
+    monitor->password = QStringLiteral("pw");
+    window->SetCurrentMonitor(monitor);
+
+    // 1: options into the globals, the logon texts, every cached page.
+    TOptionValues& values = TConsoleOptions::Instance().Values();
+    const TOptionValues saved = values;
+    values.scanOpen = false;
+    values.showLongFileNames = false;
+    ShellGlobal()->OptionsChanged();
+    EXPECT_FALSE(nwswitches::scanOpenFilesThroughAgent);
+    EXPECT_FALSE(nwswitches::longNames);
+    EXPECT_FALSE(TOptionGlobals::Instance().agentUse.scanOpen);
+    EXPECT_EQ(TOptionGlobals::Instance().logonUserName, QStringLiteral("admin.tovik"));
+    EXPECT_EQ(TOptionGlobals::Instance().logonPassword, QStringLiteral("pw"));
+    for (int pageNo : {pageno::Configuration, pageno::Connections})
+        EXPECT_TRUE(Page(pageNo)->calls.contains(QStringLiteral("OptionsChanged"))) << pageNo;
+    values = saved;
+
+    // 0: the server check with force, then "Refresh".
+    QList<bool> checks;
+    window->onCheckServer = [&](bool force) { checks << force; };
+    Page(pageno::Connections)->calls.clear();
+    ShellGlobal()->RequestServerCheck();
+    EXPECT_EQ(checks, QList<bool>{true});
+    EXPECT_EQ(Page(pageno::Connections)->calls, QStringList{QStringLiteral("Refresh")});
+
+    // 10, 11 and 15 call the hooks their dialogs fill.
+    QStringList loads;
+    int dateTime = 0;
+    window->onShowLoadDialog = [&](bool, const QString& module) { loads << module; };
+    window->onShowDateTimeDialog = [&] { ++dateTime; };
+    ShellGlobal()->ShowLoadDialog();
+    ShellGlobal()->ShowLoadDialogFor(QStringLiteral("MONITOR.NLM"));
+    ShellGlobal()->ShowDateTimeDialog();
+    EXPECT_EQ(loads, (QStringList{QString(), QStringLiteral("MONITOR.NLM")}));
+    EXPECT_EQ(dateTime, 1);
+}
+
+TEST_F(MainWindow, TheInfoPanelTakesThePreferredWidthAndStoresTheUsersWidth)
+{
+    window->show();
+    TCountingInfoPage info;
+    info.preferred = 240;
+    window->SetHealthPage(&info);
+    window->SetInfoPage(0);
+    auto* panel = window->findChild<QWidget*>(QStringLiteral("InfoPanel"));
+    EXPECT_EQ(panel->width(), 242);
+    EXPECT_EQ(info.updates, 1);
+    window->SetInfoPage(0);
+    EXPECT_EQ(info.updates, 1) << "the same kind again changes nothing";
+
+    auto* splitter = window->findChild<QSplitter*>(QStringLiteral("Splitters"));
+    QList<int> sizes = splitter->sizes();
+    sizes[1] -= 60;
+    sizes[2] += 60;
+    splitter->setSizes(sizes);
+    Q_EMIT splitter->splitterMoved(splitter->handle(2)->x(), 2);
+    const int viewer = window->findChild<TFormViewer*>(QStringLiteral("InfoViewer"))->width();
+    EXPECT_EQ(info.preferred, viewer);
 }
