@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-using credentials::ECredentialError;
+using namespace credentials;
 
 namespace {
 
@@ -280,23 +280,23 @@ TEST_F(KlPassDBTest, TheProcessWideDatabase)
     EXPECT_EQ(GetPasswordDatabase(), nullptr);
     LoadPasswordDatabase();   // nothing without a database
     SavePasswordDatabase();
-    QString user = "x", context = "x", password = "x";
-    EXPECT_FALSE(LookupTreeCredentials("CORP", user, context, password));
-    EXPECT_TRUE(user.isEmpty() && context.isEmpty() && password.isEmpty());
-    StoreCredentials("CORP", "admin", "o=corp", "pw");
+    EXPECT_FALSE(platform::RegistryKey::exists(platform::RegRoot::CurrentUser, PasswordDatabaseKey()));
 
     CreatePasswordDatabase();
     auto database = GetPasswordDatabase();
     ASSERT_NE(database, nullptr);
     EXPECT_EQ(dynamic_cast<TKlPassDB&>(*database).KeyPath(), PasswordDatabaseKey());
-    StoreCredentials("CORP", "admin", "o=corp", "pw");
+    database->SetTreeLogin("CORP", "admin", "o=corp", "pw");
     SavePasswordDatabase();
+    database.reset();
     FreePasswordDatabase();
     EXPECT_EQ(GetPasswordDatabase(), nullptr);
 
     CreatePasswordDatabase();
     LoadPasswordDatabase();
-    EXPECT_TRUE(LookupTreeCredentials("corp", user, context, password));
+    QString user, context, password;
+    ASSERT_NE(GetPasswordDatabase(), nullptr);
+    EXPECT_TRUE(GetPasswordDatabase()->GetTreeLogin("corp", user, context, password));
     EXPECT_EQ(QStringList({user, context, password}), QStringList({"admin", "o=corp", "pw"}));
     FreePasswordDatabase();
 }
