@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -30,16 +29,18 @@ namespace {
 // loop is running then); a condition that never holds fails the test.
 void When(std::function<bool()> condition, std::function<void()> action)
 {
-    auto timer = std::make_shared<QTimer>();
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, deadline, condition, action] {
-        if (condition()) {
-            timer->stop();
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, condition, action] {
+        const bool ready = condition();
+        if (!ready && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (ready)
             action();
-        } else if (deadline->hasExpired()) {
-            timer->stop();
+        else
             ADD_FAILURE() << "the awaited window never came";
-        }
     });
     timer->start(10);
 }
