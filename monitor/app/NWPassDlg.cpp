@@ -134,7 +134,11 @@ bool TNWPassDlg::CheckCredentials()
 {
     if (!checker_)
         return true;
-    const QString error = checker_(edTree->currentText().trimmed(), edName->text().trimmed(), GetPassword());
+    QString error;
+    {
+        const BusyCursor busy;   // the check is a login to the tree
+        error = checker_(edTree->currentText().trimmed(), edName->text().trimmed(), GetPassword());
+    }
     if (error.isEmpty())
         return true;
     const QString question =
