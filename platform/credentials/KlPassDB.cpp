@@ -15,8 +15,6 @@
 #include <mutex>
 #include <vector>
 
-namespace credentials {
-
 namespace {
 
 const QString LogSource = QStringLiteral("Password Database");
@@ -73,10 +71,10 @@ TKlPassDB::~TKlPassDB() = default;
 void TKlPassDB::SetTreeLogin(const QString& tree, const QString& user, const QString& context, const QString& password)
 {
     if (tree.isEmpty())
-        throw ECredentialError(QStringLiteral("A tree login needs the tree's name."));
+        throw credentials::ECredentialError(QStringLiteral("A tree login needs the tree's name."));
     for (const QString* text : {&tree, &user, &context, &password}) {
         if (!XmlCanCarry(*text))
-            throw ECredentialError(
+            throw credentials::ECredentialError(
                 QStringLiteral("The login of tree \"%1\" holds a control character that cannot be stored.")
                     .arg(XmlCanCarry(tree) ? tree : QStringLiteral("?")));
     }
@@ -256,7 +254,7 @@ void TKlPassDB::Save()
         const QByteArray plain = ToXml().toUtf8();
         platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, registryKey_);
         LogActivityStep();
-        const QByteArray box = SealSecret(plain);
+        const QByteArray box = credentials::SealSecret(plain);
         LogActivityStep();
         key.writeBinary(ValueName, box);
         LogActivityStep();
@@ -276,7 +274,7 @@ void TKlPassDB::Load()
         if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, registryKey_);
             key && key->valueExists(ValueName)) {
             QString why;
-            if (const auto plain = OpenSecret(key->readBinary(ValueName), &why))
+            if (const auto plain = credentials::OpenSecret(key->readBinary(ValueName), &why))
                 text = QString::fromUtf8(*plain);
             else
                 LogMessage(tmsWarning, LogSource, QStringLiteral("The stored passwords cannot be read: %1.").arg(why));
@@ -360,4 +358,18 @@ void FreePasswordDatabase()
     }
 }
 
-} // namespace credentials
+bool LookupTreeCredentials(const QString& tree, QString& user, QString& context, QString& password)
+{
+    if (auto database = GetPasswordDatabase())
+        return database->GetTreeLogin(tree, user, context, password);
+    user.clear();
+    context.clear();
+    password.clear();
+    return false;
+}
+
+void StoreCredentials(const QString& tree, const QString& user, const QString& context, const QString& password)
+{
+    if (auto database = GetPasswordDatabase())
+        database->SetTreeLogin(tree, user, context, password);
+}

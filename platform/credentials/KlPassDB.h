@@ -13,8 +13,6 @@
 
 #include <memory>
 
-namespace credentials {
-
 // Told after a tree's login was changed or removed, outside the database's
 // lock; it may add or remove listeners meanwhile.
 class IKlPassDBListener {
@@ -108,13 +106,10 @@ private:
 // The monitor's key of the database: "Software\Tovik\Kalmora\7.0\".
 QString PasswordDatabaseKey();
 
-// The process-wide database (the monitor creates it at start-up, loads and
-// saves it with its configuration and frees it at shutdown).
-// CreatePasswordDatabase makes a TKlPassDB on PasswordDatabaseKey()
-// (failures logged as an Error of "Password Database"); GetPasswordDatabase
-// gives it (null before creation and after FreePasswordDatabase);
-// Load/SavePasswordDatabase do nothing without one. The tree logins reach
-// it through the reference the monitor hands them, not through these.
+// The process-wide database. CreatePasswordDatabase makes a TKlPassDB on
+// PasswordDatabaseKey() (failures logged as an Error of "Password
+// Database"); GetPasswordDatabase gives it (null before creation and after
+// FreePasswordDatabase); Load/SavePasswordDatabase do nothing without one.
 void CreatePasswordDatabase();
 std::shared_ptr<IKlPassDB> GetPasswordDatabase();
 // Installs a database of the caller's (tests, another key); null clears it.
@@ -123,4 +118,7 @@ void LoadPasswordDatabase();
 void SavePasswordDatabase();
 void FreePasswordDatabase();
 
-} // namespace credentials
+// The tree logins of the process-wide database: false (and empty outputs)
+// without a database or a stored login; Store does nothing without one.
+bool LookupTreeCredentials(const QString& tree, QString& user, QString& context, QString& password);
+void StoreCredentials(const QString& tree, const QString& user, const QString& context, const QString& password);

@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-using namespace credentials;
+using credentials::ECredentialError;
 
 namespace {
 
@@ -280,23 +280,23 @@ TEST_F(KlPassDBTest, TheProcessWideDatabase)
     EXPECT_EQ(GetPasswordDatabase(), nullptr);
     LoadPasswordDatabase();   // nothing without a database
     SavePasswordDatabase();
-    EXPECT_FALSE(platform::RegistryKey::exists(platform::RegRoot::CurrentUser, PasswordDatabaseKey()));
+    QString user = "x", context = "x", password = "x";
+    EXPECT_FALSE(LookupTreeCredentials("CORP", user, context, password));
+    EXPECT_TRUE(user.isEmpty() && context.isEmpty() && password.isEmpty());
+    StoreCredentials("CORP", "admin", "o=corp", "pw");
 
     CreatePasswordDatabase();
     auto database = GetPasswordDatabase();
     ASSERT_NE(database, nullptr);
     EXPECT_EQ(dynamic_cast<TKlPassDB&>(*database).KeyPath(), PasswordDatabaseKey());
-    database->SetTreeLogin("CORP", "admin", "o=corp", "pw");
+    StoreCredentials("CORP", "admin", "o=corp", "pw");
     SavePasswordDatabase();
-    database.reset();
     FreePasswordDatabase();
     EXPECT_EQ(GetPasswordDatabase(), nullptr);
 
     CreatePasswordDatabase();
     LoadPasswordDatabase();
-    QString user, context, password;
-    ASSERT_NE(GetPasswordDatabase(), nullptr);
-    EXPECT_TRUE(GetPasswordDatabase()->GetTreeLogin("corp", user, context, password));
+    EXPECT_TRUE(LookupTreeCredentials("corp", user, context, password));
     EXPECT_EQ(QStringList({user, context, password}), QStringList({"admin", "o=corp", "pw"}));
     FreePasswordDatabase();
 }
