@@ -65,8 +65,8 @@ double NowAsDays() { return platform::toDelphiDateTime(TrendNow()); }
 
 } // namespace
 
-TArchiveFile::TArchiveFile(const QString& fileName, bool readOnly)
-    : fileName_(fileName), readOnly_(readOnly), date_(NowAsDays())
+TArchiveFile::TArchiveFile(const QString& fileName, bool readOnly, const QString& onlyCounter)
+    : fileName_(fileName), readOnly_(readOnly), onlyCounter_(readOnly ? onlyCounter : QString()), date_(NowAsDays())
 {
     Open();
 }
@@ -83,8 +83,6 @@ TArchiveFile::~TArchiveFile()
 void TArchiveFile::Open()
 {
     counters_.clear();
-    if (!trendfiles::IsFile(fileName_) && readOnly_)
-        return;
     if (!file_.Open(fileName_, !readOnly_, !readOnly_))
         return;
     qint64 size = file_.Size();
@@ -155,6 +153,8 @@ bool TArchiveFile::ReadDirectory(const QByteArray& header, QString* problem)
         auto counter = std::make_unique<TCounterPages>();
         counter->name = platform::codepages::fromAnsi(name);
         counter->defaultPageSize = defaultPageSize_;
+        const bool wanted =
+            onlyCounter_.isEmpty() || QString::compare(counter->name, onlyCounter_, Qt::CaseInsensitive) == 0;
         for (qint32 p = 0; p < pageCount; ++p) {
             auto page = std::make_unique<TArchivePage>();
             qint32 offset = 0;
@@ -177,9 +177,11 @@ bool TArchiveFile::ReadDirectory(const QByteArray& header, QString* problem)
             page->free = free;
             page->size = pageBytes;
             page->oldForm = oldForm;
-            counter->pages.push_back(std::move(page));
+            if (wanted)
+                counter->pages.push_back(std::move(page));
         }
-        counters_.push_back(std::move(counter));
+        if (wanted)
+            counters_.push_back(std::move(counter));
     }
     return true;
 }

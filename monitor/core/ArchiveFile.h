@@ -41,7 +41,8 @@ public:
     static constexpr int MaxBlocksPerPage = 14;
 
     // A read-only open of a missing file reads as empty and creates nothing.
-    TArchiveFile(const QString& fileName, bool readOnly);
+    // A read-only open for one counter keeps only that counter's entry.
+    TArchiveFile(const QString& fileName, bool readOnly, const QString& onlyCounter = {});
     ~TArchiveFile();
     TArchiveFile(const TArchiveFile&) = delete;
     TArchiveFile& operator=(const TArchiveFile&) = delete;
@@ -91,6 +92,7 @@ private:
 
     QString fileName_;
     bool readOnly_;
+    QString onlyCounter_;
     TTrendFile file_;
     double date_ = 0;
     qint64 directoryOffset_ = HeaderSize;

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,7 +19,38 @@ TDayRecord DecodeRecord(const char* bytes)
     record.value = qFromLittleEndian<qint32>(bytes + 12);
     return record;
 }
+// Whole records of a day file in file order, read in large pieces and
+// scanned in memory, until visit returns false.
+template <class Visit>
+void ScanWholeRecords(const QString& path, Visit visit)
+{
+    TTrendFile file;
+    if (!file.Open(path, false, false))
+        return;
+    constexpr qint64 Piece = 1 << 20;
+    const qint64 size = file.Size();
+    const qint64 whole = size - size % TDayLogStream::RecordSize;
+    for (qint64 offset = 0; offset < whole; offset += Piece) {
+        const qint64 wanted = qMin(Piece, whole - offset);
+        const QByteArray data = file.ReadAt(offset, wanted);
+        const qint64 records = data.size() / TDayLogStream::RecordSize;
+        for (qint64 n = 0; n < records; ++n) {
+            if (!visit(DecodeRecord(data.constData() + n * TDayLogStream::RecordSize)))
+                return;
+        }
+        if (data.size() < wanted)
+            return;
+    }
+}
 } // namespace
+
+void ApplyDayRecord(const TDayRecord& record, qint32* values)
+{
+    if (record.start < 0 || record.start >= 1440 || record.count < 1)
+        return;
+    const qint64 end = qMin<qint64>(qint64(record.start) + record.count, 1440);
+    std::fill(values + record.start, values + end, record.value);
+}
 
 TDayLogStream::TDayLogStream(const QString& baseFolder, const QString& setName)
     : baseFolder_(baseFolder), setName_(setName)
@@ -149,21 +181,24 @@ void TDayLogStream::ForEachRecord(const QByteArray& dayKey, const std::function<
 
 void TDayLogStream::ScanFile(const QString& path, const std::function<bool(const TDayRecord&)>& visit)
 {
-    TTrendFile file;
-    if (!file.Open(path, false, false))
-        return;
-    // A day file is read in large pieces and scanned in memory.
-    constexpr qint64 Piece = 1 << 20;
-    const qint64 size = file.Size();
-    const qint64 whole = size - size % RecordSize;
-    for (qint64 offset = 0; offset < whole; offset += Piece) {
-        const QByteArray data = file.ReadAt(offset, qMin(Piece, whole - offset));
-        const qint64 records = data.size() / RecordSize;
-        for (qint64 n = 0; n < records; ++n) {
-            if (!visit(DecodeRecord(data.constData() + n * RecordSize)))
-                return;
-        }
-        if (data.size() < qMin(Piece, whole - offset))
-            return;
+    ScanWholeRecords(path, [&](const TDayRecord& record) { return visit(record); });
+}
+
+void TDayLogStream::ApplyCounterRecords(const QByteArray& dayKey, qint32 counterId, qint32* values)
+{
+    TXLocker hold(lock_);
+    QString path;
+    if (dayKey == openDay_ && file_.IsOpen()) {
+        FlushLocked();
+        path = file_.Path();
+    } else {
+        path = ExistingDayFile(dayKey);
     }
+    if (path.isEmpty())
+        return;
+    ScanWholeRecords(path, [&](const TDayRecord& record) {
+        if (record.counterId == counterId)
+            ApplyDayRecord(record, values);
+        return true;
+    });
 }

@@ -27,6 +27,10 @@ struct TDayRecord {
 };
 static_assert(sizeof(TDayRecord) == 16);
 
+// Fills the minutes of a day (1440 values) that a record covers; a record
+// outside the day or without minutes fills nothing.
+void ApplyDayRecord(const TDayRecord& record, qint32* values);
+
 class TDayLogStream {
 public:
     static constexpr qint64 RecordSize = 16;
@@ -49,6 +53,8 @@ public:
     // Calls visit for each whole record of the day in file order until it
     // returns false; the open day stays open. Nothing when there is no file.
     void ForEachRecord(const QByteArray& dayKey, const std::function<bool(const TDayRecord&)>& visit);
+    // Applies the day's records of one counter to values, in file order.
+    void ApplyCounterRecords(const QByteArray& dayKey, qint32 counterId, qint32* values);
     // Buffered records reach the file.
     void FlushBuffer();
     // Flushes and closes the open day file.

@@ -25,16 +25,6 @@ const QString DayFileSuffix = QStringLiteral(".trd");
 
 QByteArray TodayKey() { return DayKey(TrendNow().date()); }
 
-// Fills the minutes a record covers; records outside the day or without
-// minutes fill nothing.
-void ApplyRecord(const TDayRecord& record, qint32* values)
-{
-    if (record.start < 0 || record.start >= MinutesPerDay || record.count < 1)
-        return;
-    const qint64 end = qMin<qint64>(qint64(record.start) + record.count, MinutesPerDay);
-    std::fill(values + record.start, values + end, record.value);
-}
-
 QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
 {
     QStringList names = byFoldedName.values();
@@ -113,16 +103,11 @@ void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteAr
     if (!today) {
         // An archived day; a day file of the same day holds records that
         // came after it was archived.
-        TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, true);
+        TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, true, counter);
         archive.ReadDay(counter, dayKey, values);
     }
-    if (hasFile && id > 0) {
-        days.ForEachRecord(dayKey, [&](const TDayRecord& record) {
-            if (record.counterId == id)
-                ApplyRecord(record, values);
-            return true;
-        });
-    }
+    if (hasFile && id > 0)
+        days.ApplyCounterRecords(dayKey, id, values);
 }
 
 QStringList TTrendDB::GetSetCounters(const QString& set)
@@ -197,7 +182,7 @@ QStringList TTrendDB::GetCounterSets(const QString& counter)
             return !found;
         });
         if (!found)
-            found = TArchiveFile(folder + QLatin1Char('/') + ArchiveName, true).HasCounter(counter);
+            found = TArchiveFile(folder + QLatin1Char('/') + ArchiveName, true, counter).HasCounter(counter);
         if (found)
             sets.append(set);
     }
@@ -236,7 +221,7 @@ bool TTrendDB::ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveF
             // covers them (records that came after it was archived).
             archive.ReadDay(name, day.key, values.data());
             for (const TDayRecord& record : records)
-                ApplyRecord(record, values.data());
+                ApplyDayRecord(record, values.data());
             everyCounter = archive.AddDay(name, day.key, values.data()) && everyCounter;
         } catch (const std::exception& e) {
             everyCounter = false;

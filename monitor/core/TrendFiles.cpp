@@ -105,6 +105,9 @@ void TTrendFile::Sync()
 namespace trendfiles {
 
 namespace {
+// Calls visit(name, isFolder, isFile) for each entry; links are neither.
+// The entry's type comes from the directory itself where the file system
+// gives it, else from lstat.
 template <class Visit>
 void ForEachEntry(const QString& folder, Visit visit)
 {
@@ -112,14 +115,19 @@ void ForEachEntry(const QString& folder, Visit visit)
     if (!dir)
         return;
     while (dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        struct stat info {};
-        const QByteArray full = QFile::encodeName(folder + QLatin1Char('/') + name);
-        if (::lstat(full.constData(), &info) != 0)
-            continue;
-        visit(name, info);
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            const QByteArray full = QFile::encodeName(folder) + '/' + entry->d_name;
+            if (::lstat(full.constData(), &info) != 0)
+                continue;
+            isFolder = S_ISDIR(info.st_mode);
+            isFile = S_ISREG(info.st_mode);
+        }
+        visit(QFile::decodeName(entry->d_name), isFolder, isFile);
     }
     ::closedir(dir);
 }
@@ -132,8 +140,8 @@ QString FindEntry(const QString& folder, const QString& name, bool folders)
         (folders ? S_ISDIR(exact.st_mode) : S_ISREG(exact.st_mode)))
         return name;
     QString found;
-    ForEachEntry(folder, [&](const QString& entry, const struct stat& info) {
-        const bool kindMatches = folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    ForEachEntry(folder, [&](const QString& entry, bool isFolder, bool isFile) {
+        const bool kindMatches = folders ? isFolder : isFile;
         if (!kindMatches || QString::compare(entry, name, Qt::CaseInsensitive) != 0)
             return;
         if (found.isEmpty() || entry == name)
@@ -145,8 +153,8 @@ QString FindEntry(const QString& folder, const QString& name, bool folders)
 QStringList FilesEndingIn(const QString& folder, const QString& suffix)
 {
     QStringList names;
-    ForEachEntry(folder, [&](const QString& entry, const struct stat& info) {
-        if (S_ISREG(info.st_mode) && entry.endsWith(suffix, Qt::CaseInsensitive))
+    ForEachEntry(folder, [&](const QString& entry, bool, bool isFile) {
+        if (isFile && entry.endsWith(suffix, Qt::CaseInsensitive))
             names.append(entry);
     });
     return names;
@@ -155,8 +163,8 @@ QStringList FilesEndingIn(const QString& folder, const QString& suffix)
 QStringList SubFolders(const QString& folder)
 {
     QStringList names;
-    ForEachEntry(folder, [&](const QString& entry, const struct stat& info) {
-        if (S_ISDIR(info.st_mode))
+    ForEachEntry(folder, [&](const QString& entry, bool isFolder, bool) {
+        if (isFolder)
             names.append(entry);
     });
     return names;
@@ -171,9 +179,9 @@ bool RemoveTree(const QString& path)
     if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     bool ok = true;
-    ForEachEntry(path, [&](const QString& entry, const struct stat& entryInfo) {
+    ForEachEntry(path, [&](const QString& entry, bool isFolder, bool) {
         const QString full = path + QLatin1Char('/') + entry;
-        if (S_ISDIR(entryInfo.st_mode))
+        if (isFolder)
             ok = RemoveTree(full) && ok;
         else
             ok = ::unlink(QFile::encodeName(full).constData()) == 0 && ok;

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <chrono>
+
 TTrendWriter::TTrendWriter(const QString& baseFolder) : baseFolder_(baseFolder)
 {
     thread_ = std::thread([this] { Run(); });
@@ -31,9 +33,10 @@ void TTrendWriter::Enqueue(TQueuedSample sample)
     bool wake = false;
     {
         std::lock_guard guard(queueLock_);
-        wake = queue_.empty();
         queue_.push_back(std::move(sample));
         ++queued_;
+        // Wake the writer for the first sample and for a full batch only.
+        wake = idle_ && (queue_.size() == 1 || queue_.size() == BatchSize);
     }
     if (wake)
         queueChanged_.notify_one();
@@ -43,7 +46,12 @@ void TTrendWriter::Drain()
 {
     std::unique_lock guard(queueLock_);
     const std::uint64_t target = queued_;
+    if (done_ >= target)
+        return;
+    ++drainWaiters_;
+    queueChanged_.notify_one();
     stored_.wait(guard, [&] { return done_ >= target; });
+    --drainWaiters_;
 }
 
 void TTrendWriter::Run()
@@ -52,7 +60,14 @@ void TTrendWriter::Run()
     for (;;) {
         {
             std::unique_lock guard(queueLock_);
+            idle_ = true;
             queueChanged_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+            // A moment for more to come, so that the writer does not wake
+            // for every sample.
+            const auto enough = [&] { return stopping_ || drainWaiters_ > 0 || queue_.size() >= BatchSize; };
+            if (!enough())
+                queueChanged_.wait_for(guard, std::chrono::milliseconds(1), enough);
+            idle_ = false;
             if (queue_.empty() && stopping_)
                 return;
             batch.swap(queue_);

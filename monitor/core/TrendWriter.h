@@ -41,6 +41,10 @@ struct TQueuedSample {
 
 class TTrendWriter {
 public:
+    // The writer takes samples in batches of up to this many, waiting up
+    // to a millisecond for a batch to fill unless a reader waits.
+    static constexpr size_t BatchSize = 8192;
+
     explicit TTrendWriter(const QString& baseFolder);
     // Stores what is queued, then ends the thread.
     ~TTrendWriter();
@@ -82,6 +86,8 @@ private:
     std::vector<TQueuedSample> queue_;
     std::uint64_t queued_ = 0;
     std::uint64_t done_ = 0;
+    int drainWaiters_ = 0;
+    bool idle_ = false; // the writer waits for samples
     bool stopping_ = false;
 
     // Writer thread only.
