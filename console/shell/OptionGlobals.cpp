@@ -1,0 +1,7 @@
+#include "console/shell/OptionGlobals.h"
+
+TOptionGlobals& TOptionGlobals::Instance()
+{
+    static TOptionGlobals globals;
+    return globals;
+}

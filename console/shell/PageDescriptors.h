@@ -1,0 +1,49 @@
+#pragma once
+// The pages the console can make: each page unit registers one descriptor
+// (by an explicit call of the program body), and the view plug-in creates
+// pages through them by number.
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IKLConnection;
+class IKLShell;
+class QWidget;
+class TBasePage;
+
+// The kinds of server a page serves.
+enum class ServerKind : std::uint8_t { NetWare = 1, Linux = 2 };
+using ServerKinds = std::uint8_t; // ServerKind bits
+
+inline constexpr ServerKinds kAnyServer =
+    ServerKinds(ServerKind::NetWare) | ServerKinds(ServerKind::Linux);
+
+// Makes the page as a child of owner; the page takes connection and shell
+// in its constructor.
+using TPageFactory = std::function<TBasePage*(QWidget* owner, std::shared_ptr<IKLConnection> connection,
+                                              std::shared_ptr<IKLShell> shell)>;
+
+struct TPageDescriptor {
+    std::uint8_t pageNo = 0;
+    QString caption;
+    ServerKinds serverKinds = 0;
+    TPageFactory factory;
+
+    bool Serves(ServerKind kind) const { return (serverKinds & ServerKinds(kind)) != 0; }
+};
+
+// The process-wide descriptors, main thread.
+class TPageDescriptors {
+public:
+    // False, and nothing registered, for page number 0, a missing factory or
+    // a number registered before (the first registration stays).
+    static bool Register(TPageDescriptor descriptor);
+    // Null when no page has that number.
+    static const TPageDescriptor* Find(int pageNo);
+    // In ascending page number.
+    static QList<TPageDescriptor> All();
+    // Forgets every descriptor (tests, program end).
+    static void Clear();
+};
