@@ -75,9 +75,12 @@ TEST(TrendCrashTest, CommittedDaysSurviveAKillAtAnyMoment)
     const qint64 firstDay = QDate(2010, 1, 1).toJulianDay();
     qint64 nextDay = firstDay;
     std::set<qint64> committed;
-    for (int round = 0; round < 30; ++round) {
+    // 30 rounds; on a slow machine more, with longer runs, until the
+    // writer has got far enough for the check to mean something.
+    int round = 0;
+    for (; round < 30 || (committed.size() < 10 && round < 60); ++round) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
-        const int delay = int(random() % 400) + 5;
+        const int delay = int(random() % 400) + 5 + (round >= 30 ? 1500 : 0);
         const QByteArray printed = RunAndKill(base, nextDay, delay);
         for (const QByteArray& line : printed.split('\n')) {
             if (line.startsWith("DAY ")) {
@@ -112,8 +115,8 @@ TEST(TrendCrashTest, CommittedDaysSurviveAKillAtAnyMoment)
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
     }
-    std::printf("%zu days committed in 30 rounds\n", committed.size());
-    EXPECT_GT(committed.size(), 5u) << "the writer got far enough to test anything";
+    std::printf("%zu days committed in %d rounds\n", committed.size(), round);
+    EXPECT_GE(committed.size(), 10u) << "the writer got far enough to test anything";
 }
 
 } // namespace
