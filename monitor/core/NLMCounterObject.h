@@ -4,21 +4,12 @@
 // Below five monitored NLMs each list asks the agent for its own NLM
 // (opcode 247); from five on, or with "*", one list request (opcode 249)
 // per pass fills a cache that every list reads.
+#include "console/performance/counters/NlmProfiler.h"
 #include "monitor/core/NWCounterObject.h"
 #include "netware/AgentRequests.h"
 
 #include <QMap>
 #include <optional>
-
-// Where the per-NLM processor shares come from (the NLM profiler reading
-// the portal): tenths of a percent, -1 for an NLM it has no row for.
-class INlmUtilizationSource {
-public:
-    virtual ~INlmUtilizationSource() = default;
-    // Reads the source again when it is due; called once a pass.
-    virtual void Refresh(ConnRef ref) = 0;
-    virtual int GetValueByName(const QString& nlmName) = 0;
-};
 
 class TNLMCounterObject : public TNWCustomCounterObject {
 public:

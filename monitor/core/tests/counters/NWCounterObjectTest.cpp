@@ -207,6 +207,15 @@ TEST_F(CounterObjects, ModuleSharesFromTheProfilerAndAMissingRow)
     EXPECT_EQ(missing.IndexOf("Allocated Memory"), -1);
     EXPECT_EQ(modules.TotalCost(), 140u + 15u);
     EXPECT_EQ(shares.refreshes, 0); // a shared source is refreshed by its owner
+
+    // One it owns is refreshed once a pass.
+    auto owned = std::make_unique<FixedShares>();
+    FixedShares* seen = owned.get();
+    modules.SetOwnedProfiler(std::move(owned));
+    modules.Retrieve();
+    modules.Retrieve();
+    EXPECT_EQ(seen->refreshes, 2);
+    EXPECT_EQ(value(*modules.FindList("DS.NLM"), "% Utilization x 10"), 137);
 }
 
 TEST_F(CounterObjects, AgentRequestNamesAreCheckedBeforeTheyAreSent)
