@@ -112,6 +112,13 @@ NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnR
     return request(ClientLibrary::ClxWin32, Role::AttachToServer, w, [&](wire::Reader& r) { ref = r.u32(); });
 }
 
+NWCCODE LicenseConn(ConnHandle handle)
+{
+    wire::Writer w;
+    w.u32(handle);
+    return request(ClientLibrary::ClxWin32, Role::LicenseConn, w);
+}
+
 NWCCODE DetachFromServer(ConnRef ref)
 {
     wire::Writer w;
@@ -173,6 +180,17 @@ NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dr
 NWCCODE SimClearFaults()
 {
     return request(ClientLibrary::CalWin32, Role::ClearFaults, {});
+}
+
+NWCCODE SimMarkRole(Role role)
+{
+    return request(ClientLibrary::CalWin32, Role::SimMarkRole, wire::Writer().u16(static_cast<std::uint16_t>(role)));
+}
+
+NWCCODE SimRoleCount(Role role, std::uint32_t& count)
+{
+    return request(ClientLibrary::CalWin32, Role::SimRoleCount, wire::Writer().u16(static_cast<std::uint16_t>(role)),
+                   [&](wire::Reader& r) { count = r.u32(); });
 }
 
 NWCCODE SimRawCall(std::uint16_t role)

@@ -66,6 +66,9 @@ NWCCODE GetConnRefInfo(ConnRef ref, std::uint32_t item, std::uint32_t length, vo
 // attached connection with nobody logged in); the new reference joins the
 // workstation's table, shared by all programs of the local user.
 NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnRef& ref);
+// Takes a licence for the handle's connection (the licence state item
+// reads 1 afterwards).
+NWCCODE LicenseConn(ConnHandle handle);
 // Logs out and detaches: the reference leaves the table and the server
 // frees the connection's number, files and locks.
 NWCCODE DetachFromServer(ConnRef ref);
@@ -93,6 +96,12 @@ NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dr
                     const QString& server = {});
 // Clears this link's faults and the faults set for servers.
 NWCCODE SimClearFaults();
+
+// Counts this process's requests of the role from now on (again from 0
+// when it was counted already); SimRoleCount gives the count. Roles that
+// were never marked answer codes::NO_SUCH_OBJECT.
+NWCCODE SimMarkRole(Role role);
+NWCCODE SimRoleCount(Role role, std::uint32_t& count);
 
 // Sends a request of any role number (tests of unknown roles).
 NWCCODE SimRawCall(std::uint16_t role);
