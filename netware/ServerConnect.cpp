@@ -172,3 +172,20 @@ void ConnectToServerByName(ConnRef baseConnRef, QString serverName, ConnRef& con
     }
     c.finish(connRef, authenticatedServer);
 }
+
+QString OpenServerConnection(const QString& nameOrAddress, const QString& /*tree*/, ConnRef& ref)
+{
+    ConnHandle handle = 0;
+    std::int32_t code = nwclient::OpenConnByName(nameOrAddress, 2, 2, 0, handle);
+    CheckNWError(QCoreApplication::translate("ServerConnect", "Can't connect to server: %1").arg(nameOrAddress),
+                 code);
+    char name[49] = {};
+    QString serverName;
+    if (nwclient::GetConnInfo(handle, nwclient::conninfo::ServerName, sizeof name, name) == 0)
+        serverName = platform::codepages::fromOem(name);
+    ConnRef opened = 0;
+    if (nwclient::GetConnRef(handle, opened) == 0)
+        ref = opened;
+    nwclient::CloseConn(handle);
+    return serverName;
+}

@@ -40,3 +40,10 @@ constexpr int RetryTransportType = 0x8000;
 void ConnectToServerByName(ConnRef baseConnRef, QString serverName, ConnRef& connRef, bool retryWhenBusy,
                            int transportType, bool mayLogin, const LoginCallback& onLogin,
                            QString& authenticatedServer);
+
+// Opens a connection to a server by name or address (the workstation's
+// existing connection when it has one); ref gets its reference. Returns
+// the server's name, empty when the connection gives none. tree: the tree
+// the server is expected in, not needed to open it. Throws TNWException
+// "Can't connect to server: %s" with the client's code.
+QString OpenServerConnection(const QString& nameOrAddress, const QString& tree, ConnRef& ref);

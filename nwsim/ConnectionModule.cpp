@@ -87,7 +87,7 @@ std::optional<QByteArray> ConnectionModule::infoItem(const WorkstationConnection
     bool nds = !srv->tree.isEmpty();
     std::uint32_t uid = state_.userId(*srv, conn.user);
     switch (item) {
-    case 1: return u32Bytes(uid == 0 ? 0 : (nds ? 2 : 1));
+    case 1: return u32Bytes(state_.authState(*srv, conn.user));
     case 2: return u32Bytes(0);
     case 3: return u32Bytes(conn.ref);
     case 4: {
@@ -101,7 +101,7 @@ std::optional<QByteArray> ConnectionModule::infoItem(const WorkstationConnection
     case 7: return platform::codepages::toOem(srv->name).left(48);
     case 8: return u32Bytes(nds ? (srv->major >= 5 ? 8 : 6) : 0);
     case 9: return u32Bytes(4096);
-    case 10: return u32Bytes(uid ? 1 : 0);
+    case 10: return u32Bytes(uid || conn.licensed ? 1 : 0);
     case 11: return u32Bytes(1);
     case 12: {
         wire::Writer w;
@@ -193,6 +193,16 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         if (code == 0)
             out.u32(ref);
         return code;
+    }
+    case Role::LicenseConn: {
+        WorkstationConnection* conn = localConnection(state_, session, args.u32());
+        if (!conn)
+            return codes::INVALID_CONNECTION;
+        if (!conn->licensed) {
+            conn->licensed = true;
+            state_.setConnectionUser(session.localUser, *conn, conn->user); // saves the entry
+        }
+        return 0;
     }
     case Role::DetachFromServer: {
         std::uint32_t ref = args.u32();

@@ -157,6 +157,28 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
         out.name(tree->name).name(state_.nameContextOf(*tree));
         return 0;
     }
+    case Role::DirLogin: {
+        QString treeName = args.name();
+        QString user = args.name();
+        QString password = QString::fromUtf8(args.bytes()); // UTF-8: every character survives
+        std::uint32_t id = 0;
+        std::int32_t code = state_.treeLogin(session.localUser, treeName, user, password, id);
+        if (code == 0)
+            out.u32(id);
+        return code;
+    }
+    case Role::DirLogout:
+        return state_.treeLogout(session.localUser, args.name());
+    case Role::DirConnectToTree: {
+        QString treeName = args.name();
+        std::uint32_t ref = 0;
+        if (std::int32_t code = state_.connectToTree(session.localUser, treeName, ref))
+            return code;
+        std::uint32_t h = session.nextHandle++;
+        session.handles.insert(h, ref);
+        out.u32(h);
+        return 0;
+    }
     default:
         return codes::ERR_NCP_NOT_SUPPORTED;
     }

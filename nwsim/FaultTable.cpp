@@ -21,6 +21,12 @@ std::optional<Fault> FaultTable::take(std::uint16_t role, const QString& server)
     return takeKey({QString(), role});
 }
 
+bool FaultTable::replacesAnswer(std::uint16_t role) const
+{
+    auto it = faults_.constFind({QString(), role});
+    return it != faults_.constEnd() && it->code != 0 && !it->dropLink;
+}
+
 std::optional<Fault> FaultTable::takeKey(const Key& key)
 {
     auto it = faults_.find(key);

@@ -27,6 +27,9 @@ public:
     // none), counted down; a fault for that server comes before one for
     // any server.
     std::optional<Fault> take(std::uint16_t role, const QString& server);
+    // True when a fault for any server will answer the role's next request
+    // with a code of its own: that request then does none of its work.
+    bool replacesAnswer(std::uint16_t role) const;
 
 private:
     using Key = std::pair<QString, std::uint16_t>; // upper-case server, role

@@ -386,6 +386,19 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
                                     .arg(obj.id, 8, 16, QLatin1Char('0'))
                                     .arg(other.name));
             }
+            QJsonValue password = oo.value(QLatin1String("password"));
+            QJsonValue passwordHash = oo.value(QLatin1String("passwordHash"));
+            if (!password.isUndefined() && !passwordHash.isUndefined())
+                fail(what + QStringLiteral(": give \"password\" or \"passwordHash\", not both"));
+            if (!password.isUndefined()) {
+                if (!password.isString())
+                    fail(what + QStringLiteral(": \"password\" must be a text"));
+                obj.password = PasswordHash::of(password.toString());
+            } else if (!passwordHash.isUndefined()) {
+                obj.password = PasswordHash::fromText(passwordHash.toString());
+                if (!obj.password)
+                    fail(what + QStringLiteral(": \"passwordHash\" does not read"));
+            }
             QJsonValue attrsValue = oo.value(QLatin1String("attributes"));
             if (!attrsValue.isUndefined() && !attrsValue.isObject())
                 fail(what + QStringLiteral(": \"attributes\" must map names to values"));
@@ -486,7 +499,10 @@ QJsonObject connectionJson(const ServerConnection& c)
 
 QJsonObject refJson(const WorkstationConnection& c)
 {
-    return QJsonObject{{"ref", double(c.ref)}, {"server", c.server}, {"user", c.user}, {"number", double(c.connNumber)}};
+    QJsonObject o{{"ref", double(c.ref)}, {"server", c.server}, {"user", c.user}, {"number", double(c.connNumber)}};
+    if (c.licensed)
+        o.insert(QStringLiteral("licensed"), true);
+    return o;
 }
 
 QJsonObject tableJson(const WorkstationTable& t, const QJsonArray& connections)
@@ -503,7 +519,10 @@ QJsonObject SimState::treeJson(const DirTree& t) const
         QJsonObject attrs;
         for (auto it = o.attributes.begin(); it != o.attributes.end(); ++it)
             attrs.insert(it.key(), QJsonArray::fromStringList(it.value()));
-        objects << QJsonObject{{"name", o.name}, {"class", o.className}, {"id", double(o.id)}, {"attributes", attrs}};
+        QJsonObject object{{"name", o.name}, {"class", o.className}, {"id", double(o.id)}, {"attributes", attrs}};
+        if (o.password) // never the password itself
+            object.insert(QStringLiteral("passwordHash"), o.password->toText());
+        objects << object;
     }
     QJsonObject syntaxes;
     for (auto it = t.syntaxes.begin(); it != t.syntaxes.end(); ++it)
@@ -780,6 +799,7 @@ void SimState::readTables(const QJsonObject& tables)
             c.server = co.value(QLatin1String("server")).toString();
             c.user = co.value(QLatin1String("user")).toString();
             c.connNumber = static_cast<std::uint32_t>(number(co.value(QLatin1String("number")), it.key()));
+            c.licensed = co.value(QLatin1String("licensed")).toBool();
             if (!findServer(c.server))
                 fail(QStringLiteral("saved state: the table of %1 names the unknown server %2")
                          .arg(shown(it.key()), shown(c.server)));
@@ -986,6 +1006,97 @@ std::uint32_t SimState::userId(const Server& server, const QString& user)
     for (const BinderyObject& b : server.bindery)
         if (b.name.compare(user, Qt::CaseInsensitive) == 0)
             return b.id;
+    return 0;
+}
+
+std::uint32_t SimState::authState(const Server& server, const QString& user)
+{
+    if (user.isEmpty())
+        return 0;
+    if (!server.tree.isEmpty() && findObject(server.tree, user))
+        return 2;
+    return userId(server, user) ? 1 : 0;
+}
+
+void SimState::setConnectionUser(const QString& localUser, WorkstationConnection& conn, const QString& user)
+{
+    conn.user = user;
+    if (user.isEmpty())
+        conn.licensed = false;
+    Server* srv = findServer(conn.server);
+    if (srv)
+        for (ServerConnection& c : srv->connections)
+            if (c.number == conn.connNumber) {
+                c.user = user;
+                if (!user.isEmpty())
+                    c.details.loginTime = QDateTime::currentDateTime();
+            }
+    if (store_) {
+        StateStore::Change change(*store_);
+        if (srv)
+            saveConnection(*srv, conn.connNumber);
+        store_->put(RefRecord, localUser, QString::number(conn.ref), bytesOf(refJson(conn)));
+        change.commit();
+    }
+}
+
+namespace {
+
+bool inTree(const Server& server, const DirTree& tree)
+{
+    return !server.tree.isEmpty() && server.tree.compare(tree.name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::int32_t SimState::connectToTree(const QString& localUser, const QString& tree, std::uint32_t& ref)
+{
+    DirTree* t = findTree(tree);
+    if (!t)
+        return codes::ERR_NO_SERVER_FOUND;
+    for (const WorkstationConnection& c : table(localUser).connections)
+        if (const Server* srv = findServer(c.server); srv && inTree(*srv, *t)) {
+            ref = c.ref;
+            return 0;
+        }
+    for (const Server& srv : servers_)
+        if (inTree(srv, *t))
+            return attach(localUser, srv.name, QString(), ref);
+    return codes::ERR_NO_SERVER_FOUND;
+}
+
+std::int32_t SimState::treeLogin(const QString& localUser, const QString& tree, const QString& user,
+                                 const QString& password, std::uint32_t& objectId)
+{
+    DirTree* t = findTree(tree);
+    if (!t)
+        return codes::ERR_NO_SERVER_FOUND;
+    DirObject* object = findObject(t->name, stripDot(user));
+    if (!object)
+        return codes::ERR_NO_SUCH_ENTRY;
+    bool accepted = object->password ? object->password->matches(password) : password.isEmpty();
+    if (!accepted)
+        return codes::ERR_FAILED_AUTHENTICATION;
+    std::uint32_t ref = 0;
+    if (std::int32_t code = connectToTree(localUser, t->name, ref))
+        return code;
+    // Connections someone is logged in to keep their identity until the
+    // tree is logged out.
+    for (WorkstationConnection& c : table(localUser).connections)
+        if (const Server* srv = findServer(c.server); srv && inTree(*srv, *t) && c.user.isEmpty())
+            setConnectionUser(localUser, c, object->name);
+    objectId = object->id;
+    return 0;
+}
+
+std::int32_t SimState::treeLogout(const QString& localUser, const QString& tree)
+{
+    DirTree* t = findTree(tree);
+    if (!t)
+        return codes::ERR_NO_SERVER_FOUND;
+    for (WorkstationConnection& c : table(localUser).connections)
+        if (const Server* srv = findServer(c.server); srv && inTree(*srv, *t) && authState(*srv, c.user) == 2)
+            setConnectionUser(localUser, c, QString());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // for tests. Loaded from a scenario file (see nwsim/README.md) or from
 // the state saved in the data folder (StateStore), where every change
 // writes the records it touched.
+#include "nwsim/DirPasswords.h"
 #include "nwsim/ServerConnectionModel.h"
 #include "nwsim/ServerSystem.h"
 
@@ -40,6 +41,8 @@ struct DirObject {
     QString name;
     QString className;
     QMap<QString, QStringList> attributes;
+    // A user's password; none: only an empty password logs in.
+    std::optional<PasswordHash> password;
 
     // The values of an attribute, its name compared ignoring case; the name
     // as stored goes to storedName when given.
@@ -106,6 +109,7 @@ struct WorkstationConnection {
     QString server;
     QString user; // empty: attached, nobody logged in
     std::uint32_t connNumber = 0;
+    bool licensed = false; // licensed explicitly (a logged-in connection always is)
 };
 
 struct WorkstationTable {
@@ -192,6 +196,24 @@ public:
     // The object id of a user on a server (directory first, then bindery);
     // 0 when unknown.
     std::uint32_t userId(const Server& server, const QString& user);
+    // How a user is authenticated on a server: 0 nobody, 1 through the
+    // bindery, 2 through the directory.
+    std::uint32_t authState(const Server& server, const QString& user);
+
+    // Tree logins of a local user's workstation. login: the user's
+    // connections to the tree's servers with nobody logged in become the
+    // user's (a connection to the tree's first server is attached when
+    // there is none); 0 or the directory's code (-601 no such user, -669
+    // wrong password). logout: the user's directory-authenticated
+    // connections to the tree's servers keep nobody logged in.
+    std::int32_t treeLogin(const QString& localUser, const QString& tree, const QString& user,
+                           const QString& password, std::uint32_t& objectId);
+    std::int32_t treeLogout(const QString& localUser, const QString& tree);
+    // The local user's connection to a server of the tree, attached with
+    // nobody logged in when there is none; 0 or a code.
+    std::int32_t connectToTree(const QString& localUser, const QString& tree, std::uint32_t& ref);
+    // Changes who is logged in on a connection of the table, and saves it.
+    void setConnectionUser(const QString& localUser, WorkstationConnection& conn, const QString& user);
 
     QMap<std::uint16_t, Fault>& faults() { return faults_; }
 

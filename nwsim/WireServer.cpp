@@ -284,6 +284,10 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
         } else if (!session.greeted) {
             drop(link); // every link starts with a hello
             return;
+        } else if (!isControlRole(role) && link->faults.replacesAnswer(role)) {
+            // A failure the test chose leaves the state as it was (a login
+            // refused by a fault authenticates nothing); the fault is
+            // taken below.
         } else {
             code = route(*link, role, args, out);
         }

@@ -2,7 +2,7 @@
 
 #include "ui/BusyCursor.h"
 #include "ui/ExportMarkup.h"
-#include "ui/XMLWriter.h"
+#include "foundation/XMLWriter.h"
 
 #include "foundation/HTMLParser.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "ui/ExportMarkup.h"
 
-#include "ui/XMLWriter.h"
+#include "foundation/XMLWriter.h"
 
 #include "foundation/HTMLParser.h"
 #include "foundation/TagNode.h"

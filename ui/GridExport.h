@@ -17,7 +17,7 @@
 // group's summaries, data rows, details in nested tables, and a footer row
 // with the total summaries.
 #include "ui/CustomExport.h"
-#include "ui/XMLWriter.h"
+#include "foundation/XMLWriter.h"
 
 #include <QString>
 #include <QStringList>

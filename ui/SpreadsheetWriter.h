@@ -3,7 +3,7 @@
 // exports write for the XLS format. Spreadsheet programs open it under the
 // ".xls" name. Texts that read as plain decimal numbers ("12", "-3.5")
 // become number cells, everything else text cells.
-#include "ui/XMLWriter.h"
+#include "foundation/XMLWriter.h"
 
 #include <QString>
 #include <QStringList>

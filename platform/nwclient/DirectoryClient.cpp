@@ -336,4 +336,40 @@ NWCCODE GetServerDN(DSContext context, ConnHandle handle, QString& serverName)
     });
 }
 
+NWCCODE DSLogin(DSContext context, const QString& user, const QString& password)
+{
+    requireLibrary(library);
+    auto c = table().get(context);
+    if (!c)
+        return codes::ERR_BAD_CONTEXT;
+    wire::Writer w;
+    w.name(c->tree).name(fullName(*c, user)).bytes(password.toUtf8());
+    return detail::request(library, Role::DirLogin, w, [](wire::Reader& r) {
+        r.u32(); // the user's object id
+        return 0;
+    });
+}
+
+NWCCODE DSLogout(DSContext context)
+{
+    requireLibrary(library);
+    auto c = table().get(context);
+    if (!c)
+        return codes::ERR_BAD_CONTEXT;
+    wire::Writer w;
+    w.name(c->tree);
+    return detail::request(library, Role::DirLogout, w);
+}
+
+NWCCODE OpenConnToTree(const QString& tree, ConnHandle& handle)
+{
+    requireLibrary(library);
+    wire::Writer w;
+    w.name(tree);
+    return detail::request(library, Role::DirConnectToTree, w, [&](wire::Reader& r) {
+        handle = r.u32();
+        return 0;
+    });
+}
+
 } // namespace nwclient

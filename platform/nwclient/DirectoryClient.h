@@ -109,6 +109,21 @@ NWCCODE AbbreviateName(DSContext context, const QString& name, QString& abbrevia
 // The directory name of the handle's server.
 NWCCODE GetServerDN(DSContext context, ConnHandle handle, QString& serverName);
 
+// Logs the workstation in to the context's tree as user (read as the
+// context's flags say): the local user's connections to that tree's
+// servers that nobody is logged in to become the user's; a connection to
+// the tree is opened first when there is none. The password travels as
+// UTF-8. codes::ERR_NO_SUCH_ENTRY for an unknown user,
+// codes::ERR_FAILED_AUTHENTICATION for a wrong password.
+NWCCODE DSLogin(DSContext context, const QString& user, const QString& password);
+// Logs the workstation out of the context's tree: its connections there
+// that are authenticated through the directory keep nobody logged in.
+NWCCODE DSLogout(DSContext context);
+// A handle on the workstation's connection to a server of the tree (one
+// is attached, nobody logged in, when there is none);
+// codes::ERR_NO_SERVER_FOUND when the tree has no server.
+NWCCODE OpenConnToTree(const QString& tree, ConnHandle& handle);
+
 // The name forms described above.
 QString canonicalDSName(const QString& name, const QString& nameContext, std::uint32_t flags);
 QString relativeDSName(const QString& fullName, const QString& nameContext);

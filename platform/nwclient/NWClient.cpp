@@ -112,6 +112,13 @@ NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnR
     return request(ClientLibrary::ClxWin32, Role::AttachToServer, w, [&](wire::Reader& r) { ref = r.u32(); });
 }
 
+NWCCODE LicenseConn(ConnHandle handle)
+{
+    wire::Writer w;
+    w.u32(handle);
+    return request(ClientLibrary::ClxWin32, Role::LicenseConn, w);
+}
+
 NWCCODE DetachFromServer(ConnRef ref)
 {
     wire::Writer w;

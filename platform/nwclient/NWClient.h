@@ -66,6 +66,9 @@ NWCCODE GetConnRefInfo(ConnRef ref, std::uint32_t item, std::uint32_t length, vo
 // attached connection with nobody logged in); the new reference joins the
 // workstation's table, shared by all programs of the local user.
 NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnRef& ref);
+// Takes a licence for the handle's connection (the licence state item
+// reads 1 afterwards).
+NWCCODE LicenseConn(ConnHandle handle);
 // Logs out and detaches: the reference leaves the table and the server
 // frees the connection's number, files and locks.
 NWCCODE DetachFromServer(ConnRef ref);

@@ -21,6 +21,8 @@ enum class Role : std::uint16_t {
     ConnAddress = 0x0108,
     AttachToServer = 0x0109,
     DetachFromServer = 0x010A,
+    // Takes a licence for the handle's connection
+    LicenseConn = 0x010B,
 
     // Bindery
     BinderyIdByName = 0x0201,
@@ -38,6 +40,12 @@ enum class Role : std::uint16_t {
     DirNameToId = 0x0404,
     DirServerName = 0x0405,
     DirTreeContext = 0x0406,
+    // Tree logins of the workstation: log in (the local user's connections
+    // to the tree's servers become authenticated as the user), log out,
+    // and a connection to a tree by its name
+    DirLogin = 0x0407,
+    DirLogout = 0x0408,
+    DirConnectToTree = 0x0409,
 
     // Volumes, directory handles, entries, trustees and space restrictions
     VolumeNameByNumber = 0x0501,

@@ -1,4 +1,4 @@
-#include "ui/XMLWriter.h"
+#include "foundation/XMLWriter.h"
 
 #include "foundation/Exception.h"
 #include "foundation/HTMLEntities.h"

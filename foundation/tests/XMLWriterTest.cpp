@@ -1,15 +1,42 @@
 // The streaming XML writer: escaping rules, depth, late attributes, files.
-#include "ui/XMLWriter.h"
-
-#include "ExportTestSupport.h"
+#include "foundation/XMLWriter.h"
 
 #include "foundation/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Empty when the text is well-formed XML; else the parser's complaint.
+QString XmlError(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString() : QString();
+}
+
+// The texts of the elements with the name, in document order.
+QStringList ElementTexts(const QByteArray& bytes, const QString& name)
+{
+    QXmlStreamReader reader(bytes);
+    QStringList texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            texts.append(reader.readElementText());
+    }
+    return texts;
+}
 
 TEST(XmlProducer, EscapingRulesForAttributesAndElements)
 {
@@ -77,13 +104,13 @@ TEST(XmlProducer, SaveAndAppendFiles)
     producer.CloseTag();
 
     producer.AppendToFile(path);  // no file yet: written with the declaration
-    const QByteArray first = exporttest::ReadBytes(path);
+    const QByteArray first = ReadBytes(path);
     EXPECT_TRUE(first.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>\r\n"));
-    EXPECT_EQ(exporttest::XmlError(first), QString());
-    EXPECT_EQ(exporttest::ElementTexts(first, QStringLiteral("name")), QStringList{QStringLiteral("Zoë & \"FS1\"")});
+    EXPECT_EQ(XmlError(first), QString());
+    EXPECT_EQ(ElementTexts(first, QStringLiteral("name")), QStringList{QStringLiteral("Zoë & \"FS1\"")});
 
     producer.AppendToFile(path);
-    const QByteArray second = exporttest::ReadBytes(path);
+    const QByteArray second = ReadBytes(path);
     EXPECT_EQ(second, first + producer.GetText().toUtf8());
     EXPECT_EQ(second.count("<?xml"), 1);
 }

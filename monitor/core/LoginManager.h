@@ -1,0 +1,53 @@
+#pragma once
+// Asking the user for eDirectory credentials on behalf of any thread: one
+// request at a time, the dialog on the main thread (through the hook the
+// interface installs), the calling thread waiting. Without a hook (a
+// headless run) every request answers false.
+#include "foundation/XCriticalSection.h"
+#include "netware/ServerConnect.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Shows the login dialog for a tree, a user with context and a preset
+// password on the main thread; true when the user confirmed credentials
+// (tree, user and password then hold them), false on Cancel or when the
+// user declined to keep credentials that failed their check.
+using TLoginDialogHook =
+    std::function<bool(QString& tree, QString& user, QString& password, const QString& serverName)>;
+
+class TNWLoginManager : public INWLoginService {
+public:
+    // The process-wide manager.
+    static TNWLoginManager& Instance();
+
+    // The interface installs its dialog here; empty: nobody is asked.
+    void SetDialogHook(TLoginDialogHook hook);
+
+    // Asks the user; true when confirmed credentials log in to the tree.
+    // tree, user (split from its context), context and password come back
+    // as entered.
+    bool QueryCredentials(QString& tree, QString& user, QString& context, QString& password,
+                          const QString& serverName);
+
+    // INWLoginService: asks for the login of the user's tree.
+    bool Login(const QString& userName, const QString& tree, const QString& serverName) override;
+
+private:
+    TNWLoginManager() = default;
+    TLoginDialogHook hook() const;
+
+    TXCriticalSection lock_{QStringLiteral("NWLoginManager.Lock")};
+    mutable std::mutex hookLock_;
+    TLoginDialogHook hook_;
+};
+
+// The process-wide manager's QueryCredentials; owner is not used.
+bool QueryLoginCredentials(void* owner, QString& tree, QString& user, QString& context, QString& password,
+                           const QString& serverName);
+
+// Splits "name.context" at the first point; without a point the whole
+// text is the name and the context is empty.
+void SplitObjectContext(const QString& text, QString& name, QString& context);
