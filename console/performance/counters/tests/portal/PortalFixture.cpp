@@ -48,6 +48,8 @@ void PortalEnvironment::SetUp()
                           {"--reset", "--portal", "--portal-cert", file("server.pem"), "--portal-key",
                            file("server.key")}))
         << sim.errorText().toStdString();
+    // The client library finds this simulator (read once, on first use).
+    qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
     ASSERT_NE(sim.portalPort("FS1", false), 0);
     ASSERT_NE(sim.portalPort("FS1", true), 0);
 }

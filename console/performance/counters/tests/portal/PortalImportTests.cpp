@@ -4,6 +4,7 @@
 #include "console/performance/counters/NWPortalExecutedNLMPageData.h"
 #include "console/performance/counters/NWPortalHealthMonitorPageData.h"
 #include "console/performance/counters/PageBusyHook.h"
+#include "netware/NDSAttributes.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -92,6 +93,26 @@ TEST_F(PortalImport, HealthOverHttpAndHttpsInEveryLayout)
             expectHealthRows(page, what);
             EXPECT_EQ(page.GetCellKind(0, 0) == CellKind::CheckBox, QLatin1String(layout) == "checkbox") << what;
         }
+}
+
+TEST_F(PortalImport, DirectoryPointsAtThePortal)
+{
+    // The server's "portal" addresses in the tree name the ports taken; the
+    // importer given the address as a base URL reads the health page.
+    for (bool secure : {false, true}) {
+        const QString url = GetPortalURL("DEMO_TREE", "FS1.corp", secure);
+        EXPECT_EQ(url, QStringLiteral("%1://127.0.0.1:%2")
+                           .arg(secure ? "https" : "http")
+                           .arg(env().sim.portalPort("FS1", secure)));
+        auto importer = importerFor("FS1", secure);
+        importer->SetHost(url);
+        importer->SetPort(1); // ignored for a base URL
+        TNWPortalHealthMonitorPageData page(importer);
+        EXPECT_TRUE(page.Import()) << importer->GetLastError().toStdString();
+        EXPECT_EQ(page.ProblemCount(), 3);
+    }
+    // A server whose scenario gives no portal keeps its registered address.
+    EXPECT_EQ(GetPortalURL("DEMO_TREE", "APPS.it.corp", false), "http://10.0.0.9:8008");
 }
 
 TEST_F(PortalImport, DetailPageFetchedOncePerLinkAndStatus)
