@@ -4,6 +4,7 @@
 #include "SimTestSupport.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerConnect.h"
+#include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
 #include "platform/nwclient/DirectoryClient.h"
 
