@@ -200,7 +200,7 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
             return codes::INVALID_CONNECTION;
         if (!conn->licensed) {
             conn->licensed = true;
-            state_.setConnectionUser(session.localUser, *conn, conn->user); // saves the entry
+            state_.saveEntry(session.localUser, *conn);
         }
         return 0;
     }

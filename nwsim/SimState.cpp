@@ -1061,6 +1061,15 @@ void SimState::setConnectionUser(const QString& localUser, WorkstationConnection
     }
 }
 
+void SimState::saveEntry(const QString& localUser, const WorkstationConnection& conn)
+{
+    if (!store_)
+        return;
+    StateStore::Change change(*store_);
+    store_->put(RefRecord, localUser, QString::number(conn.ref), bytesOf(refJson(conn)));
+    change.commit();
+}
+
 namespace {
 
 bool inTree(const Server& server, const DirTree& tree)
@@ -1093,7 +1102,8 @@ std::int32_t SimState::treeLogin(const QString& localUser, const QString& tree, 
     if (!t)
         return codes::ERR_NO_SERVER_FOUND;
     DirObject* object = findObject(t->name, stripDot(user));
-    if (!object)
+    // Only users log in (a container has no password to check).
+    if (!object || object->className.compare(QLatin1String("User"), Qt::CaseInsensitive) != 0)
         return codes::ERR_NO_SUCH_ENTRY;
     bool accepted = object->password ? object->password->matches(password) : password.isEmpty();
     if (!accepted)

@@ -216,6 +216,8 @@ public:
     std::int32_t connectToTree(const QString& localUser, const QString& tree, std::uint32_t& ref);
     // Changes who is logged in on a connection of the table, and saves it.
     void setConnectionUser(const QString& localUser, WorkstationConnection& conn, const QString& user);
+    // Saves a changed entry of the table.
+    void saveEntry(const QString& localUser, const WorkstationConnection& conn);
 
     QMap<std::uint16_t, Fault>& faults() { return faults_; }
 

@@ -1,6 +1,6 @@
 #include "monitor/core/DSTreeManager.h"
 
-#include "monitor/core/TreeCredentials.h"
+#include "platform/credentials/KlPassDB.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
@@ -69,8 +69,6 @@ bool TDSTreeConnection::Login(const QString& serverName, const QString& address,
                               QString& message, int& code)
 {
     TXLocker lock(lock_);
-    message.clear();
-    code = treelogin::Ok;
     try {
         return LoginLocked(serverName, address, connection, message, code, true);
     } catch (const std::exception&) {
@@ -107,6 +105,8 @@ QString TDSTreeConnection::NoPasswordMessage() const
 bool TDSTreeConnection::LoginLocked(const QString& serverName, const QString& address, ConnRef& connection,
                                     QString& message, int& code, bool mayRetry)
 {
+    message.clear();
+    code = treelogin::Ok;
     ConnectTree(message);
     connection = FindTreeConnRef(serverName, address);
     if (connection == 0) {

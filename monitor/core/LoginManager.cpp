@@ -48,6 +48,12 @@ bool TNWLoginManager::Login(const QString& userName, const QString& tree, const 
     return QueryCredentials(t, user, context, password, serverName);
 }
 
+void InstallNWLoginService()
+{
+    // The manager lives as long as the process; the service only borrows it.
+    SetNWLoginService(std::shared_ptr<INWLoginService>(&TNWLoginManager::Instance(), [](INWLoginService*) {}));
+}
+
 bool QueryLoginCredentials(void*, QString& tree, QString& user, QString& context, QString& password,
                            const QString& serverName)
 {

@@ -44,6 +44,10 @@ private:
     TLoginDialogHook hook_;
 };
 
+// Makes the process-wide manager the access layer's login service, so
+// connecting to a server that wants credentials asks the user.
+void InstallNWLoginService();
+
 // The process-wide manager's QueryCredentials; owner is not used.
 bool QueryLoginCredentials(void* owner, QString& tree, QString& user, QString& context, QString& password,
                            const QString& serverName);

@@ -80,6 +80,7 @@ TEST(NwsimTreeLogin, PasswordsAreCheckedExactlyAndTheTreesFreeConnectionsBecomeT
         {"the password in other case", "admin.corp", "kalmora-admin1", FailedAuthentication},
         {"no password", "admin.corp", "", FailedAuthentication},
         {"an unknown user", "nobody.corp", "Kalmora-Admin1", -601},
+        {"an object that is no user", "corp", "", -601},
     };
     for (const Case& k : refused) {
         EXPECT_EQ(DSLogin(c, k.user, k.password), k.code) << k.what;

@@ -1,17 +1,18 @@
 // Tree logins of monitored servers' connections against the real
 // simulator (demo scenario, started once per test program run), the
-// credentials kept by a store of the test's own, ticks from a test clock.
+// credentials in the real password database (in memory), ticks from a
+// test clock.
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
-#include "monitor/core/TreeCredentials.h"
+#include "platform/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
+#include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimProcess.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -44,30 +45,6 @@ public:
 };
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
-
-// The password database as the tests fill it.
-class TestLogins : public ITreeLoginStore {
-public:
-    struct Login {
-        QString user, context, password;
-    };
-    bool GetTreeLogin(const QString& tree, QString& user, QString& context, QString& password) override
-    {
-        auto it = logins.constFind(tree.toUpper());
-        if (it == logins.constEnd())
-            return false;
-        user = it->user;
-        context = it->context;
-        password = it->password;
-        return true;
-    }
-    void SetTreeLogin(const QString& tree, const QString& user, const QString& context,
-                      const QString& password) override
-    {
-        logins.insert(tree.toUpper(), {user, context, password});
-    }
-    QHash<QString, Login> logins;
-};
 
 constexpr const char* Tree = "DEMO_TREE";
 constexpr const char* AdminPassword = "Kalmora-Admin1";
@@ -120,7 +97,8 @@ protected:
         return o;
     }
 
-    std::shared_ptr<TestLogins> store = std::make_shared<TestLogins>();
+    // The real database, never saved by these tests.
+    std::shared_ptr<TKlPassDB> store = std::make_shared<TKlPassDB>(PasswordDatabaseKey());
     ticks::TestClock clock{1000};
     TDSTreeManager manager;
 };
@@ -163,6 +141,7 @@ TEST_F(TreeLogin, CredentialsLockedOutAreNotSentAgainWithinFifteenMinutes)
         std::uint32_t licensed = 0;
         nwclient::GetConnRefInfo(oes, nwclient::conninfo::LicenseState, sizeof licensed, &licensed);
         EXPECT_EQ(licensed, 1u);
+        nwclient::DetachFromServer(oes);
     }
 }
 
@@ -203,6 +182,7 @@ TEST_F(TreeLogin, AConnectionOfAnotherUserIsLoggedOutAndLoggedInAsTheStoredUser)
     EXPECT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_EQ(o.code, treelogin::Ok);
     EXPECT_EQ(o.connection, oes);
+    EXPECT_TRUE(o.message.isEmpty()) << "the login after the logout starts afresh";
     EXPECT_EQ(GetConnUserName(oes), "admin.corp");
 }
 
@@ -233,10 +213,12 @@ TEST_F(TreeLogin, WhatCannotBeLoggedInSaysWhy)
     EXPECT_FALSE(manager.Login("", "OES1", "", untouched.connection, untouched.message, untouched.code));
     EXPECT_EQ(untouched.code, 99);
 
-    // The demo's bindery login on FS1, once FS1's directory connection is gone.
-    ConnRef fs1 = FindConnRefByServer("FS1", true);
-    ASSERT_EQ(GetConnUserName(fs1), "admin.corp");
+    // The demo's bindery login on FS1, once FS1's other connection (its
+    // directory login, logged out by SetUp) is gone.
+    ConnRef fs1 = FindConnRefByServer("FS1", false);
+    ASSERT_EQ(authState(fs1), 0u);
     ASSERT_EQ(nwclient::DetachFromServer(fs1), 0);
+    ASSERT_EQ(authState(FindConnRefByServer("FS1", false)), 1u);
     Outcome bindery = login("FS1", "10.0.0.5");
     EXPECT_FALSE(bindery.ok);
     EXPECT_EQ(bindery.code, treelogin::Failed);
@@ -332,8 +314,40 @@ TEST_F(TreeLogin, TheLoginManagerAsksOnTheMainThreadThroughTheHook)
     m.SetDialogHook(nullptr);
 }
 
+TEST_F(TreeLogin, ConnectingToAServerThatWantsALoginAsksTheUser)
+{
+    InstallNWLoginService();
+    int asked = 0;
+    TNWLoginManager::Instance().SetDialogHook([&](QString& tree, QString& user, QString& password, const QString& server) {
+        ++asked;
+        EXPECT_EQ(tree, Tree);
+        EXPECT_EQ(server, "APPS");
+        user = "mkeller.it.corp";
+        password = "ItDesk-7";
+        return true;
+    });
+    ConnRef ref = 0;
+    QString authenticated;
+    ConnectToServerByName(0, "APPS", ref, false, 0, true, {}, authenticated);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(authenticated, "APPS");
+    EXPECT_EQ(authState(ref), 2u);
+    EXPECT_EQ(GetConnUserName(ref), "mkeller.it.corp");
+
+    // Headless: nobody is asked and the connection stays unauthenticated.
+    TNWLoginManager::Instance().SetDialogHook(nullptr);
+    LogoutOfTree(Tree);
+    ConnRef again = 0;
+    QString none = "x";
+    ConnectToServerByName(0, "APPS", again, false, 0, true, {}, none);
+    EXPECT_EQ(authState(again), 0u);
+    EXPECT_TRUE(none.isEmpty());
+    SetNWLoginService(nullptr);
+}
+
 TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
 {
+    ASSERT_TRUE(LoginToTree(Tree, "admin.corp", AdminPassword)); // FS1's connection again
     struct Case {
         const char* what;
         QString server, address;
@@ -363,6 +377,19 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
     EXPECT_EQ(fs1.loggedUser, "admin.corp");
     EXPECT_EQ(fs1.info, "NetWare 6.50");
     EXPECT_EQ(fs1.transportAddress, "10.0.0.5:524");
+
+    // A server reached over IPX: network, node and socket, no IP address.
+    ASSERT_EQ(nwclient::SimAddServer(R"({"name": "IPX1", "version": "4.11", "address": "IPX:0A0B0C0D:00001B2C3D4E"})"), 0);
+    ConnRef ipxRef = 0;
+    ASSERT_EQ(nwclient::AttachToServer("IPX1", "", ipxRef), 0);
+    TNWServerConnInfo ipx;
+    ipx.serverName = "IPX1";
+    ResolveServerConnection(ipx);
+    EXPECT_EQ(ipx.connection, ipxRef);
+    EXPECT_EQ(ipx.protocol, "IPX");
+    EXPECT_EQ(ipx.transportAddress, "0A0B0C0D:00001B2C3D4E:0");
+    EXPECT_TRUE(ipx.ipAddress.isEmpty());
+    EXPECT_EQ(ipx.info, "NetWare 4.11");
 
     TNWServerConnInfo nowhere;
     nowhere.serverName = "NOWHERE";
