@@ -18,13 +18,14 @@ endfunction()
 # every tests/<topic>/*.cpp goes into a program of its own labelled with the
 # library's name and the topic (ctest -L protocol). Every
 # tests/helpers/*.cpp becomes a small program the tests start as a child
-# process (testsupport::helperPath finds it).
-#   kal_tests(<library> [GUI] LIBS <extra deps...>)
+# process (testsupport::helperPath finds it). RESOURCE_LOCK keeps the
+# library's tests from running at the same time as each other.
+#   kal_tests(<library> [GUI] [RESOURCE_LOCK <name>] LIBS <extra deps...>)
 function(kal_tests lib)
   if(NOT KAL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "RESOURCE_LOCK" "LIBS" ${ARGN})
   set(helper_dir ${CMAKE_BINARY_DIR}/test-helpers)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
   set(helper_targets "")
@@ -72,9 +73,14 @@ function(kal_tests lib)
     if(helper_targets)
       add_dependencies(${test_name} ${helper_targets})
     endif()
+    set(lock "")
+    if(ARG_RESOURCE_LOCK)
+      set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${test_name}
       PROPERTIES LABELS ${topic}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ${lock}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

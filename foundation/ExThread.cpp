@@ -441,6 +441,16 @@ void DumpThreadNames()
 
 int ExThreadCount() { return registry().threads.Count(); }
 
+QList<int> ExThreadIds()
+{
+    QList<int> ids;
+    RegistryLock lock;
+    Registry& r = registry();
+    for (int i = 0; i < r.threads.Count(); ++i)
+        ids.append(r.threads.Keys(i));
+    return ids;
+}
+
 void SetThreadInfo(const QString& text)
 {
     RegistryLock lock;

@@ -19,6 +19,7 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/Timeouts.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -157,6 +158,8 @@ QString GetThreadName(int threadId);
 // One DebugOutput line per registered thread: "  Thread: <name> (<id>)".
 void DumpThreadNames();
 int ExThreadCount();
+// The kernel ids of the registered threads, in registry order.
+QList<int> ExThreadIds();
 // Sets or clears the calling thread's activity text (the main thread's own
 // text on the main thread; nothing on foreign threads).
 void SetThreadInfo(const QString& text);

@@ -36,6 +36,8 @@ namespace {
 constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
 constexpr std::int32_t GeneralFailure = codes::GENERAL_FAILURE;
 constexpr std::int32_t NoServer = codes::NO_SERVER_ERROR;
+// Roles one link may count at once.
+constexpr qsizetype MaxMarkedRoles = 64;
 
 QString accountOf(uid_t uid)
 {
@@ -71,6 +73,8 @@ struct WireServer::Link {
     nwwire::FrameAssembler frames;
     Session session;
     FaultTable faults;
+    // Requests of the marked roles on this link since their mark.
+    QHash<std::uint16_t, std::uint32_t> roleCounts;
     qsizetype countedLarge = 0; // this link's share of largeFrameBytes_
     bool replyPending = false;  // a reply is held back; nothing more is read
     bool closed = false;
@@ -258,7 +262,7 @@ std::int32_t WireServer::hello(Link& link, wire::Reader& args)
 std::int32_t WireServer::route(Link& link, std::uint16_t role, wire::Reader& args, wire::Writer& out)
 {
     if (isControlRole(role))
-        return options_.testControl ? control(link, role, args) : codes::ERR_NCP_NOT_SUPPORTED;
+        return options_.testControl ? control(link, role, args, out) : codes::ERR_NCP_NOT_SUPPORTED;
     const RoleTable::Entry entry = roles_.find(role);
     if (!entry.module || (entry.testControl && !options_.testControl))
         return codes::ERR_NCP_NOT_SUPPORTED;
@@ -310,6 +314,8 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
 
     std::uint32_t delay = session.replyDelayMs;
     if (role != std::uint16_t(Role::Hello) && !isControlRole(role)) {
+        if (auto counted = link->roleCounts.find(role); counted != link->roleCounts.end())
+            ++*counted;
         std::optional<Fault> fault = link->faults.take(role, session.requestServer);
         if (!fault && !session.requestServer.isEmpty())
             if (auto it = serverFaults_.find(session.localUser); it != serverFaults_.end())
@@ -388,7 +394,7 @@ void WireServer::releaseSaved()
     }
 }
 
-std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& args)
+std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& args, wire::Writer& out)
 {
     switch (static_cast<Role>(role)) {
     case Role::SetFault: {
@@ -411,6 +417,24 @@ std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& a
         link.faults.clear();
         serverFaults_.remove(link.session.localUser);
         return 0;
+    case Role::SimMarkRole: {
+        // A test counts how often its own link asks a role (whether a
+        // client caches, say); a new mark starts again from 0.
+        const std::uint16_t target = args.u16();
+        if (target == std::uint16_t(Role::Hello) || isControlRole(target))
+            return InvalidParameter;
+        if (!link.roleCounts.contains(target) && link.roleCounts.size() >= MaxMarkedRoles)
+            return InvalidParameter;
+        link.roleCounts[target] = 0;
+        return 0;
+    }
+    case Role::SimRoleCount: {
+        const auto counted = link.roleCounts.constFind(args.u16());
+        if (counted == link.roleCounts.cend())
+            return codes::NO_SUCH_OBJECT;
+        out.u32(*counted);
+        return 0;
+    }
     default:
         return codes::ERR_NCP_NOT_SUPPORTED;
     }

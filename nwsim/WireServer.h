@@ -72,7 +72,7 @@ private:
     void dispatch(const std::shared_ptr<Link>& link, const QByteArray& body);
     std::int32_t hello(Link& link, nwwire::Reader& args);
     std::int32_t route(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
-    std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args);
+    std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     void reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs);
     // Sends the held replies whose changes reached the file.
     void releaseSaved();

@@ -213,6 +213,8 @@ TEST(NwsimPeers, ControlRolesNeedTheOption)
         {Role::SimConsoleCommand, wire::Writer().name("FS1").name("UNLOAD KLAGENT")},
         {Role::SimWriteServerFile, wire::Writer().name("FS1").name("SYS:SYSTEM\\X.NCF").bytes("LOAD X").u8(0)},
         {Role::SimReadServerFile, wire::Writer().name("FS1").name("SYS:SYSTEM\\AUTOEXEC.NCF")},
+        {Role::SimMarkRole, wire::Writer().u16(0x0101)},
+        {Role::SimRoleCount, wire::Writer().u16(0x0101)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(link.call(c.role, c.args).first, codes::ERR_NCP_NOT_SUPPORTED) << std::hex << int(c.role);
@@ -226,6 +228,56 @@ TEST(NwsimPeers, ControlRolesNeedTheOption)
     EXPECT_EQ(control.call(Role::SetFault, cases[0].args).first, 0);
     EXPECT_EQ(control.call(Role::ClearFaults).first, 0);
     EXPECT_EQ(control.call(Role::SimConnInbox, cases[3].args).first, 0);
+}
+
+TEST(NwsimRoleCounts, CountTheLinksOwnRequestsSinceTheMark)
+{
+    RawLink counted, other;
+    ASSERT_TRUE(counted.open(sharedPort()));
+    ASSERT_TRUE(other.open(sharedPort()));
+    auto scan = [](RawLink& link) { return link.call(Role::ScanConnRefs, wire::Writer().u32(0)).first; };
+    auto count = [](RawLink& link, std::uint16_t role) -> std::pair<std::int32_t, std::uint32_t> {
+        auto [code, body] = link.call(Role::SimRoleCount, wire::Writer().u16(role));
+        return {code, code == 0 ? body.u32() : 0u};
+    };
+
+    EXPECT_EQ(count(counted, 0x0101).first, codes::NO_SUCH_OBJECT) << "nothing is counted before a mark";
+    scan(counted);
+    ASSERT_EQ(counted.call(Role::SimMarkRole, wire::Writer().u16(0x0101)).first, 0);
+    EXPECT_EQ(count(counted, 0x0101), std::make_pair(0, 0u)) << "requests before the mark are not counted";
+
+    // The link's own requests of that role, failed ones too; not another
+    // link's, not other roles, not the count queries themselves.
+    scan(counted);
+    scan(counted);
+    scan(other);
+    ASSERT_EQ(counted.call(Role::SetFault, wire::Writer().u16(0x0101).i32(0x8801).u32(0).u8(0).u32(1)).first, 0);
+    EXPECT_EQ(scan(counted), 0x8801);
+    counted.call(Role::CheckConn, wire::Writer().u32(0));
+    EXPECT_EQ(count(counted, 0x0101), std::make_pair(0, 3u));
+    EXPECT_EQ(count(other, 0x0101).first, codes::NO_SUCH_OBJECT);
+
+    // A new mark starts again from 0; two roles count side by side.
+    ASSERT_EQ(counted.call(Role::SimMarkRole, wire::Writer().u16(0x0101)).first, 0);
+    ASSERT_EQ(counted.call(Role::SimMarkRole, wire::Writer().u16(0x0105)).first, 0);
+    scan(counted);
+    counted.call(Role::CheckConn, wire::Writer().u32(0));
+    counted.call(Role::CheckConn, wire::Writer().u32(0));
+    EXPECT_EQ(count(counted, 0x0101), std::make_pair(0, 1u));
+    EXPECT_EQ(count(counted, 0x0105), std::make_pair(0, 2u));
+
+    // The hello and the control roles are not counted; a short request is
+    // refused.
+    for (std::uint16_t role : {std::uint16_t(0x0001), std::uint16_t(0xF001), std::uint16_t(0xF003)})
+        EXPECT_EQ(counted.call(Role::SimMarkRole, wire::Writer().u16(role)).first, codes::INVALID_PARAMETER) << role;
+    EXPECT_EQ(counted.call(Role::SimMarkRole).first, codes::INVALID_PARAMETER);
+    EXPECT_EQ(counted.call(Role::SimRoleCount).first, codes::INVALID_PARAMETER);
+
+    // A link counts a bounded number of roles.
+    std::int32_t last = 0;
+    for (std::uint16_t role = 0x0200; role < 0x0200 + 100 && last == 0; ++role)
+        last = counted.call(Role::SimMarkRole, wire::Writer().u16(role)).first;
+    EXPECT_EQ(last, codes::INVALID_PARAMETER);
 }
 
 TEST(NwsimFaults, ActOnlyOnTheirLinkOrTheirServer)

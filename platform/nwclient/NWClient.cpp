@@ -182,6 +182,17 @@ NWCCODE SimClearFaults()
     return request(ClientLibrary::CalWin32, Role::ClearFaults, {});
 }
 
+NWCCODE SimMarkRole(Role role)
+{
+    return request(ClientLibrary::CalWin32, Role::SimMarkRole, wire::Writer().u16(static_cast<std::uint16_t>(role)));
+}
+
+NWCCODE SimRoleCount(Role role, std::uint32_t& count)
+{
+    return request(ClientLibrary::CalWin32, Role::SimRoleCount, wire::Writer().u16(static_cast<std::uint16_t>(role)),
+                   [&](wire::Reader& r) { count = r.u32(); });
+}
+
 NWCCODE SimRawCall(std::uint16_t role)
 {
     return request(ClientLibrary::CalWin32, static_cast<Role>(role), {});

@@ -97,6 +97,12 @@ NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dr
 // Clears this link's faults and the faults set for servers.
 NWCCODE SimClearFaults();
 
+// Counts this process's requests of the role from now on (again from 0
+// when it was counted already); SimRoleCount gives the count. Roles that
+// were never marked answer codes::NO_SUCH_OBJECT.
+NWCCODE SimMarkRole(Role role);
+NWCCODE SimRoleCount(Role role, std::uint32_t& count);
+
 // Sends a request of any role number (tests of unknown roles).
 NWCCODE SimRawCall(std::uint16_t role);
 

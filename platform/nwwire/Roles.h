@@ -139,6 +139,8 @@ enum class Role : std::uint16_t {
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,
+    SimMarkRole = 0xF003,
+    SimRoleCount = 0xF004,
 };
 
 } // namespace nwwire

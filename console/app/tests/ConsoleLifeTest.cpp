@@ -1,0 +1,185 @@
+// kltools from start to end against the monitor's stand-in (started as
+// "klmon" from the test's program folder) and the NetWare simulator: the
+// monitor started hidden when absent and left alone when running, the
+// window coming up connected, both ways the monitor's end closes the
+// console with one ordered shutdown, and the failures that end it before
+// its window shows.
+#include "console/app/tests/ConsoleProcess.h"
+
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace consoletest;
+
+namespace {
+
+class ConsoleLifeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.Prepare()) << folder_.Error().toStdString(); }
+    void TearDown() override { folder_.StopMonitor(); }
+
+    ProgramFolder folder_;
+};
+
+} // namespace
+
+TEST_F(ConsoleLifeTest, AnAbsentMonitorIsStartedHiddenAndTheWindowComesUpConnected)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Product));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "a monitor runs already";
+
+    ConsoleRun console(folder_, {});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(folder_.WaitForMonitorStarts(1));
+    EXPECT_EQ(folder_.MonitorStarts(), QStringList{QStringLiteral("-Embedding")});
+    // Connected: the client-services object's status timer asks the monitor.
+    ASSERT_TRUE(folder_.WaitForCalls(QStringLiteral("5"), 2, 10000)) << console.Output().toStdString();
+    EXPECT_TRUE(console.Running());
+
+    folder_.Command(QStringLiteral("publish-exit"));
+    ASSERT_TRUE(console.WaitForEnd(20000));
+    EXPECT_EQ(console.ExitCode(), 0);
+    ExpectOneOrderedShutdown(console.Output());
+}
+
+TEST_F(ConsoleLifeTest, ARunningMonitorIsNotStartedAgainAndItsClosingEventEndsTheConsole)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+
+    ConsoleRun console(folder_, {});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Window shown: visible"), 15000)) << console.Output().toStdString();
+    EXPECT_EQ(folder_.MonitorStarts().size(), 1) << "only the test's own start";
+
+    // 74565 alone: the monitor stays and keeps answering its status.
+    folder_.Command(QStringLiteral("publish"));
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 0);
+    ExpectOneOrderedShutdown(console.Output());
+    EXPECT_GE(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "the monitor stayed";
+}
+
+TEST_F(ConsoleLifeTest, AMonitorWithoutItsListEndsTheConsoleThroughTheStatusCheck)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+
+    ConsoleRun console(folder_, {});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Window shown: visible"), 15000)) << console.Output().toStdString();
+    folder_.Command(QStringLiteral("status-false"));
+    // The status timer asks once a second: a generous wait.
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 0);
+    ExpectOneOrderedShutdown(console.Output());
+}
+
+TEST_F(ConsoleLifeTest, AModalDialogIsClosedAndTheShutdownRunsOnce)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+
+    ConsoleRun console(folder_, {}, {{"KLTOOLS_PROBE_FAULT", "modal"}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Modal dialog open"), 15000)) << console.Output().toStdString();
+    folder_.Command(QStringLiteral("status-false"));
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 0);
+    EXPECT_TRUE(console.Output().contains(QStringLiteral("Modal dialog closed")));
+    ExpectOneOrderedShutdown(console.Output());
+}
+
+TEST_F(ConsoleLifeTest, AThreadThatIgnoresItsStopIsListedAndLeftBehind)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+
+    ConsoleRun console(folder_, {}, {{"KLTOOLS_PROBE_FAULT", "stuck-thread"}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Window shown: visible"), 15000)) << console.Output().toStdString();
+    // "Exit" twice: the second request reaches the window while the first
+    // waits for the thread, and is refused.
+    console.Close();
+    // 61 rounds of a quarter second, then the process ends without it.
+    ASSERT_TRUE(console.WaitForEnd(40000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 0);
+    const QString output = console.Output();
+    ExpectOneOrderedShutdown(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 16/19: Waiting for threads: 1"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 17/19: Waited 61 rounds"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 18/19: Still running threads: 1"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("  Thread: Stuck Probe Thread ("))) << output.toStdString();
+}
+
+TEST_F(ConsoleLifeTest, WithoutAMonitorProgramTheConsoleEndsWithoutAWindow)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ConsoleRun console(folder_, {});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForEnd(30000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 1);
+    const QString output = console.Output();
+    EXPECT_TRUE(output.contains(QStringLiteral("MessageBox Tovik Kalmora Tools: Can't run Kalmora Monitor\n")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Window shown"))) << output.toStdString();
+}
+
+TEST_F(ConsoleLifeTest, AFailureInTheWindowsCreationIsFatal)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ConsoleRun console(folder_, {}, {{"KLTOOLS_PROBE_FAULT", "formcreate"}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForEnd(30000)) << console.Output().toStdString();
+    EXPECT_EQ(console.ExitCode(), 1);
+    const QString output = console.Output();
+    EXPECT_TRUE(output.contains(QStringLiteral("MessageBox Tovik Kalmora Tools: Injected failure in the window's creation")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Window shown")));
+    EXPECT_TRUE(folder_.MonitorStarts().isEmpty()) << "the monitor is reached only after the window is made";
+}
+
+TEST_F(ConsoleLifeTest, TheCommandLineChoosesTheServerTheSelectionAndTheWindowState)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    struct Case {
+        QStringList arguments;
+        QString shown;
+        QString connects; // empty: no connection is asked for
+    } cases[] = {
+        {{"FS1", "/M"}, "Window shown: minimized", "FS1"},
+        {{"fs2", "/s"}, "Window shown: visible", "fs2"},
+        {{"?"}, "Window shown: visible", {}},
+        {{"/D"}, "Window shown: visible", {}},
+        {{"FS1", "/d"}, "Window shown: visible", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        ConsoleRun console(folder_, c.arguments);
+        ASSERT_TRUE(console.Start());
+        ASSERT_TRUE(console.WaitForLine(c.shown, 15000)) << console.Output().toStdString();
+        // The connection is asked for right after the window shows.
+        ASSERT_TRUE(console.WaitForLine(QStringLiteral("Window shown"), 15000));
+        console.Close();
+        ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+        const QString output = console.Output();
+        const QString asked = QStringLiteral("Connect to server requested: ");
+        if (c.connects.isEmpty())
+            EXPECT_FALSE(output.contains(asked)) << output.toStdString();
+        else
+            EXPECT_TRUE(output.contains(asked + c.connects + QLatin1Char('\n'))) << output.toStdString();
+        ExpectOneOrderedShutdown(output);
+    }
+    EXPECT_EQ(folder_.MonitorStarts().size(), 1);
+}

@@ -1,0 +1,4 @@
+#include "foundation/KlMonitor.h"
+
+IKlMonitor::~IKlMonitor() = default;
+IKlMonitorList::~IKlMonitorList() = default;

@@ -1,0 +1,26 @@
+#pragma once
+// Playing laid-out pages to a printer, and the printer facts SetupReport
+// reads from a QPrinter.
+#include "ui/report/ReportDocument.h"
+#include "ui/report/SetupReport.h"
+
+class QPrinter;
+class QWidget;
+
+class TQPrinterFacts : public TPrinterFacts {
+public:
+    explicit TQPrinterFacts(const QPrinter& printer) : printer_(printer) {}
+    QPageLayout::Orientation Orientation() const override;
+    QSizeF PrintableMm() const override;
+
+private:
+    const QPrinter& printer_;
+};
+
+// Prints the pages the printer's range asks for (all when it asks for
+// none), as many copies as it asks for when it cannot make them itself.
+// False when the printer could not be started.
+bool PrintReportDocument(const TReportDocument& doc, QPrinter& printer);
+
+// The print dialog (printer, copies, page range); true when confirmed.
+bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent);
