@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <unistd.h>
@@ -43,6 +44,7 @@ QByteArray reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -286,6 +288,16 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
         portal.layout = layout;
         portal.fault = fault;
         send(link, 200, "ok\n");
+        return;
+    }
+    if (testControl_ && path == QLatin1String("/testcontrol/redirect")) {
+        // Tests see where a client follows a redirect.
+        const QByteArray to = query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8();
+        if (to.isEmpty() || to.contains('\r') || to.contains('\n')) {
+            send(link, 400, errorPage(400));
+            return;
+        }
+        send(link, 302, {}, "Location: " + to + "\r\n");
         return;
     }
     if (method != "GET") {

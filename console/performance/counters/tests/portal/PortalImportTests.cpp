@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -216,6 +217,25 @@ TEST_F(PortalImport, PlainHttpLoginOnlyWhereAllowed)
     EXPECT_TRUE(importer->GetLastError().startsWith("Plain HTTP login is not allowed for http://127.0.0.1:"));
     importer->SetAllowPlainLogin(true);
     EXPECT_TRUE(importer->GetPage("/NWHealth")) << importer->GetLastError().toStdString();
+}
+
+TEST_F(PortalImport, RedirectsOnlyWithinTheScheme)
+{
+    const QString https = QStringLiteral("https://127.0.0.1:%1/NWHealth").arg(env().sim.portalPort("FS1", true));
+    const QString http = QStringLiteral("http://127.0.0.1:%1/NWHealth").arg(env().sim.portalPort("FS1", false));
+    auto redirect = [](const QString& to) {
+        return QStringLiteral("/testcontrol/redirect?to=") + QString::fromUtf8(QUrl::toPercentEncoding(to));
+    };
+    auto secure = importerFor("FS1", true);
+    EXPECT_TRUE(secure->GetPage(redirect(https))) << secure->GetLastError().toStdString();
+    EXPECT_TRUE(secure->GetPageText().contains("Available Memory"));
+    // From https down to http: refused, the login stays on the secure link.
+    EXPECT_FALSE(secure->GetPage(redirect(http)));
+    EXPECT_FALSE(secure->GetLastError().isEmpty());
+    EXPECT_TRUE(secure->GetPageText().isEmpty());
+    auto plain = importerFor("FS1", false);
+    EXPECT_FALSE(plain->GetPage(redirect(https)));
+    EXPECT_TRUE(plain->GetPage(redirect(http))) << plain->GetLastError().toStdString();
 }
 
 TEST_F(PortalImport, TwoBusyCallsPerPageOnSuccessAndFailure)
