@@ -4,6 +4,7 @@
 #include "console/performance/counters/NWPortalExecutedNLMPageData.h"
 #include "console/performance/counters/NWPortalHealthMonitorPageData.h"
 #include "console/performance/counters/PageBusyHook.h"
+#include "console/performance/counters/PortalNlmPageReader.h"
 #include "netware/NDSAttributes.h"
 
 #include <QElapsedTimer>
@@ -271,3 +272,29 @@ TEST_F(PortalImport, AbortEndsASlowRequestAtOnce)
 }
 
 } // namespace
+
+TEST_F(PortalImport, TheNlmProfilerReadsSharesFromThePortal)
+{
+    auto reader = std::make_unique<TPortalNlmPageReader>();
+    TPortalNlmPageReader* portal = reader.get();
+    portal->Importer().SetCAFile(env().file("test-ca.pem"));
+    TNlmProfiler profiler(std::move(reader));
+    profiler.SetURL(QStringLiteral("https://127.0.0.1:%1").arg(env().sim.portalPort("FS1", true)));
+    profiler.SetCredentials(AdminUser, AdminPassword);
+    ASSERT_TRUE(profiler.Refresh()) << portal->LastError().toStdString();
+    ASSERT_GE(profiler.GetCount(), 4);
+    for (int i = 0; i < profiler.GetCount(); ++i) {
+        EXPECT_FALSE(profiler.GetName(i).isEmpty());
+        EXPECT_GE(profiler.GetValue(i), 0) << profiler.GetName(i).toStdString();
+        EXPECT_EQ(profiler.GetValueByName(profiler.GetName(i)), profiler.GetValue(i));
+    }
+
+    // Over plain HTTP the login is refused until the user allows it.
+    auto plainReader = std::make_unique<TPortalNlmPageReader>();
+    TPortalNlmPageReader* plain = plainReader.get();
+    TNlmProfiler plainProfiler(std::move(plainReader));
+    plainProfiler.SetURL(QStringLiteral("http://127.0.0.1:%1").arg(env().sim.portalPort("FS1", false)));
+    plainProfiler.SetCredentials(AdminUser, AdminPassword);
+    EXPECT_FALSE(plainProfiler.Refresh());
+    EXPECT_TRUE(plain->LastError().startsWith("Plain HTTP login is not allowed")) << plain->LastError().toStdString();
+}
