@@ -80,9 +80,11 @@ public:
     // The number of objects reported in one main-thread call at most.
     static constexpr int BatchSize = 64;
 
+    // Sets the break flag only: the scan stops between entries.
+    void BreakRun(bool keepPending) override;
+
 protected:
     void Run() override;
-    void BreakRun(bool keepPending) override;
 
 private:
     struct Found {
