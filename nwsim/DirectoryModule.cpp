@@ -31,6 +31,47 @@ QStringList valuesOf(const DirObject& object, const QString& attribute, QString&
     return {};
 }
 
+// Entry flags of a listing.
+constexpr std::uint32_t AliasEntry = 0x01;
+constexpr std::uint32_t ContainerEntry = 0x04;
+constexpr std::uint32_t ContainerAlias = 0x08;
+
+bool isContainerClass(const QString& className)
+{
+    static const QStringList containers = {QStringLiteral("Tree Root"), QStringLiteral("Country"),
+                                           QStringLiteral("Locality"), QStringLiteral("Organization"),
+                                           QStringLiteral("Organizational Unit")};
+    return containers.contains(className, Qt::CaseInsensitive);
+}
+
+bool isRootName(const QString& name)
+{
+    return name.isEmpty() || name.compare(QLatin1String("[Root]"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the object lies directly below the container (full names, no
+// leading dot). Below "[Root]" lie the names without a dot, the bracketed
+// names excepted: they are no subordinates of anything.
+bool isDirectlyBelow(const QString& object, const QString& container)
+{
+    if (object.startsWith(u'['))
+        return false;
+    if (isRootName(container))
+        return !object.contains(u'.');
+    qsizetype rest = object.size() - container.size() - 1;
+    return rest > 0 && object.endsWith(container, Qt::CaseInsensitive) && object[rest] == u'.' &&
+           !object.left(rest).contains(u'.');
+}
+
+bool hasClassAmong(const DirObject& object, const QStringList& classes)
+{
+    QString stored;
+    for (const QString& c : valuesOf(object, QStringLiteral("Object Class"), stored))
+        if (classes.contains(c, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QList<RoleRange> DirectoryModule::roles() const
@@ -97,11 +138,93 @@ std::int32_t DirectoryModule::readAttribute(wire::Reader& args, wire::Writer& ou
     return 0;
 }
 
+std::int32_t DirectoryModule::listSubordinates(wire::Reader& args, wire::Writer& out, bool search)
+{
+    QString treeName = args.name();
+    QString container = args.name();
+    if (container.startsWith(u'.'))
+        container = container.mid(1);
+    bool containersOnly = false;
+    QStringList classes;
+    if (search) {
+        for (std::uint32_t n = args.u32(); n > 0 && !args.atEnd(); --n)
+            classes << args.name();
+    } else {
+        containersOnly = args.u8() != 0;
+    }
+    bool derefBaseClass = args.u8() != 0;
+    std::uint32_t iteration = args.u32();
+    std::uint32_t bufferSize = std::min(args.u32(), MaxReplyBuffer);
+
+    DirTree* tree = state_.findTree(treeName);
+    if (!tree)
+        return codes::ERR_NO_SERVER_FOUND;
+    if (!isRootName(container) && !state_.findObject(tree->name, container))
+        return codes::ERR_NO_SUCH_ENTRY;
+
+    QList<const DirObject*> below;
+    for (const DirObject& o : tree->objects) {
+        if (!isDirectlyBelow(o.name, container))
+            continue;
+        if (containersOnly && !isContainerClass(o.className))
+            continue;
+        if (search && !hasClassAmong(o, classes))
+            continue;
+        below << &o;
+    }
+    std::uint32_t first = iteration == NoMoreIterations ? 0 : iteration;
+    if (first > static_cast<std::uint32_t>(below.size()))
+        return codes::ERR_INVALID_ITERATION;
+
+    // The reply: next iteration, entry count, the entries.
+    std::uint32_t used = 8;
+    QByteArray encoded;
+    std::uint32_t next = first;
+    for (; next < static_cast<std::uint32_t>(below.size()); ++next) {
+        const DirObject& o = *below[next];
+        std::uint32_t flags = 0;
+        QString baseClass = o.className;
+        if (o.className.compare(QLatin1String("Alias"), Qt::CaseInsensitive) == 0) {
+            flags |= AliasEntry;
+            QStringList target = o.valuesOf(QStringLiteral("Aliased Object Name"));
+            const DirObject* aliased = target.isEmpty() ? nullptr : state_.findObject(tree->name, target.first());
+            if (aliased && isContainerClass(aliased->className))
+                flags |= ContainerAlias;
+            if (aliased && derefBaseClass)
+                baseClass = aliased->className;
+        } else if (isContainerClass(o.className)) {
+            flags |= ContainerEntry;
+        }
+        std::uint32_t subordinates = 0;
+        if (!(flags & AliasEntry))
+            for (const DirObject& other : tree->objects)
+                if (isDirectlyBelow(other.name, o.name))
+                    ++subordinates;
+        wire::Writer entry;
+        entry.name(o.name).name(baseClass).u32(flags).u32(subordinates);
+        auto size = static_cast<std::uint32_t>(entry.data().size());
+        if (used + size > bufferSize)
+            break;
+        used += size;
+        encoded += entry.data();
+    }
+    if (next == first && first < static_cast<std::uint32_t>(below.size()))
+        return codes::ERR_INSUFFICIENT_BUFFER;
+    out.u32(next == static_cast<std::uint32_t>(below.size()) ? NoMoreIterations : next)
+        .u32(next - first)
+        .raw(encoded);
+    return 0;
+}
+
 std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
 {
     switch (static_cast<Role>(role)) {
     case Role::DirReadAttribute:
         return readAttribute(args, out);
+    case Role::DirListSubordinates:
+        return listSubordinates(args, out, false);
+    case Role::DirSearchSubordinates:
+        return listSubordinates(args, out, true);
     case Role::DirObjectClass: {
         QString treeName = args.name();
         QString objectName = args.name();

@@ -16,6 +16,9 @@ public:
 
 private:
     std::int32_t readAttribute(nwwire::Reader& args, nwwire::Writer& out);
+    // DirListSubordinates and DirSearchSubordinates: one reply of the
+    // container's subordinates (those of the given classes when search).
+    std::int32_t listSubordinates(nwwire::Reader& args, nwwire::Writer& out, bool search);
     // The tree of the handle's server; a code when there is none.
     std::int32_t treeOfHandle(Session& session, std::uint32_t handle, DirTree*& tree);
 };

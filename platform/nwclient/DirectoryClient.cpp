@@ -14,6 +14,7 @@ struct ContextState {
     QString tree;
     QString nameContext;
     std::uint32_t flags = dsflags::Defaults;
+    std::uint32_t confidence = dsconfidence::High;
 };
 
 // The contexts of the process and the preferred tree; any thread may use
@@ -191,9 +192,12 @@ NWCCODE GetContext(DSContext context, std::uint32_t key, std::uint32_t& value)
     auto c = table().get(context);
     if (!c)
         return codes::ERR_BAD_CONTEXT;
-    if (key != dscontext::Flags)
+    if (key == dscontext::Flags)
+        value = c->flags;
+    else if (key == dscontext::Confidence)
+        value = c->confidence;
+    else
         return codes::ERR_BAD_KEY;
-    value = c->flags;
     return 0;
 }
 
@@ -215,9 +219,12 @@ NWCCODE GetContext(DSContext context, std::uint32_t key, QString& value)
 NWCCODE SetContext(DSContext context, std::uint32_t key, std::uint32_t value)
 {
     requireLibrary(library);
-    if (key != dscontext::Flags)
+    if (key != dscontext::Flags && key != dscontext::Confidence)
         return table().get(context) ? codes::ERR_BAD_KEY : codes::ERR_BAD_CONTEXT;
-    return table().update(context, [&](ContextState& c) { c.flags = value; }) ? 0 : codes::ERR_BAD_CONTEXT;
+    bool known = table().update(context, [&](ContextState& c) {
+        (key == dscontext::Flags ? c.flags : c.confidence) = value;
+    });
+    return known ? 0 : codes::ERR_BAD_CONTEXT;
 }
 
 NWCCODE SetContext(DSContext context, std::uint32_t key, const QString& value)

@@ -35,6 +35,7 @@ using DSContext = std::uint32_t;
 // Keys of GetContext and SetContext.
 namespace dscontext {
 constexpr std::uint32_t Flags = 1; // std::uint32_t
+constexpr std::uint32_t Confidence = 2; // std::uint32_t
 constexpr std::uint32_t NameContext = 3; // QString
 constexpr std::uint32_t TreeName = 11; // QString
 } // namespace dscontext
@@ -45,9 +46,17 @@ constexpr std::uint32_t DerefAliases = 0x01;
 constexpr std::uint32_t TranslateStrings = 0x02;
 constexpr std::uint32_t TypelessNames = 0x04; // names are always typeless here
 constexpr std::uint32_t CanonicalizeNames = 0x10;
+// Listings report an alias with the base class of the object it names.
+constexpr std::uint32_t DerefBaseClass = 0x40;
 // The flag word of a new context.
 constexpr std::uint32_t Defaults = DerefAliases | TranslateStrings | CanonicalizeNames;
 } // namespace dsflags
+
+// Values of the Confidence key: how current the data read must be.
+namespace dsconfidence {
+constexpr std::uint32_t Low = 0;
+constexpr std::uint32_t High = 1;
+} // namespace dsconfidence
 
 // The iteration handle that starts a read and that marks its last reply.
 constexpr std::uint32_t NoMoreIterations = 0xFFFFFFFFu;

@@ -46,6 +46,11 @@ enum class Role : std::uint16_t {
     DirLogin = 0x0407,
     DirLogout = 0x0408,
     DirConnectToTree = 0x0409,
+    // The immediate subordinates of a container (all, or containers only),
+    // and those of them whose object class is one of a list; replies are
+    // bounded by the caller's buffer and go on by iteration handle
+    DirListSubordinates = 0x040A,
+    DirSearchSubordinates = 0x040B,
 
     // Volumes, directory handles, entries, trustees and space restrictions
     VolumeNameByNumber = 0x0501,

@@ -1,0 +1,40 @@
+#pragma once
+// The real simulator with the demo scenario for the directory controls'
+// tests, started once for the test program, and the connections they use.
+#include "netware/Connections.h"
+#include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/NWClient.h"
+#include "platform/nwclient/SimProcess.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace dirtest {
+
+class SimEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
+            << sim.errorText().toStdString();
+        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
+    }
+    void TearDown() override { sim.stop(); }
+    QTemporaryDir dir;
+    nwclient::SimProcess sim;
+};
+
+inline ConnRef attach(const QString& server, const QString& user)
+{
+    ConnRef ref = FindConnRefByServer(server, true);
+    if (ref == 0) {
+        EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
+    }
+    return ref;
+}
+
+inline ConnRef legacyServer() { return attach(QStringLiteral("LEGACY"), QStringLiteral("SUPERVISOR")); }
+inline ConnRef treeServer() { return attach(QStringLiteral("FS1"), QStringLiteral("admin.corp")); }
+
+} // namespace dirtest
