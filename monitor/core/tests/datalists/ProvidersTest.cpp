@@ -1,6 +1,7 @@
 // Named-variable packets, the data-list server and its two providers, over
 // the test source.
 #include "TestSource.h"
+#include "foundation/MainThreadDispatcher.h"
 #include "foundation/PacketVars.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/DataProviders.h"
@@ -203,6 +204,53 @@ TEST(CachedProvider, ResetAgainstReloadAndChangesNeverBlocks)
     stop = true;
     reader.join();
     EXPECT_EQ(provider->Count(), int(source->Rows().size()));
+}
+
+} // namespace
+
+namespace {
+
+// A manager that must run on the main thread: the cached provider wraps it,
+// and a worker's calls arrive there, exceptions included.
+class MainOnlyManager : public TTestSource {
+public:
+    bool NeedsSynchronization() override { return true; }
+    qint32 NewKey(qint32 count) override
+    {
+        mainThread = IsMainThread();
+        if (count < 0)
+            throw Exception(QStringLiteral("Bad count"));
+        return 77;
+    }
+    bool mainThread = false;
+};
+
+TEST(SynchronizedManager, CallsRunOnTheMainThread)
+{
+    auto source = std::make_shared<MainOnlyManager>();
+    auto provider = TCachedDataProvider::Create("M", nullptr, source);
+    const auto manager = provider->GetManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->NeedsSynchronization()) << "the wrapper";
+    EXPECT_EQ(provider->GetManager(), manager) << "made once and kept";
+    std::atomic<qint32> result{0};
+    std::atomic<bool> raised{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = manager->NewKey(1);
+        try {
+            manager->NewKey(-1);
+        } catch (const Exception&) {
+            raised = true;
+        }
+        done = true;
+    });
+    while (!done)
+        MainThreadDispatcher::RunPending(10);
+    worker.join();
+    EXPECT_EQ(result.load(), 77);
+    EXPECT_TRUE(source->mainThread);
+    EXPECT_TRUE(raised.load());
 }
 
 } // namespace
