@@ -90,8 +90,17 @@ void TInternalRemoteRemoteDataListIntf::HandleEvent(TPacket& data)
 
 void TInternalRemoteRemoteDataListIntf::NotifyChanged()
 {
-    if (changedFlag_.exchange(1) == 0 && onChanged_)
+    if (changedFlag_.exchange(1) != 0)
+        return;
+    std::lock_guard guard(handlerLock_);
+    if (onChanged_)
         onChanged_(*this);
+}
+
+void TInternalRemoteRemoteDataListIntf::SetOnChanged(ChangedHandler handler)
+{
+    std::lock_guard guard(handlerLock_);
+    onChanged_ = std::move(handler);
 }
 
 bool TInternalRemoteRemoteDataListIntf::IsChanged()
