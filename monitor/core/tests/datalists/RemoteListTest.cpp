@@ -5,7 +5,9 @@
 #include "../protocol/ServerTestSupport.h"
 #include "TestSource.h"
 #include "foundation/RemoteClient.h"
+#include "foundation/ObjDataSet.h"
 #include "foundation/RemoteDataList.h"
+#include "foundation/RemoteObjDataSetAdapter.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/RemoteDataListServer.h"
 
@@ -221,6 +223,44 @@ TEST(RemoteDataListLoopback, ReadOnlyListsRefuseEdits)
     int index = -1;
     ASSERT_TRUE(list.Cache().FindId(1, index));
     EXPECT_THROW(list.Cache().RowAt(index)->SetValueByName("Name", TPacketVariant("x")), Exception);
+}
+
+TEST(RemoteDataListLoopback, TheDatasetAdapterShowsPostsAndDeletes)
+{
+    Loopback loop;
+    auto source = loop.Source("Test.Grid", 3);
+    TObjDataSet dataSet;
+    dataSet.AddField("Name", QMetaType::fromType<QString>());
+    dataSet.AddField("Value", QMetaType::fromType<int>());
+    dataSet.AddField("Missing", QMetaType::fromType<QString>());
+    TRemoteObjDataSetAdapter adapter(loop.client, &dataSet, "Test.Grid");
+    ASSERT_TRUE(dataSet.Active());
+    ASSERT_EQ(dataSet.RecordCount(), 3);
+    QStringList names;
+    for (int recNo = 1; recNo <= 3; ++recNo)
+        names << dataSet.FieldValue(recNo, "Name").toString();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"row1", "row2", "row3"}));
+    EXPECT_FALSE(dataSet.FieldValue(1, "Missing").isValid()) << "no such column: no value";
+
+    // A posted edit reaches the monitor at once.
+    int recNo = 0;
+    for (int r = 1; r <= 3; ++r)
+        if (dataSet.FieldValue(r, "Name").toString() == "row2")
+            recNo = r;
+    ASSERT_GT(recNo, 0);
+    ASSERT_TRUE(dataSet.setData(dataSet.index(recNo - 1, 0), QStringLiteral("posted")));
+    EXPECT_EQ(source->Rows()[1].name, "posted");
+
+    // Deleting a numbered record deletes the row on the monitor.
+    ASSERT_TRUE(dataSet.removeRows(recNo - 1, 1));
+    EXPECT_EQ(source->Rows().size(), 2u);
+    EXPECT_EQ(dataSet.RecordCount(), 2);
+
+    // Unbinding leaves the dataset empty and back on its own adapter.
+    adapter.SetDataSet(nullptr);
+    EXPECT_EQ(dataSet.Storage()->Count(), 0);
+    EXPECT_EQ(dynamic_cast<TDataListFieldAdapter*>(dataSet.FieldAdapter().get()), nullptr);
 }
 
 } // namespace
