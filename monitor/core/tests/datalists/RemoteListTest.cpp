@@ -157,6 +157,25 @@ TEST(RemoteDataListLoopback, FullThenIncrementalLoadsWithOneEventPerBurst)
     EXPECT_FALSE(list.Refresh(false)) << "nothing changed, nothing asked";
 }
 
+TEST(RemoteDataListLoopback, FiveThousandDeletedKeysArriveInTwoBatches)
+{
+    Loopback loop;
+    auto source = loop.Source("Test.Del", 6000);
+    TRemoteDataList list(loop.client, true, nullptr, "Test.Del");
+    std::atomic<int> events{0};
+    list.OnChanged = [&](TCustomRemoteDataList&) { ++events; };
+    list.Refresh(false);
+    ASSERT_EQ(list.Cache().Count(), 6000);
+    for (int id = 1; id <= 5000; ++id)
+        source->Remove(id);
+    ASSERT_TRUE(WaitFor([&] { return events.load() >= 1; }));
+    EXPECT_TRUE(list.Refresh(false));
+    EXPECT_EQ(list.Cache().Count(), 1000);
+    int index = -1;
+    EXPECT_FALSE(list.Cache().FindId(4096, index));
+    EXPECT_TRUE(list.Cache().FindId(5001, index));
+}
+
 TEST(RemoteDataListLoopback, ARowLeavingTheFilterArrivesDeleted)
 {
     Loopback loop;
