@@ -58,20 +58,33 @@ void TInternalRemoteDataListClass::Open(const QString& requested, const QString&
         while (server_->GetSubscriberCount(name) != -1);
     }
 
+    // The provider is asked for outside the list lock: making one loads the
+    // source under the source's lock, and the source's notifications take
+    // that lock first and the list lock second.
+    bool reopen = false;
+    {
+        std::lock_guard guard(lock_);
+        reopen = name != listName_ || !provider_;
+    }
+    DataProviderPtr provider;
+    DataListManagerPtr manager;
+    if (reopen) {
+        provider = server_->GetProvider(name);
+        manager = provider ? provider->GetManager() : nullptr;
+    }
     DataProviderPtr oldProvider;
     {
         std::lock_guard guard(lock_);
         rows_.clear();
-        if (name != listName_ || !provider_) {
+        if (reopen) {
             listName_ = name;
-            DataProviderPtr provider = server_->GetProvider(name);
             if (provider != provider_) {
                 if (provider)
                     provider->Subscribe(shared_from_this());
                 oldProvider = std::move(provider_);
                 provider_ = std::move(provider);
             }
-            manager_ = provider_ ? provider_->GetManager() : nullptr;
+            manager_ = provider_ ? std::move(manager) : nullptr;
         }
         fullReload_ = true;
         if (provider_)
@@ -84,20 +97,27 @@ void TInternalRemoteDataListClass::Open(const QString& requested, const QString&
         oldProvider->Unsubscribe(this);
 }
 
-void TInternalRemoteDataListClass::CloseLocked()
+DataProviderPtr TInternalRemoteDataListClass::CloseLocked()
 {
     rows_.clear();
     DataProviderPtr provider = std::move(provider_);
     provider_.reset();
     manager_.reset();
-    if (provider)
-        provider->Unsubscribe(this);
+    return provider;
 }
 
 void TInternalRemoteDataListClass::Close()
 {
-    std::lock_guard guard(lock_);
-    CloseLocked();
+    DataProviderPtr provider;
+    {
+        std::lock_guard guard(lock_);
+        provider = CloseLocked();
+    }
+    // Outside the list lock: the last unsubscription takes the data-list
+    // server's lock, under which sources are loaded, and sources notify
+    // this list with their own lock held.
+    if (provider)
+        provider->Unsubscribe(this);
 }
 
 qint32 TInternalRemoteDataListClass::Reload(qint32 since)
@@ -115,7 +135,10 @@ qint32 TInternalRemoteDataListClass::Reload(qint32 since)
             released = true;
         }
         if (released) {
-            CloseLocked();
+            // A released provider is detached: its unsubscription calls
+            // nobody back, so it may happen under the list lock.
+            if (const DataProviderPtr gone = CloseLocked())
+                gone->Unsubscribe(this);
             result = 0;
         } else {
             ReadWindow window{*provider};

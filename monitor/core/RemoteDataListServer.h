@@ -64,7 +64,8 @@ public:
 private:
     qint32 Reload(qint32 since);
     void Notify();
-    void CloseLocked();
+    // Empties the list's state; the caller unsubscribes from what it returns.
+    DataProviderPtr CloseLocked();
 
     const DataListServerPtr server_;
     const qint32 ownerId_;
