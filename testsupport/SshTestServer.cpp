@@ -1,4 +1,4 @@
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include <gtest/gtest.h>
 
