@@ -224,7 +224,13 @@ TCustomRemoteDataList::TCustomRemoteDataList(std::shared_ptr<IRemoteClient> clie
     proxy_->SetOnCreated([this](IRemoteObject&) { Open(); });
 }
 
-TCustomRemoteDataList::~TCustomRemoteDataList() { proxy_->SetOnCreated(nullptr); }
+TCustomRemoteDataList::~TCustomRemoteDataList()
+{
+    // The event thread may be about to report a change: it must not reach
+    // this list once it is going.
+    proxy_->SetOnChanged(nullptr);
+    proxy_->SetOnCreated(nullptr);
+}
 
 void TCustomRemoteDataList::Reopen()
 {

@@ -9,6 +9,7 @@
 #include "foundation/RemoteDataListIntf.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,8 +35,8 @@ public:
 };
 
 // One row as its users see it: the values last received and the local
-// edits made since.
-class TDataListRowImpl {
+// edits made since. A QObject, so that an object dataset can show it.
+class TDataListRowImpl : public QObject {
 public:
     TDataListRowImpl(TCustomRemoteDataList& owner, TPacket* packet);
 

@@ -3,6 +3,31 @@
 #include "foundation/Packet.h"
 #include "foundation/RemoteClient.h"
 
+namespace {
+
+bool Run(IBasicRemoteRequest& request)
+{
+    try {
+        return request.Execute();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// A call the server answered with an exception counts as failed: the
+// proxy's callers get the call's default, never the exception.
+template <class T, class Call>
+T OrDefault(T fallback, Call call)
+{
+    try {
+        return call();
+    } catch (const Exception&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
 bool TAsyncPerform::IsDone()
 {
     if (done_)
@@ -65,8 +90,17 @@ void TInternalRemoteRemoteDataListIntf::HandleEvent(TPacket& data)
 
 void TInternalRemoteRemoteDataListIntf::NotifyChanged()
 {
-    if (changedFlag_.exchange(1) == 0 && onChanged_)
+    if (changedFlag_.exchange(1) != 0)
+        return;
+    std::lock_guard guard(handlerLock_);
+    if (onChanged_)
         onChanged_(*this);
+}
+
+void TInternalRemoteRemoteDataListIntf::SetOnChanged(ChangedHandler handler)
+{
+    std::lock_guard guard(handlerLock_);
+    onChanged_ = std::move(handler);
 }
 
 bool TInternalRemoteRemoteDataListIntf::IsChanged()
@@ -82,7 +116,7 @@ bool TInternalRemoteRemoteDataListIntf::IsChanged()
 IPacket TInternalRemoteRemoteDataListIntf::GetColumnsPacket()
 {
     auto request = NewMethodCall(1, FetchReplySize);
-    if (!request->Execute() || !request->GetReply())
+    if (!Run(*request) || !request->GetReply())
         return nullptr;
     TPacket& reply = *request->GetReply();
     if (!reply.HasBytes(4))
@@ -95,7 +129,10 @@ IPacket TInternalRemoteRemoteDataListIntf::GetColumnsPacket()
     return packet;
 }
 
-QString TInternalRemoteRemoteDataListIntf::GetKeyFieldName() { return NewMethodCall(6, 1024)->AsString(QString()); }
+QString TInternalRemoteRemoteDataListIntf::GetKeyFieldName()
+{
+    return OrDefault(QString(), [&] { return NewMethodCall(6, 1024)->AsString(QString()); });
+}
 
 bool TInternalRemoteRemoteDataListIntf::OpenList(const QString& name, const QString& filter)
 {
@@ -103,22 +140,25 @@ bool TInternalRemoteRemoteDataListIntf::OpenList(const QString& name, const QStr
     auto request = NewMethodCall(2, 1);
     request->GetArgs().WriteString(name);
     request->GetArgs().WriteString(filter);
-    return request->AsBoolean(false);
+    return OrDefault(false, [&] { return request->AsBoolean(false); });
 }
 
 void TInternalRemoteRemoteDataListIntf::CloseList()
 {
     auto request = NewMethodCall(13, -1);
-    request->Execute();
+    Run(*request);
 }
 
-qint32 TInternalRemoteRemoteDataListIntf::GetRowCount() { return NewMethodCall(3, 4)->AsInteger(-1); }
+qint32 TInternalRemoteRemoteDataListIntf::GetRowCount()
+{
+    return OrDefault(-1, [&] { return NewMethodCall(3, 4)->AsInteger(-1); });
+}
 
 qint32 TInternalRemoteRemoteDataListIntf::AllocateRowIds(qint32 count)
 {
     auto request = NewMethodCall(14, 4);
     request->GetArgs().WriteInteger(count);
-    return request->AsInteger(-1);
+    return OrDefault(-1, [&] { return request->AsInteger(-1); });
 }
 
 TDataListChangeInfo TInternalRemoteRemoteDataListIntf::GetChangeInfo()
@@ -127,7 +167,7 @@ TDataListChangeInfo TInternalRemoteRemoteDataListIntf::GetChangeInfo()
     if (!IsChanged())
         return info;
     auto request = NewMethodCall(5, 16);
-    const bool ok = request->Execute() && request->GetReply() && request->GetReply()->HasBytes(9);
+    const bool ok = Run(*request) && request->GetReply() && request->GetReply()->HasBytes(9);
     if (!ok)
         return info; // the flag stays set: the next refresh asks again
     TPacket& reply = *request->GetReply();
@@ -142,7 +182,7 @@ bool TInternalRemoteRemoteDataListIntf::FetchRows(qint32 start, TPacket& packet)
 {
     auto request = NewMethodCall(4, FetchReplySize);
     request->GetArgs().WriteInteger(start);
-    if (!request->Execute() || !request->GetReply())
+    if (!Run(*request) || !request->GetReply())
         return false;
     packet.AttachTo(*request->GetReply());
     return true;
@@ -152,7 +192,7 @@ bool TInternalRemoteRemoteDataListIntf::FetchDeletedIds(qint32 start, TPacket& p
 {
     auto request = NewMethodCall(7, FetchReplySize);
     request->GetArgs().WriteInteger(start);
-    if (!request->Execute() || !request->GetReply())
+    if (!Run(*request) || !request->GetReply())
         return false;
     packet.AttachTo(*request->GetReply());
     return true;
@@ -162,26 +202,32 @@ bool TInternalRemoteRemoteDataListIntf::SupportsIncrementalUpdates()
 {
     // The server's byte: every change query returns all rows (a snapshot
     // list), so a load also tells which rows went away.
-    return NewMethodCall(15, 1)->AsBoolean(true);
+    return OrDefault(true, [&] { return NewMethodCall(15, 1)->AsBoolean(true); });
 }
 
-bool TInternalRemoteRemoteDataListIntf::IsReadOnly() { return NewMethodCall(8, 1)->AsBoolean(true); }
+bool TInternalRemoteRemoteDataListIntf::IsReadOnly()
+{
+    return OrDefault(true, [&] { return NewMethodCall(8, 1)->AsBoolean(true); });
+}
 
 qint32 TInternalRemoteRemoteDataListIntf::ApplyRowUpdates(const TPacket& updates)
 {
     auto request = NewMethodCall(9, 4);
     request->GetArgs().WriteBuffer(updates.Memory(), qint32(updates.GetPosition()));
-    return request->AsInteger(-1);
+    return OrDefault(-1, [&] { return request->AsInteger(-1); });
 }
 
 qint32 TInternalRemoteRemoteDataListIntf::DeleteRowIds(const QList<qint32>& ids)
 {
     auto request = NewMethodCall(10, 4);
     request->GetArgs().WriteIntegerArray(ids);
-    return request->AsInteger(-1);
+    return OrDefault(-1, [&] { return request->AsInteger(-1); });
 }
 
-bool TInternalRemoteRemoteDataListIntf::ClearServerRows() { return NewMethodCall(11, 1)->AsBoolean(false); }
+bool TInternalRemoteRemoteDataListIntf::ClearServerRows()
+{
+    return OrDefault(false, [&] { return NewMethodCall(11, 1)->AsBoolean(false); });
+}
 
 void TInternalRemoteRemoteDataListIntf::WriteFunctionArgs(TPacket& args, const QString& name, const IPacketVars* vars)
 {
@@ -194,7 +240,7 @@ qint32 TInternalRemoteRemoteDataListIntf::CallFunction(const QString& name, cons
 {
     auto request = NewMethodCall(12, FetchReplySize);
     WriteFunctionArgs(request->GetArgs(), name, vars);
-    if (!request->Execute() || !request->GetReply() || !request->GetReply()->HasBytes(4))
+    if (!Run(*request) || !request->GetReply() || !request->GetReply()->HasBytes(4))
         return -1;
     TPacket& reply = *request->GetReply();
     const qint32 answer = reply.ReadInteger();
@@ -209,7 +255,7 @@ AsyncPerformPtr TInternalRemoteRemoteDataListIntf::CallFunctionAsync(const QStri
 {
     auto request = NewAsyncMethodCall(12, FetchReplySize);
     WriteFunctionArgs(request->GetArgs(), name, vars);
-    if (!request->Execute())
+    if (!Run(*request))
         return nullptr;
     return std::make_shared<TAsyncPerform>(request);
 }

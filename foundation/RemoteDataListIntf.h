@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class IRemoteClientEx;
 
@@ -83,6 +84,9 @@ public:
     AsyncPerformPtr CallFunctionAsync(const QString& name, const IPacketVars* args);   // none
 
     void NotifyChanged();
+    // Replaces the change handler; returns once a running call of the old
+    // one has ended, so its owner may go.
+    void SetOnChanged(ChangedHandler handler);
     bool Subscribed() const { return subscribed_; }
     const QString& ListName() const { return listName_; }
 
@@ -97,6 +101,7 @@ private:
     bool subscribed_ = false;
     std::atomic<int> changedFlag_{0};
     QString listName_;
+    std::mutex handlerLock_;
     ChangedHandler onChanged_;
     ClientEventSubscriberPtr subscriber_;
 };

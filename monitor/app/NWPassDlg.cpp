@@ -83,10 +83,9 @@ TNWPassDlg::TNWPassDlg(QWidget* owner) : TTransparentForm(owner)
     connect(edTree, &QComboBox::currentTextChanged, this, [this] { UpdateOkButton(); });
     // Only the user's own typing counts as an edit; the asterisks do not.
     connect(edPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
-        if (CheckCredentials())
-            Finish(true);
-    });
+    // A login that fails the check and that the user does not keep ends
+    // the dialog unconfirmed.
+    connect(OKBtn, &QPushButton::clicked, this, [this] { Finish(CheckCredentials()); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { Finish(false); });
     UpdateOkButton();
 }
@@ -135,7 +134,11 @@ bool TNWPassDlg::CheckCredentials()
 {
     if (!checker_)
         return true;
-    const QString error = checker_(edTree->currentText().trimmed(), edName->text().trimmed(), GetPassword());
+    QString error;
+    {
+        const BusyCursor busy;   // the check is a login to the tree
+        error = checker_(edTree->currentText().trimmed(), edName->text().trimmed(), GetPassword());
+    }
     if (error.isEmpty())
         return true;
     const QString question =

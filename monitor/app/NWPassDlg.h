@@ -6,7 +6,7 @@
 // user name or a preset exists, and OK without editing the box gives the
 // preset back. OK is enabled only with a tree and a user name. The entered
 // login is checked through the credential checker; when that fails the user
-// is asked whether to keep it anyway.
+// is asked whether to keep it anyway; No ends the dialog as Cancel does.
 //
 // Use from the main thread:
 //   TNWPassDlg dlg(owner);

@@ -58,7 +58,8 @@ public:
     virtual bool NeedsSynchronization() = 0;
     // The first of count new keys; -1 when the list makes no keys.
     virtual qint32 NewKey(qint32 count) = 0;
-    virtual void Lock() = 0;
+    // Same signature as IListSource's, so one object can be both.
+    virtual bool Lock() = 0;
     virtual void Unlock() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;

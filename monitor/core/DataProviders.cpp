@@ -161,10 +161,10 @@ qint32 TSynchronizedManager::NewKey(qint32 count)
     return RunSynchronized([count](IDataListManager& m) { return m.NewKey(count); });
 }
 
-void TSynchronizedManager::Lock()
+bool TSynchronizedManager::Lock()
 {
-    if (const auto inner = Inner())
-        inner->Lock();
+    const auto inner = Inner();
+    return inner ? inner->Lock() : true;
 }
 
 void TSynchronizedManager::Unlock()

@@ -71,7 +71,7 @@ public:
     qint32 ClearRows() override;
     bool NeedsSynchronization() override { return false; }
     qint32 NewKey(qint32 count) override;
-    void Lock() override;
+    bool Lock() override;
     void Unlock() override;
     void BeginUpdate() override;
     void EndUpdate() override;

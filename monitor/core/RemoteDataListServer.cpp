@@ -1,5 +1,6 @@
 #include "monitor/core/RemoteDataListServer.h"
 
+#include "foundation/Exception.h"
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "monitor/core/CustomServer.h"
@@ -312,7 +313,13 @@ void TInternalRemoteDataListClass::ItemChanged(qint32 key, const IPacket& row)
     bool matches = false;
     {
         std::lock_guard guard(lock_);
-        matches = row && filter_.Matches(*row);
+        try {
+            matches = row && filter_.Matches(*row);
+        } catch (const Exception&) {
+            // A condition that cannot judge the row does not keep it; the
+            // thread that changed the source never sees the filter's error.
+            matches = false;
+        }
     }
     // A row that left the filter is gone for this client.
     if (matches)

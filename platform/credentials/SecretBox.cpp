@@ -51,10 +51,11 @@ std::optional<QByteArray> OpenSecret(const QByteArray& box, QString* why)
     const auto* in = reinterpret_cast<const unsigned char*>(box.constData());
     if (in[0] != BoxVersion)
         return refuse(QStringLiteral("the sealed value has the unknown version %1").arg(in[0]));
-    const std::optional<TCredentialKey> stored = ReadCredentialKey();
+    std::optional<TCredentialKey> stored = ReadCredentialKey();
     if (!stored)
         return refuse(QStringLiteral("there is no credential key file (%1)").arg(KeyFilePath()));
     const WipedKey key{*stored};
+    sodium_memzero(stored->data(), stored->size());
     QByteArray plain(box.size() - HeaderSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + HeaderSize,
                                    quint64(box.size() - HeaderSize), in + 1, key.key.data())
