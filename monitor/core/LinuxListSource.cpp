@@ -163,16 +163,18 @@ bool TLinuxListSource::EnsureConnected()
 
 void TLinuxListSource::RefreshList()
 {
-    const qint64 now = clock_();
-    if (refreshed_ && now - lastRefresh_ < refreshIntervalMs_)
-        return;
     if (!ssh_->TryLock())
         return; // another refresh or a command uses the session
     try {
-        refreshed_ = true;
-        lastRefresh_ = now;
-        if (EnsureConnected())
-            ReadList();
+        // The time of the last refresh is the session lock's to guard, as
+        // clients refresh from their own threads.
+        const qint64 now = clock_();
+        if (!refreshed_ || now - lastRefresh_ >= refreshIntervalMs_) {
+            refreshed_ = true;
+            lastRefresh_ = now;
+            if (EnsureConnected())
+                ReadList();
+        }
     } catch (...) {
         ssh_->Unlock();
         throw;

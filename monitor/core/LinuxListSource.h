@@ -84,7 +84,7 @@ private:
     const int refreshIntervalMs_;
     std::shared_ptr<TAutoSshClient> ssh_;
     Clock clock_;
-    bool refreshed_ = false;
+    bool refreshed_ = false; // the session lock guards both
     qint64 lastRefresh_ = 0;
 
     std::mutex subscriberLock_;
