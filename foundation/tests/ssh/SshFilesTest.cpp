@@ -1,6 +1,6 @@
 // Files on the server: writing awkward and binary content, paths with
 // blanks and quotes, and installing versioned scripts.
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include <gtest/gtest.h>
 

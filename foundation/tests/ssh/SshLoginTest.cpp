@@ -1,6 +1,6 @@
 // Logging in: host keys against known_hosts files, key and password
 // logins, and su to root.
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shell session against a real sshd: output without the prompt and
 // blank edges, exit statuses, time-outs, error texts, lost connections,
 // Abort and the one-shot command functions.
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include <gtest/gtest.h>
 

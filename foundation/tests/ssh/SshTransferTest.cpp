@@ -1,7 +1,7 @@
 // What travels through the remote shell: quoted words, the compressed
 // command output and the checksum of written files -- checked against a
 // real shell, gzip and cksum, and over the private sshd.
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include "foundation/ShellQuote.h"
 #include "foundation/ShellTransfer.h"

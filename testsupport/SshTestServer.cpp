@@ -1,4 +1,4 @@
-#include "SshTestServer.h"
+#include "testsupport/SshTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -401,7 +401,7 @@ SshTestServer::RootPassword::RootPassword()
         why_ = QStringLiteral("root's password is not known (KALMORA_TEST_ROOT_PASSWORD names it)");
         return;
     }
-    UserDatabaseLock lock;
+    userDatabaseLock_ = std::make_shared<UserDatabaseLock>();
     const spwd* entry = ::getspnam("root");
     if (!entry) {
         why_ = QStringLiteral("root has no shadow entry");
@@ -429,7 +429,6 @@ SshTestServer::RootPassword::~RootPassword()
 {
     if (savedEntry_.isEmpty())
         return;
-    UserDatabaseLock lock;
     // The entry as it was: the locked hash and the day of its last change.
     run(QStringLiteral("chpasswd"), {QStringLiteral("-e")}, "root:" + savedEntry_ + '\n');
     if (savedLastChange_ >= 0)

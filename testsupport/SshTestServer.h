@@ -53,7 +53,8 @@ public:
 
     // Root's password for su, for the life of the guard. Set only when root
     // has no usable password (its shadow entry is locked): a random one is
-    // set and the original entry restored afterwards. KALMORA_TEST_ROOT_PASSWORD
+    // set and the original entry restored afterwards (other test programs
+    // wanting it wait meanwhile). KALMORA_TEST_ROOT_PASSWORD
     // names root's real password instead. Empty (with the reason in why)
     // when neither applies.
     class RootPassword {
@@ -70,6 +71,9 @@ public:
         QString why_;
         QByteArray savedEntry_;
         long savedLastChange_ = -1;
+        // Held for the guard's life: test programs running at the same time
+        // take turns with root's password instead of finding another's.
+        std::shared_ptr<void> userDatabaseLock_;
     };
 
 private:
