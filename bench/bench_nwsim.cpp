@@ -253,7 +253,7 @@ public:
         double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         QFile f(portFile);
         f.open(QIODevice::ReadOnly);
-        port = quint16(f.readAll().trimmed().toUInt());
+        port = quint16(f.readLine().trimmed().toUInt());
         return seconds;
     }
     void stop()

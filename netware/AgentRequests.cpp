@@ -77,6 +77,14 @@ std::optional<TNlmInfo> decodeNlmRecord(const QByteArray& data, qsizetype offset
     if (copyrightLength > std::uint64_t(end - pos))
         return std::nullopt;
     info.Copyright = platform::codepages::fromOem(QByteArrayView(data.constData() + pos, copyrightLength));
+    pos += copyrightLength;
+    // Newer agents add the heap figures; the record's size tells.
+    if (end - pos >= 12) {
+        info.HasHeapFigures = true;
+        info.MemoryUsed = Get32(data, pos);
+        info.MemoryFree = Get32(data, pos + 4);
+        info.CorruptedNodes = Get32(data, pos + 8);
+    }
     return info;
 }
 

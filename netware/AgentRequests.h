@@ -46,6 +46,11 @@ struct TNlmInfo {
     QString Description;
     QString Copyright;
     TNlmValues Values{};
+    // The module's heap, from agents that send it after the texts.
+    bool HasHeapFigures = false;
+    std::uint32_t MemoryUsed = 0;
+    std::uint32_t MemoryFree = 0;
+    std::uint32_t CorruptedNodes = 0;
 };
 
 // Allocated memory + code size + data size.

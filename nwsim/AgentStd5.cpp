@@ -2,6 +2,8 @@
 
 #include "nwsim/ConsoleCommands.h"
 #include "nwsim/SimState.h"
+#include "nwsim/StatsGroups.h"
+#include "nwsim/ServerStats.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/CompletionCodes.h"
@@ -104,8 +106,10 @@ ServerConnection* findConnection(Server& server, std::uint32_t number)
     return nullptr;
 }
 
-// One record of opcode 249.
-QByteArray nlmRecord(const SimNlm& m)
+// One record of opcodes 249 and 247: size, name, seventeen values, the two
+// texts (each cut to textCap bytes) and the heap figures (memory used,
+// memory free, corrupted nodes).
+QByteArray nlmRecord(const SimNlm& m, int textCap = 512)
 {
     QByteArray name = platform::codepages::toOem(m.fileName).left(12);
     name.append(QByteArray(13 - name.size(), '\0'));
@@ -120,11 +124,34 @@ QByteArray nlmRecord(const SimNlm& m)
     QByteArray body = name;
     for (std::uint32_t v : values)
         body += u32Bytes(v);
-    QByteArray description = platform::codepages::toOem(m.description).left(512);
-    QByteArray copyright = platform::codepages::toOem(m.copyright).left(512);
+    QByteArray description = platform::codepages::toOem(m.description).left(textCap);
+    QByteArray copyright = platform::codepages::toOem(m.copyright).left(textCap);
     body += u32Bytes(std::uint32_t(description.size())) + description;
     body += u32Bytes(std::uint32_t(copyright.size())) + copyright;
+    body += u32Bytes(m.allocated / 4 * 3) + u32Bytes(m.allocated / 4) + u32Bytes(0);
     return u32Bytes(std::uint32_t(body.size() + 4)) + body;
+}
+
+// Opcode 130: the server time, then 53-byte records from start on, at
+// most 36 of them (1,912 bytes).
+QByteArray globalCountersPage(const Server& server, std::uint32_t start)
+{
+    constexpr int PerPage = 36;
+    QByteArray reply = u32Bytes(static_cast<std::uint32_t>(serverstats::simulatorMs() * 182 / 10000));
+    QList<statsgroups::GlobalCounter> all = statsgroups::globalCounters(server);
+    for (qsizetype i = start; i < all.size() && i < qsizetype(start) + PerPage; ++i) {
+        QByteArray record;
+        auto v = static_cast<std::uint64_t>(all[i].value);
+        for (int b = 0; b < 8; ++b)
+            record += static_cast<char>((v >> (8 * b)) & 0xFF);
+        record += QByteArray(8, '\0');
+        record += u32Bytes(1);
+        QByteArray name = platform::codepages::toOem(all[i].name).left(32);
+        record += static_cast<char>(name.size());
+        record += name + QByteArray(32 - name.size(), '\0');
+        reply += record;
+    }
+    return reply;
 }
 
 } // namespace
@@ -379,6 +406,30 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
             reply += name;
         }
         return 0;
+
+    case std5::GlobalCounters: {
+        auto start = in.u32();
+        if (!start)
+            return InvalidParameter;
+        reply = globalCountersPage(server, *start);
+        return 0;
+    }
+
+    case std5::NlmInfoByName:
+    case std5::NlmInfoByNameAlt: {
+        QByteArray field = request.mid(1, 15);
+        qsizetype end = field.indexOf('\0');
+        QString wanted = platform::codepages::fromOem(end < 0 ? field : field.left(end));
+        if (wanted.isEmpty())
+            return InvalidParameter;
+        for (const SimNlm& m : sys.nlms.loaded())
+            if (m.fileName.compare(wanted, Qt::CaseInsensitive) == 0 ||
+                m.moduleName().compare(wanted, Qt::CaseInsensitive) == 0) {
+                reply = nlmRecord(m, 240);
+                return 0;
+            }
+        return Failure;
+    }
 
     case std5::NlmList: {
         auto start = in.u32();

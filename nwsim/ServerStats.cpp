@@ -83,15 +83,26 @@ QByteArray statisticsRecord(const Server& server, const LoadProfile& p)
 
 QByteArray agentServerInfo(const Server& server, const LoadProfile& p)
 {
+    // The agent's layout: uptime, processors and load, the original and
+    // current cache buffers (12, 16), connections in use and allowed, open
+    // files, service processes (40), disk requests waiting (48) and the
+    // version.
     QByteArray r(68, '\0');
-    QByteArray name = platform::codepages::toOem(server.name).left(47);
-    r.replace(0, name.size(), name);
-    put32(r, 48, static_cast<std::uint32_t>(server.major));
-    put32(r, 52, static_cast<std::uint32_t>(server.minor));
-    put32(r, 56, static_cast<std::uint32_t>(server.revision));
-    put32(r, 60, server.connSettings.maxConnections);
+    int load = loadPercent(p);
+    put32(r, 0, uptimeSeconds(p));
+    put32(r, 4, static_cast<std::uint32_t>(p.processors));
+    put32(r, 8, static_cast<std::uint32_t>(load));
+    put32(r, 12, 65536);
+    put32(r, 16, 40000 + 100u * static_cast<std::uint32_t>(load));
+    put32(r, 20, static_cast<std::uint32_t>(server.connections.size()));
+    put32(r, 24, server.connSettings.maxConnections);
+    put32(r, 28, serverOpenFileCount(server));
+    put32(r, 40, 20 + static_cast<std::uint32_t>(load) / 10);
+    put32(r, 48, static_cast<std::uint32_t>(load) / 20);
+    put32(r, 52, static_cast<std::uint32_t>(server.major));
+    put32(r, 56, static_cast<std::uint32_t>(server.minor));
+    put32(r, 60, static_cast<std::uint32_t>(server.revision));
     put32(r, 64, static_cast<std::uint32_t>(server.connections.size()));
-    (void)p;
     return r;
 }
 
@@ -110,16 +121,11 @@ QByteArray agentConnStats(const Server& server, const ServerConnection& c)
 
 QByteArray agentProcessorStats(const LoadProfile& p, int size)
 {
+    // One signed byte of utilization per processor, the rest zero.
     QByteArray r(std::max(size, 0), '\0');
-    QByteArray full(4 + 8 * p.processors, '\0');
-    put32(full, 0, static_cast<std::uint32_t>(p.processors));
-    std::uint32_t up = uptimeSeconds(p);
     int load = loadPercent(p);
-    for (int i = 0; i < p.processors; ++i) {
-        put32(full, 4 + 8 * i, static_cast<std::uint32_t>(std::clamp(load + i * 3, 0, 100)));
-        put32(full, 8 + 8 * i, up / 100u * static_cast<std::uint32_t>(load + 1));
-    }
-    r.replace(0, std::min(r.size(), full.size()), full.left(r.size()));
+    for (int i = 0; i < p.processors && i < r.size(); ++i)
+        r[i] = static_cast<char>(std::clamp(load + i * 3, 0, 100));
     return r;
 }
 

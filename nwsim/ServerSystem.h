@@ -42,6 +42,8 @@ struct ServerSystem {
     // The agent's last request and reply buffer size (tests; not saved).
     QByteArray lastAgentRequest;
     std::uint16_t lastAgentReplyCapacity = 0;
+    // Statistics fields pinned by tests ("role:field" -> value; not saved).
+    QMap<QString, std::uint32_t> pinnedStats;
 
     // The server's facilities from its scenario object, defaults for what
     // it does not give. Throws ScenarioError naming where.

@@ -266,6 +266,23 @@ Server SimState::readServer(const QJsonObject& so)
     srv.operators = texts(so.value(QLatin1String("operators")), where);
     srv.managers = texts(so.value(QLatin1String("managers")), where);
     srv.connSettings = ServerConnSettings::fromJson(so, where);
+    if (so.contains(QLatin1String("portal"))) {
+        const QJsonValue pv = so.value(QLatin1String("portal"));
+        if (!pv.isObject())
+            fail(where + QStringLiteral(": \"portal\" must be an object"));
+        const QJsonObject po = pv.toObject();
+        const QString pw = where + QStringLiteral(" portal");
+        srv.portal.enabled = true;
+        const double http = number(po.value(QLatin1String("http")), pw);
+        const double https = number(po.value(QLatin1String("https")), pw);
+        if (http < 0 || http > 65535 || https < 0 || https > 65535)
+            fail(pw + QStringLiteral(": a port is 0 to 65535"));
+        srv.portal.httpPort = static_cast<quint16>(http);
+        srv.portal.httpsPort = static_cast<quint16>(https);
+        const QString layout = text(po, "page", pw);
+        if (!layout.isEmpty() && !parseHealthLayout(layout, srv.portal.layout))
+            fail(pw + QStringLiteral(": \"page\" is standard, nomax, checkbox or services"));
+    }
     std::uint32_t nextBinderyId = 0x00000001;
     for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
         QJsonObject bo = bv.toObject();
@@ -562,6 +579,10 @@ QJsonObject SimState::serverJson(const Server& s) const
                    {"volumes", volumes},
                    {"ncpExtensions", extensions}};
     s.connSettings.writeJson(so);
+    if (s.portal.enabled)
+        so.insert(QLatin1String("portal"), QJsonObject{{"http", s.portal.httpPort},
+                                                       {"https", s.portal.httpsPort},
+                                                       {"page", healthLayoutName(s.portal.layout)}});
     return so;
 }
 

@@ -5,6 +5,7 @@
 // the state saved in the data folder (StateStore), where every change
 // writes the records it touched.
 #include "nwsim/DirPasswords.h"
+#include "nwsim/PortalPages.h"
 #include "nwsim/ServerConnectionModel.h"
 #include "nwsim/ServerSystem.h"
 
@@ -101,6 +102,7 @@ struct Server {
     QList<NcpExtension> ncpExtensions;
     ServerConnSettings connSettings; // limits, busy opens, agent processes
     ServerSystem system; // modules, SET parameters, console, ...
+    PortalSettings portal; // the web portal (WebPortal)
 };
 
 // One entry of a local user's connection table.

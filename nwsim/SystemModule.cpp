@@ -2,6 +2,7 @@
 
 #include "nwsim/AgentStd5.h"
 #include "nwsim/ConsoleCommands.h"
+#include "nwsim/StatsGroups.h"
 #include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
@@ -179,6 +180,9 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
     case Role::ScanBinderyObject:
         return scanBindery(s, args, out);
     default:
+        if (statsgroups::isStatisticsRole(static_cast<Role>(role)))
+            return statsgroups::serve(s, static_cast<Role>(role),
+                                      isOperator(s, conn->user) || isManager(s, conn->user), args, out);
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }
 }
@@ -232,6 +236,12 @@ std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire
         for (std::uint32_t i = begin; i < total; ++i)
             out.name(log[int(i)].command).name(log[int(i)].response);
         return 0;
+    }
+    case Role::SimPinStatistic: {
+        auto statRole = static_cast<Role>(args.u16());
+        QString field = args.name();
+        std::uint32_t value = args.u32();
+        return statsgroups::pin(s, statRole, field, value) ? 0 : codes::INVALID_PARAMETER;
     }
     case Role::SimLastAgentRequest:
         out.bytes(s.system.lastAgentRequest).u16(s.system.lastAgentReplyCapacity);

@@ -22,6 +22,8 @@
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
+#include "ui/GuardedApplication.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,10 +66,25 @@ TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& an
     setObjectName(QStringLiteral("KLMainForm"));
     setWindowTitle(QString::fromLatin1(Title));
     resize(1000, 700);
+    BuildLayout();
+    BuildBars();
+    BuildStatusBar();
+    // Requesters and the access layer's brackets count network activity.
+    connect(&NetworkActivity::instance(), &NetworkActivity::activity, this,
+            [this](int value) { SetActivity(value != 0); });
+    previousBracket_ = GuardedApplication::SetHandlerBracket([this](bool entering) {
+        if (!updateTimer_)
+            return;
+        if (entering)
+            updateTimer_->SetEnabled(false);
+        else if (!closing_)
+            updateTimer_->SetEnabled(true);
+    });
 }
 
 TKLMainForm::~TKLMainForm()
 {
+    GuardedApplication::SetHandlerBracket(std::move(previousBracket_));
     if (viewPlugin_)
         viewPlugin_->SetMainWindow(nullptr);
     viewPlugin_.reset();
@@ -116,6 +133,11 @@ void TKLMainForm::FormCreate()
     if (const auto shell = ShellGlobal())
         shell->SetOnShellEvent([this](std::uint8_t code, QVariant& data) { ShellEvent(code, data); });
     // Pages are made by the page cache when first shown, not here.
+    try {
+        RestoreNavigatorState();
+    } catch (const std::exception& e) {
+        DebugOutput(ExceptionMessage(e)); // an unreadable store keeps the design state
+    }
 
     if (formCreateExtension_)
         formCreateExtension_(*this);
@@ -145,6 +167,7 @@ void TKLMainForm::StartUp()
     richColors_ = depth > 8 && face != Qt::black && face != Qt::white;
     trueColors_ = richColors_ && depth > 16;
 
+    ApplyColors();
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
 }
 
@@ -168,12 +191,24 @@ bool TKLMainForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && shown_ && !showFailed_)
         FormActivate();
+    if (event->type() == QEvent::ApplicationPaletteChange && !closing_) {
+        // The system colours changed: the page first, then the window.
+        if (currentPage_)
+            currentPage_->ApplyStyles();
+        ApplyColors();
+    }
     return QMainWindow::event(event);
 }
 
 void TKLMainForm::FormShow()
 {
     try {
+        try {
+            RestoreFormState();
+        } catch (const platform::RegistryError& e) {
+            DebugOutput(ExceptionMessage(e)); // the design state stays
+        }
+        UpdateStatusBar(-1, -1, -1);
         ShowPage(2); // "Connections" of the Go menu
         // "?" puts the server selection where page 0 would be; both come
         // with their own parts.
@@ -201,22 +236,7 @@ void TKLMainForm::FormActivate()
         return;
     activated_ = true;
     // The automatic update check comes with its own part.
-    if (updateTimer_)
-        updateTimer_->Start();
-}
-
-void TKLMainForm::UpdateTimerTimer()
-{
-    if (closing_)
-        return;
-    ++busy_;
-    try {
-        if (const auto client = MonitorClient())
-            client->ProcessEvents(0);
-    } catch (const std::exception& e) {
-        ReportBackgroundError(BackgroundErrorSource::TimerEvent, e);
-    }
-    --busy_;
+    StartUpdateTimer();
 }
 
 void TKLMainForm::OnMonitorEvent(qint32)
@@ -266,8 +286,8 @@ bool TKLMainForm::FormCloseQuery()
     Trace(3, QStringLiteral("Window hidden"));
     Trace(4, QStringLiteral("Saving state.."));
     try {
-        TGlobals::Instance().MainRegistryStorage().Section(QStringLiteral("Main Form")).writeInteger(
-            QStringLiteral("WindowState"), int(windowState()));
+        SaveFormState();
+        SaveNavigatorState();
     } catch (const std::exception& e) {
         DebugOutput(ExceptionMessage(e)); // a read-only store costs the state, not the shutdown
     }
@@ -350,33 +370,6 @@ void TKLMainForm::WaitForThreads()
     for (int id : ExThreadIds())
         if (const auto thread = FindExThread(id))
             thread->Abandon();
-}
-
-void TKLMainForm::ShellEvent(std::uint8_t code, QVariant&)
-{
-    if (code == shellevent::OptionsChanged && pageCache_)
-        pageCache_->OptionsChanged();
-}
-
-void TKLMainForm::ShowPage(int pageNo)
-{
-    if (pageNo == currentPageNo_ || !pageCache_)
-        return;
-    TAnimations::Bracket bracket(animations_, this);
-    TBasePage* page = pageNo > 0 ? pageCache_->Find(std::uint8_t(pageNo)) : nullptr;
-    if (!page && pageNo > 0 && viewPlugin_ && connection_) {
-        page = viewPlugin_->CreatePage(pageNo, this, connection_);
-        if (page)
-            pageCache_->Add(std::uint8_t(pageNo), page);
-    }
-    if (currentPage_ && currentPage_ != page)
-        currentPage_->hide();
-    currentPage_ = page;
-    currentPageNo_ = pageNo;
-    if (page) {
-        setCentralWidget(page);
-        page->show();
-    }
 }
 
 void TKLMainForm::ConnectToServer(const QString& name, const QString&)

@@ -1,9 +1,12 @@
 #pragma once
-// The console's main window, as far as its life cycle goes: the first
-// stage (FormCreate), the start-up against the monitor (StartUp), the
-// first show and activation, the two ways it learns that the monitor has
-// gone, and the ordered shutdown (FormCloseQuery). Layout, navigator,
-// menus and the update tick's page work come with the window's own parts.
+// The console's main window: the navigator of page groups on the left, the
+// shown page under its header strip in the middle, the information panel
+// on the right, the menu bar and two tool bars on top and seven status
+// panels below. Its life cycle: the first stage (FormCreate), the start-up
+// against the monitor (StartUp), the first show and activation, the two
+// ways it learns that the monitor has gone, and the ordered shutdown
+// (FormCloseQuery). Bars and layout are built in KLMainFormBars.cpp, the
+// page switching, tick and panels in KLMainFormPages.cpp.
 #include "console/app/ConsoleCommandLine.h"
 #include "console/shell/KLShell.h"
 
@@ -13,6 +16,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -26,6 +30,17 @@ class TIntfPluginMgr;
 class TIntfRegList;
 class TKlPageCache;
 class TxTimerEvent;
+class TFormViewer;
+class TKLNavBar;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QTimer;
 
 class TKLMainForm : public QMainWindow, public IKLShellExt {
     Q_OBJECT
@@ -54,6 +69,68 @@ public:
     // An event the window subscribed to (74565, the monitor closing).
     void OnMonitorEvent(qint32 eventId);
 
+    // --- pages and navigator ---
+    // The page of that number from the cache, made through the view
+    // plug-in when missing; null (and a message) without the plug-in.
+    TBasePage* GetPage(int pageNo, std::shared_ptr<IKLConnection> connection);
+    // Switches the shown page; 0 shows the no-connection form.
+    void ShowPage(int pageNo);
+    // A form full-size in place of the navigator layout; null returns.
+    void ShowGlobalForm(QWidget* form);
+    // The groups by the current server's kind and rights.
+    void UpdateNavGroups();
+    // Checked, visible and enabled states of the page actions.
+    void ActionsUpdate();
+    void ApplyColors();
+    int CurrentPage() const { return currentPageNo_; }
+    // The connection object every page works on.
+    std::shared_ptr<IKLConnection> Connection() const { return connection_; }
+    void UseConnection(std::shared_ptr<IKLConnection> connection) { connection_ = std::move(connection); }
+    // The monitor object of the current server (the server selection sets it).
+    void SetCurrentMonitor(std::shared_ptr<IKlMonitor> monitor) { monitor_ = std::move(monitor); }
+    // The form shown for page 0 (the no-connection form).
+    void SetNoConnectionForm(QWidget* form) { noConnectionForm_ = form; }
+    // Set while the navigator is being rebuilt: page switches do nothing.
+    void SetNavRestoring(bool on) { navRestoring_ = on; }
+    bool NavRestoring() const { return navRestoring_; }
+
+    // --- tick, status bar, activity, information panel ---
+    void UpdateTimerTimer();
+    // Starts the update timer entry (the first activation does).
+    void StartUpdateTimer();
+    int UpdateSpeed() const;
+    bool UpdateTimerEnabled() const;
+    void UpdateStatusBar(int connections, int utilization, int usedMemory);
+    QString UserName() const { return userName_; }
+    void SetUserName(const QString& name) { userName_ = name; }
+    void SetActivity(bool on);
+    int ActivityCount() const;
+    // Kind 0 the health page, 1 trends (none), 2 nothing.
+    void SetInfoPage(int kind);
+    // The "Health Monitor" page; it must be an IInfoPage.
+    void SetHealthPage(QWidget* page) { healthPage_ = page; }
+    // The shell event handler.
+    void ShellEvent(std::uint8_t code, QVariant& data);
+    // Application exceptions: the timer paused while the box shows.
+    void AppException(std::exception_ptr exception);
+    // The window's settings under "Main Form".
+    void SaveFormState();
+    void RestoreFormState();
+    void SaveNavigatorState();
+    void RestoreNavigatorState();
+
+    // Hooks that later parts fill: the server check (event 0), the load
+    // dialog (10, 11), the date and time dialog (15), following the current
+    // server on the tick.
+    std::function<void(bool force)> onCheckServer;
+    std::function<void(bool withSender, const QString& moduleName)> onShowLoadDialog;
+    std::function<void()> onShowDateTimeDialog;
+    std::function<void()> onUpdateConnectionReference;
+    // Whether a printer is installed (tests replace it).
+    static std::function<bool()> PrinterInstalled;
+
+    TKLNavBar* NavBar() const { return navBar_; }
+    QAction* FindAction(const QString& name) const;
     bool Closing() const { return closing_; }
     int BusyCount() const { return busy_; }
     const TConsoleCommandLine& CommandLine() const { return commandLine_; }
@@ -77,14 +154,23 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CloseForMonitor();
     void FormShow();
     void FormActivate();
-    void UpdateTimerTimer();
-    void ShellEvent(std::uint8_t code, QVariant& data);
-    void ShowPage(int pageNo);
+    void BuildLayout();
+    void BuildBars();
+    void BuildStatusBar();
+    void ApplyHeaderColors(QWidget* header);
+    void OptionsChanged();
+    void UpdatePrintAction();
+    void SetUpdateSpeed(int tag);
+    void UpdateToolBarVisibility();
+    void StatusPanelClicked(int panel);
+    void NavActiveGroupChanged(int group);
+    void PlaceNavigationPanel(TBasePage* page);
     void ConnectToServer(const QString& name, const QString& tree);
     void Trace(int step, const QString& text);
     void WaitForThreads();
@@ -97,6 +183,38 @@ private:
     bool activated_ = false;
     bool showFailed_ = false;
     int infoPageKind_ = 2; // none
+    bool navRestoring_ = false;
+    bool switchingPage_ = false;
+    bool inTick_ = false;
+    bool tickGuard_ = false;
+    std::uint32_t lastPageUpdate_ = 0;
+    QString userName_;
+    QPointer<QWidget> noConnectionForm_;
+    QPointer<QWidget> healthPage_;
+    // Layout.
+    QStackedWidget* mainPages_ = nullptr;
+    QWidget* globalPage_ = nullptr;
+    QWidget* navigatorPage_ = nullptr;
+    TFormViewer* globalViewer_ = nullptr;
+    TKLNavBar* navBar_ = nullptr;
+    QWidget* leftPane_ = nullptr;
+    QWidget* rightPanel_ = nullptr;
+    QWidget* headerStrip_ = nullptr;
+    TFormViewer* headerViewer_ = nullptr;
+    TFormViewer* pagePanel_ = nullptr;
+    QWidget* infoPanel_ = nullptr;
+    QTabWidget* infoTab_ = nullptr;
+    TFormViewer* infoViewer_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QList<QLabel*> statusPanels_;
+    // Bars.
+    QToolBar* mainBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* animator_ = nullptr;
+    QTimer* animatorTimer_ = nullptr;
+    std::function<void()> stepAnimator_;
+    QMenu* updateSpeedMenu_ = nullptr;
+    QList<QAction*> pageActions_;
     std::unique_ptr<TKlPageCache> pageCache_;
     std::unique_ptr<TIntfRegList> registry_;
     std::unique_ptr<TIntfPluginMgr> pluginMgr_;
@@ -107,11 +225,13 @@ private:
     std::shared_ptr<IClientEventSubscriber> monitorSubscriber_;
     std::shared_ptr<IKlMonitor> monitor_;
     QPointer<TBasePage> currentPage_;
-    int currentPageNo_ = -1;
+    int currentPageNo_ = 0;
+    bool useSlp_ = false;
     QStringList webConsoleLinks_;
     QString registryKeyName_;
     QString exportKey_;
     bool richColors_ = false;
     bool trueColors_ = false;
     std::function<void(TKLMainForm&)> formCreateExtension_;
+    std::function<void(bool)> previousBracket_;
 };

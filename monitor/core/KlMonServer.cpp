@@ -6,6 +6,7 @@
 #include "foundation/Packet.h"
 #include "foundation/ServerPort.h"
 #include "monitor/core/ServerEvents.h"
+#include "monitor/core/SrvTrendDB.h"
 #include "platform/Process.h"
 #include "platform/Ticks.h"
 
@@ -150,6 +151,7 @@ bool StartLocalServer()
     std::lock_guard guard(localServerLock());
     if (localServer())
         return localServer()->Listening();
+    RegisterTrendDBClass();
     try {
         auto server = std::make_shared<TKlMonServer>();
         server->SetAddress(QString::fromLatin1(LocalHostText));

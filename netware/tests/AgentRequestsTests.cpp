@@ -168,10 +168,11 @@ TEST_F(AgentRequests, RepliesCarryTheExactBytes)
     EXPECT_EQ(rawReply(legacy, "7c" + le32(0), 1062),
               hexText("A3112.NLM") + zeros(4) + le32(3) + le32(12) + le32(0) + le32(1994) + le32(8) + le32(10) + texts);
     // The first record of the NLM list: its size, the name in 13 bytes,
-    // seventeen values, the two texts.
+    // seventeen values, the two texts, the heap figures (memory used, free,
+    // corrupted nodes).
     QByteArray values = le32(3) + le32(12) + le32(0) + le32(1994) + le32(8) + le32(10) + le32(0) + le32(12288) +
                         le32(4096) + le32(1) + le32(0) + le32(0) + le32(3) + le32(1) + le32(6144) + le32(4) + le32(1);
-    QByteArray record = hexText("A3112.NLM") + zeros(4) + values + texts;
+    QByteArray record = hexText("A3112.NLM") + zeros(4) + values + texts + le32(4608) + le32(1536) + le32(0);
     QByteArray list = rawReply(legacy, "f9" + le32(0), 32767);
     EXPECT_EQ(list.left(8), le32(20));
     EXPECT_EQ(list.mid(8, 8 + record.size()), le32(std::uint32_t(4 + record.size() / 2)) + record);
@@ -182,8 +183,15 @@ TEST_F(AgentRequests, RepliesCarryTheExactBytes)
                          "Transaction Tracking|Disk|Miscellaneous|")
                   .replace('|', '\0')
                   .toHex());
-    EXPECT_EQ(rawReply(legacy, "7b", 68).left(120), hexText("LEGACY") + zeros(42) + le32(3) + le32(12) + le32(0));
-    EXPECT_EQ(rawReply(fs1, "3208", 8).left(8), le32(2)); // two processors, cut to the size asked
+    // Server information: the original cache buffers at 12, the version at 52.
+    QByteArray info = rawReply(legacy, "7b", 68);
+    EXPECT_EQ(info.mid(24, 8), le32(65536));
+    EXPECT_EQ(info.mid(104, 24), le32(3) + le32(12) + le32(0));
+    // Processor statistics: one byte per processor (two), then zeros, cut
+    // to the size asked.
+    QByteArray processors = rawReply(fs1, "3208", 8);
+    EXPECT_EQ(processors.size(), 16);
+    EXPECT_EQ(processors.mid(4), zeros(6));
     // Malformed and unknown requests are refused.
     EXPECT_EQ(agent::Request(legacy, QByteArray::fromHex("02414243"), 201).code, 0x8836); // no NUL
     EXPECT_EQ(agent::Request(legacy, QByteArray::fromHex("64"), 505).code, 0x8836);

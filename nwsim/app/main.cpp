@@ -3,6 +3,7 @@
 // whether the scenario's servers answer.
 #include "ServerCheck.h"
 #include "nwsim/SimState.h"
+#include "nwsim/WebPortal.h"
 #include "nwsim/WireServer.h"
 #include "platform/Paths.h"
 
@@ -72,7 +73,17 @@ int main(int argc, char** argv)
     QCommandLineOption check(QStringLiteral("check"),
                              QStringLiteral("Do not serve: ask the simulator on --port whether every server of the "
                                             "scenario answers (exit code 1 when one does not)."));
-    parser.addOptions({scenario, data, reset, port, portFile, testControl, check});
+    QCommandLineOption portalOn(QStringLiteral("portal"),
+                                QStringLiteral("Serve the web portals of the servers whose scenario gives one "
+                                               "(their directory objects then point at the ports taken)."));
+    QCommandLineOption portalCert(QStringLiteral("portal-cert"),
+                                  QStringLiteral("Certificate (PEM) of the servers' HTTPS portals; without it and "
+                                                 "--portal-key the portals serve HTTP only."),
+                                  QStringLiteral("file"));
+    QCommandLineOption portalKey(QStringLiteral("portal-key"),
+                                 QStringLiteral("Private key (PEM, RSA) of the portal certificate."),
+                                 QStringLiteral("file"));
+    parser.addOptions({scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey});
     parser.process(app);
 
     bool portOk = false;
@@ -96,15 +107,34 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "nwsim: cannot listen: %s\n", qPrintable(server.errorString()));
             return 1;
         }
+        nwsim::WebPortal portal(state, options.testControl);
+        QString portalError;
+        if (parser.isSet(portalOn) && !portal.start(parser.value(portalCert), parser.value(portalKey), portalError)) {
+            std::fprintf(stderr, "nwsim: %s\n", qPrintable(portalError));
+            return 1;
+        }
+        // The port file: the wire's port on the first line, then one line
+        // per web portal: "portal <server> http <port> https <port>"
+        // (https 0 when not served).
+        QByteArray portLines = QByteArray::number(server.port()) + '\n';
+        for (const nwsim::WebPortal::Ports& p : portal.ports())
+            portLines += "portal " + p.server.toUtf8() + " http " + QByteArray::number(p.http) + " https " +
+                         QByteArray::number(p.https) + '\n';
         if (parser.isSet(portFile)) {
             QSaveFile f(parser.value(portFile));
             if (f.open(QIODevice::WriteOnly)) {
-                f.write(QByteArray::number(server.port()) + '\n');
+                f.write(portLines);
                 f.commit();
             }
         }
         std::printf("nwsim listening on 127.0.0.1:%u with %d servers%s\n", server.port(),
                     int(state.servers().size()), options.testControl ? " (test control on)" : "");
+        for (const nwsim::WebPortal::Ports& p : portal.ports()) {
+            std::printf("nwsim portal of %s: http://127.0.0.1:%u/NWHealth", qPrintable(p.server), p.http);
+            if (p.https)
+                std::printf(" https://127.0.0.1:%u/NWHealth", p.https);
+            std::printf("\n");
+        }
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

@@ -328,7 +328,7 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
         for (int i = 0; i < 1000 && !QFileInfo::exists(portFile); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         QFile f(portFile);
-        return f.open(QIODevice::ReadOnly) ? quint16(f.readAll().trimmed().toUInt()) : quint16(0);
+        return f.open(QIODevice::ReadOnly) ? quint16(f.readLine().trimmed().toUInt()) : quint16(0);
     };
 
     QSet<std::uint32_t> attached, cleared;

@@ -34,7 +34,16 @@ bool SimProcess::start(const QString& program, const QString& scenario, const QS
     while (!deadline.hasExpired()) {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {
-            port_ = static_cast<quint16>(f.readAll().trimmed().toUInt());
+            // The wire's port on the first line, then the web portals'.
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            port_ = static_cast<quint16>(lines.value(0).trimmed().toUInt());
+            portals_.clear();
+            for (const QByteArray& line : lines) {
+                const QList<QByteArray> w = line.trimmed().split(' ');
+                if (w.size() == 6 && w[0] == "portal")
+                    portals_.insert(QString::fromUtf8(w[1]).toUpper(),
+                                    {static_cast<quint16>(w[3].toUInt()), static_cast<quint16>(w[5].toUInt())});
+            }
             if (port_ != 0)
                 return true;
         }
@@ -68,6 +77,14 @@ void SimProcess::stop()
 QString SimProcess::endpoint() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+quint16 SimProcess::portalPort(const QString& server, bool secure) const
+{
+    const auto it = portals_.constFind(server.toUpper());
+    if (it == portals_.constEnd())
+        return 0;
+    return secure ? it->second : it->first;
 }
 
 } // namespace nwclient

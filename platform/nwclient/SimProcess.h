@@ -2,10 +2,12 @@
 // Runs the simulator program as a child process (test fixtures, demos):
 // starts it on a free loopback port with a scenario and a data folder and
 // waits until it listens.
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace nwclient {
 
@@ -33,10 +35,14 @@ public:
     // "127.0.0.1:<port>", the value for KALMORA_NWSIM.
     QString endpoint() const;
     QString errorText() const { return error_; }
+    // The port of a server's web portal on 127.0.0.1 (secure: its HTTPS
+    // one); 0 when the server has none.
+    quint16 portalPort(const QString& server, bool secure) const;
 
 private:
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
+    QHash<QString, std::pair<quint16, quint16>> portals_; // server -> http, https
     QString error_;
     bool testControl_ = true;
 };

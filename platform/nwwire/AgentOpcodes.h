@@ -32,6 +32,9 @@ enum Opcode : std::uint8_t {
     DropConnection = 201,
     ClearInactive = 203,
     Status = 212,
+    GlobalCounters = 130,
+    NlmInfoByName = 247,
+    NlmInfoByNameAlt = 253,
     ModuleNames = 248,
     NlmList = 249,
 };

@@ -127,6 +127,26 @@ enum class Role : std::uint16_t {
     ServerStatistics = 0x0708,
     ScanBinderyObject = 0x0709,
 
+    // Statistics of the server, one role per group (StatsTables.h gives
+    // the record of each): the handle, for boards, stacks and connections
+    // a number after it.
+    CacheInfo = 0x0720,
+    CpuInfo = 0x0721,
+    DirCacheInfo = 0x0722,
+    FileServerInfo = 0x0723,
+    GarbageCollectionInfo = 0x0724,
+    IpxSpxInfo = 0x0725,
+    LanConfigInfo = 0x0726,
+    LanCommonCounters = 0x0727,
+    LslInfo = 0x0728,
+    PacketBurstInfo = 0x0729,
+    ProtocolStackStats = 0x072A,
+    ProtocolStackCustom = 0x072B,
+    ProtocolsOfBoard = 0x072C,
+    ProtocolName = 0x072D,
+    NcpExtensionList = 0x072E,
+    ConnUsageStats = 0x072F,
+
     // The server console and server files as tests reach them (until the
     // volume module serves files)
     SimConsoleLog = 0x0801,
@@ -135,6 +155,8 @@ enum class Role : std::uint16_t {
     SimWriteServerFile = 0x0810,
     SimReadServerFile = 0x0811,
     SimDeleteServerFile = 0x0812,
+    // Pins one field of a statistics record to a value (tests).
+    SimPinStatistic = 0x0820,
 
     // Simulator control (tests)
     SetFault = 0xF001,

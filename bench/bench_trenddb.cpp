@@ -1,0 +1,364 @@
+// The trend database against librrd, both in this process, on the same
+// disk, in a temporary folder under the build folder (removed after).
+//
+// Write: one simulated day, one sample a minute for 1000 servers x 50
+// counters through AddSample until flushed, against one RRD per server
+// (50 GAUGE sources, 60 s step) updated once per server and minute.
+// Read: one counter's month (ReadDay x 30: 29 archived days and today)
+// against one rrd_fetch_r of those 30 days.
+//
+// KAL_BENCH_SERVERS scales the write down for a quick run. The ratios are
+// printed at the end.
+#include "monitor/core/TrendDB.h"
+#include "monitor/core/TrendTime.h"
+
+#include <benchmark/benchmark.h>
+#include <rrd.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QStringList>
+
+#include <map>
+#include <cstdio>
+#include <mutex>
+#include <sys/statvfs.h>
+#include <vector>
+
+namespace {
+
+constexpr int Counters = 50;
+constexpr int Minutes = 1440;
+constexpr int MonthDays = 30;
+constexpr qint64 NeededBytes = qint64(2500) << 20;
+
+int Servers()
+{
+    const int servers = qEnvironmentVariableIntValue("KAL_BENCH_SERVERS");
+    return servers > 0 ? servers : 1000;
+}
+
+QString BenchFolder() { return QStringLiteral(KAL_BENCH_TEMP_DIR); }
+
+bool EnoughSpace(benchmark::State& state)
+{
+    QDir().mkpath(BenchFolder());
+    struct statvfs info {};
+    const qint64 needed = NeededBytes * Servers() / 1000;
+    if (::statvfs(QFile::encodeName(BenchFolder()).constData(), &info) != 0 ||
+        qint64(info.f_bavail) * qint64(info.f_frsize) < needed) {
+        state.SkipWithError("not enough free space under the build folder");
+        return false;
+    }
+    return true;
+}
+
+// The trend clock of the simulated day.
+class SimulatedClock {
+public:
+    SimulatedClock()
+    {
+        SetTrendClock([this] {
+            std::lock_guard guard(lock_);
+            return now_;
+        });
+    }
+    ~SimulatedClock() { SetTrendClock({}); }
+    void Set(const QDateTime& now)
+    {
+        std::lock_guard guard(lock_);
+        now_ = now;
+    }
+
+private:
+    std::mutex lock_;
+    QDateTime now_;
+};
+
+const QDate Day(2024, 3, 4);
+
+QStringList CounterNames()
+{
+    QStringList names;
+    for (int c = 0; c < Counters; ++c)
+        names.append(QStringLiteral("Server|Counter %1").arg(c));
+    return names;
+}
+
+qint32 Value(int server, int counter, int minute) { return (server * 31 + counter * 7 + minute) % 1000; }
+
+void BM_TrendDBWriteDay(benchmark::State& state)
+{
+    if (!EnoughSpace(state))
+        return;
+    const QString folder = BenchFolder() + QStringLiteral("/trends-write/");
+    const QStringList counters = CounterNames();
+    QStringList servers;
+    for (int s = 0; s < Servers(); ++s)
+        servers.append(QStringLiteral("SRV%1").arg(s));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        SimulatedClock clock;
+        TrendDBPtr db = OpenTrendDB(folder);
+        state.ResumeTiming();
+        for (int minute = 0; minute < Minutes; ++minute) {
+            clock.Set(QDateTime(Day, QTime(minute / 60, minute % 60)));
+            for (int s = 0; s < servers.size(); ++s) {
+                for (int c = 0; c < Counters; ++c)
+                    db->AddSample(servers[s], counters[c], minute, 1, Value(s, c, minute));
+            }
+        }
+        db->Flush();
+        state.PauseTiming();
+        ReleaseTrendDB(db);
+        CloseAllTrendDBs();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    const double samples = double(Servers()) * Counters * Minutes;
+    state.counters["samples/s"] = benchmark::Counter(samples * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+time_t DayStart() { return QDateTime(Day, QTime(0, 0)).toSecsSinceEpoch(); }
+
+bool CreateRrd(const QByteArray& file, int rows)
+{
+    std::vector<QByteArray> definitions;
+    for (int c = 0; c < Counters; ++c)
+        definitions.push_back("DS:c" + QByteArray::number(c) + ":GAUGE:120:U:U");
+    definitions.push_back("RRA:AVERAGE:0.5:1:" + QByteArray::number(rows));
+    std::vector<const char*> args;
+    for (const auto& definition : definitions)
+        args.push_back(definition.constData());
+    rrd_clear_error();
+    return rrd_create_r(file.constData(), 60, DayStart() - 60, int(args.size()), args.data()) == 0;
+}
+
+bool UpdateRrd(const QByteArray& file, time_t at, int server, int minute)
+{
+    QByteArray line = QByteArray::number(qint64(at));
+    for (int c = 0; c < Counters; ++c)
+        line += ':' + QByteArray::number(Value(server, c, minute));
+    const char* args[] = {line.constData()};
+    return rrd_update_r(file.constData(), nullptr, 1, args) == 0;
+}
+
+void BM_RrdWriteDay(benchmark::State& state)
+{
+    if (!EnoughSpace(state))
+        return;
+    const QString folder = BenchFolder() + QStringLiteral("/rrd-write");
+    std::vector<QByteArray> files;
+    for (int s = 0; s < Servers(); ++s)
+        files.push_back(QFile::encodeName(folder + QStringLiteral("/SRV%1.rrd").arg(s)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        // Creating the files belongs to the write, as the trend database's
+        // first samples create its day files.
+        for (const auto& file : files) {
+            if (!CreateRrd(file, Minutes)) {
+                state.SkipWithError(rrd_get_error());
+                return;
+            }
+        }
+        for (int minute = 0; minute < Minutes; ++minute) {
+            const time_t at = DayStart() + minute * 60;
+            for (int s = 0; s < Servers(); ++s) {
+                if (!UpdateRrd(files[size_t(s)], at, s, minute)) {
+                    state.SkipWithError(rrd_get_error());
+                    return;
+                }
+            }
+        }
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    const double samples = double(Servers()) * Counters * Minutes;
+    state.counters["samples/s"] = benchmark::Counter(samples * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A month of one server: 29 archived days and today, written once.
+class MonthOfTrends {
+public:
+    MonthOfTrends()
+    {
+        QDir(folder).removeRecursively();
+        db = OpenTrendDB(folder);
+        for (int d = 0; d < MonthDays; ++d) {
+            for (int minute = 0; minute < Minutes; ++minute) {
+                clock.Set(QDateTime(first.addDays(d), QTime(minute / 60, minute % 60)));
+                for (int c = 0; c < Counters; ++c)
+                    db->AddSample(QStringLiteral("SRV0"), counters[c], minute, 1, Value(d, c, minute));
+            }
+            if (d + 1 < MonthDays) {
+                // The hourly run the next morning, the day's file closed.
+                clock.Set(QDateTime(first.addDays(d + 1), QTime(1, 0)));
+                db->Flush();
+                db->ArchiveSet(QStringLiteral("SRV0"), 0);
+            }
+        }
+        clock.Set(QDateTime(Day, QTime(23, 59)));
+        db->Flush();
+    }
+    ~MonthOfTrends()
+    {
+        ReleaseTrendDB(db);
+        CloseAllTrendDBs();
+        QDir(folder).removeRecursively();
+    }
+    bool Read(int day, std::vector<qint32>& values)
+    {
+        db->ReadDay(QStringLiteral("SRV0"), counters[7], DayKey(first.addDays(day)), values.data());
+        return values[100] == Value(day, 7, 100);
+    }
+
+    const QString folder = BenchFolder() + QStringLiteral("/trends-read/");
+    const QStringList counters = CounterNames();
+    const QDate first = Day.addDays(-(MonthDays - 1));
+    SimulatedClock clock;
+    TrendDBPtr db;
+};
+
+void BM_TrendDBReadMonth(benchmark::State& state)
+{
+    MonthOfTrends month;
+    std::vector<qint32> values(Minutes);
+    bool ok = true;
+    for (auto _ : state) {
+        for (int d = 0; d < MonthDays; ++d) {
+            ok = month.Read(d, values) && ok;
+            benchmark::DoNotOptimize(values.data());
+        }
+    }
+    if (!ok)
+        state.SkipWithError("the values did not read back");
+    state.counters["days/s"] = benchmark::Counter(double(state.iterations()) * MonthDays, benchmark::Counter::kIsRate);
+}
+
+// Its parts: one archived day, and today from the day file.
+void BM_TrendDBReadOneDay(benchmark::State& state)
+{
+    MonthOfTrends month;
+    std::vector<qint32> values(Minutes);
+    const int day = int(state.range(0));
+    for (auto _ : state)
+        month.Read(day, values);
+}
+
+void BM_RrdFetchMonth(benchmark::State& state)
+{
+    const QString folder = BenchFolder() + QStringLiteral("/rrd-read");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/SRV0.rrd"));
+    const time_t start = DayStart() - time_t(MonthDays - 1) * 86400;
+    std::vector<QByteArray> definitions;
+    {
+        std::vector<const char*> args;
+        for (int c = 0; c < Counters; ++c)
+            definitions.push_back("DS:c" + QByteArray::number(c) + ":GAUGE:120:U:U");
+        definitions.push_back("RRA:AVERAGE:0.5:1:" + QByteArray::number(MonthDays * Minutes));
+        for (const auto& definition : definitions)
+            args.push_back(definition.constData());
+        if (rrd_create_r(file.constData(), 60, start - 60, int(args.size()), args.data()) != 0) {
+            state.SkipWithError(rrd_get_error());
+            return;
+        }
+    }
+    // Filled a day per call: each call maps and unmaps the whole file.
+    for (int d = 0; d < MonthDays; ++d) {
+        std::vector<QByteArray> lines;
+        std::vector<const char*> args;
+        for (int minute = 0; minute < Minutes; ++minute) {
+            QByteArray line = QByteArray::number(qint64(start + time_t(d) * 86400 + minute * 60));
+            for (int c = 0; c < Counters; ++c)
+                line += ':' + QByteArray::number(Value(d, c, minute));
+            lines.push_back(line);
+        }
+        for (const auto& line : lines)
+            args.push_back(line.constData());
+        if (rrd_update_r(file.constData(), nullptr, int(args.size()), args.data()) != 0) {
+            state.SkipWithError(rrd_get_error());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        time_t from = start;
+        time_t to = start + time_t(MonthDays) * 86400 - 60;
+        unsigned long step = 60;
+        unsigned long sources = 0;
+        char** names = nullptr;
+        rrd_value_t* data = nullptr;
+        if (rrd_fetch_r(file.constData(), "AVERAGE", &from, &to, &step, &sources, &names, &data) != 0) {
+            state.SkipWithError(rrd_get_error());
+            return;
+        }
+        benchmark::DoNotOptimize(data);
+        for (unsigned long n = 0; n < sources; ++n)
+            rrd_freemem(names[n]);
+        rrd_freemem(names);
+        rrd_freemem(data);
+    }
+    state.counters["months/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    QDir(folder).removeRecursively();
+}
+
+BENCHMARK(BM_TrendDBWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RrdWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TrendDBReadMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrendDBReadOneDay)->Arg(0)->Arg(3)->Arg(15)->Arg(27)->Arg(28)->Arg(MonthDays - 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RrdFetchMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the real time of each run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / SecondsIn(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    static double SecondsIn(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e9;
+        case benchmark::kMicrosecond: return 1e6;
+        case benchmark::kMillisecond: return 1e3;
+        default: return 1;
+        }
+    }
+    std::map<std::string, double> seconds; // per iteration
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    QDir(BenchFolder()).removeRecursively();
+    const auto time = [&](const char* name) {
+        const auto found = reporter.seconds.find(name);
+        return found == reporter.seconds.end() ? 0.0 : found->second;
+    };
+    const double trendWrite = time("BM_TrendDBWriteDay/iterations:1/real_time");
+    const double rrdWrite = time("BM_RrdWriteDay/iterations:1/real_time");
+    const double trendRead = time("BM_TrendDBReadMonth/real_time");
+    const double rrdRead = time("BM_RrdFetchMonth/real_time");
+    if (trendWrite > 0 && rrdWrite > 0)
+        std::printf("write: the trend database stores %.2fx librrd's samples per second (goal: at least 5)\n",
+                    rrdWrite / trendWrite);
+    if (trendRead > 0 && rrdRead > 0)
+        std::printf("read: a month takes %.2fx librrd's time (goal: at most 1)\n", trendRead / rrdRead);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,409 @@
+#include "monitor/core/TrendDB.h"
+
+#include "console/performance/counters/CounterPath.h"
+#include "foundation/Exception.h"
+#include "foundation/MessageLog.h"
+#include "monitor/core/ArchiveFile.h"
+#include "monitor/core/TrendTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString LogSource = QStringLiteral("Trend DataBase");
+const QString ArchiveName = QStringLiteral("trends.arc");
+const QString DayFileSuffix = QStringLiteral(".trd");
+
+QByteArray TodayKey() { return DayKey(TrendNow().date()); }
+
+QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
+{
+    QStringList names = byFoldedName.values();
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+} // namespace
+
+IRemoteTrendDB::~IRemoteTrendDB() = default;
+
+TTrendDB::TTrendDB(const QString& baseFolder)
+    : baseFolder_(baseFolder), index_(baseFolder), writer_(std::make_unique<TTrendWriter>(baseFolder))
+{
+}
+
+TTrendDB::~TTrendDB() { writer_.reset(); }
+
+void TTrendDB::CheckSetName(const QString& set)
+{
+    if (!IsPlainSetName(set))
+        throw Exception(QStringLiteral("Invalid trend set name"));
+}
+
+QString TTrendDB::SetFolder(const QString& set) const
+{
+    const QString found = trendfiles::FindEntry(TrendsFolder(), set, true);
+    return found.isEmpty() ? QString() : TrendsFolder() + QLatin1Char('/') + found;
+}
+
+qint32 TTrendDB::CounterId(const QString& counter)
+{
+    {
+        std::shared_lock guard(knownIdsLock_);
+        const auto found = knownIds_.constFind(counter);
+        if (found != knownIds_.constEnd())
+            return found.value();
+    }
+    const qint32 id = index_.GetId(counter, true);
+    std::unique_lock guard(knownIdsLock_);
+    knownIds_.insert(counter, id);
+    return id;
+}
+
+void TTrendDB::AddSample(const QString& set, const QString& counter, qint32 start, qint32 count, qint32 value)
+{
+    CheckSetName(set);
+    TQueuedSample sample;
+    sample.counterId = CounterId(counter);
+    const TTrendMinute now = TrendLocalMinute();
+    sample.set = set;
+    sample.start = start;
+    sample.count = count;
+    sample.value = value;
+    sample.julianDay = now.julianDay;
+    sample.minute = now.minute;
+    writer_->Enqueue(std::move(sample));
+}
+
+void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values)
+{
+    CheckSetName(set);
+    std::fill_n(values, MinutesPerDay, NoTrendValue);
+    writer_->Drain();
+    TXLocker hold(lock_);
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty())
+        return;
+    const qint32 id = index_.GetId(counter, false);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    TDayLogStream reader(baseFolder_, set);
+    TDayLogStream& days = stream ? *stream : reader;
+    const bool hasFile = !days.ExistingDayFile(dayKey).isEmpty();
+    const bool today = dayKey == TodayKey();
+    if (!today) {
+        // An archived day; a day file of the same day holds records that
+        // came after it was archived.
+        TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, true, counter);
+        archive.ReadDay(counter, dayKey, values);
+    }
+    if (hasFile && id > 0)
+        days.ApplyCounterRecords(dayKey, id, values);
+}
+
+QStringList TTrendDB::GetSetCounters(const QString& set)
+{
+    CheckSetName(set);
+    writer_->Drain();
+    TXLocker hold(lock_);
+    QMap<QString, QString> names;
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty())
+        return {};
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    TDayLogStream reader(baseFolder_, set);
+    TDayLogStream& days = stream ? *stream : reader;
+    QSet<qint32> ids;
+    days.ForEachRecord(TodayKey(), [&](const TDayRecord& record) {
+        ids.insert(record.counterId);
+        return true;
+    });
+    for (const qint32 id : std::as_const(ids)) {
+        // A record of an id the index lacks names nothing.
+        if (index_.HasId(id)) {
+            const QString name = index_.GetName(id);
+            names.insert(name.toCaseFolded(), name);
+        }
+    }
+    TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, true);
+    for (const QString& name : archive.GetCounterNames()) {
+        if (!names.contains(name.toCaseFolded()))
+            names.insert(name.toCaseFolded(), name);
+    }
+    return SortedIgnoringCase(names);
+}
+
+QStringList TTrendDB::GetServerCounters(const QString& set, const QString& name)
+{
+    QStringList result;
+    for (const QString& counter : GetSetCounters(set)) {
+        const TCounterPathParts parts = SplitCounterPath(counter);
+        if (QString::compare(parts.counter, name, Qt::CaseInsensitive) == 0)
+            result.append(parts.instance);
+    }
+    return result;
+}
+
+QStringList TTrendDB::GetCounterSets(const QString& counter)
+{
+    const qint32 id = index_.GetId(counter, false);
+    if (id < 0)
+        return {};
+    writer_->Drain();
+    QStringList candidates = writer_->GetSetNames();
+    for (const QString& folder : trendfiles::SubFolders(TrendsFolder())) {
+        if (!candidates.contains(folder, Qt::CaseInsensitive))
+            candidates.append(folder);
+    }
+    QStringList sets;
+    const QByteArray today = TodayKey();
+    for (const QString& set : std::as_const(candidates)) {
+        if (!IsPlainSetName(set))
+            continue;
+        TXLocker hold(lock_);
+        const QString folder = SetFolder(set);
+        if (folder.isEmpty())
+            continue;
+        bool found = false;
+        std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+        TDayLogStream reader(baseFolder_, set);
+        TDayLogStream& days = stream ? *stream : reader;
+        days.ForEachRecord(today, [&](const TDayRecord& record) {
+            found = record.counterId == id;
+            return !found;
+        });
+        if (!found)
+            found = TArchiveFile(folder + QLatin1Char('/') + ArchiveName, true, counter).HasCounter(counter);
+        if (found)
+            sets.append(set);
+    }
+    return sets;
+}
+
+QStringList TTrendDB::GetAllCounters()
+{
+    TXLocker hold(lock_);
+    return index_.Names();
+}
+
+bool TTrendDB::ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveFile& archive)
+{
+    TXLocker hold(lock_);
+    if (day.key == TodayKey())
+        throw Exception(QStringLiteral("Can't archive current day file"));
+    // The records of each counter, counters in the order they first appear.
+    std::vector<std::pair<qint32, std::vector<TDayRecord>>> counters;
+    QHash<qint32, size_t> positions;
+    TDayLogStream::ScanFile(day.path, [&](const TDayRecord& record) {
+        auto found = positions.constFind(record.counterId);
+        if (found == positions.constEnd()) {
+            found = positions.insert(record.counterId, counters.size());
+            counters.push_back({record.counterId, {}});
+        }
+        counters[found.value()].second.push_back(record);
+        return true;
+    });
+    bool everyCounter = true;
+    std::vector<qint32> values(MinutesPerDay);
+    for (const auto& [id, records] : counters) {
+        try {
+            const QString name = index_.GetName(id);
+            // A day archived before keeps its values where no record
+            // covers them (records that came after it was archived).
+            archive.ReadDay(name, day.key, values.data());
+            for (const TDayRecord& record : records)
+                ApplyDayRecord(record, values.data());
+            everyCounter = archive.AddDay(name, day.key, values.data()) && everyCounter;
+        } catch (const std::exception& e) {
+            everyCounter = false;
+            LogMessage(tmsWarning, LogSource,
+                       QStringLiteral("%1 (set %2, day %3)").arg(ExceptionMessage(e), set, QString::fromLatin1(day.key)));
+        }
+    }
+    return everyCounter;
+}
+
+void TTrendDB::DeleteArchivedDays(const QString& set, const std::vector<TArchivedDay>& days)
+{
+    TXLocker hold(lock_);
+    for (const TArchivedDay& day : days) {
+        // The writer may have opened the day again meanwhile (a late
+        // sample): then the file stays and goes with a later run.
+        std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+        std::optional<TXLocker> streamHold;
+        if (stream)
+            streamHold.emplace(stream->Lock());
+        if (stream && stream->OpenDay() == day.key)
+            continue;
+        TTrendFile file;
+        if (!file.Open(day.path, false, false) || file.Size() != day.size)
+            continue;
+        file.Close();
+        QFile::remove(day.path);
+    }
+}
+
+void TTrendDB::ArchiveSet(const QString& set, qint32 keepDays)
+{
+    CheckSetName(set);
+    TXLocker archiving(archiveLock_);
+    writer_->Drain();
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty())
+        return;
+    const QByteArray today = TodayKey();
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    const QByteArray openDay = stream ? stream->OpenDay() : QByteArray();
+    std::vector<TArchivedDay> days;
+    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix)) {
+        const QByteArray key = name.left(name.size() - DayFileSuffix.size()).toLatin1();
+        if (key == today || key == openDay)
+            continue;
+        TTrendFile file;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (file.Open(path, false, false))
+            days.push_back({key, path, file.Size()});
+    }
+    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+
+    TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, false);
+    if (!archive.IsOpen())
+        throw Exception(QStringLiteral("Cannot open the trend archive of %1").arg(set));
+    std::vector<TArchivedDay> archived;
+    for (const TArchivedDay& day : days) {
+        if (ArchiveDay(set, day, archive))
+            archived.push_back(day);
+    }
+    if (archive.CompactionDue())
+        archive.Compact(keepDays);
+    else
+        archive.Close();
+    // Only now, with the archive committed, may the day files go.
+    DeleteArchivedDays(set, archived);
+}
+
+void TTrendDB::CompactAll(qint32 keepDays, const CancelTest& cancel)
+{
+    QStringList sets = trendfiles::SubFolders(TrendsFolder());
+    sets.sort(Qt::CaseInsensitive);
+    for (const QString& set : std::as_const(sets)) {
+        try {
+            ArchiveSet(set, keepDays);
+        } catch (const std::exception& e) {
+            LogMessage(tmsMessage, LogSource, ExceptionMessage(e));
+        }
+        if (cancel && cancel(*this))
+            break;
+    }
+}
+
+void TTrendDB::ArchiveAllSets(qint32 keepDays) { CompactAll(keepDays, {}); }
+
+void TTrendDB::Flush()
+{
+    writer_->Drain();
+    writer_->CloseAll();
+    index_.Close();
+}
+
+qint32 TTrendDB::RefCount() const { return qint32(weak_from_this().use_count()); }
+
+void TTrendDB::DeleteSet(const QString& set)
+{
+    CheckSetName(set);
+    TXLocker archiving(archiveLock_);
+    writer_->Drain();
+    writer_->RemoveSet(set);
+    TXLocker hold(lock_);
+    const QString folder = SetFolder(set);
+    // Only a real folder inside "trends": a link there is never followed.
+    if (!folder.isEmpty() && !trendfiles::RemoveTree(folder))
+        throw Exception(QStringLiteral("Cannot delete the trend set %1").arg(set));
+}
+
+namespace {
+std::mutex& openDatabasesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<TrendDBPtr>& openDatabases()
+{
+    static std::vector<TrendDBPtr> list;
+    return list;
+}
+} // namespace
+
+TrendDBPtr OpenTrendDB(const QString& baseFolder)
+{
+    if (baseFolder.isEmpty())
+        return nullptr;
+    const QString folder = QDir::cleanPath(QDir(baseFolder).absolutePath()) + QLatin1Char('/');
+    std::lock_guard guard(openDatabasesLock());
+    for (const TrendDBPtr& db : openDatabases()) {
+        if (db->GetBasePath() == folder)
+            return db;
+    }
+    try {
+        if (!trendfiles::MakeFolders(folder))
+            throw Exception(QStringLiteral("Cannot create the trends folder \"%1\"").arg(folder));
+        auto db = std::make_shared<TTrendDB>(folder);
+        openDatabases().push_back(db);
+        return db;
+    } catch (const std::exception& e) {
+        LogMessage(tmsError, LogSource, ExceptionMessage(e));
+        return nullptr;
+    }
+}
+
+void ReleaseTrendDB(TrendDBPtr& db)
+{
+    TrendDBPtr released = std::move(db);
+    if (!released)
+        return;
+    std::lock_guard guard(openDatabasesLock());
+    const auto& list = openDatabases();
+    const bool listed = std::find(list.begin(), list.end(), released) != list.end();
+    // This reference and the list's: nobody else uses it now.
+    if (listed && released.use_count() <= 2)
+        released->Flush();
+}
+
+void CloseAllTrendDBs()
+{
+    std::vector<TrendDBPtr> list;
+    {
+        std::lock_guard guard(openDatabasesLock());
+        list.swap(openDatabases());
+    }
+}
+
+namespace {
+TrendDBPtr& currentDatabase()
+{
+    static TrendDBPtr db;
+    return db;
+}
+} // namespace
+
+TrendDBPtr CurrentTrendDB()
+{
+    std::lock_guard guard(openDatabasesLock());
+    return currentDatabase();
+}
+
+void SetCurrentTrendDB(TrendDBPtr db)
+{
+    TrendDBPtr previous;
+    std::lock_guard guard(openDatabasesLock());
+    previous = std::exchange(currentDatabase(), std::move(db));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The web portal of the simulated servers: for every server whose scenario
+// gives a "portal", an HTTP and (with a certificate) an HTTPS listener on
+// 127.0.0.1 that serve the health page, its detail pages and the NLM load
+// page to users of the server's tree (basic authentication against the
+// directory's passwords). The server's directory object is pointed at the
+// ports actually taken. See nwsim/README.md, "Web portal".
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace nwsim {
+
+class SimState;
+
+class WebPortal : public QObject {
+public:
+    // A request head larger than this is refused (431) and the link closed.
+    static constexpr qsizetype MaxRequestHead = 16 * 1024;
+
+    WebPortal(SimState& state, bool testControl, QObject* parent = nullptr);
+    ~WebPortal() override;
+
+    // Listens for every server with a portal. HTTPS needs both files (PEM);
+    // without them only HTTP is served. False with the reason on failure.
+    bool start(const QString& certificateFile, const QString& keyFile, QString& error);
+
+    struct Ports {
+        QString server;
+        quint16 http = 0;
+        quint16 https = 0; // 0: not served
+    };
+    const QList<Ports>& ports() const { return ports_; }
+
+private:
+    struct Listener;
+    struct Link;
+
+    void accept(Listener& listener);
+    void readRequests(Link* link);
+    void answer(Link* link, const QByteArray& method, const QByteArray& target, const QByteArray& authorization);
+    void send(Link* link, int status, const QByteArray& body, const QByteArray& extraHeaders = {});
+    bool authorized(Link* link, const QString& server, const QByteArray& authorization);
+    void pointDirectoryAt(const Ports& ports);
+
+    SimState& state_;
+    bool testControl_;
+    QList<Ports> ports_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+};
+
+} // namespace nwsim
