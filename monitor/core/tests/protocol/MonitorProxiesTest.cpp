@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace testsupport;
@@ -134,6 +135,26 @@ protected:
     {
         const auto calls = Scripted().Calls();
         return calls.empty() ? RecordedCall{} : calls.back();
+    }
+
+    // The first call of the method recorded from position `from` on, once
+    // the server has it. Not simply the latest call: the proxies' status
+    // timers fire on the main thread while the wait lets events run, and
+    // their checks may land after a one-way call the server got first.
+    std::optional<RecordedCall> WaitForCall(qint32 method, size_t from)
+    {
+        std::optional<RecordedCall> found;
+        waitUntil(
+            [&] {
+                const auto calls = Scripted().Calls();
+                const auto it = std::find_if(calls.begin() + qMin(from, calls.size()), calls.end(),
+                                             [&](const RecordedCall& call) { return call.method == method; });
+                if (it != calls.end())
+                    found = *it;
+                return found.has_value();
+            },
+            5000);
+        return found;
     }
 
     RestartableServer server_;
@@ -350,13 +371,14 @@ TEST_F(MonitorProxiesTest, TheServerProxyCallsEveryIdWithItsArgumentsAndReplySiz
     for (const MonitorCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scripted().Answer(1537, c.id, c.reply);
+        const size_t before = Scripted().Calls().size();
         c.answered(*monitor);
         // One-way calls are not waited for: the server gets them soon.
-        ASSERT_TRUE(waitUntil([&] { return LastCall().method == c.id; }, 5000));
-        const RecordedCall call = LastCall();
-        EXPECT_EQ(call.classId, 1537);
-        EXPECT_EQ(call.request, c.request);
-        EXPECT_EQ(call.room, c.room);
+        const auto call = WaitForCall(c.id, before);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->classId, 1537);
+        EXPECT_EQ(call->request, c.request);
+        EXPECT_EQ(call->room, c.room);
     }
     // Monitor failures (unscripted ids answer -1) give the defaults.
     Scripted().Reset();
@@ -429,10 +451,13 @@ TEST_F(MonitorProxiesTest, TheClientServicesProxyCallsItsIds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scripted().Answer(1536, c.id, c.reply);
+        const size_t before = Scripted().Calls().size();
         c.call();
-        ASSERT_TRUE(waitUntil([&] { return LastCall().method == c.id; }, 5000));
-        EXPECT_EQ(LastCall().request, c.request);
-        EXPECT_EQ(LastCall().room, c.room);
+        const auto call = WaitForCall(c.id, before);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->classId, 1536);
+        EXPECT_EQ(call->request, c.request);
+        EXPECT_EQ(call->room, c.room);
     }
     EXPECT_FALSE(services->GetServerById(1));
 
