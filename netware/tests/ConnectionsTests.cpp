@@ -1,3 +1,4 @@
+#include "testsupport/SimEnvironment.h"
 #include "netware/Connections.h"
 #include "platform/nwclient/SimProcess.h"
 
@@ -6,20 +7,7 @@
 
 namespace {
 
-// The real simulator with the demo scenario, for the whole program.
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 

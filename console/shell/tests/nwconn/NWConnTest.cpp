@@ -1,4 +1,5 @@
 // The connection object against the real simulator and its demo servers.
+#include "testsupport/SimEnvironment.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"
 #include "platform/nwclient/ConnectionServices.h"
@@ -13,19 +14,7 @@
 
 namespace {
 
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 
 ConnRef attach(const QString& server, const QString& user = QStringLiteral("admin.corp"))

@@ -2,6 +2,7 @@
 // the demo scenario: instance lists and "*", the module object's two ways
 // of reading NLMs, the processor block, the connection counts and how
 // failures reach the error handler.
+#include "testsupport/SimEnvironment.h"
 #include "monitor/core/ConnectionStats.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "monitor/core/NWCounterObject.h"
@@ -17,19 +18,7 @@ namespace {
 
 using nwclient::Role;
 
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 

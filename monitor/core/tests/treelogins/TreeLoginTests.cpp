@@ -2,6 +2,7 @@
 // simulator (demo scenario, started once per test program run), the
 // credentials in the real password database (in memory), ticks from a
 // test clock.
+#include "testsupport/SimEnvironment.h"
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
@@ -30,19 +31,7 @@ namespace {
 namespace ticks = platform::ticks;
 using nwclient::Role;
 
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 

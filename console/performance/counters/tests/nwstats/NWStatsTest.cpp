@@ -1,6 +1,7 @@
 // The NetWare statistics groups against the real simulator with the demo
 // scenario: every group on a 6.50 server and the instance groups on a 3.12
 // one, and what each does when the server refuses or lacks something.
+#include "testsupport/SimEnvironment.h"
 #include "console/performance/counters/NWExtensionStats.h"
 #include "console/performance/counters/NWGlobalStats.h"
 #include "console/performance/counters/NWInstanceStats.h"
@@ -26,19 +27,7 @@ namespace {
 
 using nwclient::Role;
 
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The real simulator with the demo scenario for the directory controls'
 // tests, started once for the test program, and the connections they use.
+#include "testsupport/SimEnvironment.h"
 #include "netware/Connections.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
@@ -11,19 +12,7 @@
 
 namespace dirtest {
 
-class SimEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
-            << sim.errorText().toStdString();
-        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-    }
-    void TearDown() override { sim.stop(); }
-    QTemporaryDir dir;
-    nwclient::SimProcess sim;
-};
+using testsupport::SimEnvironment;
 
 inline ConnRef attach(const QString& server, const QString& user)
 {
