@@ -94,6 +94,20 @@ TEST(NWConn, SameReferenceTwiceReadsOnceAndRightsAreNeverCached)
     EXPECT_FALSE(conn.HasServerMgmtRights());
 }
 
+TEST(NWConn, BindingTheSameReferenceAgainSendsNoRequest)
+{
+    const ConnRef fs1 = attach("FS1");
+    ASSERT_EQ(nwclient::SimMarkRole(nwclient::Role::ConnInfoByRef), 0);
+    TNWConn conn{int(fs1)};
+    std::uint32_t first = 0;
+    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoByRef, first), 0);
+    EXPECT_GT(first, 0u);
+    conn.SetConnRef(int(fs1));
+    std::uint32_t again = 0;
+    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoByRef, again), 0);
+    EXPECT_EQ(again, first);
+}
+
 TEST(NWConn, FailedReadLeavesNoServerBehind)
 {
     const ConnRef fs1 = attach("FS1");
