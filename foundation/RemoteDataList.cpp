@@ -382,15 +382,19 @@ TRemoteDataList::TRemoteDataList(std::shared_ptr<IRemoteClient> client, bool ope
     : TCustomRemoteDataList(std::move(client), listName),
       cache_(cache ? std::move(cache) : std::make_shared<TSimpleDataCache>())
 {
-    if (openNow) {
-        proxy_->Open();
-        Clear();
-        TDataListChangeInfo info;
-        info.DeletedCount = 0;
-        info.ChangedCount = RowCount();
-        info.FullReload = true;
-        LoadRows(info);
-    }
+    if (openNow)
+        OpenAndLoadAll();
+}
+
+void TRemoteDataList::OpenAndLoadAll()
+{
+    proxy_->Open();
+    Clear();
+    TDataListChangeInfo info;
+    info.DeletedCount = 0;
+    info.ChangedCount = RowCount();
+    info.FullReload = true;
+    LoadRows(info);
 }
 
 TRemoteDataList::~TRemoteDataList() { cache_->ClearRows(); }

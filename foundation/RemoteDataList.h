@@ -174,6 +174,9 @@ protected:
     void RowAdded(TPacket& row) override;
     void RowDeleted(qint32 id) override;
     void LoadRows(const TDataListChangeInfo& info) override;
+    // Opens the server's list (its object's creation opens it) and loads
+    // every row.
+    void OpenAndLoadAll();
 
     std::shared_ptr<TSimpleDataCache> cache_;
     QList<qint32> pendingDeletes_;

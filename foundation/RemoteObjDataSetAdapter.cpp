@@ -150,15 +150,8 @@ TRemoteObjDataSetAdapter::TRemoteObjDataSetAdapter(std::shared_ptr<IRemoteClient
     : TRemoteDataList(std::move(client), false, nullptr, listName)
 {
     cache_ = std::make_shared<TObjDataListCache>(*this);
-    // Opening now: the server object's creation opens the list, then all
-    // rows load.
-    proxy_->Open();
-    Clear();
-    TDataListChangeInfo info;
-    info.DeletedCount = 0;
-    info.ChangedCount = RowCount();
-    info.FullReload = true;
-    LoadRows(info);
+    // Opened only now: the rows load into the dataset's cache.
+    OpenAndLoadAll();
     SetDataSet(dataSet);
 }
 
