@@ -27,7 +27,7 @@ std::uint32_t number(const QJsonValue& v, std::uint32_t fallback)
 void readMedia(const QJsonArray& list, std::uint32_t parent, QList<MediaObject>& out, const QString& where, int depth)
 {
     if (depth > 8)
-        throw ScenarioError(where + QStringLiteral(": media objects nest deeper than 8"));
+        throw ScenarioError((where + QStringLiteral(": media objects nest deeper than 8")).toStdString());
     for (const QJsonValue& v : list) {
         QJsonObject o = v.toObject();
         MediaObject m;
@@ -37,7 +37,7 @@ void readMedia(const QJsonArray& list, std::uint32_t parent, QList<MediaObject>&
         m.deviceType = number(o.value(QLatin1String("deviceType")), 0);
         m.name = o.value(QLatin1String("name")).toString();
         if (m.name.isEmpty() || m.name.size() > 63)
-            throw ScenarioError(where + QStringLiteral(": a media object needs a name of 1-63 characters"));
+            throw ScenarioError((where + QStringLiteral(": a media object needs a name of 1-63 characters")).toStdString());
         out << m;
         readMedia(o.value(QLatin1String("children")).toArray(), m.id, out, where, depth + 1);
     }
