@@ -35,7 +35,7 @@ void TNWCounterSrc::SetServerName(const QString& name)
             QString authenticated;
             ConnectToServerByName(0, name, connRef_, true, 0, false, {}, authenticated);
         } catch (const std::exception&) {
-            // No connection: the definition file's lists serve.
+            connRef_ = 0; // no connection: the definition file's lists serve
         }
     }
     if (const CounterSourcePtr xml = GlobalXmlCounterSource())
