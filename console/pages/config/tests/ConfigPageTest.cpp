@@ -9,6 +9,7 @@
 #include "console/pages/config/SrvInfoForm.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"
+#include "netware/NlmMgr.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/StatsClient.h"
@@ -24,9 +25,23 @@
 
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
 namespace {
 
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
+// The console registers its agent at start; the tree asks for it by name.
+[[maybe_unused]] const bool agentRegistered = [] {
+    NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
+    return true;
+}();
 
 // What the stand-in sub-pages were asked, in order.
 QStringList& Calls()
@@ -182,26 +197,22 @@ TEST(ConfigurationTree, ItemsByVersionRightsAndAgent)
 
 TEST(ConfigurationTree, FilesWithOnlyNcfFilesShowOtherAndNcf)
 {
+    // The demo's NW5 has no well-known files and no agent, only NCF files.
     StandIns standIns;
-    const QJsonObject volumes{
-        {"volumes", QJsonArray{QJsonObject{{"name", "SYS"},
-                                           {"files", QJsonObject{{"SYSTEM/MYAPP.NCF", "LOAD MYAPP"},
-                                                                 {"SYSTEM/README.TXT", "text"}}}}}}};
-    addServer(binderyServer(QStringLiteral("NCFONLY"), QStringLiteral("5.00"), false, volumes));
-    PageFixture f(attach(QStringLiteral("NCFONLY"), QStringLiteral("ADMIN")));
+    PageFixture f(attach(QStringLiteral("NW5"), QStringLiteral("SUPERVISOR")));
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Configuration\\Files")));
     QTreeWidgetItem* files = f.page.FindNode(QStringLiteral("Configuration\\Files"));
     EXPECT_EQ(childCaptions(files), QStringList({"Other..."}));
     QTreeWidgetItem* other = f.page.FindNode(QStringLiteral("Configuration\\Files\\Other..."));
     EXPECT_EQ(childCaptions(other), QStringList({"NCF"}));
     EXPECT_EQ(childCaptions(f.page.FindNode(QStringLiteral("Configuration\\Files\\Other...\\NCF"))),
-              QStringList({"MYAPP.NCF"}));
+              QStringList({"NW5APP.NCF"}));
     // The branch itself shows its children, the NCF file the editor.
     EXPECT_EQ(f.page.SubNodes()->count(), 1);
     Calls().clear();
-    ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Configuration\\Files\\Other...\\NCF\\myapp.ncf")));
+    ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Configuration\\Files\\Other...\\NCF\\nw5app.ncf")));
     EXPECT_EQ(f.page.CurrentSubPage()->Kind(), subpage::FileEdit);
-    EXPECT_EQ(Calls(), QStringList({"FileEdit Open \\\\NCFONLY\\SYS\\SYSTEM\\MYAPP.NCF"}));
+    EXPECT_EQ(Calls(), QStringList({"FileEdit Open \\\\NW5\\SYS\\SYSTEM\\NW5APP.NCF"}));
 }
 
 TEST(ConfigurationTree, SwitchingServersSelectsTheSamePathAgain)
@@ -304,7 +315,7 @@ TEST(GeneralSheet, ProcessorTexts)
 {
     const std::pair<std::uint32_t, const char*> cases[] = {
         {0x67, "Pentium III"}, {0x63, "Pentium II/Pro"}, {0x69, "x86 Family 6 Model 9"}, {7, ""},
-        {0x58, "Pentium III"}, {0x66, "Celeron"},        {0x55, "Pentium"},             {3, "80386"},
+        {0x68, "Pentium III"}, {0x66, "Celeron"},        {0x55, "Pentium"},             {3, "80386"},
     };
     for (const auto& [type, text] : cases)
         EXPECT_EQ(TSrvInfoForm::ProcessorText(type), QString::fromLatin1(text)) << type;

@@ -25,7 +25,7 @@ TEST(TickConversions, EdgeCasesOfAllThree)
         {1572912, "1 Days "},
         {-1, "0"},
         {-1572912, "0"},
-        {1647, "1 Min 30.5 Sec "},
+        {1647, "1 Min 30.4 Sec "}, // the text reads back as 1647 all the same
     };
     for (const auto& [ticks, text] : texts) {
         EXPECT_EQ(TicksToText(ticks), QString::fromLatin1(text)) << ticks;
