@@ -159,7 +159,7 @@ TEST(NlmList, AgentRoadOnNewServersKeepsSizesAndModuleNumbers)
     list.Load();
     EXPECT_EQ(list.SourceKind(), TNlmList::FromAgent);
     ASSERT_GT(list.Count(), 5);
-    const TNlmObject* server = list.Find(QStringLiteral("SERVER.NLM"));
+    const TNlmObject* server = list.Find(QStringLiteral("MONITOR.NLM"));
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->IsNovell());
     EXPECT_GE(server->NlmNum, 0);

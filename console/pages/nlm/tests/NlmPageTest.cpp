@@ -101,7 +101,7 @@ public:
     QString Cell(int row, int column) const override
     {
         if (column == 0)
-            return row == 0 ? QStringLiteral("SERVER.NLM") : QStringLiteral("KLAGENT.NLM");
+            return row == 0 ? QStringLiteral("MONITOR.NLM") : QStringLiteral("KLAGENT.NLM");
         return row == 0 ? QStringLiteral("100.0") : QStringLiteral("12.5");
     }
     void Abort() override {}
@@ -209,8 +209,8 @@ TEST(NlmPage, TheLibraryRoadHidesTheMemoryColumns)
     EXPECT_TRUE(agent.page.ProfileBox()->isEnabled());
     EXPECT_TRUE(agent.page.FooterText().contains(QLatin1String("Total memory: ")));
     // Details of a module: its resource tags and memory figures.
-    ASSERT_TRUE(agent.page.SelectModule(QStringLiteral("SERVER.NLM")));
-    EXPECT_EQ(agent.page.Details(QStringLiteral("lblNlmName"))->text(), QStringLiteral("SERVER.NLM"));
+    ASSERT_TRUE(agent.page.SelectModule(QStringLiteral("MONITOR.NLM")));
+    EXPECT_EQ(agent.page.Details(QStringLiteral("lblNlmName"))->text(), QStringLiteral("MONITOR.NLM"));
     EXPECT_EQ(agent.page.Details(QStringLiteral("lblNlmType"))->text(), QStringLiteral("NLM"));
     EXPECT_FALSE(agent.page.MemChart()->isHidden());
     EXPECT_FALSE(agent.page.Details(QStringLiteral("lbl_TotalMem"))->text().isEmpty());
@@ -250,7 +250,8 @@ TEST(NlmPage, UnloadAndReloadKeepTheFullName)
 
     // Reload with a load that fails: the module is gone from the list.
     ASSERT_TRUE(f.page.SelectModule(QStringLiteral("APP.NLM")));
-    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::LoadNlm, 0x89FF, 0, false, 1, QStringLiteral("UNLOADS")), 0);
+    // A fault of this link: the load is refused and does nothing.
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::LoadNlm, 0x89FF, 0, false, 1), 0);
     f.page.Reload();
     ASSERT_TRUE(f.WaitForList());
     nwclient::SimClearFaults();
@@ -304,7 +305,7 @@ TEST(NlmPage, PeriodicProfilingReloadsTheListEvery30Seconds)
         EXPECT_TRUE(f.page.Grid()->IsColumnVisible(TNlmGridModel::Utilization));
         const int afterManual = f.page.ListLoads();
         EXPECT_EQ(afterManual, loads + 1);
-        const TNlmObject* server = f.page.List().Find(QStringLiteral("SERVER.NLM"));
+        const TNlmObject* server = f.page.List().Find(QStringLiteral("MONITOR.NLM"));
         ASSERT_NE(server, nullptr);
         EXPECT_EQ(server->Utilization, 1000);
         EXPECT_EQ(FormatUtilization(server->Utilization), QStringLiteral("100.0 %"));
@@ -331,10 +332,10 @@ TEST(NlmPage, PeriodicProfilingReloadsTheListEvery30Seconds)
 TEST(NlmReportsPrint, BothReportsAsPdfAndNothingForAnEmptyList)
 {
     PageFixture f(demo(QStringLiteral("FS1")));
-    ASSERT_TRUE(f.page.SelectModule(QStringLiteral("SERVER.NLM")));
+    ASSERT_TRUE(f.page.SelectModule(QStringLiteral("MONITOR.NLM")));
     TPrnNlmDlg dialog(&f.page);
     dialog.show();
-    EXPECT_EQ(dialog.ModuleChoice()->text(), QStringLiteral("About module SERVER.NLM"));
+    EXPECT_EQ(dialog.ModuleChoice()->text(), QStringLiteral("About module MONITOR.NLM"));
     QTemporaryDir dir;
     auto pdfText = [&](TReport& report, const QString& name) {
         const TReportDocument doc = LayOutReport(report);
@@ -347,7 +348,7 @@ TEST(NlmReportsPrint, BothReportsAsPdfAndNothingForAnEmptyList)
     };
     auto [modulePages, moduleText] = pdfText(dialog.GetReport(), QStringLiteral("module.pdf"));
     EXPECT_EQ(modulePages, 1);
-    EXPECT_TRUE(moduleText.contains(QLatin1String("About module SERVER.NLM")));
+    EXPECT_TRUE(moduleText.contains(QLatin1String("About module MONITOR.NLM")));
     EXPECT_TRUE(moduleText.contains(QLatin1String("Resource tags")));
     EXPECT_STREQ(dialog.ReportKind(), "module");
 
@@ -412,8 +413,8 @@ TEST(NlmDialogs, UpperCaseNamesServerListsAndOkOnlyWithText)
     EXPECT_FALSE(unload.OkButton()->isEnabled());
     unload.show();
     EXPECT_GT(unload.NlmCombo()->count(), 5);
-    QTest::keyClicks(unload.NlmCombo()->lineEdit(), QStringLiteral("monitor"));
-    EXPECT_EQ(unload.NlmCombo()->currentText(), QStringLiteral("MONITOR"));
+    QTest::keyClicks(unload.NlmCombo()->lineEdit(), QStringLiteral("nosuch"));
+    EXPECT_EQ(unload.NlmCombo()->currentText(), QStringLiteral("NOSUCH"));
     EXPECT_TRUE(unload.OkButton()->isEnabled());
     unload.NlmCombo()->setEditText(QString());
     EXPECT_FALSE(unload.OkButton()->isEnabled());
