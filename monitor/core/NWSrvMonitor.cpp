@@ -24,7 +24,7 @@ using platform::ticks::Tick;
 
 bool isOesObject(const QString& object) { return object.startsWith(QLatin1String("OES."), Qt::CaseInsensitive); }
 
-std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitor::TOptions& options)
+std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitorOptions& options)
 {
     if (options.pageSource)
         return options.pageSource;
@@ -34,7 +34,7 @@ std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitor::TOptions& options
     return importer;
 }
 
-std::unique_ptr<TNlmPageReader> makeNlmReader(TNWSrvMonitor::TOptions& options)
+std::unique_ptr<TNlmPageReader> makeNlmReader(TNWSrvMonitorOptions& options)
 {
     if (options.nlmReader)
         return std::move(options.nlmReader);
@@ -75,6 +75,8 @@ struct TNWSrvMonitor::TPublished {
     QDateTime time;
     Tick lastRead = 0;
 };
+
+TNWSrvMonitor::TNWSrvMonitor(ConnRef connection) : TNWSrvMonitor(connection, TOptions()) {}
 
 TNWSrvMonitor::TNWSrvMonitor(ConnRef connection, TOptions options)
     : options_(std::move(options)),
@@ -265,8 +267,10 @@ bool TNWSrvMonitor::EnsureLinuxCollector(IKlMonitor& server)
         collector->LoadScript(options_.scriptPath);
     }
     bool ready = false;
-    if (!user.isEmpty() && collector->SetCredentials(user, password, port, QString()))
+    if (!user.isEmpty() && collector->SetCredentials(user, password, port, QString())) {
+        ++collectorAttempts_;
         ready = collector->Connect(server.GetIPAddress());
+    }
     lastCollectorAttempt_ = Now();
     return ready;
 }
@@ -547,6 +551,12 @@ bool TNWSrvMonitor::CollectorReady() const
         return true;
     const int state = collector->State();
     return state < 1 || state > 4;
+}
+
+int TNWSrvMonitor::StatisticsObjectCount()
+{
+    TXLocker hold(counterLock_);
+    return int(objects_.size());
 }
 
 qint32 TNWSrvMonitor::HealthProblems() const
