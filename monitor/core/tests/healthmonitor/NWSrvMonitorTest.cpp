@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <thread>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,15 @@ using platform::ticks::Tick;
 
 const QString AdminUser = QStringLiteral("admin.corp");
 const QString AdminPassword = QStringLiteral("Kalmora-Admin1");
+
+// A folder of the server as this machine sees it ("~" is the SSH user's home).
+QString localPath(const QString& remote)
+{
+    if (!remote.startsWith(QLatin1Char('~')))
+        return remote;
+    const passwd* user = ::getpwnam(SshTestServer::Get().UserName().toLocal8Bit().constData());
+    return user ? QString::fromLocal8Bit(user->pw_dir) + remote.mid(1) : remote;
+}
 
 class PortalSimulator : public ::testing::Environment {
 public:
@@ -287,7 +297,7 @@ protected:
     {
         SetSshDefaults(saved);
         if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+            QDir(localPath(folder)).removeRecursively();
         HealthMonitor::TearDown();
     }
     TNWSrvMonitor::TOptions options()
@@ -336,7 +346,7 @@ TEST_F(LinuxHealthMonitor, CollectsOesCountersOverSsh)
     EXPECT_TRUE(names.contains("_Total"));
     monitor.GetLinuxInstances("OES.Network Interface|Bytes Received|lo", names);
     EXPECT_TRUE(names.contains("lo"));
-    EXPECT_TRUE(QFile::exists(folder + monitor.LinuxCollector()->ScriptNameOnServer()));
+    EXPECT_TRUE(QFile::exists(localPath(folder) + monitor.LinuxCollector()->ScriptNameOnServer()));
     EXPECT_EQ(monitor.CollectorAttempts(), 1);
 
     // The session stays open; within 5 s no new collection runs.

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,15 @@
 namespace {
 
 const QString ScriptPath = QStringLiteral(KAL_SOURCE_DIR "/share/linuxcollect.sh");
+
+// A folder of the server as this machine sees it ("~" is the SSH user's home).
+QString localPath(const QString& remote)
+{
+    if (!remote.startsWith(QLatin1Char('~')))
+        return remote;
+    const passwd* user = ::getpwnam(SshTestServer::Get().UserName().toLocal8Bit().constData());
+    return user ? QString::fromLocal8Bit(user->pw_dir) + remote.mid(1) : remote;
+}
 
 ino_t inodeOf(const QString& path)
 {
@@ -84,6 +94,8 @@ protected:
         REQUIRE_SSHD();
         SshTestServer& server = SshTestServer::Get();
         folder = QDir(server.WorkFolder()).filePath(QStringLiteral("collector-%1/").arg(::getpid()));
+        collector.Session().SetPrivateKeyFile(server.ClientKey());
+        collector.Session().SetKnownHostsFile(server.KnownHosts());
         collector.LoadScript(ScriptPath);
         collector.SetKeepScript(true);
         collector.SetServerFolder(folder);
@@ -94,9 +106,9 @@ protected:
     {
         collector.Disconnect();
         if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+            QDir(localPath(folder)).removeRecursively();
     }
-    QString remoteScript() const { return folder + collector.ScriptNameOnServer(); }
+    QString remoteScript() const { return localPath(folder) + collector.ScriptNameOnServer(); }
 
     TLinuxPerfMon collector;
     QString folder;
