@@ -10,7 +10,7 @@
 #include "monitor/core/LinuxPerfMon.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "monitor/core/NWCounterObject.h"
-#include "monitor/core/XMLCounterCollection.h"
+#include "monitor/core/NWXMLCounters.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -87,8 +87,11 @@ TNWSrvMonitor::TNWSrvMonitor(ConnRef connection, TOptions options)
 {
     if (options_.scriptPath.isEmpty())
         options_.scriptPath = QDir(platform::paths::programDataFolder()).filePath(QStringLiteral("linuxcollect.sh"));
-    if (options_.xmlCounters)
-        options_.xmlCounters->SetEnabled(false);
+    if (!options_.xmlCounters)
+        options_.xmlCounters = std::make_shared<TNWXMLCounters>();
+    options_.xmlCounters->SetEnabled(false);
+    if (connection != 0)
+        options_.xmlCounters->SetServerName(GetConnServerName(connection));
 }
 
 TNWSrvMonitor::~TNWSrvMonitor()

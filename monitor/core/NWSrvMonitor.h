@@ -32,11 +32,11 @@
 
 class IHTMLPageSource;
 class IKlMonitor;
-class IXMLCounterCollection;
 class THTMLPageImporter;
 class TLinuxPerfMon;
 class TNWCustomCounterObject;
 class TNWPortalHealthMonitorPageData;
+class TNWXMLCounters;
 
 // What a server monitor is made with.
 struct TNWSrvMonitorOptions {
@@ -49,8 +49,9 @@ struct TNWSrvMonitorOptions {
     std::unique_ptr<TNlmPageReader> nlmReader;
     // Certificate and plain-HTTP settings for the importers made here.
     std::function<void(THTMLPageImporter&)> configureImporter;
-    // The server's XML-file counters (null: none).
-    std::shared_ptr<IXMLCounterCollection> xmlCounters;
+    // The server's XML-file counters (null: a collection of our own over
+    // the process-wide definitions).
+    std::shared_ptr<TNWXMLCounters> xmlCounters;
     // The millisecond tick clock (empty: platform::ticks::now).
     std::function<platform::ticks::Tick()> clock;
 };
@@ -100,6 +101,7 @@ public:
     qint32 HealthProblems() const;
     // The SSH collector, once a Linux pass made one.
     std::shared_ptr<TLinuxPerfMon> LinuxCollector() const;
+    TNWXMLCounters& XMLCounters() const { return *options_.xmlCounters; }
     // Diagnostics: the statistics groups held, and how often the SSH
     // collector was set up (logins tried).
     int StatisticsObjectCount();

@@ -5,6 +5,8 @@
 #include "foundation/AutoSshClient.h"
 #include "monitor/core/LinuxPerfMon.h"
 #include "monitor/core/NWSrvMonitor.h"
+#include "monitor/core/NWXMLCounters.h"
+#include "console/performance/counters/NWXMLCounterDefs.h"
 #include "monitor/core/tests/FakeKlMonitor.h"
 #include "netware/Connections.h"
 #include "platform/nwclient/NWClient.h"
@@ -249,6 +251,37 @@ TEST_F(HealthMonitor, ASlowServerDoesNotHoldUpReaders)
     worker.join();
     EXPECT_GT(started.elapsed(), 2500); // the pass did wait for the server
     EXPECT_TRUE(answeredWhileBusy) << reads << " reads";
+}
+
+TEST_F(HealthMonitor, DefinedXmlCountersGoToTheXmlCollection)
+{
+    TNWSrvMonitor::TOptions options = portalOptions();
+    const auto defs = TNWXMLCounterDefs::LoadFromFile(QStringLiteral(KAL_SOURCE_DIR "/share/NWXMLCntDefs.xml"));
+    ASSERT_TRUE(defs);
+    options.xmlCounters = std::make_shared<TNWXMLCounters>(defs);
+    TNWSrvMonitor monitor(fs1, std::move(options));
+    EXPECT_FALSE(monitor.XMLCounters().Enabled());
+    EXPECT_EQ(monitor.XMLCounters().ServerName(), "FS1");
+
+    qint64 value = 0;
+    QDateTime time;
+    const QString path = "Server XML Statistics|Open Files";
+    EXPECT_FALSE(monitor.GetValue(path, value, time)); // registered
+    EXPECT_TRUE(monitor.XMLCounters().IsCollected("Server XML Statistics", "Open Files", ""));
+    monitor.Collect(server); // XML monitoring off
+    EXPECT_FALSE(monitor.XMLCounters().Enabled());
+    EXPECT_FALSE(monitor.GetValue(path, value, time));
+    server.SetXMLMonitoring(true);
+    monitor.Collect(server);
+    EXPECT_TRUE(monitor.XMLCounters().Enabled());
+    EXPECT_TRUE(monitor.GetValue(path, value, time));
+    // Never the statistics groups.
+    EXPECT_EQ(monitor.StatisticsObjectCount(), 0);
+
+    // Linux servers read no XML files.
+    server.Change([](FakeKlMonitor::Settings& s) { s.isLinux = true; });
+    monitor.Collect(server);
+    EXPECT_FALSE(monitor.XMLCounters().Enabled());
 }
 
 TEST_F(HealthMonitor, WithoutAConnectionNothingIsCollected)
