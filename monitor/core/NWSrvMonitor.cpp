@@ -110,7 +110,8 @@ QString TNWSrvMonitor::Key(const QString& object, const QString& instance)
 
 void TNWSrvMonitor::SetErrorCallback(ErrorCallback callback)
 {
-    TXLocker hold(counterLock_);
+    // Not the counter lock: a pass may hold that for a slow server.
+    TXLocker hold(valuesLock_);
     errorCallback_ = std::move(callback);
 }
 
@@ -342,8 +343,13 @@ void TNWSrvMonitor::CollectStatistics(ConnHandle handle)
         if (abort_.load())
             break;
         object->SetErrorHandler([this](TNWCustomCounterObject& source, const QString& text, std::int32_t code) {
-            if (errorCallback_)
-                errorCallback_(source, text, code);
+            ErrorCallback callback;
+            {
+                TXLocker values(valuesLock_);
+                callback = errorCallback_;
+            }
+            if (callback)
+                callback(source, text, code);
         });
         if (object->GroupName().compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0)
             for (int i = 0; i < object->ListCount(); ++i)
