@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <mutex>
 
@@ -64,6 +65,13 @@ protected:
         db->Flush();
     }
     qint32 LiveObjects() { return LocalServer()->ObjectRegister().ObjectCount(); }
+    // Releases are one-way: the server takes them a little later.
+    qint32 SettledObjects(qint32 expected)
+    {
+        for (int n = 0; n < 500 && LiveObjects() != expected; ++n)
+            QThread::msleep(10);
+        return LiveObjects();
+    }
 
     QTemporaryDir home;
     QString base;

@@ -1,5 +1,6 @@
-// The whole road of a trend: the client starts klmon (the real program,
-// in the test's private home), seeds today's minutes of one counter
+// The whole road of a trend: the client starts klmon (the real program
+// when it is built, else the monitor core's stand-in of
+// tests/helpers/trend_klmon as "klmon"; in the test's private home), seeds today's minutes of one counter
 // through the trend database proxy, and loads a day by minutes, a week by
 // hours and a month by days through class 512, each point checked against
 // what the seed makes of it.
@@ -13,12 +14,14 @@
 #include "trendcommon/DateRange.h"
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/TrendData.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -54,18 +57,22 @@ class MonitorEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifndef KAL_KLMON_PATH
-        GTEST_SKIP() << "klmon is not built";
+#ifdef KAL_KLMON_PATH
+        const QString program = QStringLiteral(KAL_KLMON_PATH);
 #else
+        ASSERT_TRUE(programs.isValid());
+        const QString program = programs.filePath(QStringLiteral("klmon"));
+        ASSERT_TRUE(QFile::copy(testsupport::helperPath(QStringLiteral("trend_klmon")), program));
+#endif
         // Another engineer's klmon of this user makes the start a no-op.
         for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
             QThread::msleep(100);
         WriteServerPort(KlMonServerPortKey, 0);
-        const QString folder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
+        const QString folder = QFileInfo(program).absolutePath();
         ASSERT_NO_THROW(StartMonitorProgram(folder));
         if (!Running()) {
             // A foreign klmon was found meanwhile: start ours directly.
-            platform::process::startProgram(QStringLiteral(KAL_KLMON_PATH), {QStringLiteral("-Embedding")});
+            platform::process::startProgram(program, {QStringLiteral("-Embedding")});
             ASSERT_TRUE(WaitMonitorSyncEvent(60000));
         }
         ASSERT_TRUE(Running()) << "our klmon runs";
@@ -73,7 +80,6 @@ protected:
         for (int n = 0; n < 30 && !client->Connect(); ++n)
             QThread::msleep(500);
         ASSERT_TRUE(client->Connected());
-#endif
     }
     void TearDown() override
     {
@@ -115,6 +121,7 @@ protected:
         return trend;
     }
 
+    QTemporaryDir programs;
     std::shared_ptr<IRemoteClientEx> client;
 };
 

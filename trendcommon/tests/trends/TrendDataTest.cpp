@@ -76,7 +76,7 @@ TEST_F(TrendDataTest, PointsCarryTheirStartsAndValues)
     EXPECT_EQ(trend->values[5].Avail, 0);
     EXPECT_EQ(trend->values[24 + 7].Avg, 72);
     EXPECT_FALSE(trend->Query().IsOpen()) << "Load closes the query";
-    EXPECT_EQ(LiveObjects(), initialObjects);
+    EXPECT_EQ(SettledObjects(initialObjects), initialObjects);
 }
 
 TEST_F(TrendDataTest, BucketsAndTheSummaryReportTheirPositions)
