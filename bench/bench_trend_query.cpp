@@ -130,6 +130,16 @@ void BM_TrendQueryMonthByHour(benchmark::State& state)
     state.counters["points"] = points;
 }
 
+// The part of the query that reads the database: its 30 days.
+void BM_TrendReadMonthDays(benchmark::State& state)
+{
+    ServedMonth month;
+    std::vector<qint32> values(Minutes);
+    for (auto _ : state)
+        for (int d = 0; d < MonthDays; ++d)
+            month.db->ReadDay(Set, Counter, DayKey(First.addDays(d)), values.data());
+}
+
 void BM_RrdFetchMonthByHour(benchmark::State& state)
 {
     const QString folder = BenchFolder() + QStringLiteral("/rrd");
@@ -183,6 +193,7 @@ void BM_RrdFetchMonthByHour(benchmark::State& state)
 }
 
 BENCHMARK(BM_TrendQueryMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrendReadMonthDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RrdFetchMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -215,7 +214,11 @@ void TPgrQuery::Run()
     if (completed)
         AverageBuckets();
     event_.Set();
-    finished_ = true;
+    {
+        std::lock_guard hold(progressLock_);
+        finished_ = true;
+    }
+    progress_.notify_all();
     event_.Set();
 }
 
@@ -370,8 +373,12 @@ void TPgrQuery::AppendPoint()
     }
     if (valueKinds_ & tvkStateShare)
         put(stateShare_);
-    itemCount_ = count;
-    bufferFull_ = capacity < count + itemsPerPoint_;
+    {
+        std::lock_guard hold(progressLock_);
+        itemCount_ = count;
+        bufferFull_ = capacity < count + itemsPerPoint_;
+    }
+    progress_.notify_all();
 }
 
 void TPgrQuery::AverageBuckets()
@@ -414,8 +421,11 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
     const qint32 wanted = request.ReadInteger();
     if (itemCount_ == 0 && finished_)
         return -1;
-    while (itemCount_ < wanted && !finished_ && !bufferFull_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(FetchPollMs));
+    {
+        std::unique_lock hold(progressLock_);
+        while (itemCount_ < wanted && !finished_ && !bufferFull_)
+            progress_.wait_for(hold, std::chrono::milliseconds(FetchPollMs));
+    }
     if (itemCount_ == 0)
         return -2;
 

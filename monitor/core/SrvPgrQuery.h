@@ -30,7 +30,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -125,6 +127,10 @@ private:
     quint8 maskKind_ = 0;
     std::optional<TTrendMask> dayMask_;
     std::atomic<bool> finished_{false};
+    // Wakes a fetch that waits for items as soon as the worker adds some
+    // or ends, rather than at its next poll.
+    std::mutex progressLock_;
+    std::condition_variable progress_;
 };
 
 // Adds class 512 to the server classes (once). The local server's start
