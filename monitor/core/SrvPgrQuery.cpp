@@ -213,7 +213,8 @@ void TPgrQuery::Run()
     }
     if (completed)
         AverageBuckets();
-    event_.Set();
+    // Finished before the event: a distribution call that the event wakes
+    // must find the run ended, not take the event for a fetch's.
     {
         std::lock_guard hold(progressLock_);
         finished_ = true;
