@@ -108,7 +108,6 @@ qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step)
 TPgrQuery::~TPgrQuery()
 {
     stopping_ = true;
-    current_ = end_ + MinutesPerDay;
     itemCount_ = 0;
     if (worker_) {
         event_.Set();
@@ -176,6 +175,7 @@ void TPgrQuery::Init(TPacket& creation)
     end_ = LocalMinuteOf(end);
     current_ = start_;
     clock_.date = date;
+    clock_.dayOfMonth = date.day();
     clock_.hour = minuteOfDay / 60;
     clock_.minute = minuteOfDay % 60;
     clock_.dayIndex = 0;
@@ -195,7 +195,7 @@ void TPgrQuery::Run()
     try {
         if (minutes > 0) {
             bufferFull_ = false;
-            while (current_ <= end_) {
+            while (current_ <= end_ && !stopping_) {
                 ComputePoint(minutes);
                 // Room for the point: a fetch makes it and sets the event.
                 while (bufferFull_ && !stopping_) {
@@ -234,7 +234,7 @@ bool TPgrQuery::Counts(int minuteOfDay) const
 
 void TPgrQuery::LoadDay()
 {
-    loadedDayOfMonth_ = clock_.date.day();
+    loadedDayOfMonth_ = clock_.dayOfMonth;
     dayLoaded_ = false;
     try {
         database_->ReadDay(set_, counter_, DayKey(clock_.date), day_.data());
@@ -255,6 +255,7 @@ void TPgrQuery::Advance()
         return;
     clock_.hour = 0;
     clock_.date = clock_.date.addDays(1);
+    clock_.dayOfMonth = clock_.date.day();
     if (!dayMask_ || clock_.dayIndex + 1 < dayMask_->DayCount())
         ++clock_.dayIndex;
     clock_.weekday = (clock_.weekday + 1) % 7;
@@ -269,12 +270,12 @@ void TPgrQuery::ComputePoint(qint32 minutes)
     bool first = true;
     quint32 peak = 0, runStart = 0;
     const int startHour = clock_.hour;
-    int dayOfMonth = clock_.date.day(), weekday = clock_.weekday;
+    int dayOfMonth = clock_.dayOfMonth, weekday = clock_.weekday;
     for (qint32 done = 0; done < minutes; ++done) {
         const int i = clock_.hour * 60 + clock_.minute;
         if (Counts(i)) {
             ++counted;
-            if (clock_.date.day() != loadedDayOfMonth_)
+            if (clock_.dayOfMonth != loadedDayOfMonth_)
                 LoadDay();
             if (dayLoaded_) {
                 qint32 x = day_[size_t(i)];
@@ -308,7 +309,7 @@ void TPgrQuery::ComputePoint(qint32 minutes)
             }
         }
         if (valueKinds_ & tvkDistribution) {
-            dayOfMonth = clock_.date.day();
+            dayOfMonth = clock_.dayOfMonth;
             weekday = clock_.weekday;
         }
         Advance();

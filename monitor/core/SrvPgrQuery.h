@@ -81,6 +81,7 @@ private:
     struct TClock {
         QDate date;
         int hour = 0, minute = 0;
+        int dayOfMonth = 1; // of date, kept apart: QDate computes it each time
         int dayIndex = 0;
         int weekday = 0; // 0 = Sunday
     };
@@ -105,10 +106,11 @@ private:
     bool dayLoaded_ = false;
     TXCriticalSection lock_{QStringLiteral("PgrQuery.Lock")};
     ThreadEvent event_;
-    // Local minutes (days since 1970 x 1440 + minute of the day): the
-    // destructor moves current past the end to stop the worker.
+    // Local minutes (days since 1970 x 1440 + minute of the day); only the
+    // worker moves current. The destructor stops the worker through
+    // stopping, which the worker looks at between points.
     qint64 start_ = 0, end_ = 0;
-    std::atomic<qint64> current_{0};
+    qint64 current_ = 0;
     std::atomic<bool> stopping_{false};
     int loadedDayOfMonth_ = 0;
     TClock clock_;
