@@ -4,6 +4,8 @@
 # document with the server's processes, memory, processors, network,
 # volumes and users. Every name it prints is XML-escaped.
 export LC_ALL=C
+# "&" in a replacement stays itself (bash 5.2 would put the match there).
+shopt -u patsub_replacement 2>/dev/null
 
 esc() {
     local s=$1

@@ -10,7 +10,7 @@
 #include "monitor/core/LinuxPerfMon.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "monitor/core/NWCounterObject.h"
-#include "monitor/core/XMLCounterCollection.h"
+#include "monitor/core/NWXMLCounters.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ using platform::ticks::Tick;
 
 bool isOesObject(const QString& object) { return object.startsWith(QLatin1String("OES."), Qt::CaseInsensitive); }
 
-std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitor::TOptions& options)
+std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitorOptions& options)
 {
     if (options.pageSource)
         return options.pageSource;
@@ -34,7 +34,7 @@ std::shared_ptr<IHTMLPageSource> makePageSource(TNWSrvMonitor::TOptions& options
     return importer;
 }
 
-std::unique_ptr<TNlmPageReader> makeNlmReader(TNWSrvMonitor::TOptions& options)
+std::unique_ptr<TNlmPageReader> makeNlmReader(TNWSrvMonitorOptions& options)
 {
     if (options.nlmReader)
         return std::move(options.nlmReader);
@@ -76,6 +76,8 @@ struct TNWSrvMonitor::TPublished {
     Tick lastRead = 0;
 };
 
+TNWSrvMonitor::TNWSrvMonitor(ConnRef connection) : TNWSrvMonitor(connection, TOptions()) {}
+
 TNWSrvMonitor::TNWSrvMonitor(ConnRef connection, TOptions options)
     : options_(std::move(options)),
       connection_(connection),
@@ -85,8 +87,11 @@ TNWSrvMonitor::TNWSrvMonitor(ConnRef connection, TOptions options)
 {
     if (options_.scriptPath.isEmpty())
         options_.scriptPath = QDir(platform::paths::programDataFolder()).filePath(QStringLiteral("linuxcollect.sh"));
-    if (options_.xmlCounters)
-        options_.xmlCounters->SetEnabled(false);
+    if (!options_.xmlCounters)
+        options_.xmlCounters = std::make_shared<TNWXMLCounters>();
+    options_.xmlCounters->SetEnabled(false);
+    if (connection != 0)
+        options_.xmlCounters->SetServerName(GetConnServerName(connection));
 }
 
 TNWSrvMonitor::~TNWSrvMonitor()
@@ -265,8 +270,10 @@ bool TNWSrvMonitor::EnsureLinuxCollector(IKlMonitor& server)
         collector->LoadScript(options_.scriptPath);
     }
     bool ready = false;
-    if (!user.isEmpty() && collector->SetCredentials(user, password, port, QString()))
+    if (!user.isEmpty() && collector->SetCredentials(user, password, port, QString())) {
+        ++collectorAttempts_;
         ready = collector->Connect(server.GetIPAddress());
+    }
     lastCollectorAttempt_ = Now();
     return ready;
 }
@@ -547,6 +554,12 @@ bool TNWSrvMonitor::CollectorReady() const
         return true;
     const int state = collector->State();
     return state < 1 || state > 4;
+}
+
+int TNWSrvMonitor::StatisticsObjectCount()
+{
+    TXLocker hold(counterLock_);
+    return int(objects_.size());
 }
 
 qint32 TNWSrvMonitor::HealthProblems() const

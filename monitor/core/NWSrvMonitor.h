@@ -32,33 +32,38 @@
 
 class IHTMLPageSource;
 class IKlMonitor;
-class IXMLCounterCollection;
 class THTMLPageImporter;
 class TLinuxPerfMon;
 class TNWCustomCounterObject;
 class TNWPortalHealthMonitorPageData;
+class TNWXMLCounters;
+
+// What a server monitor is made with.
+struct TNWSrvMonitorOptions {
+    // The collection script (empty: linuxcollect.sh of the program data folder).
+    QString scriptPath;
+    QString serverFolder = QStringLiteral("~/.Kalmora/");
+    // The portal's pages (null: an importer of our own) and the module
+    // page reader of the NLM profiler (null: the portal reader).
+    std::shared_ptr<IHTMLPageSource> pageSource;
+    std::unique_ptr<TNlmPageReader> nlmReader;
+    // Certificate and plain-HTTP settings for the importers made here.
+    std::function<void(THTMLPageImporter&)> configureImporter;
+    // The server's XML-file counters (null: a collection of our own over
+    // the process-wide definitions).
+    std::shared_ptr<TNWXMLCounters> xmlCounters;
+    // The millisecond tick clock (empty: platform::ticks::now).
+    std::function<platform::ticks::Tick()> clock;
+};
 
 class TNWSrvMonitor {
 public:
     using ErrorCallback = std::function<void(TNWCustomCounterObject& object, const QString& text, std::int32_t code)>;
 
-    struct TOptions {
-        // The collection script (empty: linuxcollect.sh of the program data folder).
-        QString scriptPath;
-        QString serverFolder = QStringLiteral("~/.Kalmora/");
-        // The portal's pages (null: an importer of our own) and the module
-        // page reader of the NLM profiler (null: the portal reader).
-        std::shared_ptr<IHTMLPageSource> pageSource;
-        std::unique_ptr<TNlmPageReader> nlmReader;
-        // Certificate and plain-HTTP settings for the importers made here.
-        std::function<void(THTMLPageImporter&)> configureImporter;
-        // The server's XML-file counters (null: none).
-        std::shared_ptr<IXMLCounterCollection> xmlCounters;
-        // The millisecond tick clock (empty: platform::ticks::now).
-        std::function<platform::ticks::Tick()> clock;
-    };
+    using TOptions = TNWSrvMonitorOptions;
 
-    explicit TNWSrvMonitor(ConnRef connection, TOptions options = {});
+    explicit TNWSrvMonitor(ConnRef connection);
+    TNWSrvMonitor(ConnRef connection, TOptions options);
     ~TNWSrvMonitor();
     TNWSrvMonitor(const TNWSrvMonitor&) = delete;
     TNWSrvMonitor& operator=(const TNWSrvMonitor&) = delete;
@@ -96,6 +101,11 @@ public:
     qint32 HealthProblems() const;
     // The SSH collector, once a Linux pass made one.
     std::shared_ptr<TLinuxPerfMon> LinuxCollector() const;
+    TNWXMLCounters& XMLCounters() const { return *options_.xmlCounters; }
+    // Diagnostics: the statistics groups held, and how often the SSH
+    // collector was set up (logins tried).
+    int StatisticsObjectCount();
+    int CollectorAttempts() const { return collectorAttempts_.load(); }
 
     static constexpr qint32 Period = 1000;
     static constexpr platform::ticks::Tick UnreadLimit = Period * 10;
@@ -145,4 +155,5 @@ private:
     // Worker only.
     std::optional<platform::ticks::Tick> lastHealthFetch_, lastNlmProfile_;
     std::optional<platform::ticks::Tick> lastCollectorAttempt_, lastLinuxCollect_;
+    std::atomic<int> collectorAttempts_{0};
 };
