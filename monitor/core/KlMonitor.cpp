@@ -3,6 +3,7 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/SmartArray.h"
 #include "monitor/core/DSTreeManager.h"
+#include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "netware/IPAddress.h"
@@ -14,6 +15,7 @@
 #include "netware/TreeLogins.h"
 #include "platform/Registry.h"
 #include "platform/Ticks.h"
+#include "platform/credentials/KlPassDB.h"
 #include "platform/credentials/ServerSshData.h"
 
 #include <QtGlobal>
@@ -131,7 +133,7 @@ QString TKlMonitor::GetPortalURL()
         if (IsIPAddressText(address))
             url = QStringLiteral("https://%1:8009").arg(address);
     } else if (!t.tree.isEmpty() && !t.ndsName.isEmpty()) {
-        url = GetPortalURL(t.tree, t.ndsName, true);
+        url = ::GetPortalURL(t.tree, t.ndsName, true);
     }
     if (!url.isEmpty())
         UpdateTexts([&](Texts& now) { now.portalURL = url; });
@@ -223,7 +225,9 @@ qint32 TKlMonitor::HealthProblems()
 void TKlMonitor::AddDefaultCounters()
 {
     const bool linux = linux_;
-    for (const QString& path : DefaultCounterList())
+    QStringList defaults;
+    GetDefaultCounterList(defaults);
+    for (const QString& path : defaults)
         if (path.startsWith(QLatin1String("OES.")) == linux)
             AddMonitoredCounter(path);
 }

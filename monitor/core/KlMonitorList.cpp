@@ -1,6 +1,7 @@
 #include "monitor/core/KlMonitorList.h"
 
 #include "foundation/MainThreadDispatcher.h"
+#include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"
@@ -336,7 +337,7 @@ qint32 TKlMonitorList::ServersWithProblems()
 
 KlMonitorListPtr CreateMonitorList()
 {
-    LoadDefaultCounterList();
+    CreateDefaultCounterList();
     auto list = std::make_shared<TKlMonitorList>();
     {
         std::lock_guard hold(InstanceLock());
@@ -358,6 +359,7 @@ void FreeMonitorList()
     }
     if (list)
         list->Clear(); // the servers' jobs leave the pool
+    FreeDefaultCounterList();
 }
 
 KlMonitorListPtr MonitorList()

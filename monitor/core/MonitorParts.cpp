@@ -1,169 +1,72 @@
 #include "monitor/core/MonitorParts.h"
 
 #include "foundation/SmartArray.h"
+#include "monitor/core/MonitoredChart.h"
+#include "monitor/core/NWCounterObject.h"
+#include "monitor/core/NWSrvMonitor.h"
+#include "monitor/core/TrendDBIntf.h"
 #include "platform/Registry.h"
 
 #include <mutex>
-#include <vector>
 
 namespace {
 
-constexpr char DefaultListKey[] = "Software\\Tovik\\Kalmora\\7.0\\DefCntList\\";
-
-// No collection: every counter without a value, no health page.
-class TBasicCollector : public IServerCollector {
+class TSrvMonitorCollector : public IServerCollector {
 public:
-    void SetConnection(std::uint32_t) override {}
-    void SetErrorCallback(ErrorCallback) override {}
-    void Collect(IKlMonitor&) override {}
-    void GoIdle() override {}
-    void Abort() override {}
-    bool GetValue(const QString&, qint64& value, QDateTime&) override
+    TSrvMonitorCollector() : monitor_(0) {}
+    void SetConnection(std::uint32_t connection) override { monitor_.SetConnection(connection); }
+    void SetErrorCallback(ErrorCallback callback) override
     {
-        value = -1;
-        return false;
-    }
-    bool GetPortalPage(const QString&, QString& text) override
-    {
-        text.clear();
-        return false;
-    }
-    bool GetNlmLoadList(QStringList& list) override
-    {
-        list.clear();
-        return true;
-    }
-    void GetLinuxInstances(const QString&, QStringList& list) override { list.clear(); }
-    QString CollectorStatusText() override { return QStringLiteral("Disconnected"); }
-    bool CollectorReady() override { return true; }
-    qint32 HealthProblemCount() override { return -1; }
-};
-
-// The paths with their last 60 values; no trend samples.
-class TBasicCounterList : public IMonitoredCounterList {
-public:
-    bool Add(const QString& path) override
-    {
-        std::lock_guard hold(lock_);
-        if (IndexOf(path) >= 0)
-            return false;
-        entries_.push_back({path, {}});
-        return true;
-    }
-    void Remove(const QString& path) override
-    {
-        std::lock_guard hold(lock_);
-        const int i = IndexOf(path);
-        if (i >= 0)
-            entries_.erase(entries_.begin() + i);
-    }
-    void Exchange(const QString& path, int index) override
-    {
-        std::lock_guard hold(lock_);
-        const int i = IndexOf(path);
-        if (i >= 0 && index != i && index >= 0 && index < int(entries_.size()))
-            std::swap(entries_[size_t(i)], entries_[size_t(index)]);
-    }
-    void Clear() override
-    {
-        std::lock_guard hold(lock_);
-        entries_.clear();
-    }
-    QStringList Paths() override
-    {
-        std::lock_guard hold(lock_);
-        QStringList paths;
-        for (const Entry& e : entries_)
-            paths << e.path;
-        return paths;
-    }
-    bool GetHistory(const QString& path, quint8 kind, std::unique_ptr<TDynSmartArray>& history) override
-    {
-        std::lock_guard hold(lock_);
-        history.reset();
-        const int i = IndexOf(path);
-        if (i < 0)
-            return false;
-        history = std::make_unique<TDynSmartArray>(0, TElementKind::Int64);
-        if (kind == 0)
-            for (qint64 v : entries_[size_t(i)].values)
-                history->Add(v);
-        return true;
-    }
-    bool LastValue(const QString& path, qint64& value) override
-    {
-        std::lock_guard hold(lock_);
-        value = -1;
-        const int i = IndexOf(path);
-        if (i < 0)
-            return false;
-        if (!entries_[size_t(i)].values.empty())
-            value = entries_[size_t(i)].values.back();
-        return true;
-    }
-    void Summaries(QStringList& list) override
-    {
-        std::lock_guard hold(lock_);
-        list.clear();
-        for (const Entry& e : entries_) {
-            const qint64 last = e.values.empty() ? -1 : e.values.back();
-            qint64 maximum = e.values.empty() ? -1 : 0, sum = 0, n = 0;
-            for (qint64 v : e.values)
-                if (v != -1) {
-                    maximum = std::max(maximum, v);
-                    sum += v;
-                    ++n;
-                }
-            list << QStringLiteral("%1=%2,%3,%4").arg(e.path).arg(last).arg(maximum).arg(n ? sum / n : -1);
+        if (!callback) {
+            monitor_.SetErrorCallback({});
+            return;
         }
+        monitor_.SetErrorCallback([callback](TNWCustomCounterObject& object, const QString& text, std::int32_t code) {
+            callback(object.GroupName(), text, std::uint32_t(code));
+        });
     }
-    void Sample(IKlMonitor& server) override
+    void Collect(IKlMonitor& server) override { monitor_.Collect(server); }
+    void GoIdle() override { monitor_.GoIdle(); }
+    void Abort() override { monitor_.Abort(); }
+    bool GetValue(const QString& path, qint64& value, QDateTime& time) override
     {
-        // The values are read outside the lock: the server's collector has
-        // locks of its own.
-        const QStringList paths = Paths();
-        for (const QString& path : paths) {
-            const qint64 value = server.GetCounterValue(path);
-            std::lock_guard hold(lock_);
-            const int i = IndexOf(path);
-            if (i < 0)
-                continue;
-            auto& values = entries_[size_t(i)].values;
-            values.push_back(value);
-            if (values.size() > 60)
-                values.erase(values.begin());
-        }
+        return monitor_.GetValue(path, value, time);
     }
-    void LoadFrom(const platform::RegistryKey& key) override
-    {
-        Clear();
-        const int count = key.readInteger(QStringLiteral("Count"));
-        for (int i = 0; i < count; ++i)
-            Add(key.readString(QString::number(i)));
-    }
-    void SaveTo(platform::RegistryKey& key) override
-    {
-        const QStringList paths = Paths();
-        key.writeInteger(QStringLiteral("Count"), qint32(paths.size()));
-        for (int i = 0; i < paths.size(); ++i)
-            key.writeString(QString::number(i), paths.at(i));
-    }
+    bool GetPortalPage(const QString& path, QString& text) override { return monitor_.GetPortalPage(path, text); }
+    bool GetNlmLoadList(QStringList& list) override { return monitor_.GetNlmLoadList(list); }
+    void GetLinuxInstances(const QString& path, QStringList& list) override { monitor_.GetLinuxInstances(path, list); }
+    QString CollectorStatusText() override { return monitor_.CollectorStatusText(); }
+    bool CollectorReady() override { return monitor_.CollectorReady(); }
+    qint32 HealthProblemCount() override { return monitor_.HealthProblems(); }
 
 private:
-    struct Entry {
-        QString path;
-        std::vector<qint64> values;
-    };
-    int IndexOf(const QString& path) const
-    {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].path.compare(path, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    }
+    TNWSrvMonitor monitor_;
+};
 
-    std::mutex lock_;
-    std::vector<Entry> entries_;
+class TChartListCounters : public IMonitoredCounterList {
+public:
+    TChartListCounters() : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); }) {}
+    bool Add(const QString& path) override { return list_.Add(path); }
+    void Remove(const QString& path) override { list_.Remove(path); }
+    void Exchange(const QString& path, int index) override { list_.Exchange(path, index); }
+    void Clear() override
+    {
+        for (const QString& path : list_.Paths())
+            list_.Remove(path);
+    }
+    QStringList Paths() override { return list_.Paths(); }
+    bool GetHistory(const QString& path, quint8 kind, std::unique_ptr<TDynSmartArray>& history) override
+    {
+        return list_.GetHistory(path, kind, history);
+    }
+    bool LastValue(const QString& path, qint64& value) override { return list_.LastValue(path, value); }
+    void Summaries(QStringList& list) override { list_.Summaries(list); }
+    void Sample(IKlMonitor& server) override { list_.Sample(server); }
+    void LoadFrom(const platform::RegistryKey& key) override { list_.LoadFrom(key); }
+    void SaveTo(platform::RegistryKey& key) override { list_.SaveTo(key); }
+
+private:
+    TMonitoredChartList list_;
 };
 
 std::mutex& FactoryLock()
@@ -175,17 +78,6 @@ TMonitorPartFactories& Factories()
 {
     static TMonitorPartFactories factories;
     return factories;
-}
-
-std::mutex& DefaultsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-QStringList& Defaults()
-{
-    static QStringList list = BuiltInDefaultCounters();
-    return list;
 }
 
 } // namespace
@@ -206,7 +98,7 @@ ServerCollectorPtr MakeServerCollector()
     if (make)
         if (ServerCollectorPtr made = make())
             return made;
-    return std::make_unique<TBasicCollector>();
+    return std::make_unique<TSrvMonitorCollector>();
 }
 
 MonitoredCounterListPtr MakeMonitoredCounterList()
@@ -219,52 +111,5 @@ MonitoredCounterListPtr MakeMonitoredCounterList()
     if (make)
         if (MonitoredCounterListPtr made = make())
             return made;
-    return std::make_unique<TBasicCounterList>();
-}
-
-QStringList BuiltInDefaultCounters()
-{
-    return {QStringLiteral("Server|% Memory used"),       QStringLiteral("Server|% Utilization"),
-            QStringLiteral("Connections|Total"),          QStringLiteral("OES.Memory|% Used by Processes"),
-            QStringLiteral("OES.Processor|% Utilization|_Total"), QStringLiteral("OES.System|Users"),
-            QStringLiteral("OES.Processes|Total"),        QStringLiteral("OES.Swap|% Used")};
-}
-
-void LoadDefaultCounterList()
-{
-    QStringList list;
-    try {
-        if (const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, QLatin1String(DefaultListKey))) {
-            const int count = key->readInteger(QStringLiteral("Count"));
-            for (int i = 0; i < count; ++i) {
-                const QString path = key->readString(QStringLiteral("String%1").arg(i)).trimmed();
-                if (!path.isEmpty())
-                    list << path;
-            }
-        }
-    } catch (const std::exception&) {
-        list.clear(); // a damaged list counts as none
-    }
-    if (list.isEmpty())
-        list = BuiltInDefaultCounters();
-    std::lock_guard hold(DefaultsLock());
-    Defaults() = list;
-}
-
-QStringList DefaultCounterList()
-{
-    std::lock_guard hold(DefaultsLock());
-    return Defaults();
-}
-
-void SetDefaultCounterList(const QStringList& paths)
-{
-    {
-        std::lock_guard hold(DefaultsLock());
-        Defaults() = paths;
-    }
-    auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, QLatin1String(DefaultListKey));
-    key.writeInteger(QStringLiteral("Count"), qint32(paths.size()));
-    for (int i = 0; i < paths.size(); ++i)
-        key.writeString(QStringLiteral("String%1").arg(i), paths.at(i));
+    return std::make_unique<TChartListCounters>();
 }

@@ -3,9 +3,10 @@
 // collector behind the server (NetWare statistics, XML file counters, the
 // Linux collector, the portal's health page and the NLM profile) and the
 // list of monitored counters with their short histories. The server gets
-// both from the factories below, which the program sets once at start-up;
-// without them a server gets the basic parts of this file (no collection,
-// counters without trend samples), which is what headless tests use.
+// both from the factories below; without one it gets the real ones, the
+// server health monitor (TNWSrvMonitor) and the monitored-counter list
+// (TMonitoredChartList, writing to the current trend database). Tests set
+// factories of their own.
 #include "foundation/KlMonitor.h"
 
 #include <QDateTime>
@@ -77,12 +78,3 @@ struct TMonitorPartFactories {
 void SetMonitorPartFactories(TMonitorPartFactories factories);
 ServerCollectorPtr MakeServerCollector();
 MonitoredCounterListPtr MakeMonitoredCounterList();
-
-// The process-wide default counter list that new servers start with:
-// HKCU "Software\Tovik\Kalmora\7.0\DefCntList\" ("Count", "String%d"), or
-// the eight built-in paths when that holds none.
-void LoadDefaultCounterList();
-QStringList DefaultCounterList();
-// Replaces the list and stores it.
-void SetDefaultCounterList(const QStringList& paths);
-QStringList BuiltInDefaultCounters();
