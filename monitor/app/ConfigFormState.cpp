@@ -120,7 +120,7 @@ bool TConfigFormState::eventFilter(QObject* watched, QEvent* event)
     // once the event has been delivered, so the save waits for it.
     if (watched == form_ && event->type() == QEvent::Close) {
         form_->removeEventFilter(this);
-        const bool delivered = form_->event(event);
+        const bool delivered = static_cast<QObject*>(form_)->event(event);
         form_->installEventFilter(this);
         if (delivered && event->isAccepted())
             SaveState();

@@ -362,7 +362,7 @@ void FreeMonitorList()
     FreeDefaultCounterList();
 }
 
-KlMonitorListPtr MonitorList()
+KlMonitorListPtr CurrentMonitorList()
 {
     std::lock_guard hold(InstanceLock());
     return Instance();
@@ -370,7 +370,7 @@ KlMonitorListPtr MonitorList()
 
 MonitoredServerLookupPtr MonitoredServerLookup()
 {
-    const KlMonitorListPtr list = MonitorList();
+    const KlMonitorListPtr list = CurrentMonitorList();
     return list ? std::make_shared<TMonitorListLookup>(list) : nullptr;
 }
 

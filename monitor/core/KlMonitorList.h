@@ -97,7 +97,7 @@ using KlMonitorListPtr = std::shared_ptr<TKlMonitorList>;
 // FreeMonitorList drops it.
 KlMonitorListPtr CreateMonitorList();
 void FreeMonitorList();
-KlMonitorListPtr MonitorList();
+KlMonitorListPtr CurrentMonitorList();
 // The list as the Linux data lists look servers up; null without a list.
 MonitoredServerLookupPtr MonitoredServerLookup();
 

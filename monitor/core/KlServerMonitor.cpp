@@ -143,7 +143,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         }
         StartLocalServer(); // logs its own failure
         // 10. List changes reach the windows.
-        if (const auto list = MonitorList())
+        if (const auto list = CurrentMonitorList())
             list->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
         // 11.
         if (OnStarted)
@@ -157,7 +157,7 @@ void TKlServerMonitor::LoadData()
 {
     try {
         LoadPasswordDatabase();
-        if (const auto list = MonitorList())
+        if (const auto list = CurrentMonitorList())
             list->Load();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
@@ -168,7 +168,7 @@ void TKlServerMonitor::SaveData()
 {
     try {
         SavePasswordDatabase();
-        if (const auto list = MonitorList())
+        if (const auto list = CurrentMonitorList())
             list->Save();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
@@ -226,7 +226,7 @@ void TKlServerMonitor::Shutdown()
         // 6 (before 5: the local server's objects hold servers of the list).
         Step(tmsWarning, KlMonServerLogSource, [] { StopLocalServer(); });
         // 7. The list, then the pool.
-        if (const auto list = MonitorList())
+        if (const auto list = CurrentMonitorList())
             list->SetOnChange({});
         FreeMonitorList();
         FreeMonitorThreadPool();

@@ -18,7 +18,7 @@ TPacket& ReplyOf(TPacket* reply, TPacket& scratch) { return reply ? *reply : scr
 void TSrvKlMonitor::Init(TPacket& creation)
 {
     const qint32 id = creation.ReadInteger();
-    if (const KlMonitorListPtr list = MonitorList())
+    if (const KlMonitorListPtr list = CurrentMonitorList())
         monitor_ = list->GetServerById(id);
 }
 
@@ -114,7 +114,7 @@ qint32 TSrvKlMonitor::CallAttached(TKlMonitor& m, qint32 method, TPacket& reques
         return 0;
     }
     case 18: {
-        const KlMonitorListPtr list = MonitorList();
+        const KlMonitorListPtr list = CurrentMonitorList();
         reply.WriteInteger(list && list->GetServerById(m.GetId()) ? 1 : 0);
         return 0;
     }
@@ -210,7 +210,7 @@ qint32 TSrvKlClient::Call(qint32 method, TPacket& request, TPacket* replyPacket)
 {
     TPacket scratch;
     TPacket& reply = ReplyOf(replyPacket, scratch);
-    const KlMonitorListPtr list = MonitorList();
+    const KlMonitorListPtr list = CurrentMonitorList();
     switch (method) {
     case 1: {
         if (!list)
@@ -285,7 +285,7 @@ qint32 TSrvKlMonHelper::Call(qint32 method, TPacket&, TPacket* replyPacket)
 {
     if (method != 1)
         return UnknownId;
-    const KlMonitorListPtr list = MonitorList();
+    const KlMonitorListPtr list = CurrentMonitorList();
     if (!list)
         return NoList;
     TPacket scratch;

@@ -15,6 +15,7 @@
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "platform/Registry.h"
 #include "testsupport/SimEnvironment.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ protected:
     {
         CreateMonitorList();
         KlMonitorPtr fs1;
-        EXPECT_TRUE(MonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
+        EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
         return fs1;
     }
 
@@ -194,7 +195,7 @@ TEST_F(MonitorObjects, AMonitoredServerThroughItsProxy)
 
     // Id 18 while the server is listed, then after its removal: told once.
     EXPECT_TRUE(proxy->CheckStatus());
-    MonitorList()->RemoveServer(fs1->GetId());
+    CurrentMonitorList()->RemoveServer(fs1->GetId());
     EXPECT_FALSE(proxy->CheckStatus());
     EXPECT_FALSE(proxy->CheckStatus());
     EXPECT_EQ(removed, 1);
@@ -221,7 +222,7 @@ TEST_F(MonitorObjects, TheRawIdsOfTheServerTable)
     EXPECT_EQ(page.reply, QByteArray(1, '\0'));
     for (qint32 id : {0, 42, 52, 55})
         EXPECT_EQ(object.Call(id).result, -1) << id;
-    MonitorList()->RemoveServer(fs1->GetId());
+    CurrentMonitorList()->RemoveServer(fs1->GetId());
     const auto gone = object.Call(18);
     EXPECT_EQ(gone.result, 0);
     EXPECT_EQ(gone.reply, QByteArray(4, '\0'));
@@ -241,11 +242,11 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
     IKlMonitorPtr monitor;
     EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, false));
     EXPECT_FALSE(monitor);
-    EXPECT_EQ(MonitorList()->ServerCount(), 1);
+    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 1);
     ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, true));
     ASSERT_TRUE(monitor);
     EXPECT_EQ(monitor->GetName(), QStringLiteral("APPS"));
-    EXPECT_EQ(MonitorList()->ServerCount(), 2);
+    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 2);
     // A refused name is no server, whatever the flag.
     EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("..\\Options"), monitor, true));
 
@@ -278,7 +279,7 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
 
 TEST_F(MonitorObjects, WithoutAListTheServicesAnswerTheirDefaults)
 {
-    ASSERT_FALSE(MonitorList());
+    ASSERT_FALSE(CurrentMonitorList());
     RawObject services(client, 1536);
     for (qint32 id : {6, 51, 52})
         EXPECT_EQ(services.Call(id, [&](TPacket& a) {
