@@ -10,6 +10,7 @@
 #include "monitor/app/KlMonProgram.h"
 #include "platform/NamedEvent.h"
 #include "platform/Registry.h"
+#include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ using platform::RegRoot;
 using platform::RegistryKey;
 
 namespace {
+
+[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
 const QString ServersKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Servers\\");
 
@@ -43,7 +46,10 @@ public:
     }
     bool WaitReady(int timeoutMs = 20000) { return NamedEvent::createOrOpen(MonitorSyncEventName).wait(timeoutMs); }
     void Signal(int number) { ::kill(pid_t(process_.processId()), number); }
-    bool WaitEnd(int timeoutMs = 15000) { return process_.waitForFinished(timeoutMs); }
+    bool WaitEnd(int timeoutMs = 15000)
+    {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+    }
     int ExitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
     QProcess& Process() { return process_; }
 
@@ -95,8 +101,8 @@ TEST_F(KlmonProgram, OnePerUserAndTheReadyEventFollowsItsLife)
 
 TEST_F(KlmonProgram, SigtermTellsTheClientsOnceSavesTheServersAndResetsTheEvent)
 {
-    // A server from an earlier run; it is not reachable (no simulator), so
-    // it keeps its settings as loaded.
+    // A server from an earlier run that the simulator does not have: it
+    // keeps its settings as loaded.
     auto key = RegistryKey::create(RegRoot::CurrentUser, ServersKey + QStringLiteral("FS9"));
     key.writeInteger(QStringLiteral("Id"), 5);
     key.writeString(QStringLiteral("Tree"), QStringLiteral("NOWHERE"));
@@ -118,11 +124,17 @@ TEST_F(KlmonProgram, SigtermTellsTheClientsOnceSavesTheServersAndResetsTheEvent)
     EXPECT_TRUE(fs9->AddMonitoredCounter(QStringLiteral("Server|% Utilization")));
 
     klmon.Signal(SIGTERM);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return closing > 0; }, 10000));
+    // The monitor client fetches its events itself.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            client->ProcessEvents(50);
+            return closing > 0;
+        },
+        10000));
     fs9.reset();
     services.reset();
     client->Disconnect();
-    ASSERT_TRUE(klmon.WaitEnd());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return klmon.Process().state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(klmon.ExitCode(), 0);
     EXPECT_EQ(closing, 1) << "74565 once";
     EXPECT_FALSE(NamedEvent::createOrOpen(MonitorSyncEventName).isSet());
