@@ -10,6 +10,7 @@
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "monitor/core/LoginManager.h"
+#include "monitor/core/MonitorParts.h"
 #include "monitor/core/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "netware/ServerOperations.h"
@@ -130,6 +131,8 @@ int RunMonitorProgram(int argc, char** argv)
     userStorage.SetRootKey(platform::RegRoot::CurrentUser);
     userStorage.SetKey(QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\"));
 
+    if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
+        SetTrendClockRate(rate);
     InstallLoginDialog();
     RegisterRemoteDataListClass();
     // Trend queries (class 512) register here once they are built:

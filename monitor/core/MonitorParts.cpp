@@ -7,6 +7,9 @@
 #include "monitor/core/TrendDBIntf.h"
 #include "platform/Registry.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -43,9 +46,26 @@ private:
     TNWSrvMonitor monitor_;
 };
 
+std::atomic<double> clockRate{1.0};
+
+// The wall clock, or one that runs rate times as fast from now on.
+TMonitoredChartList::Clock TrendClock()
+{
+    const double rate = clockRate;
+    if (rate == 1.0)
+        return {};
+    const QDateTime start = QDateTime::currentDateTime();
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [start, timer, rate] { return start.addMSecs(qint64(double(timer->elapsed()) * rate)); };
+}
+
 class TChartListCounters : public IMonitoredCounterList {
 public:
-    TChartListCounters() : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); }) {}
+    TChartListCounters()
+        : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); }, TrendClock())
+    {
+    }
     bool Add(const QString& path) override { return list_.Add(path); }
     void Remove(const QString& path) override { list_.Remove(path); }
     void Exchange(const QString& path, int index) override { list_.Exchange(path, index); }
@@ -113,3 +133,6 @@ MonitoredCounterListPtr MakeMonitoredCounterList()
             return made;
     return std::make_unique<TChartListCounters>();
 }
+
+void SetTrendClockRate(double rate) { clockRate = rate > 0 ? rate : 1.0; }
+double TrendClockRate() { return clockRate; }
