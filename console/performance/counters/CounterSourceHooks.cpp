@@ -1,5 +1,10 @@
 #include "console/performance/counters/CounterSourceHooks.h"
 
+#include "console/performance/counters/NWXMLCntSrc.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+
 #include <mutex>
 
 namespace {
@@ -32,4 +37,27 @@ void SetInstanceLookupHook(TInstanceLookup hook)
 {
     std::lock_guard guard(hooksLock);
     instanceLookup = std::move(hook);
+}
+
+void StartCounterSources(TInstanceLookup lookup)
+{
+    CounterSourcePtr source;
+    try {
+        source = TNWXMLCntSrc::CreateLogged();
+    } catch (...) {
+        // Without the source the NetWare source answers from its own file.
+    }
+    SetGlobalXmlCounterSource(std::move(source));
+    SetInstanceLookupHook(std::move(lookup));
+}
+
+void StopCounterSources()
+{
+    SetGlobalXmlCounterSource({});
+    SetInstanceLookupHook({});
+}
+
+QString NWCounterDefinitionsFileName()
+{
+    return QDir(platform::paths::programDataFolder()).filePath(QStringLiteral("nwpp.cnt"));
 }

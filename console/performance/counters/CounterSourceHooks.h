@@ -20,3 +20,13 @@ void SetGlobalXmlCounterSource(CounterSourcePtr source);
 
 TInstanceLookup InstanceLookupHook();
 void SetInstanceLookupHook(TInstanceLookup hook);
+
+// At program start, once: makes the NetWare XML counter source from
+// "NWXMLCntDefs.xml" (a missing or bad file is logged and leaves a source
+// without definitions; a source that cannot be made leaves none) and sets
+// the instance lookup (the console passes GetStatsInstances, the monitor
+// nothing). StopCounterSources drops both at the end.
+void StartCounterSources(TInstanceLookup lookup);
+void StopCounterSources();
+// "nwpp.cnt", the NetWare counter definitions beside the programs.
+QString NWCounterDefinitionsFileName();

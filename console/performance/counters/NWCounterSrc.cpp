@@ -5,6 +5,7 @@
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerConnect.h"
+#include "platform/CodePages.h"
 
 TNWCounterSrc::TNWCounterSrc(bool selectServer) : selectServer_(selectServer)
 {
@@ -21,7 +22,7 @@ void TNWCounterSrc::GetServerList(QStringList& list)
     QList<TConnListObj> connections;
     GetConnectionList(connections, authenticatedOnly_);
     for (const TConnListObj& c : connections)
-        list << QString::fromLatin1(c.info.serverName);
+        list << platform::codepages::fromOem(QByteArrayView(c.info.serverName, qstrnlen(c.info.serverName, sizeof c.info.serverName)));
 }
 
 void TNWCounterSrc::SetServerName(const QString& name)
@@ -35,7 +36,7 @@ void TNWCounterSrc::SetServerName(const QString& name)
             QString authenticated;
             ConnectToServerByName(0, name, connRef_, true, 0, false, {}, authenticated);
         } catch (const std::exception&) {
-            // No connection: the definition file's lists serve.
+            connRef_ = 0; // no connection: the definition file's lists serve
         }
     }
     if (const CounterSourcePtr xml = GlobalXmlCounterSource())

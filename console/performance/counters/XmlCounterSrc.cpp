@@ -1,10 +1,11 @@
 #include "console/performance/counters/XmlCounterSrc.h"
 
+#include "console/performance/counters/NlmProfiler.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -48,9 +49,6 @@ void namesBelow(THierarchyNode* node, const QString& element, QStringList& list)
     for (int i = 0; i < found.Count(); ++i)
         list << nameOf(found.GetItem(i));
 }
-
-std::mutex portalLock;
-QString portalUser, portalPassword; // guarded by portalLock
 
 } // namespace
 
@@ -271,19 +269,14 @@ void TXmlCounterSrc::SaveToFile(const QString& fileName)
 
 QString PortalUserName()
 {
-    std::lock_guard guard(portalLock);
-    return portalUser;
+    QString user, password;
+    GetPortalCredentials(user, password);
+    return user;
 }
 
 QString PortalPassword()
 {
-    std::lock_guard guard(portalLock);
-    return portalPassword;
-}
-
-void SetPortalCredentials(const QString& userName, const QString& password)
-{
-    std::lock_guard guard(portalLock);
-    portalUser = userName;
-    portalPassword = password;
+    QString user, password;
+    GetPortalCredentials(user, password);
+    return password;
 }

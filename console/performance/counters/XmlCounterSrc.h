@@ -75,7 +75,7 @@ private:
 };
 
 // The portal login the console's options give (for the NLM profiler when
-// it has none of its own); empty at start. Never logged.
+// it has none of its own); empty at start, set with SetPortalCredentials
+// (NlmProfiler.h). Never logged.
 QString PortalUserName();
 QString PortalPassword();
-void SetPortalCredentials(const QString& userName, const QString& password);
