@@ -11,6 +11,7 @@
 #include "monitor/core/SrvKlClient.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/VolumeInventory.h"
 #include "netware/NlmMgr.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
@@ -119,8 +120,9 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
             NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"),
                             4.11);
         });
-        // Issue 24's XML counter collection takes the options storage here:
-        // SetNWXMLConfigStorage(storage);
+        // The agent settings: the XML counter collection reads its options
+        // through the same storage.
+        SetNWXMLConfigStorage(storage);
         // 7. The default counter list and the monitor list; the pool runs.
         CreateMonitorList();
         if (const auto pool = MonitorThreadPool()) {
@@ -238,6 +240,7 @@ void TKlServerMonitor::Shutdown()
         CloseAllTrendDBs();
         // 9. The password database.
         Step(tmsWarning, QStringLiteral("Password Database"), [] { FreePasswordDatabase(); });
+        SetNWXMLConfigStorage(nullptr);
         SetUserConfigStorage(nullptr);
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
