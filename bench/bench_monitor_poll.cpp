@@ -83,7 +83,7 @@ struct Setup {
         out.close();
         QFile::copy(share + QStringLiteral("/demo-files.json"), dir.filePath(QStringLiteral("demo-files.json")));
         if (!sim.start(QStringLiteral(KAL_NWSIM_PATH), scenario, dir.filePath(QStringLiteral("nwsim")),
-                       {QStringLiteral("--reset")}))
+                       {QStringLiteral("--reset")}, 120000))
             return Fail(sim.errorText());
         qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
 
