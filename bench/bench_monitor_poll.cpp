@@ -6,7 +6,8 @@
 // (a server waiting more than 1.5 s between two checks; goal none), and
 // beside it the floor: a plain loop making the same client-library
 // requests (connection information, one statistics record) for every
-// server, with the ratio of the two per-poll costs.
+// server, with the ratio of the two per-poll costs. KAL_BENCH_SETTLE_SECONDS
+// (900) bounds the wait for every server's first login.
 //
 // The monitor core runs in this process (the pool, the list, the servers,
 // their collectors and counters, the trend database), so its processor
@@ -37,6 +38,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -138,10 +140,22 @@ void BM_MonitorPoll(benchmark::State& state)
                 n += m && IsWorkingState(m->StateValue()) ? 1 : 0;
             return n;
         };
-        while (loggedIn() < count && settle.elapsed() < 180000)
+        // The first checks find each server's connection among all of the
+        // workstation's, over the client library's one link: that takes a
+        // while for many servers.
+        const qint64 settleMs = qint64(EnvInt("KAL_BENCH_SETTLE_SECONDS", 900)) * 1000;
+        while (loggedIn() < count && settle.elapsed() < settleMs) {
             QThread::msleep(200);
+            if (qEnvironmentVariableIsSet("KAL_BENCH_VERBOSE") && settle.elapsed() % 5000 < 200)
+                std::printf("%lld s: %d logged in\n", (long long)settle.elapsed() / 1000, loggedIn());
+        }
         if (loggedIn() < count) {
-            state.SkipWithError("not every server logged in within 3 minutes");
+            std::map<int, int> states;
+            for (const KlMonitorPtr& m : servers)
+                ++states[m ? m->GetState() : -1];
+            for (const auto& [value, n] : states)
+                std::printf("state %d: %d servers\n", value, n);
+            state.SkipWithError("not every server logged in in time");
             break;
         }
 

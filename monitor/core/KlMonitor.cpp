@@ -6,6 +6,7 @@
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
+#include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "netware/NDSAttributes.h"
 #include "netware/NDSNames.h"
@@ -303,7 +304,9 @@ void TKlMonitor::ApplyConnInfo(const TNWServerConnInfo& info, S& s, bool loggedI
 {
     const ConnRef previous = connection_;
     UpdateTexts([&](Texts& t) {
-        if (!info.serverName.isEmpty())
+        // The name becomes the server's key and trend folder: a reported
+        // name that could not be one is not taken.
+        if (IsPlainServerName(info.serverName))
             t.name = info.serverName;
         if (!info.tree.isEmpty())
             t.tree = info.tree;
