@@ -91,8 +91,10 @@ qint32 TMonitoredChart::TrendValue(qint64 average)
 
 bool TMonitoredChart::TrendDue(const QDateTime& now)
 {
-    // Whole minutes, truncated: "at least two" means "more than one".
-    if (lastTrendWrite_.secsTo(now) / 60 <= 1)
+    // Whole minutes, truncated: "at least two" means "more than one". A
+    // clock set back does not stop the samples until it catches up.
+    const qint64 seconds = lastTrendWrite_.secsTo(now);
+    if (seconds >= 0 && seconds / 60 <= 1)
         return false;
     lastTrendWrite_ = now;
     return true;

@@ -110,7 +110,8 @@ QString TNWSrvMonitor::Key(const QString& object, const QString& instance)
 
 void TNWSrvMonitor::SetErrorCallback(ErrorCallback callback)
 {
-    TXLocker hold(counterLock_);
+    // Not the counter lock: a pass may hold that for a slow server.
+    TXLocker hold(valuesLock_);
     errorCallback_ = std::move(callback);
 }
 
@@ -131,7 +132,7 @@ void TNWSrvMonitor::SetConnection(ConnRef connection)
             requests_.push_back({entry->object, entry->instance});
         }
     }
-    if (options_.xmlCounters && connection != 0)
+    if (connection != 0)
         options_.xmlCounters->SetServerName(GetConnServerName(connection));
     if (connection == 0)
         GoIdle();
@@ -140,8 +141,7 @@ void TNWSrvMonitor::SetConnection(ConnRef connection)
 void TNWSrvMonitor::GoIdle()
 {
     Purge();
-    if (options_.xmlCounters)
-        options_.xmlCounters->SetEnabled(false);
+    options_.xmlCounters->SetEnabled(false);
 }
 
 void TNWSrvMonitor::Abort()
@@ -161,18 +161,15 @@ void TNWSrvMonitor::Collect(IKlMonitor& server)
         Purge();
         const ConnRef connection = connection_.load();
         if (connection == 0 || connection == ConnRef(-1)) {
-            if (options_.xmlCounters)
-                options_.xmlCounters->SetEnabled(false);
+            options_.xmlCounters->SetEnabled(false);
             return;
         }
-        if (options_.xmlCounters)
-            options_.xmlCounters->SetInterval(Period / 1000);
+        options_.xmlCounters->SetInterval(Period / 1000);
         // A licensed handle when the server gives one, else an unlicensed one.
         ConnHandle handle = 0;
         if (nwclient::OpenConnByReference(connection, 1, 0, handle) != 0
             && nwclient::OpenConnByReference(connection, 2, 0, handle) != 0) {
-            if (options_.xmlCounters)
-                options_.xmlCounters->SetEnabled(false);
+            options_.xmlCounters->SetEnabled(false);
             return;
         }
         struct Closer {
@@ -181,11 +178,9 @@ void TNWSrvMonitor::Collect(IKlMonitor& server)
         } closer{handle};
 
         const bool isLinux = server.GetIsLinux();
-        if (options_.xmlCounters) {
-            options_.xmlCounters->SetEnabled(server.GetXMLMonitoring() && !isLinux);
-            options_.xmlCounters->SetPortalAccess(server.GetPortalURL(), server.GetLogonUserName(),
-                                                  server.GetLogonPassword());
-        }
+        options_.xmlCounters->SetEnabled(server.GetXMLMonitoring() && !isLinux);
+        options_.xmlCounters->SetPortalAccess(server.GetPortalURL(), server.GetLogonUserName(),
+                                              server.GetLogonPassword());
         const bool health = server.GetHealthMonitoring();
         if (!abort_.load() && health && !isLinux
             && due(lastNlmProfile_, Now(), qint64(server.GetStatusCheckTime()) * 1000))
@@ -342,8 +337,13 @@ void TNWSrvMonitor::CollectStatistics(ConnHandle handle)
         if (abort_.load())
             break;
         object->SetErrorHandler([this](TNWCustomCounterObject& source, const QString& text, std::int32_t code) {
-            if (errorCallback_)
-                errorCallback_(source, text, code);
+            ErrorCallback callback;
+            {
+                TXLocker values(valuesLock_);
+                callback = errorCallback_;
+            }
+            if (callback)
+                callback(source, text, code);
         });
         if (object->GroupName().compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0)
             for (int i = 0; i < object->ListCount(); ++i)
@@ -391,8 +391,7 @@ void TNWSrvMonitor::Publish(TNWCustomCounterObject& object)
 
 void TNWSrvMonitor::Purge()
 {
-    if (options_.xmlCounters)
-        options_.xmlCounters->Purge(false);
+    options_.xmlCounters->Purge(false);
     std::vector<TRequest> dropped;
     {
         const Tick now = Now();
@@ -446,7 +445,7 @@ bool TNWSrvMonitor::GetValue(const QString& path, qint64& value, QDateTime& time
         time = collector->LastCollectTime();
         return true;
     }
-    if (const auto& xml = options_.xmlCounters; xml && xml->IsDefined(parts.object, parts.counter)) {
+    if (const auto& xml = options_.xmlCounters; xml->IsDefined(parts.object, parts.counter)) {
         if (!xml->IsCollected(parts.object, parts.counter, parts.instance)) {
             xml->AddCounter(parts.object, parts.counter, parts.instance);
             return false;

@@ -132,7 +132,7 @@ private:
     TOptions options_;
     std::atomic<ConnRef> connection_;
     std::atomic<bool> abort_{false};
-    ErrorCallback errorCallback_;
+    ErrorCallback errorCallback_; // guarded by the leaf lock
 
     // The counter lock: the statistics groups, the worker's alone.
     TXCriticalSection counterLock_{QStringLiteral("NwSrvMonitor.CounterLock")};

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
@@ -363,6 +364,19 @@ TrendDBPtr OpenTrendDB(const QString& baseFolder)
         LogMessage(tmsError, LogSource, ExceptionMessage(e));
         return nullptr;
     }
+}
+
+TrendDBPtr FindOpenTrendDB(const QString& baseFolder)
+{
+    const QString wanted = QFileInfo(baseFolder).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    std::lock_guard guard(openDatabasesLock());
+    for (const TrendDBPtr& db : openDatabases()) {
+        if (QFileInfo(db->GetBasePath()).canonicalFilePath() == wanted)
+            return db;
+    }
+    return nullptr;
 }
 
 void ReleaseTrendDB(TrendDBPtr& db)

@@ -54,6 +54,10 @@ using TrendDBPtr = std::shared_ptr<ITrendDB>;
 // The database of a base folder, opened on first use and shared after;
 // null when it cannot be opened.
 TrendDBPtr OpenTrendDB(const QString& baseFolder);
+// The open database whose folder is baseFolder (canonical paths compared:
+// links and "." or ".." parts name the same folder); null when none is open
+// or the folder does not exist. Opens and creates nothing.
+TrendDBPtr FindOpenTrendDB(const QString& baseFolder);
 // Drops a reference; the database is flushed when only the process-wide
 // list holds it any more.
 void ReleaseTrendDB(TrendDBPtr& db);

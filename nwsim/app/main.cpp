@@ -87,11 +87,15 @@ int main(int argc, char** argv)
     QCommandLineOption portalKey(QStringLiteral("portal-key"),
                                  QStringLiteral("Private key (PEM, RSA) of the portal certificate."),
                                  QStringLiteral("file"));
+    QCommandLineOption xmlFiles(QStringLiteral("xml-files"),
+                                QStringLiteral("Publish the NetWare servers' XML statistics files on their SYS "
+                                               "volumes, rewritten every few seconds."));
     QCommandLineOption generate(QStringLiteral("generate"),
                                 QStringLiteral("Write the --scenario with this many more servers to standard output "
                                                "and end (load runs)."),
                                 QStringLiteral("count"));
-    parser.addOptions({scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey, generate});
+    parser.addOptions({scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey,
+                       xmlFiles, generate});
     parser.process(app);
     if (parser.isSet(generate)) {
         bool countOk = false;
@@ -133,9 +137,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "nwsim: cannot listen: %s\n", qPrintable(server.errorString()));
             return 1;
         }
-        // The XML files the NetWare servers publish on their volumes.
+        // The XML files the NetWare servers publish on their volumes; the
+        // inventories are written on request whatever the switch says.
         nwsim::PublishedFiles published(state, server.volumes());
-        published.start();
+        if (parser.isSet(xmlFiles))
+            published.start();
         nwsim::WebPortal portal(state, options.testControl);
         portal.setPublishedFiles(&published);
         QString portalError;

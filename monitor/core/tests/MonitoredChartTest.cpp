@@ -195,6 +195,12 @@ TEST_F(MonitoredCharts, TheFirstTrendSampleComesAfterTwoWholeMinutes)
 
     at(10, 4, 30);
     EXPECT_EQ(day("Server|% Utilization")[604], 28); // the average of 10, 10, 40, 40, 40
+
+    // The clock set back an hour: the next sample is written at once.
+    at(9, 5, 0);
+    EXPECT_EQ(day("Server|% Utilization")[545], 30); // 40 once more: 180 / 6
+    at(9, 6, 0);
+    EXPECT_EQ(day("Server|% Utilization")[546], NoTrendValue);
 }
 
 TEST(MonitoredChartTrend, AveragesSaturateAndMinusOneIsNoValue)

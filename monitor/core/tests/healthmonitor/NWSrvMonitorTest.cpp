@@ -4,6 +4,7 @@
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "foundation/AutoSshClient.h"
 #include "monitor/core/LinuxPerfMon.h"
+#include "monitor/core/NWCounterObject.h"
 #include "monitor/core/NWSrvMonitor.h"
 #include "monitor/core/NWXMLCounters.h"
 #include "console/performance/counters/NWXMLCounterDefs.h"
@@ -282,6 +283,25 @@ TEST_F(HealthMonitor, DefinedXmlCountersGoToTheXmlCollection)
     server.Change([](FakeKlMonitor::Settings& s) { s.isLinux = true; });
     monitor.Collect(server);
     EXPECT_FALSE(monitor.XMLCounters().Enabled());
+}
+
+TEST_F(HealthMonitor, GroupFailuresReachTheErrorCallback)
+{
+    TNWSrvMonitor monitor(fs1, portalOptions());
+    QStringList errors;
+    monitor.SetErrorCallback([&](TNWCustomCounterObject& object, const QString& text, std::int32_t code) {
+        errors << QStringLiteral("%1: %2 (%3)").arg(object.GroupName(), text).arg(code, 0, 16);
+    });
+    qint64 value = 0;
+    QDateTime time;
+    monitor.GetValue("Server|% Utilization", value, time);
+    monitor.Collect(server);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+
+    ASSERT_EQ(nwclient::SimSetFault(Role::FileServerInfo, 0x8801, 0, false, 1, "FS1"), 0);
+    monitor.Collect(server);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Server: NWGetFileServerInfo Failed: 8801 (8801)");
 }
 
 TEST_F(HealthMonitor, WithoutAConnectionNothingIsCollected)

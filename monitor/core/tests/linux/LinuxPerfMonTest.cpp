@@ -194,3 +194,29 @@ TEST_F(LinuxCollector, TheScriptIsSentAgainOnlyWhenItsVersionChanges)
     ASSERT_TRUE(collector.Collect(true));
     EXPECT_FALSE(collector.IsConnected());
 }
+
+TEST_F(LinuxCollector, ARootPasswordCollectsAsRoot)
+{
+    SshTestServer& server = SshTestServer::Get();
+    if (server.UserName() == "root")
+        GTEST_SKIP() << "the test logs in as root already";
+    SshTestServer::RootPassword root;
+    if (root.Value().isEmpty())
+        GTEST_SKIP() << "no root password: " << root.Why().toStdString();
+    // A changed login reconnects the connected session at once.
+    ASSERT_TRUE(collector.SetCredentials(server.UserName(), QString(), server.Port(), root.Value()))
+        << collector.ErrorText().toStdString();
+    EXPECT_TRUE(collector.Session().InRoot());
+    EXPECT_FALSE(collector.CredentialsChanged(server.UserName(), QString(), server.Port(), root.Value()));
+    ASSERT_TRUE(collector.Collect(false)) << collector.ErrorText().toStdString();
+    EXPECT_GE(collector.GetValue("Memory|% Used"), 0);
+    collector.Disconnect();
+    EXPECT_FALSE(collector.IsConnected());
+    EXPECT_FALSE(collector.Session().InRoot());
+
+    // A wrong root password fails the connection with su's text.
+    ASSERT_TRUE(collector.SetCredentials(server.UserName(), QString(), server.Port(), "wrong-root"));
+    EXPECT_FALSE(collector.Connect(server.Host()));
+    EXPECT_EQ(collector.State(), ssAuthFailed);
+    EXPECT_TRUE(collector.ErrorText().contains("su")) << collector.ErrorText().toStdString();
+}
