@@ -5,6 +5,7 @@
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "console/shell/ConsoleOptions.h"
+#include "console/pages/connections/ConnsPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Diagnostics.h"
@@ -43,6 +44,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
+    RegisterConnsPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();
