@@ -120,6 +120,9 @@ void TNWConnObjList::RemoveRows(const std::vector<int>& rows)
 
 void TNWConnObjList::ApplyScan(const TConnScanResult& result)
 {
+    // The inserts, removes and changes of one scan inside one layout
+    // bracket: a grouping view above re-arranges once, not per signal.
+    Q_EMIT layoutAboutToBeChanged();
     std::vector<std::unique_ptr<TNWConnObject>> added;
     for (const TConnScanRecord& record : result.records) {
         const QString key = Key(result.serverName, int(record.info.connNumber));
@@ -147,6 +150,7 @@ void TNWConnObjList::ApplyScan(const TConnScanResult& result)
     ComputeTotals();
     lastScanTime_ = result.lastScanTime;
     NotifyRowsChanged();
+    Q_EMIT layoutChanged();
     Q_EMIT scanApplied();
 }
 
@@ -232,9 +236,12 @@ QVariant TNWConnObjList::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::EditRole:
-        return row->Value(column, index.row() + 1, QDateTime::currentDateTime());
-    case Qt::DisplayRole:
-        return DisplayText(column, row->Value(column, index.row() + 1, QDateTime::currentDateTime()));
+    case Qt::DisplayRole: {
+        // Only the session time needs the clock, which is dear to read.
+        const QDateTime now = column == conncol::SessionTime ? QDateTime::currentDateTime() : QDateTime();
+        const QVariant value = row->Value(column, index.row() + 1, now);
+        return role == Qt::EditRole ? value : QVariant(DisplayText(column, value));
+    }
     case Qt::TextAlignmentRole:
         switch (column) {
         case conncol::ObjectName:

@@ -1,6 +1,7 @@
 #include "console/pages/connections/NWConnObject.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace conncol {
 
@@ -75,13 +76,18 @@ void TNWConnObject::Assign(const TConnScanRecord& record)
     const TConnInfoRec& r = record.info;
     Marked = false;
     const std::uint32_t previousObject = ObjectId;
-    const QDateTime previousLogin = LoginTime;
+    std::array<std::uint8_t, 7> login;
+    std::memcpy(login.data(), r.loginTime, login.size());
+    const bool sameLoginTime = login == LoginBytes;
     ConnNo = static_cast<std::int32_t>(r.connNumber);
-    ObjectName = r.userName;
+    if (ObjectName != r.userName)
+        ObjectName = r.userName;
     ObjectId = r.objectId;
     ConnType = r.connType;
     Logged = r.loggedIn != 0;
-    LoginTime = ConnLoginTime(r);
+    if (!sameLoginTime || previousObject != ObjectId || PreviousSampleMs == 0)
+        LoginTime = ConnLoginTime(r);
+    LoginBytes = login;
     OpenFiles = static_cast<std::uint16_t>(r.openFiles);
     Inactive = static_cast<std::int32_t>(r.inactivity);
 
@@ -89,7 +95,7 @@ void TNWConnObject::Assign(const TConnScanRecord& record)
     const qint64 written = static_cast<qint64>(r.bytesWritten & 0xFFFFFFFFFFFFull);
     const qint64 requests = static_cast<qint64>(r.totalRequests);
     if (PreviousSampleMs != 0) {
-        const bool sameLogin = previousObject == ObjectId && previousLogin == LoginTime;
+        const bool sameLogin = previousObject == ObjectId && sameLoginTime;
         const bool totalsGrew =
             read >= totalBytesRead && written >= totalBytesWritten && requests >= qint64(std::uint32_t(totalRequests));
         const double seconds =
@@ -104,7 +110,9 @@ void TNWConnObject::Assign(const TConnScanRecord& record)
             requestsPerSec = 0;
         }
     }
-    Address = ConnAddressText(r.address);
+    const QString address = ConnAddressText(r.address);
+    if (Address != address)
+        Address = address;
     PreviousSampleMs = record.sampleMs;
     totalBytesRead = read;
     totalBytesWritten = written;

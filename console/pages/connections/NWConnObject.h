@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 
 // One record of a scan: the connection as the server gave it and its sample
@@ -78,6 +79,10 @@ public:
     std::int16_t WriteUtilization = 0;
 
     QDateTime LoginTime; // invalid: unknown
+    // The login time as the record gave it (year - 1900 first), and the
+    // object id it was read for: a repeated record leaves LoginTime as it
+    // is, since making a local date-time costs time-zone lookups.
+    std::array<std::uint8_t, 7> LoginBytes{};
     std::uint32_t PreviousSampleMs = 0; // 0: no sample yet
     bool Marked = false;
 
