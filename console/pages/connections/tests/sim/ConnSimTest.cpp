@@ -17,6 +17,7 @@
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/GridView.h"
+#include "ui/report/preview/ReportPreview.h"
 #include "ui/TovikComboBox.h"
 
 #include <QDir>
@@ -171,6 +172,21 @@ TEST(ConnSim, LibraryRoadGivesTheSameRows)
         }
     }
     EXPECT_TRUE(found);
+}
+
+TEST(ConnSim, LibraryRoadServesABinderyLoginToo)
+{
+    // LEGACY runs NetWare 3.12 without the agent; the workstation is logged
+    // in there as the bindery's SUPERVISOR, not through the directory.
+    const ConnRef legacy = FindConnRefByServer("LEGACY", true);
+    ASSERT_NE(legacy, 0u);
+    const TConnScanResult result = TNWConnScanner::Scan(legacy, "LEGACY", false);
+    EXPECT_FALSE(result.usedAgent);
+    ASSERT_FALSE(result.records.isEmpty());
+    bool supervisor = false;
+    for (const TConnScanRecord& r : result.records)
+        supervisor = supervisor || r.info.userName.compare("SUPERVISOR", Qt::CaseInsensitive) == 0;
+    EXPECT_TRUE(supervisor);
 }
 
 TEST(ConnSim, ListJobMergesAndAReusedNumberStartsOver)
@@ -336,6 +352,13 @@ TEST(ConnSim, PrintedListAndScreenshot)
     const QString dir = QDir::temp().filePath("kal-conn-test");
     QDir().mkpath(dir);
     const QString pdf = dir + "/connections.pdf";
+    // "Print" shows the list in the report preview.
+    page.Print(nullptr);
+    TReportPreview* preview = TReportPreview::Current();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return preview->HasPages(); }, 20000));
+    EXPECT_EQ(preview->Document().title, "List of Connections");
+    preview->close();
     ASSERT_TRUE(page.PrintToPdf(pdf));
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
