@@ -7,6 +7,7 @@
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
+#include "console/pages/connections/ConnsPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Diagnostics.h"
@@ -45,6 +46,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
+    RegisterConnsPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();

@@ -101,6 +101,9 @@ enum class Role : std::uint16_t {
     OpenConnByName = 0x0919,
     AuthenticateConn = 0x091A,
     ReadPropertyValue = 0x091B,
+    // The file-server-environment record of a connection: status, login
+    // time, lock counts, traffic totals, requests
+    ConnectionUsage = 0x091C,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
@@ -118,6 +121,8 @@ enum class Role : std::uint16_t {
     SimConnInbox = 0x0AF2,
     SimBroadcastLog = 0x0AF3,
     SimOpenFile = 0x0AF4,
+    // Gives a connection number to another user between two scans
+    SimReassignConn = 0x0AF5,
 
     // Server management, modules and the NCP-extension registry. The
     // NCP-extension cache looks services up with NcpExtensionLookup; agent
