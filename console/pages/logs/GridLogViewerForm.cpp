@@ -3,6 +3,7 @@
 #include "foundation/Exception.h"
 #include "platform/Registry.h"
 #include "ui/GridExport.h"
+#include "ui/GridLayouts.h"
 #include "ui/GridView.h"
 #include "ui/report/Report.h"
 #include "ui/report/preview/GridReport.h"
@@ -372,10 +373,12 @@ void TGridLogViewerForm::RestoreLayout()
 {
     if (layoutSection_.isEmpty())
         return;
+    // Each column's settings lie under its analyser column's name, so a
+    // layout saved for other columns touches only those of the same name.
     try {
-        if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser,
-                                                   kConsoleKey + QLatin1Char('\\') + layoutSection_))
-            grid_->RestoreLayout(*key);
+        const platform::RegistryKey store = platform::RegistryKey::create(platform::RegRoot::CurrentUser, kConsoleKey);
+        bool usedFallback = false;
+        LoadGridLayout(grid_, &store, layoutSection_, QString(), usedFallback);
     } catch (const platform::RegistryError&) {
         // A layout that cannot be read leaves the columns as they are.
     }
@@ -389,8 +392,8 @@ void TGridLogViewerForm::SaveLayout() const
     if (layoutSection_.isEmpty() || model_->columnCount() == 0)
         return;
     try {
-        grid_->SaveLayout(
-            platform::RegistryKey::create(platform::RegRoot::CurrentUser, kConsoleKey + QLatin1Char('\\') + layoutSection_));
+        platform::RegistryKey store = platform::RegistryKey::create(platform::RegRoot::CurrentUser, kConsoleKey);
+        SaveGridLayout(grid_, &store, layoutSection_);
     } catch (const platform::RegistryError&) {
         // Not kept; the next viewer starts with the analyser's columns.
     }

@@ -1,5 +1,7 @@
 #include "console/pages/logs/LogRowModel.h"
 
+#include "ui/GridLayouts.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -70,7 +72,8 @@ QVariant TLogRowModel::data(const QModelIndex& index, int role) const
 
 QVariant TLogRowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && size_t(section) < fields_.size())
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == GridColumnNameRole)
+        && size_t(section) < fields_.size())
         return fields_[size_t(section)].name;
     return QVariant();
 }
