@@ -77,16 +77,19 @@ bool TRecordLogAnalyzer::FindBoundary(const char* text, size_t length, size_t fr
 {
     if (from > length)
         return false;
+    // The first NUL at or after from, found once per stretch of text.
+    if (nulAt_ < from || nulAt_ > length) {
+        const void* nul = std::memchr(text + from, 0, length - from);
+        nulAt_ = nul ? size_t(static_cast<const char*>(nul) - text) : length;
+    }
     size_t start = 0, end = 0;
-    if (separator_.Search(text, length, from, start, end)) {
+    if (separator_.SearchBefore(text, length, from, nulAt_, start, end)) {
         boundary = {start, end, true};
         return true;
     }
-    const void* nul = std::memchr(text + from, 0, length - from);
-    if (!nul)
+    if (nulAt_ >= length)
         return false;
-    start = static_cast<const char*>(nul) - text;
-    boundary = {start, start + 1, false};
+    boundary = {nulAt_, nulAt_ + 1, false};
     return true;
 }
 
@@ -111,6 +114,7 @@ void TRecordLogAnalyzer::DoAnalyze()
             throw ELogAnalyzer(QStringLiteral("Can't read the log: %1").arg(stream.errorString()));
         const size_t length = carried + size_t(got);
         const bool lastPass = got == remaining;
+        nulAt_ = size_t(-1);
 
         size_t position = 0;
         size_t from = 0;
@@ -159,6 +163,9 @@ void TRecordLogAnalyzer::DoAnalyze()
 
 void TExprLogAnalyzer::ProcessRecord(std::string_view record)
 {
+    // A record holds no NUL unless it was cut at the buffer's limit.
+    const size_t found = record.find('\0');
+    const size_t nulAt = found == std::string_view::npos ? record.size() : found;
     size_t position = 0;
     for (int i = 0; i < ColumnCount(); ++i) {
         TExprLogColumn* column = Column(i)->AsExprColumn();
@@ -166,7 +173,7 @@ void TExprLogAnalyzer::ProcessRecord(std::string_view record)
             continue;
         column->ResetMatch();
         size_t start = 0, end = 0;
-        if (column->Expression().Search(record.data(), record.size(), position, start, end)
+        if (column->Expression().SearchBefore(record.data(), record.size(), position, nulAt, start, end)
             && column->TakeMatch(record.substr(start, end - start), record)) {
             position = end;
         } else if (column->Mandatory) {

@@ -94,6 +94,7 @@ private:
 
     TLogRegex separator_;
     int bufferLength_ = DefaultBufferLength;
+    size_t nulAt_ = size_t(-1); // the first NUL at or after the search start
 };
 
 class TGridLogAnalyzer : public TRecordLogAnalyzer {

@@ -40,6 +40,8 @@ public:
     {
         if (word.isEmpty() || text_.size() - pos_ < word.size())
             return false;
+        if (text_[pos_].toCaseFolded() != word[0].toCaseFolded())
+            return false;
         if (text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
             return false;
         pos_ += word.size();
@@ -139,8 +141,6 @@ QChar TLogFormatSettings::WorkstationDecimalSeparator()
 
 bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLogDateTime& result, int currentYear)
 {
-    if (currentYear <= 0)
-        currentYear = QDate::currentDate().year();
     Scanner s(text);
     s.SkipBlanks();
     const qsizetype begin = s.Pos();
@@ -170,6 +170,11 @@ bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLog
     }
     const QChar order = settings.ShortDateFormat.isEmpty() ? QLatin1Char('m')
                                                            : settings.ShortDateFormat[0].toLower();
+    // The current year only where the text leaves it out or shortens it:
+    // asking the clock costs a look at the time zone.
+    const bool needsYear = count == 2 || (count == 3 && digits[order == QLatin1Char('y') ? 0 : 2] <= 2);
+    if (needsYear && currentYear <= 0)
+        currentYear = QDate::currentDate().year();
     int year = currentYear, month = 0, day = 0, yearDigits = 4;
     if (count == 2) {
         if (order == QLatin1Char('d')) {

@@ -29,6 +29,7 @@ TLogRegex::~TLogRegex()
 
 void TLogRegex::Free()
 {
+    jit_ = false;
     pcre2_match_data_free(match_);
     pcre2_code_free(code_);
     pcre2_match_context_free(context_);
@@ -67,26 +68,37 @@ void TLogRegex::SetExpression(const QString& text)
         jitStack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
         if (jitStack_)
             pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+        jit_ = true;
     }
 }
 
 bool TLogRegex::Search(const char* subject, size_t length, size_t start, size_t& matchStart, size_t& matchEnd)
+{
+    if (start > length)
+        return false;
+    const void* nul = std::memchr(subject + start, 0, length - start);
+    const size_t nulAt = nul ? size_t(static_cast<const char*>(nul) - subject) : length;
+    return SearchBefore(subject, length, start, nulAt, matchStart, matchEnd);
+}
+
+bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                             size_t& matchEnd)
 {
     if (!code_)
         throw ELogAnalyzer(error_.isEmpty() ? QStringLiteral("No regular expression given") : error_);
     if (start > length)
         return false;
     // Match starts lie before the first NUL at or after the start.
-    const void* nul = std::memchr(subject + start, 0, length - start);
-    if (nul) {
-        const size_t nulAt = static_cast<const char*>(nul) - subject;
-        if (nulAt == start)
+    if (nulAt < length) {
+        if (nulAt <= start)
             return false;
         pcre2_set_offset_limit(context_, nulAt - 1);
     } else {
         pcre2_set_offset_limit(context_, PCRE2_UNSET);
     }
-    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject), length, start, 0, match_, context_);
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject);
+    const int rc = jit_ ? pcre2_jit_match(code_, bytes, length, start, 0, match_, context_)
+                        : pcre2_match(code_, bytes, length, start, 0, match_, context_);
     if (rc == PCRE2_ERROR_NOMATCH)
         return false;
     if (rc < 0)

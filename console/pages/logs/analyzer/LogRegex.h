@@ -37,6 +37,10 @@ public:
     // Searches subject[0, length) from start; on a match sets its byte
     // range [matchStart, matchEnd).
     bool Search(const char* subject, size_t length, size_t start, size_t& matchStart, size_t& matchEnd);
+    // The same where the caller knows where the first NUL at or after the
+    // start lies (length when there is none), as the record split does.
+    bool SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                      size_t& matchEnd);
 
     // The limits a search runs under: backtracking steps, and the depth of
     // nested backtracking (the interpreter's, or the JIT's stack).
@@ -52,4 +56,5 @@ private:
     pcre2_real_match_data_8* match_ = nullptr;
     pcre2_real_match_context_8* context_ = nullptr;
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
+    bool jit_ = false;
 };
