@@ -170,7 +170,7 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         } else if (it.value().isObject()) {
             text = generatedText(it.value().toObject(), QStringLiteral("%1: %2").arg(where, it.key()));
         } else {
-            fail(QStringLiteral("%1: %2 must be a text, a list of lines or a generated text").arg(where, it.key()));
+            fail(QStringLiteral("%1: %2 must be a text or a list of lines (or a generated text)").arg(where, it.key()));
         }
         QFile f(volume.absolute(rel));
         QByteArray bytes = platform::codepages::toOem(text);

@@ -4,10 +4,13 @@
 #include "console/app/ConsoleCommandLine.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
+#include "console/pages/config/ServerInfoForm.h"
+#include "console/pages/nlm/NlmListForm.h"
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
+#include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Diagnostics.h"
@@ -47,6 +50,9 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // registers for the console is registered here, by name.
     RegisterKlView();
     RegisterConnsPage();
+    RegisterConfigurationPage();
+    RegisterNlmListPage();
+    RegisterLogViewerSubPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();

@@ -14,7 +14,11 @@
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/StatsClient.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -440,3 +444,57 @@ TEST(DevicesTree, MediaObjectsWithTheirTypeNames)
 }
 
 } // namespace
+
+// --- Pictures ------------------------------------------------------------------
+
+namespace {
+
+// The page with its tree beside it, as the main window lays them out.
+QImage Shot(TServerInfoForm& page)
+{
+    QWidget frame;
+    auto* layout = new QHBoxLayout(&frame);
+    QWidget* tree = page.GetPageControl(0);
+    tree->setParent(&frame);
+    tree->show();
+    tree->setFixedWidth(260);
+    layout->addWidget(tree);
+    QWidget* oldParent = page.parentWidget();
+    page.setParent(&frame);
+    layout->addWidget(&page, 1);
+    page.show();
+    frame.resize(1280, 800);
+    frame.show();
+    QCoreApplication::processEvents();
+    const QImage image = frame.grab().toImage();
+    layout->removeWidget(&page);
+    page.setParent(oldParent);
+    tree->setParent(&page);
+    tree->hide();
+    return image;
+}
+
+} // namespace
+
+TEST(ConfigurationPictures, GeneralAndDevicesOfFS1AndLegacy)
+{
+    RegisterConfigurationPage(); // the real General and Devices
+    const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR "/pages");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* server : {"FS1", "LEGACY"}) {
+        PageFixture f(attachDemo(QString::fromLatin1(server)));
+        ASSERT_NE(f.page.CurrentSubPage(), nullptr) << server;
+        auto* general = dynamic_cast<TSrvInfoForm*>(f.page.CurrentSubPage());
+        ASSERT_NE(general, nullptr) << server;
+        EXPECT_EQ(general->Value(QStringLiteral("lbl_ServerName"))->text(), QString::fromLatin1(server));
+        QImage image = Shot(f.page);
+        EXPECT_EQ(image.size(), QSize(1280, 800));
+        EXPECT_TRUE(image.save(QStringLiteral("%1/configuration-%2-general.png").arg(folder, QLatin1String(server))));
+        ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Information\\Devices")));
+        ASSERT_NE(dynamic_cast<TDevForm*>(f.page.CurrentSubPage()), nullptr);
+        image = Shot(f.page);
+        EXPECT_TRUE(image.save(QStringLiteral("%1/configuration-%2-devices.png").arg(folder, QLatin1String(server))));
+    }
+    TConfigSubPages::Unregister(subpage::General);
+    TConfigSubPages::Unregister(subpage::Devices);
+}

@@ -28,6 +28,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -447,3 +449,45 @@ TEST(NlmDialogs, UpperCaseNamesServerListsAndOkOnlyWithText)
 }
 
 } // namespace
+
+// A picture of FS1's modules with their processor shares and the details of
+// one module, as the main window shows the page, under the build folder.
+TEST(NlmPictures, FS1WithProfilingAndDetails)
+{
+    int reads = 0;
+    TNlmListForm::MakePageReader = [&reads] { return std::make_unique<TFixedRows>(&reads); };
+    std::shared_ptr<TKlViewPlugin> shell = TKlViewPlugin::Create();
+    TLogonWindow window;
+    shell->SetMainWindow(&window);
+    {
+        PageFixture f(demo(QStringLiteral("FS1")), shell);
+        TNlmListForm::MakePageReader = nullptr;
+        f.page.ProfileBox()->click();
+        ASSERT_TRUE(f.WaitForList());
+        ASSERT_TRUE(f.page.SelectModule(QStringLiteral("MONITOR.NLM")));
+        f.page.Pages()->setCurrentIndex(1);
+        EXPECT_GT(f.page.TagList()->topLevelItemCount(), 0);
+        QWidget frame;
+        auto* layout = new QHBoxLayout(&frame);
+        QWidget* nav = f.page.GetPageControl(0);
+        nav->setParent(&frame);
+        nav->setFixedWidth(220);
+        nav->show();
+        layout->addWidget(nav);
+        f.page.setParent(&frame);
+        layout->addWidget(&f.page, 1);
+        f.page.show();
+        frame.resize(1280, 800);
+        frame.show();
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR "/pages");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QImage image = frame.grab().toImage();
+        EXPECT_EQ(image.size(), QSize(1280, 800));
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/nlm-FS1-profiled.png")));
+        layout->removeWidget(&f.page);
+        f.page.setParent(nullptr);
+        nav->setParent(&f.page);
+    }
+    shell->SetMainWindow(nullptr);
+}

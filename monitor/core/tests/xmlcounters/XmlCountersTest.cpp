@@ -142,6 +142,13 @@ TEST(XmlCounterValues, RatesNeedTwoStoresAtDifferentTicks)
     EXPECT_EQ(data.Rate(time), -300); // a falling count gives a negative rate
     data.StoreRaw(99); // the forbidden value
     EXPECT_EQ(data.Value(time), -1);
+
+    // Counts near the 64-bit limit: no overflow, just no rate.
+    data.StoreRaw(0);
+    clock.advance(1);
+    data.StoreRaw(9000000000000000000LL);
+    EXPECT_EQ(data.Rate(time), -1);
+    EXPECT_EQ(data.Value(time), -1); // above the largest value reported
 }
 
 // Definitions over files the tests write on FS1.
