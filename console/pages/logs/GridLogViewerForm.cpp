@@ -296,6 +296,8 @@ void TGridLogViewerForm::FitColumns()
 {
     if (autoWidth_->isChecked())
         return;
+    // The rows just taken in are laid out first, so that they count.
+    grid_->doItemsLayout();
     for (int column = 0; column < model_->columnCount(); ++column)
         if (grid_->IsColumnVisible(column))
             grid_->resizeColumnToContents(column);
