@@ -98,6 +98,28 @@ NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QStri
     });
 }
 
+NWCCODE GetConnectionUsage(ConnHandle handle, std::uint16_t connNumber, ConnectionUsage& usage)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber);
+    return request(Cal, Role::ConnectionUsage, w, [&](wire::Reader& r) {
+        ConnectionUsage u;
+        u.status = r.u16();
+        QByteArray time = r.bytes();
+        std::memcpy(u.loginTime, time.constData(), std::min<qsizetype>(time.size(), sizeof u.loginTime));
+        u.fileLockCount = r.u32();
+        u.recordLockCount = r.u32();
+        u.bytesRead = r.u32();
+        u.bytesRead |= quint64(r.u16()) << 32;
+        u.bytesWritten = r.u32();
+        u.bytesWritten |= quint64(r.u16()) << 32;
+        u.requests = r.u32();
+        u.connType = r.u16();
+        u.userName = r.name();
+        usage = u;
+    });
+}
+
 NWCCODE GetConnListFromObject(ConnHandle handle, std::uint32_t objectId, std::uint16_t max,
                               QList<std::uint32_t>& numbers)
 {
@@ -287,6 +309,13 @@ NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targets
             counts << r.u16();
         targetsPerCall = counts;
     });
+}
+
+NWCCODE SimReassignConnection(const QString& server, std::uint32_t connNumber, const QString& user)
+{
+    wire::Writer w;
+    w.name(server).u32(connNumber).name(user);
+    return request(Cal, Role::SimReassignConn, w, [](wire::Reader&) {});
 }
 
 NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access, std::uint8_t lockType,

@@ -103,6 +103,9 @@ enum class Role : std::uint16_t {
     ReadPropertyValue = 0x091B,
     // The server's information record (its clock is ServerDateTime below).
     ServerInformation = 0x091C,
+    // The file-server-environment record of a connection: status, login
+    // time, lock counts, traffic totals, requests
+    ConnectionUsage = 0x091E,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
@@ -120,6 +123,8 @@ enum class Role : std::uint16_t {
     SimConnInbox = 0x0AF2,
     SimBroadcastLog = 0x0AF3,
     SimOpenFile = 0x0AF4,
+    // Gives a connection number to another user between two scans
+    SimReassignConn = 0x0AF5,
 
     // Server management, modules and the NCP-extension registry. The
     // NCP-extension cache looks services up with NcpExtensionLookup; agent
