@@ -530,9 +530,11 @@ void TConnsForm::OnScanComplete()
 
 void TConnsForm::Print(QObject*)
 {
+    // Laid out now: the preview lays out later, when this report is gone.
     TReport report;
     BuildGridReport(report, *connView_->Grid(), {QString(), QStringLiteral("List of Connections"), ServerName()});
-    TReportPreview::Open(report, this);
+    const TReportDocument doc = LayOutReport(report);
+    TReportPreview::Open([doc] { return doc; }, this);
 }
 
 bool TConnsForm::PrintToPdf(const QString& fileName)
