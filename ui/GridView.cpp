@@ -131,7 +131,19 @@ void TGridView::SetFooterVisible(bool on)
 
 QString TGridView::FooterText(int column) const
 {
+    const auto format = footerFormats_.find(column);
+    if (format != footerFormats_.end())
+        return format->second(groups_->TotalSummary(column));
     return TGridGroupModel::SummaryText(groups_->TotalSummary(column));
+}
+
+void TGridView::SetFooterFormat(int column, std::function<QString(const QVariant& summary)> format)
+{
+    if (format)
+        footerFormats_[column] = std::move(format);
+    else
+        footerFormats_.erase(column);
+    footer_->update();
 }
 
 void TGridView::SetBarColumn(int column, double maximum)

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QTreeView>
 
+#include <functional>
 #include <map>
 
 class TGridBarDelegate;
@@ -60,6 +61,9 @@ public:
     void SetFooterVisible(bool on);
     // The footer's text for the column; empty without a summary.
     QString FooterText(int column) const;
+    // Shows the column's total summary through format (the raw summary in,
+    // the text out) instead of as a plain number; empty restores that.
+    void SetFooterFormat(int column, std::function<QString(const QVariant& summary)> format);
     // Bars for the column's values against maximum; 0 or less removes them.
     void SetBarColumn(int column, double maximum = 100.0);
     double BarMaximum(int column) const;
@@ -121,6 +125,7 @@ private:
     Footer* footer_;
     bool footerVisible_ = true;
     std::map<int, TGridBarDelegate*> bars_;
+    std::map<int, std::function<QString(const QVariant&)>> footerFormats_;
     QString searchText_;
     bool searching_ = false;
     QList<int> unchoosable_;

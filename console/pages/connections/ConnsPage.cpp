@@ -4,6 +4,7 @@
 #include "console/pages/connections/DiskLimitsDlg.h"
 #include "console/pages/connections/NWConnView.h"
 #include "console/pages/connections/RadioGroup.h"
+#include "console/pages/nlm/AddObjChartDlg.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageDescriptors.h"
@@ -14,6 +15,7 @@
 #include "console/pages/connections/ConnAgent.h"
 #include "netware/ConnectionActions.h"
 #include "netware/FileLocks.h"
+#include "netware/NDSObjects.h"
 #include "netware/OpenFiles.h"
 #include "netware/Volumes.h"
 #include "console/shell/parts/ListViewLines.h"
@@ -346,9 +348,11 @@ void TConnsForm::BuildActions()
     });
     add("ShowUserInfo", QStringLiteral("Show User Information..."),
         [this] { TUserInfoForm::ShowUserInfo(ConnRefValue(), details_.objectId); });
-    // The monitor chart dialog of the configuration pages is not part of
-    // this console yet.
-    add("TrackUser", QStringLiteral("Track User on Monitor Chart..."), [] {})->setEnabled(false);
+    add("TrackUser", QStringLiteral("Track User on Monitor Chart..."), [this] {
+        const QString name = GetObjectFullNameByRef(ConnRefValue(), details_.objectId);
+        AddObjectCharts(this, Shell().get(), QStringLiteral("Add monitor charts for %1").arg(name),
+                        QStringLiteral("User"), name);
+    });
     QAction* activity = add("AConnActivity", QStringLiteral("Current Activity"), [this] { statsType_->SetItemIndex(StatsActivity); });
     QAction* summary = add("AConnStats", QStringLiteral("Summary"), [this] { statsType_->SetItemIndex(StatsSummary); });
     activity->setCheckable(true);
@@ -530,9 +534,11 @@ void TConnsForm::OnScanComplete()
 
 void TConnsForm::Print(QObject*)
 {
+    // Laid out now: the preview lays out later, when this report is gone.
     TReport report;
     BuildGridReport(report, *connView_->Grid(), {QString(), QStringLiteral("List of Connections"), ServerName()});
-    TReportPreview::Open(report, this);
+    const TReportDocument doc = LayOutReport(report);
+    TReportPreview::Open([doc] { return doc; }, this);
 }
 
 bool TConnsForm::PrintToPdf(const QString& fileName)
@@ -615,6 +621,7 @@ void TConnsForm::UpdateActions()
     const bool object = details_.valid && details_.objectId != 0;
     Action("aDiskSpaceLimit")->setEnabled(object);
     Action("ShowUserInfo")->setEnabled(object);
+    Action("TrackUser")->setEnabled(object);
 }
 
 QStringList TConnsForm::Targets(bool& usersMode)

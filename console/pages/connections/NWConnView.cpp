@@ -52,6 +52,14 @@ TNWConnView::TNWConnView(QWidget* parent)
     grid_->SetSummary(conncol::BytesReadPerSec, TSummaryKind::Sum);
     grid_->SetSummary(conncol::BytesWritePerSec, TSummaryKind::Sum);
     grid_->SetSummary(conncol::requestsPerSec, TSummaryKind::Sum);
+    grid_->SetSummary(conncol::ObjectName, TSummaryKind::Count);
+    grid_->SetFooterFormat(conncol::ConnNo, [](const QVariant&) { return QStringLiteral("Total"); });
+    grid_->SetFooterFormat(conncol::ObjectName,
+                           [](const QVariant& count) { return QStringLiteral("%1 Connections").arg(count.toInt()); });
+    for (int column : {conncol::BytesReadPerSec, conncol::BytesWritePerSec})
+        grid_->SetFooterFormat(column, [column](const QVariant& sum) {
+            return TNWConnObjList::DisplayText(column, sum.toLongLong());
+        });
     grid_->SortBy(conncol::Inactive, Qt::AscendingOrder);
     grid_->setColumnWidth(conncol::ConnNo, 70);
 

@@ -176,6 +176,8 @@ TEST(ConnList, FindWrapsAroundToTheFocusedRow)
     view.show();
     ApplyScan(*view.List(), {Record(1, "ADMIN", 1), Record(2, "JSMITH", 2), Record(3, "MADMIN", 3),
                              Record(4, "GUEST", 4)});
+    EXPECT_EQ(view.Grid()->FooterText(conncol::ConnNo), "Total");
+    EXPECT_EQ(view.Grid()->FooterText(conncol::ObjectName), "4 Connections");
     // Rows are searched in the list's order.
     EXPECT_TRUE(view.FindText("ADMIN", false));
     EXPECT_EQ(view.Selected()->ConnNo, 1);

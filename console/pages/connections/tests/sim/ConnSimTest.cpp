@@ -4,6 +4,7 @@
 // and its printed list; the message windows of the shell.
 #include "../ConnTestSupport.h"
 
+#include "console/pages/connections/ConnDialogs.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/DiskLimitsDlg.h"
 #include "console/pages/connections/NWConnView.h"
@@ -176,11 +177,15 @@ TEST(ConnSim, LibraryRoadGivesTheSameRows)
 
 TEST(ConnSim, LibraryRoadServesABinderyLoginToo)
 {
-    // LEGACY runs NetWare 3.12 without the agent; the workstation is logged
-    // in there as the bindery's SUPERVISOR, not through the directory.
+    // LEGACY runs NetWare 3.12; the workstation is logged in there as the
+    // bindery's SUPERVISOR, not through the directory. The agent's scan
+    // switched off, the walk through the client library lists it all the
+    // same.
     const ConnRef legacy = FindConnRefByServer("LEGACY", true);
     ASSERT_NE(legacy, 0u);
+    nwswitches::scanConnectionsThroughAgent = false;
     const TConnScanResult result = TNWConnScanner::Scan(legacy, "LEGACY", false);
+    nwswitches::scanConnectionsThroughAgent = true;
     EXPECT_FALSE(result.usedAgent);
     ASSERT_FALSE(result.records.isEmpty());
     bool supervisor = false;
@@ -315,6 +320,22 @@ TEST(ConnSim, MessageDialog)
     dlg.SearchField()->setText("zzz");
     EXPECT_FALSE(dlg.Find());
     EXPECT_EQ(dlg.SearchField()->text(), "zzz");
+}
+
+TEST(ConnSim, OneUserWindowPerName)
+{
+    const ConnRef fs1 = FindConnRefByServer("FS1", true);
+    const std::uint32_t admin = GetObjectIDByRef(fs1, "admin.corp");
+    ASSERT_NE(admin, 0u);
+    TUserInfoForm* first = TUserInfoForm::ShowUserInfo(fs1, admin);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->windowTitle().isEmpty());
+    EXPECT_EQ(TUserInfoForm::ShowUserInfo(fs1, admin), first);
+    EXPECT_EQ(TUserInfoForm::OpenCount(), 1);
+    EXPECT_EQ(TUserInfoForm::Find(first->windowTitle().toUpper()), first);
+    first->close(); // frees it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TUserInfoForm::OpenCount(), 0);
 }
 
 TEST(ConnSim, DiskLimitsOfAnUnknownName)
