@@ -39,6 +39,8 @@ private:
                             Session& session);
     std::int32_t testRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     std::int32_t scanBindery(Server& server, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t setRole(Server& server, const WorkstationConnection& conn, std::uint16_t role, nwwire::Reader& args,
+                         nwwire::Writer& out);
 
     std::unique_ptr<ServerFiles> files_;
     QMap<QString, ServiceHandler> services_;
