@@ -13,6 +13,7 @@
 #include "ui/SendExportData.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
