@@ -84,6 +84,7 @@ TSetForm::TSetForm(QWidget* owner, IKLShell* shell) : TConfigSubPage(owner), she
     header_->setMinimumSectionSize(160);
     header_->resizeSection(0, 456);
     header_->setStretchLastSection(true);
+    header_->setFixedHeight(header_->sizeHint().height());
 
     list_ = new TSetList(this);
     list_->SetHeader(header_);
@@ -121,6 +122,8 @@ TSetForm::TSetForm(QWidget* owner, IKLShell* shell) : TConfigSubPage(owner), she
     splitter->addWidget(top);
     splitter->addWidget(infoPanel);
     splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 90});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar_);

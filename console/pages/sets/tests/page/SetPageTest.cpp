@@ -312,13 +312,16 @@ TEST_F(SetPage, ParametersInTheFilesAreColoured)
     EXPECT_EQ(form->ParamList()->NameColor(*list().Cmd(list().RowOfName("Minimum Packet Receive Buffers"))),
               TSetForm::StartupColor());
     EXPECT_FALSE(form->ParamList()->NameColor(*list().Cmd(list().RowOfName("Maximum File Locks Per Connection"))).isValid());
-    select("Default Time Server Type");
+    // One category with a row of each file.
+    WriteSetLineToNcf(ref, AutoexecNcfPath(ref), "set Maximum Packet Receive Buffers", "5000", false, false);
+    form->Load(int(ref), "Communications");
+    select("Enable IPX Checksums");
     form->SelectRow(list().currentRow());
     QApplication::processEvents();
-    QImage shot = form->grab().toImage();
     QDir().mkpath(KAL_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(KAL_SCREENSHOT_DIR "/parameters.png"));
-    // Blue and green text are on the picture.
+    EXPECT_TRUE(form->grab().save(KAL_SCREENSHOT_DIR "/parameters.png"));
+    // Blue and green names are in the list.
+    QImage shot = list().viewport()->grab().toImage();
     bool blue = false, green = false;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
