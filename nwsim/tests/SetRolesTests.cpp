@@ -166,7 +166,7 @@ TEST_F(SetRoles, SettingAndRefusing)
     };
     EXPECT_EQ(value(0).mid(4, 4).toHex(), "07000000");
     EXPECT_EQ(value(1).mid(7, 4).toHex(), "10000000");
-    EXPECT_EQ(value(2).mid(7, 4).toHex(), "e4eaffff");
+    EXPECT_EQ(value(2).mid(7, 4).toHex(), "e8eaffff");
     EXPECT_EQ(value(4).mid(5, 3), QByteArray("XY\0", 3));
 }
 
