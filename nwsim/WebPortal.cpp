@@ -1,5 +1,6 @@
 #include "nwsim/WebPortal.h"
 
+#include "nwsim/PublishedFiles.h"
 #include "nwsim/SimState.h"
 #include "platform/PeerCredentials.h"
 
@@ -51,6 +52,7 @@ QByteArray reason(int status)
     case 405: return "Method Not Allowed";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     }
     return "Error";
 }
@@ -67,6 +69,17 @@ QStringList moduleNames(const Server& server)
     for (const SimNlm& m : server.system.nlms.loaded())
         names << m.fileName;
     return names;
+}
+
+// "/VolumeStatus/<vol>/INVENTORY1" (any case): the volume; else empty.
+QString inventoryVolume(const QString& path)
+{
+    const QStringList parts = path.split(u'/');
+    if (parts.size() != 4 || !parts[0].isEmpty() ||
+        parts[1].compare(QLatin1String("VolumeStatus"), Qt::CaseInsensitive) != 0 ||
+        parts[3].compare(QLatin1String("INVENTORY1"), Qt::CaseInsensitive) != 0)
+        return {};
+    return parts[2];
 }
 
 } // namespace
@@ -300,6 +313,11 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
         send(link, 302, {}, "Location: " + to + "\r\n");
         return;
     }
+    // A NetWare server's portal is its PORTAL.NLM: unloaded, nothing answers.
+    if (!server->oes && !server->system.nlms.findLoaded(QStringLiteral("PORTAL.NLM"))) {
+        send(link, 503, errorPage(503));
+        return;
+    }
     if (method != "GET") {
         send(link, 405, errorPage(405), "Allow: GET\r\n");
         return;
@@ -322,6 +340,16 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
             status = 404;
     } else if (path.compare(QLatin1String("/DebugInfo/N"), Qt::CaseInsensitive) == 0) {
         body = executedNlmPage(server->name, moduleNames(*server), now);
+    } else if (const QString volume = inventoryVolume(path); !volume.isEmpty()) {
+        // A portal that fails its pages does no inventory either.
+        const PortalFault fault = server->portal.fault;
+        if (fault == PortalFault::None || fault == PortalFault::Slow) {
+            if (published_ && published_->writeInventory(server->name, volume))
+                body = "<HTML><BODY><H2>Inventory of volume " + volume.toHtmlEscaped().toUtf8() +
+                       " finished</H2></BODY></HTML>\n";
+            else
+                status = 404;
+        }
     } else {
         status = 404;
     }

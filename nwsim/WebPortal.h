@@ -1,8 +1,8 @@
 #pragma once
 // The web portal of the simulated servers: for every server whose scenario
 // gives a "portal", an HTTP and (with a certificate) an HTTPS listener on
-// 127.0.0.1 that serve the health page, its detail pages and the NLM load
-// page to users of the server's tree (basic authentication against the
+// 127.0.0.1 that serve the health page, its detail pages, the NLM load
+// page and the volume inventory request to users of the server's tree (basic authentication against the
 // directory's passwords). The server's directory object is pointed at the
 // ports actually taken. See nwsim/README.md, "Web portal".
 #include <QList>
@@ -17,6 +17,7 @@ class QTcpSocket;
 namespace nwsim {
 
 class SimState;
+class PublishedFiles;
 
 class WebPortal : public QObject {
 public:
@@ -36,6 +37,9 @@ public:
         quint16 https = 0; // 0: not served
     };
     const QList<Ports>& ports() const { return ports_; }
+    // Where "/VolumeStatus/<vol>/INVENTORY1" writes the inventory (none:
+    // the page answers 404).
+    void setPublishedFiles(PublishedFiles* files) { published_ = files; }
 
 private:
     struct Listener;
@@ -50,6 +54,7 @@ private:
 
     SimState& state_;
     bool testControl_;
+    PublishedFiles* published_ = nullptr;
     QList<Ports> ports_;
     std::vector<std::unique_ptr<Listener>> listeners_;
 };

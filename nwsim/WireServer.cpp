@@ -85,6 +85,7 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
       account_(accountOf(geteuid())), processes_(std::make_unique<RemoteProcessModule>(state))
 {
     auto volumes = std::make_shared<VolumeStore>(state_);
+    volumes_ = volumes;
     auto system = std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes));
     system->setServiceHandler(QLatin1String(RemoteProcessModule::ServiceName),
                               [processes = processes_.get()](Server& server, const WorkstationConnection& caller,

@@ -23,6 +23,8 @@ class QTcpSocket;
 
 namespace nwsim {
 
+class VolumeStore;
+
 class RemoteProcessModule;
 
 struct WireOptions {
@@ -56,9 +58,12 @@ public:
     // Listens on 127.0.0.1:port (0: any free port); false on failure.
     bool listen(quint16 port);
     quint16 port() const;
+    // The volumes of all servers, shared with the portal's published files.
+    std::shared_ptr<VolumeStore> volumes() const { return volumes_; }
     QString errorString() const;
 
 private:
+    std::shared_ptr<VolumeStore> volumes_;
     struct Link;
 
     void accept();

@@ -4,6 +4,10 @@
 #include "console/app/ConsoleCommandLine.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
+#include "console/pages/config/ServerInfoForm.h"
+#include "console/pages/nlm/NlmListForm.h"
+#include "console/performance/counters/CounterSourceHooks.h"
+#include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
@@ -43,10 +47,18 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
+    RegisterConfigurationPage();
+    RegisterNlmListPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    // The XML counter source and the server instance lists behind the
+    // NetWare counter source, for the whole run.
+    struct CounterSourcesScope {
+        CounterSourcesScope() { StartCounterSources(GetStatsInstances); }
+        ~CounterSourcesScope() { StopCounterSources(); }
+    } counterSources;
 
     TAnimations animations;
     auto window = std::make_unique<TKLMainForm>(commandLine, animations);

@@ -3,6 +3,7 @@
 // whether the scenario's servers answer.
 #include "ServerCheck.h"
 #include "nwsim/SimState.h"
+#include "nwsim/PublishedFiles.h"
 #include "nwsim/WebPortal.h"
 #include "nwsim/WireServer.h"
 #include "platform/Paths.h"
@@ -107,7 +108,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "nwsim: cannot listen: %s\n", qPrintable(server.errorString()));
             return 1;
         }
+        // The XML files the NetWare servers publish on their volumes.
+        nwsim::PublishedFiles published(state, server.volumes());
+        published.start();
         nwsim::WebPortal portal(state, options.testControl);
+        portal.setPublishedFiles(&published);
         QString portalError;
         if (parser.isSet(portalOn) && !portal.start(parser.value(portalCert), parser.value(portalKey), portalError)) {
             std::fprintf(stderr, "nwsim: %s\n", qPrintable(portalError));

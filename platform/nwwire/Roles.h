@@ -152,6 +152,19 @@ enum class Role : std::uint16_t {
     NcpExtensionList = 0x072E,
     ConnUsageStats = 0x072F,
 
+    // What the server tells of itself: its description (name, version,
+    // SFT and TTS levels), serial number, login status, its clock (read and
+    // set), the media manager's objects, and a module's resource tags.
+    FileServerDescription = 0x0730,
+    NetworkSerialNumber = 0x0731,
+    LoginStatus = 0x0732,
+    ServerDateTime = 0x0733,
+    SetServerDateTime = 0x0734,
+    MediaObjectList = 0x0735,
+    MediaChildList = 0x0736,
+    MediaObjectInfo = 0x0737,
+    NlmResourceTags = 0x0738,
+
     // SET parameters (servers from 4.10): the category and parameter
     // enumerations by sequence number, and setting a value by name
     SetCategoryScan = 0x0740,

@@ -48,13 +48,14 @@ ConnRef addServer(const QJsonObject& s)
     return ref;
 }
 
-// A 4.00 server with the agent: every SET operation goes through it.
+// The demo's 4.00 server with the agent: every SET operation goes
+// through it.
 ConnRef old4()
 {
     static ConnRef ref = [] {
-        QJsonObject s = server("OLD4", "4.00", "10.0.0.40");
-        s.insert("addNlms", QJsonArray{"KLAGENT.NLM"});
-        return addServer(s);
+        ConnRef r = 0;
+        EXPECT_EQ(nwclient::AttachToServer("OLD4", "SUPERVISOR", r), 0);
+        return r;
     }();
     return ref;
 }

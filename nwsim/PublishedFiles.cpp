@@ -1,0 +1,200 @@
+#include "nwsim/PublishedFiles.h"
+
+#include "nwsim/SimState.h"
+#include "nwsim/Volume.h"
+#include "nwsim/VolumeServerFiles.h"
+#include "nwsim/VolumeStore.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QTimer>
+
+#include <cmath>
+
+namespace nwsim {
+
+const char* const ServerStatsPath = "SYS:SYSTEM\\KLSTATS\\server_stats.xml";
+const char* const VolumeListPath = "SYS:SYSTEM\\KLSTATS\\volumes.xml";
+
+namespace {
+
+// A stable number per server, so two servers' figures differ.
+quint32 seedOf(const QString& name)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : name) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// A value that swings around base with the time.
+qint64 swing(qint64 base, qint64 amplitude, qint64 seconds, int period, quint32 seed)
+{
+    const double phase = double((seconds + seed % 97) % period) / period * 6.283185307179586;
+    return base + qint64(std::lround(amplitude * std::sin(phase)));
+}
+
+QByteArray escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+bool publishes(const Server& server)
+{
+    if (server.oes)
+        return false;
+    for (const VolumeConfig& v : server.volumes)
+        if (v.name.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString volumeInventoryPath(const QString& volume)
+{
+    return volume.toUpper() + QStringLiteral(":Volume_Inventory.xml");
+}
+
+QByteArray padLikeServer(const QByteArray& text)
+{
+    const qsizetype size = (text.size() / 4096 + 1) * 4096;
+    return text + QByteArray(size - text.size(), '\0');
+}
+
+QByteArray serverStatsXml(const Server& server, qint64 seconds)
+{
+    const quint32 seed = seedOf(server.name);
+    const qint64 up = seconds % 100000000;
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    x += "<stats server=\"" + escaped(server.name) + "\" time=\"" + QByteArray::number(seconds) + "\">\r\n";
+    x += "  <server>\r\n";
+    // Counts that only grow: rates follow from two reads.
+    x += "    <requests>" + QByteArray::number(qint64(seed % 100000) + up * 37) + "</requests>\r\n";
+    x += "    <bytesread>" + QByteArray::number(qint64(seed % 1000000) * 1024 + up * 52000) + "</bytesread>\r\n";
+    x += "    <cachebytes>" + QByteArray::number(swing(512 * 1024 * 1024, 64 * 1024 * 1024, seconds, 120, seed)) +
+         "</cachebytes>\r\n";
+    x += "    <openfiles>" + QByteArray::number(swing(40, 15, seconds, 60, seed)) + "</openfiles>\r\n";
+    // The server writes 4294967295 while it has not counted yet: every
+    // third minute here.
+    const bool counted = (seconds / 60) % 3 != 0;
+    x += "    <abendedthreads>" + (counted ? QByteArray::number(qint64(seed % 3)) : QByteArray("4294967295")) +
+         "</abendedthreads>\r\n";
+    x += "    <utilization>" + QByteArray::number(swing(35, 20, seconds, 90, seed)) + " %</utilization>\r\n";
+    x += "  </server>\r\n";
+    x += "  <queues>\r\n";
+    int n = 0;
+    for (const char* queue : {"Disk", "Network", "Print"}) {
+        ++n;
+        x += "    <queue name=\"" + QByteArray(queue) + "\">";
+        x += "<waiting>" + QByteArray::number(std::max<qint64>(0, swing(4 * n, 4 * n, seconds, 30 + n * 10, seed))) +
+             "</waiting>";
+        x += "<processed>" + QByteArray::number(up * 11 * n) + "</processed>";
+        x += "</queue>\r\n";
+    }
+    x += "  </queues>\r\n";
+    x += "</stats>\r\n";
+    return x;
+}
+
+QByteArray volumeListXml(const Server& server, qint64 seconds)
+{
+    const quint32 seed = seedOf(server.name);
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    x += "<volumes server=\"" + escaped(server.name) + "\">\r\n";
+    // Not in volume order: readers sort the names themselves.
+    QList<VolumeConfig> volumes = server.volumes;
+    std::reverse(volumes.begin(), volumes.end());
+    for (const VolumeConfig& v : volumes) {
+        if (!v.mounted)
+            continue;
+        const qint64 sizeKB = qint64(v.sizeMB) * 1024;
+        const qint64 usedKB = std::min(sizeKB, qint64(v.usedMB) * 1024 + swing(20480, 10240, seconds, 80, seed));
+        x += "  <volume name=\"" + escaped(v.name) + "\">";
+        x += "<sizekb>" + QByteArray::number(sizeKB) + "</sizekb>";
+        x += "<usedkb>" + QByteArray::number(usedKB) + "</usedkb>";
+        x += "<freekb>" + QByteArray::number(sizeKB - usedKB) + "</freekb>";
+        x += "</volume>\r\n";
+    }
+    x += "</volumes>\r\n";
+    return x;
+}
+
+PublishedFiles::PublishedFiles(SimState& state, std::shared_ptr<VolumeStore> volumes, QObject* parent)
+    : QObject(parent), state_(state), volumes_(volumes), files_(std::make_unique<VolumeServerFiles>(volumes))
+{
+}
+
+PublishedFiles::~PublishedFiles() = default;
+
+void PublishedFiles::start(int periodMs)
+{
+    writeAll();
+    if (!timer_) {
+        timer_ = new QTimer(this);
+        connect(timer_, &QTimer::timeout, this, [this] { writeAll(); });
+    }
+    timer_->start(periodMs);
+}
+
+void PublishedFiles::writeAll()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (Server& server : state_.servers()) {
+        if (!publishes(server))
+            continue;
+        files_->write(server, QString::fromLatin1(ServerStatsPath), padLikeServer(serverStatsXml(server, now)));
+        files_->write(server, QString::fromLatin1(VolumeListPath), padLikeServer(volumeListXml(server, now)));
+    }
+}
+
+bool PublishedFiles::writeInventory(const QString& serverName, const QString& volumeName)
+{
+    Server* server = state_.findServer(serverName);
+    if (!server)
+        return false;
+    Volume* volume = volumes_->findMounted(server->name, volumeName);
+    if (!volume)
+        return false;
+    qint64 files = 0, folders = 0, bytes = 0;
+    QMap<QString, std::pair<qint64, qint64>> byExtension; // files, bytes
+    const QString inventoryName = QStringLiteral("Volume_Inventory");
+    QDirIterator it(volume->folder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        if (info.isDir()) {
+            ++folders;
+            continue;
+        }
+        if (info.completeBaseName().compare(inventoryName, Qt::CaseInsensitive) == 0)
+            continue; // the inventory does not count itself
+        ++files;
+        bytes += info.size();
+        auto& e = byExtension[info.suffix().toUpper()];
+        ++e.first;
+        e.second += info.size();
+    }
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    x += "<inventory server=\"" + escaped(server->name) + "\" volume=\"" + escaped(volume->name()) +
+         "\" generated=\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\">\r\n";
+    x += "  <totals><files>" + QByteArray::number(files) + "</files><directories>" + QByteArray::number(folders) +
+         "</directories><bytes>" + QByteArray::number(bytes) + "</bytes></totals>\r\n";
+    x += "  <extensions>\r\n";
+    for (auto e = byExtension.cbegin(); e != byExtension.cend(); ++e)
+        x += "    <extension name=\"" + escaped(e.key().isEmpty() ? QStringLiteral("(none)") : e.key()) +
+             "\"><files>" + QByteArray::number(e->first) + "</files><bytes>" + QByteArray::number(e->second) +
+             "</bytes></extension>\r\n";
+    x += "  </extensions>\r\n";
+    x += "</inventory>\r\n";
+    return files_->write(*server, volumeInventoryPath(volume->name()), padLikeServer(x));
+}
+
+} // namespace nwsim
