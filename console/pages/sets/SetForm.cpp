@@ -460,7 +460,20 @@ void TSetForm::Export(bool sendTo)
     }
 }
 
-void RegisterSetSubPage(IKLShell* shell)
+void TSetForm::showEvent(QShowEvent* event)
 {
-    TConfigSubPages::Register(subpage::Parameters, [shell](QWidget* owner) { return new TSetForm(owner, shell); });
+    PageShown();
+    TConfigSubPage::showEvent(event);
+}
+
+void RegisterSetSubPage(std::function<QString(ConnRef, QWidget* owner)> binderyContext)
+{
+    TConfigSubPages::Register(subpage::Parameters, [binderyContext](QWidget* owner) {
+        auto* form = new TSetForm(owner);
+        if (binderyContext)
+            form->ChangeBinderyContext = [form, binderyContext](ConnRef ref) {
+                return binderyContext(ref, form->window());
+            };
+        return form;
+    });
 }

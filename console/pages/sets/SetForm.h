@@ -76,6 +76,9 @@ public:
     static QColor AutoexecColor() { return Qt::blue; }
     static QColor StartupColor() { return Qt::darkGreen; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void SaveAfterChange(const TSetCmd& cmd, bool explicitSave);
     void WriteToNcf(const TSetCmd& cmd, bool toStartup, bool explicitSave);
@@ -101,5 +104,6 @@ private:
     TSendExportData* send_;
 };
 
-// Registers the sub-page's factory under subpage::Parameters.
-void RegisterSetSubPage(IKLShell* shell);
+// Registers the sub-page's factory under subpage::Parameters; the pages
+// it makes run the bindery context dialog through binderyContext.
+void RegisterSetSubPage(std::function<QString(ConnRef, QWidget* owner)> binderyContext);

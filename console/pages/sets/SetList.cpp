@@ -281,12 +281,15 @@ void TSetList::SetEditing(bool start)
         return;
     editRow_ = row;
     accepted_ = false;
-    editor_ = MakeEditor(*Cmd(row));
-    editor_->setGeometry(ValueRect(row));
+    QWidget* editor = MakeEditor(*Cmd(row));
+    editor_ = editor;
+    editor->setGeometry(ValueRect(row));
     clearSelection();
-    editor_->show();
-    editor_->setFocus(Qt::OtherFocusReason);
-    Q_EMIT Editing(editor_);
+    if (!editor_) // closed while it was placed (a relayout of the list)
+        return;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    Q_EMIT Editing(editor);
     if (auto* combo = qobject_cast<QComboBox*>(editor_.data()); combo && OpenDropDowns)
         combo->showPopup();
 }

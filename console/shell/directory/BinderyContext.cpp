@@ -3,7 +3,10 @@
 #include "console/pages/sets/NcfSetLines.h"
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/SetBindCtxDlg.h"
+#include "foundation/Exception.h"
 #include "netware/ServerPaths.h"
+
+#include <QMessageBox>
 
 QString ChangeBinderyContext(ConnRef ref, QWidget* owner, const TBinderyDialogRun& run)
 {
@@ -18,8 +21,14 @@ QString ChangeBinderyContext(ConnRef ref, QWidget* owner, const TBinderyDialogRu
         return {}; // cancelled: nothing changes
     cmd->SetValueText(context);
     ApplySetParameter(*cmd, ref);
-    if (dialog.SaveInAutoexec())
-        WriteSetLineToNcf(ref, GetUNCPathByRef(ref, QStringLiteral("SYS:SYSTEM\\AUTOEXEC.NCF")),
-                          QStringLiteral("Set Bindery Context"), cmd->ValueText, false, false);
+    if (dialog.SaveInAutoexec()) {
+        try {
+            WriteSetLineToNcf(ref, GetUNCPathByRef(ref, QStringLiteral("SYS:SYSTEM\\AUTOEXEC.NCF")),
+                              QStringLiteral("Set Bindery Context"), cmd->ValueText, false, false);
+        } catch (const Exception& e) {
+            // The server has the new context; only the file stays behind.
+            QMessageBox::critical(owner, QStringLiteral("Change bindery context"), e.message());
+        }
+    }
     return context;
 }
