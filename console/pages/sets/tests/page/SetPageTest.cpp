@@ -170,10 +170,12 @@ TEST_F(SetPage, OnlyEnterApplies)
     QApplication::processEvents();
     EXPECT_EQ(valueOnServer("Maximum Record Locks Per Connection"), "500");
     // A value the server refuses is reported; the row keeps its value.
+    const QString type = valueOnServer("Default Time Server Type");
     editor = edit("Default Time Server Type", "MUCH TOO LONG A TYPE");
     enter(editor);
     EXPECT_EQ(errors.value(0), "Unable to change this parameter");
-    EXPECT_EQ(list().Cmd(list().RowOfName("Default Time Server Type"))->ValueText, "SINGLE");
+    EXPECT_EQ(list().Cmd(list().RowOfName("Default Time Server Type"))->ValueText, type);
+    EXPECT_EQ(valueOnServer("Default Time Server Type"), type);
 }
 
 TEST_F(SetPage, AnAllowedValueSendsItsNumber)
