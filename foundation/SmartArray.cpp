@@ -160,6 +160,23 @@ void TSmartArray::ChangeKind(TElementKind kind)
     kind_ = kind;
 }
 
+void TSmartArray::MoveDown(qint32 index, qint32 count)
+{
+    if (count <= 0 || kind_ == TElementKind::None)
+        return;
+    const size_t width = size_t(ElementWidth());
+    std::uint8_t* p = storage_.data() + size_t(index) * width;
+    std::memmove(p, p + width, size_t(count) * width);
+}
+
+void TSmartArray::AssignArray(const TSmartArray& source)
+{
+    storage_ = source.storage_;
+    kind_ = source.kind_;
+    autoWiden_ = source.autoWiden_;
+    noneCount_ = source.noneCount_;
+}
+
 void TSmartArray::SaveArray(QIODevice& stream) const
 {
     const quint8 kind = quint8(kind_);
@@ -224,6 +241,23 @@ void TDynSmartArray::Add(qint64 value)
         SetLength(Length() + std::max(growthStep_, 1));
     SetItem(usedCount_, value);
     ++usedCount_;
+}
+
+void TDynSmartArray::DeleteAt(qint32 index)
+{
+    if (index < 0 || index >= usedCount_)
+        throw ESmartArrayError(QStringLiteral("Smart array index out of bounds (%1)").arg(index));
+    --usedCount_;
+    MoveDown(index, usedCount_ - index);
+}
+
+void TDynSmartArray::Assign(const TDynSmartArray& source)
+{
+    if (&source == this)
+        return;
+    TSmartArray::AssignArray(source);
+    usedCount_ = source.usedCount_;
+    growthStep_ = source.growthStep_;
 }
 
 void TDynSmartArray::SaveToStream(QIODevice& stream) const

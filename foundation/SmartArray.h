@@ -60,6 +60,10 @@ protected:
     // The layout without the TDynSmartArray tail.
     void LoadArray(QIODevice& stream);
     void SaveArray(QIODevice& stream) const;
+    // Moves count elements from index + 1 one place down to index.
+    void MoveDown(qint32 index, qint32 count);
+    // Takes source's width, widening flag and whole storage.
+    void AssignArray(const TSmartArray& source);
 
 private:
     void CheckIndex(qint32 index) const;
@@ -89,6 +93,12 @@ public:
     qint32 GrowthStep() const { return growthStep_; }
     // Appends a value, growing the room by GrowthStep (at least 1).
     void Add(qint64 value);
+    // Removes the value at index, moving the later ones down; the room
+    // stays. An index outside 0..Count()-1 raises ESmartArrayError.
+    void DeleteAt(qint32 index);
+    // Becomes an independent copy of source (its width, room, values,
+    // count and growth step).
+    void Assign(const TDynSmartArray& source);
 
 private:
     qint32 growthStep_;

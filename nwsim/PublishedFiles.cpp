@@ -124,6 +124,26 @@ QByteArray volumeListXml(const Server& server, qint64 seconds)
     return x;
 }
 
+// Writes a file as the server's own work: a volume's metadata that no
+// client has opened yet is closed again afterwards (clients open it on
+// their first use), and a damaged one fails the write, not the process.
+bool PublishedFiles::publish(Server& server, const QString& path, const QByteArray& data)
+{
+    Volume* volume = volumes_->findMounted(server.name, path.left(path.indexOf(u':')));
+    if (!volume)
+        return false;
+    const bool wasOpen = volume->metadataOpen();
+    bool ok = false;
+    try {
+        ok = files_->write(server, path, padLikeServer(data));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!wasOpen)
+        volume->releaseMetadata();
+    return ok;
+}
+
 PublishedFiles::PublishedFiles(SimState& state, std::shared_ptr<VolumeStore> volumes, QObject* parent)
     : QObject(parent), state_(state), volumes_(volumes), files_(std::make_unique<VolumeServerFiles>(volumes))
 {
@@ -147,8 +167,8 @@ void PublishedFiles::writeAll()
     for (Server& server : state_.servers()) {
         if (!publishes(server))
             continue;
-        files_->write(server, QString::fromLatin1(ServerStatsPath), padLikeServer(serverStatsXml(server, now)));
-        files_->write(server, QString::fromLatin1(VolumeListPath), padLikeServer(volumeListXml(server, now)));
+        publish(server, QString::fromLatin1(ServerStatsPath), serverStatsXml(server, now));
+        publish(server, QString::fromLatin1(VolumeListPath), volumeListXml(server, now));
     }
 }
 
@@ -194,7 +214,7 @@ bool PublishedFiles::writeInventory(const QString& serverName, const QString& vo
              "</bytes></extension>\r\n";
     x += "  </extensions>\r\n";
     x += "</inventory>\r\n";
-    return files_->write(*server, volumeInventoryPath(volume->name()), padLikeServer(x));
+    return publish(*server, volumeInventoryPath(volume->name()), x);
 }
 
 } // namespace nwsim

@@ -49,6 +49,8 @@ public:
     bool writeInventory(const QString& server, const QString& volume);
 
 private:
+    bool publish(Server& server, const QString& path, const QByteArray& data);
+
     SimState& state_;
     std::shared_ptr<VolumeStore> volumes_;
     std::unique_ptr<VolumeServerFiles> files_;

@@ -54,6 +54,7 @@ public:
     VolumeMetadata& metadata();
     // Closes the metadata file until its next use (it holds files open).
     void releaseMetadata() { metaStore_.reset(); }
+    bool metadataOpen() const { return bool(metaStore_); }
 
     // Looks names up from the folder start on in a name space. A missing
     // last name gives exists false (name: what to create); a missing or

@@ -5,6 +5,7 @@
 // KAL_NWSIM_PATH and KAL_NWSIM_SCENARIO and links the client library.
 #include "platform/nwclient/SimProcess.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@ namespace testsupport {
 
 class SimEnvironment : public ::testing::Environment {
 public:
+    // extraArgs: further simulator switches ("--xml-files", ...).
+    explicit SimEnvironment(QStringList extraArgs = {}) : args_(QStringList{"--reset"} + extraArgs) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
+        ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), args_))
             << sim.errorText().toStdString();
         qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
     }
@@ -24,6 +28,9 @@ public:
 
     QTemporaryDir dir;
     nwclient::SimProcess sim;
+
+private:
+    QStringList args_;
 };
 
 } // namespace testsupport

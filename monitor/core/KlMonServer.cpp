@@ -6,6 +6,7 @@
 #include "foundation/Packet.h"
 #include "foundation/ServerPort.h"
 #include "monitor/core/ServerEvents.h"
+#include "monitor/core/SrvPgrQuery.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "platform/Process.h"
 #include "platform/Ticks.h"
@@ -121,6 +122,10 @@ TKlMonServer::TKlMonServer() = default;
 
 void TKlMonServer::NotifyClientsAndStop()
 {
+    if (notified_.exchange(true)) {
+        Deactivate();
+        return;
+    }
     DebugOutput(QStringLiteral("Publishing..."));
     TPacket data;
     data.WriteInteger(0);
@@ -152,6 +157,7 @@ bool StartLocalServer()
     if (localServer())
         return localServer()->Listening();
     RegisterTrendDBClass();
+    RegisterTrendQueryClass();
     try {
         auto server = std::make_shared<TKlMonServer>();
         server->SetAddress(QString::fromLatin1(LocalHostText));

@@ -141,7 +141,14 @@ qint64 TCounterData::Rate(QDateTime& time)
     qint64 value = -1;
     if (previousValue_ != -1 && currentValue_ != -1 && previousTick_ != currentTick_) {
         const qint64 elapsed = qint64(platform::ticks::elapsedSince(previousTick_, currentTick_));
-        value = ScaleCounterValue((currentValue_ - previousValue_) * 1000 / elapsed, divider_);
+        // Wide enough for any two 64-bit values times 1000; beyond 64 bits
+        // the scaled rate is far past the largest one reported.
+        const __int128 perSecond = (__int128(currentValue_) - previousValue_) * 1000 / elapsed;
+        if (perSecond > std::numeric_limits<qint64>::max())
+            value = -1;
+        else
+            value = ScaleCounterValue(qint64(std::max<__int128>(perSecond, std::numeric_limits<qint64>::min())),
+                                      divider_);
     }
     time = valueTime_;
     lastReadTick_ = platform::ticks::now();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
@@ -108,6 +109,75 @@ void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteAr
     }
     if (hasFile && id > 0)
         days.ApplyCounterRecords(dayKey, id, values);
+}
+
+std::vector<bool> ITrendDB::ReadDays(const QString& set, const QString& counter,
+                                     const std::vector<QByteArray>& dayKeys, qint32* values)
+{
+    std::vector<bool> read(dayKeys.size(), false);
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        qint32* day = values + d * MinutesPerDay;
+        try {
+            ReadDay(set, counter, dayKeys[d], day);
+            read[d] = true;
+        } catch (...) {
+            std::fill_n(day, MinutesPerDay, NoTrendValue);
+        }
+    }
+    return read;
+}
+
+std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
+                                     const std::vector<QByteArray>& dayKeys, qint32* values)
+{
+    // One lock, one look at the set folder and one archive opening for all
+    // the days: a month of ReadDay calls spends most of its time finding
+    // files and reading the archive's directory again.
+    CheckSetName(set);
+    std::vector<bool> read(dayKeys.size(), false);
+    std::fill_n(values, dayKeys.size() * MinutesPerDay, NoTrendValue);
+    writer_->Drain();
+    TXLocker hold(lock_);
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty()) {
+        std::fill(read.begin(), read.end(), true);
+        return read;
+    }
+    const qint32 id = index_.GetId(counter, false);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    TDayLogStream reader(baseFolder_, set);
+    TDayLogStream& days = stream ? *stream : reader;
+    QSet<QString> dayFiles;
+    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
+        dayFiles.insert(name.toCaseFolded());
+    const QByteArray today = TodayKey();
+    std::optional<TArchiveFile> archive;
+    bool archiveFailed = false;
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        const QByteArray& dayKey = dayKeys[d];
+        qint32* day = values + d * MinutesPerDay;
+        try {
+            if (dayKey != today) {
+                if (archiveFailed)
+                    continue;
+                if (!archive) {
+                    try {
+                        archive.emplace(folder + QLatin1Char('/') + ArchiveName, true, counter);
+                    } catch (...) {
+                        archiveFailed = true;
+                        continue;
+                    }
+                }
+                archive->ReadDay(counter, dayKey, day);
+            }
+            if (id > 0 && dayFiles.contains((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded()))
+                days.ApplyCounterRecords(dayKey, id, day);
+            read[d] = true;
+        } catch (...) {
+            std::fill_n(day, MinutesPerDay, NoTrendValue);
+        }
+    }
+    return read;
 }
 
 QStringList TTrendDB::GetSetCounters(const QString& set)
@@ -363,6 +433,19 @@ TrendDBPtr OpenTrendDB(const QString& baseFolder)
         LogMessage(tmsError, LogSource, ExceptionMessage(e));
         return nullptr;
     }
+}
+
+TrendDBPtr FindOpenTrendDB(const QString& baseFolder)
+{
+    const QString wanted = QFileInfo(baseFolder).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    std::lock_guard guard(openDatabasesLock());
+    for (const TrendDBPtr& db : openDatabases()) {
+        if (QFileInfo(db->GetBasePath()).canonicalFilePath() == wanted)
+            return db;
+    }
+    return nullptr;
 }
 
 void ReleaseTrendDB(TrendDBPtr& db)

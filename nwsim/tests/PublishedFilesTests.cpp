@@ -23,7 +23,7 @@ protected:
         dir = new QTemporaryDir;
         sim = new nwclient::SimProcess;
         ASSERT_TRUE(sim->start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO),
-                               dir->filePath("data"), {"--reset", "--portal"}))
+                               dir->filePath("data"), {"--reset", "--portal", "--xml-files"}))
             << sim->errorText().toStdString();
     }
     static void TearDownTestSuite()

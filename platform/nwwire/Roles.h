@@ -101,6 +101,9 @@ enum class Role : std::uint16_t {
     OpenConnByName = 0x0919,
     AuthenticateConn = 0x091A,
     ReadPropertyValue = 0x091B,
+    // The server's information record and its clock (7 bytes).
+    ServerInformation = 0x091C,
+    ServerDateTime = 0x091D,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,

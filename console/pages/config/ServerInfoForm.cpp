@@ -34,14 +34,13 @@ constexpr int NodeRole = Qt::UserRole;
 // Sets a flag for the length of a scope and clears it whatever happens.
 class FlagScope {
 public:
-    explicit FlagScope(bool& flag, bool value = true) : flag_(flag), old_(flag) { flag_ = value; }
+    explicit FlagScope(bool& flag, bool value = true) : flag_(flag) { flag_ = value; }
     ~FlagScope() { flag_ = false; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
     bool& flag_;
-    bool old_;
 };
 
 QIcon MiscIcon(int image)

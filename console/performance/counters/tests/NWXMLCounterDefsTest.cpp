@@ -1,8 +1,10 @@
 // The XML counter definitions: the defaults and readings of every field,
 // the lookups, the process-wide loader, the text cleaner of server files
 // and the shipped definition file.
+#include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWXMLCounterDefs.h"
 #include "console/performance/counters/ServerXMLText.h"
+#include "foundation/MessageLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,8 +44,19 @@ TEST(NWXMLCounterDefs, CounterAttributesAndTheirDefaults)
         {"forbiddenvalue=\"-7\"", false, 1, -7},
         {"forbiddenvalue=\"none\"", false, 1, -1},
     };
+    int logged = 0;
+    const MessageSink previous = SetMessageSink([&](TMessageLevel level, const QString&, const QString& text) {
+        EXPECT_EQ(level, tmsWarning);
+        EXPECT_TRUE(text.startsWith("Counter \"O|C\" has the value divider ")) << text.toStdString();
+        ++logged;
+    });
     for (const Case& c : cases) {
+        const int before = logged;
         const auto defs = TNWXMLCounterDefs::LoadFromText(defsWithCounter(c.attributes));
+        // A divider of 0 or below is a mistake in the file worth a line.
+        const bool dividerBelowOne = QByteArray(c.attributes) == "valuedivider=\"0\"" ||
+                                     QByteArray(c.attributes) == "valuedivider=\"-8\"";
+        EXPECT_EQ(logged - before, dividerBelowOne ? 1 : 0) << c.attributes;
         const TNWXMLCounter* counter = defs->FindCounter("O", "C");
         ASSERT_NE(counter, nullptr) << c.attributes;
         EXPECT_EQ(counter->Get_Persec(), c.perSec) << c.attributes;
@@ -51,6 +64,7 @@ TEST(NWXMLCounterDefs, CounterAttributesAndTheirDefaults)
         EXPECT_EQ(counter->Get_Forbiddenvalue(), c.forbidden) << c.attributes;
         EXPECT_EQ(counter->Get_Filepath(), "") << c.attributes;
     }
+    SetMessageSink(previous);
 }
 
 TEST(NWXMLCounterDefs, LookupsIgnoreCaseAndWalkSameNamedObjects)
@@ -174,6 +188,52 @@ TEST(ShippedXMLCounterDefinitions, UseEverySchemaFeature)
     }
     EXPECT_TRUE(perSec && divider && forbidden && xmlSorted && statics && volumeHandler && inventory &&
                 directoryCondition && fileCondition);
+}
+
+} // namespace
+
+namespace {
+
+// What a program's start makes of the definitions: the global XML source,
+// with a log line when the file is missing or bad, never a failure.
+TEST(CounterSourcesStart, MakesTheGlobalSourceAndLogsMissingFiles)
+{
+    QTemporaryDir dir;
+    QStringList logged;
+    const MessageSink previous = SetMessageSink([&](TMessageLevel level, const QString& source, const QString& text) {
+        logged << QStringLiteral("%1|%2|%3").arg(int(level)).arg(source, text);
+    });
+    SetNWXMLCounterDefsFileName(dir.filePath("NWXMLCntDefs.xml"));
+    StartCounterSources([](const QString&, nwclient::ConnRef, QStringList& list) {
+        list << "V";
+        return true;
+    });
+    ASSERT_TRUE(GlobalXmlCounterSource());
+    EXPECT_EQ(GlobalXmlCounterSource()->GetSourceName(), "nwxml");
+    EXPECT_EQ(GlobalXmlCounterSource()->GetObjectInstanceCount("Any"), -1); // no definitions
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], QStringLiteral("4|NetWare XML Counter Source|Configuration file \"%1\" missing.")
+                             .arg(dir.filePath("NWXMLCntDefs.xml")));
+    QStringList list;
+    EXPECT_TRUE(InstanceLookupHook()("Volume", 0, list));
+
+    {
+        QFile f(dir.filePath("NWXMLCntDefs.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<nwxmlcounters>");
+    }
+    logged.clear();
+    StartCounterSources({});
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("4|NetWare XML Counter Source|Cannot load configuration file \"%1\". ")
+                                         .arg(dir.filePath("NWXMLCntDefs.xml"))))
+        << logged[0].toStdString();
+    EXPECT_FALSE(InstanceLookupHook());
+
+    StopCounterSources();
+    EXPECT_FALSE(GlobalXmlCounterSource());
+    SetNWXMLCounterDefsFileName({});
+    SetMessageSink(previous);
 }
 
 } // namespace

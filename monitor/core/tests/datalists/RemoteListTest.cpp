@@ -282,4 +282,42 @@ TEST(RemoteDataListLoopback, TheDatasetAdapterShowsPostsAndDeletes)
     EXPECT_EQ(dynamic_cast<TDataListFieldAdapter*>(dataSet.FieldAdapter().get()), nullptr);
 }
 
+TEST(RemoteDataListLoopback, ARefreshKeepsTheCurrentRecordOnItsRow)
+{
+    Loopback loop;
+    auto source = loop.Source("Test.Current", 5);
+    TObjDataSet dataSet;
+    dataSet.AddField("Name", QMetaType::fromType<QString>());
+    TRemoteObjDataSetAdapter adapter(loop.client, &dataSet, "Test.Current");
+    ASSERT_EQ(dataSet.RecordCount(), 5);
+    const int chosen = dataSet.FindRecord("Name", QStringLiteral("row4"));
+    ASSERT_GT(chosen, 0);
+    dataSet.SetRecNo(chosen);
+
+    // Rows before it go and new ones come: the current record follows row4.
+    source->Remove(1);
+    source->Remove(2);
+    source->Put({7, QStringLiteral("row7"), 7});
+    source->Put({8, QStringLiteral("row8"), 8});
+    ASSERT_TRUE(WaitFor([&] {
+        adapter.Refresh(false);
+        return dataSet.RecordCount() == 5 && dataSet.FindRecord("Name", QStringLiteral("row8")) > 0;
+    }));
+    EXPECT_EQ(dataSet.FieldValue(dataSet.RecNo(), "Name").toString(), "row4");
+
+    // A forced full reload keeps it too.
+    adapter.Refresh(true);
+    EXPECT_EQ(dataSet.FieldValue(dataSet.RecNo(), "Name").toString(), "row4");
+
+    // When its row goes, the record stays on a row that exists.
+    source->Remove(4);
+    ASSERT_TRUE(WaitFor([&] {
+        adapter.Refresh(false);
+        return dataSet.RecordCount() == 4;
+    }));
+    EXPECT_GE(dataSet.RecNo(), 1);
+    EXPECT_LE(dataSet.RecNo(), 4);
+    EXPECT_NE(dataSet.FieldValue(dataSet.RecNo(), "Name").toString(), "row4");
+}
+
 } // namespace

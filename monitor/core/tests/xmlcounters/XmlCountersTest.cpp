@@ -142,6 +142,13 @@ TEST(XmlCounterValues, RatesNeedTwoStoresAtDifferentTicks)
     EXPECT_EQ(data.Rate(time), -300); // a falling count gives a negative rate
     data.StoreRaw(99); // the forbidden value
     EXPECT_EQ(data.Value(time), -1);
+
+    // Counts near the 64-bit limit: no overflow, just no rate.
+    data.StoreRaw(0);
+    clock.advance(1);
+    data.StoreRaw(9000000000000000000LL);
+    EXPECT_EQ(data.Rate(time), -1);
+    EXPECT_EQ(data.Value(time), -1); // above the largest value reported
 }
 
 // Definitions over files the tests write on FS1.
@@ -168,6 +175,9 @@ QByteArray valuesFile(int count)
            "</count><texts><comma>1,234 KB</comma><minus>-5</minus><fraction>12.5</fraction><empty/></texts>"
            "<k1>1536</k1><k2>2560</k2><item id=\"one\"><n>1</n></item><other id=\"two\"><n>2</n></other></root>";
 }
+
+// Just past what a server XML file may hold.
+constexpr qsizetype MaxHugeContent = 16 * 1024 * 1024 + 4096;
 
 class XmlCollection : public ::testing::Test {
 protected:
@@ -271,6 +281,23 @@ TEST_F(XmlCollection, UnreadCountersAreDroppedWithTheirFileJobs)
     counters.Purge(true);
     EXPECT_EQ(counters.CounterCount(), 0);
     EXPECT_TRUE(waitFor([] { return MonitorThreadPool()->JobCount() == 0; }));
+}
+
+TEST_F(XmlCollection, AHugeFileIsRefusedNotReadWhole)
+{
+    // Content past the cap is refused; a short text with a long zero tail is not.
+    QByteArray huge = "<root><n>5</n>" + QByteArray(MaxHugeContent, ' ') + "</root>";
+    ASSERT_EQ(nwclient::WriteServerFile("\\\\FS1\\SYS\\XMLMON\\other.xml", huge), 0);
+    QByteArray padded = "<root><v vol=\"SYS\"><n>9</n></v></root>" + QByteArray(MaxHugeContent, '\0');
+    put("\\\\FS1\\SYS\\XMLMON\\VOL1.xml", padded);
+    counters.AddCounter("Mon", "Other", "");
+    counters.AddCounter("Pair", "N", "VOL1,SYS");
+    counters.AddCounter("Mon", "Count", "");
+    ASSERT_TRUE(waitFor([&] { return value("Mon", "Count") == 1000; }));
+    EXPECT_TRUE(waitFor([&] { return value("Pair", "N", "VOL1,SYS") == 9; }));
+    EXPECT_EQ(value("Mon", "Other"), -1);
+    EXPECT_TRUE(counters.IsCollected("Mon", "Other", ""));
+    nwclient::DeleteServerFile("\\\\FS1\\SYS\\XMLMON\\other.xml");
 }
 
 TEST_F(XmlCollection, DisabledKeepsCountersAndValues)

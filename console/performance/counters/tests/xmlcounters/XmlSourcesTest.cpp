@@ -19,7 +19,7 @@
 
 namespace {
 
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
+[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment({"--xml-files"}));
 
 void put(const QString& uncPath, const QByteArray& data)
 {

@@ -1,0 +1,510 @@
+#include "monitor/core/SrvPgrQuery.h"
+
+#include "foundation/EAbort.h"
+#include "foundation/ExThread.h"
+#include "foundation/Packet.h"
+#include "monitor/core/SrvTrendDB.h"
+#include "monitor/core/TrendTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr qint32 MaxFetchItemsRaw = 500;
+constexpr int FetchPollMs = 25;
+constexpr qint64 JulianDay1970 = 2440588;
+
+constexpr int HourBucket(int hour) { return hour; }
+constexpr int DayOfMonthBucket(int day) { return 24 + day - 1; }
+constexpr int WeekdayBucket(int weekday) { return 55 + weekday; }
+
+// num / den rounded to the nearest integer, halves to the even one (den > 0).
+qint64 RoundHalfEven(qint64 num, qint64 den)
+{
+    qint64 q = num / den;
+    qint64 r = num % den;
+    if (r < 0) {
+        r += den;
+        --q;
+    }
+    const qint64 twice = 2 * r;
+    if (twice > den || (twice == den && (q & 1)))
+        ++q;
+    return q;
+}
+
+// Local minutes of a time given as minutes since 1970 UTC, with the time
+// zone rules of that moment.
+qint64 LocalMinuteOf(qint32 utcMinutes, QDate* date = nullptr, int* minuteOfDay = nullptr)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(utcMinutes) * 60);
+    const int minute = local.time().hour() * 60 + local.time().minute();
+    if (date)
+        *date = local.date();
+    if (minuteOfDay)
+        *minuteOfDay = minute;
+    return (local.date().toJulianDay() - JulianDay1970) * MinutesPerDay + minute;
+}
+
+QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
+
+// The database a client's folder may use: the monitor's trends folder or
+// one that is open already. Nothing is created for any other folder.
+TrendDBPtr AllowedDatabase(const QString& folder)
+{
+    const QString current = CurrentTrendsFolder();
+    if (!current.isEmpty()) {
+        const QString mine = QFileInfo(folder).canonicalFilePath();
+        const bool same = mine.isEmpty() ? CleanFolder(folder) == CleanFolder(current)
+                                         : mine == QFileInfo(current).canonicalFilePath();
+        if (same)
+            return OpenTrendDB(current);
+    }
+    return FindOpenTrendDB(folder);
+}
+
+QDateTime LocalTimeOf(qint64 localMinute)
+{
+    const qint64 day = localMinute >= 0 ? localMinute / MinutesPerDay : -((-localMinute + MinutesPerDay - 1) / MinutesPerDay);
+    const int minute = int(localMinute - day * MinutesPerDay);
+    return QDateTime(QDate::fromJulianDay(day + JulianDay1970), QTime(minute / 60, minute % 60));
+}
+
+} // namespace
+
+qint32 TrendItemsPerPoint(qint32 valueKinds)
+{
+    qint32 items = 0;
+    for (const qint32 bit : {tvkAverage, tvkMinimum, tvkMaximum, tvkAvailability, tvkStateShare})
+        items += (valueKinds & bit) ? 1 : 0;
+    return items + ((valueKinds & tvkIncrease) ? 2 : 0);
+}
+
+qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step)
+{
+    const qint32 units = step == 0 ? 1 : step;
+    switch (resolution) {
+    case 1:
+        return units;
+    case 2:
+        return units * 60;
+    case 3:
+        return units * MinutesPerDay;
+    case 4:
+        return 46080; // a fixed 32 days, whatever the step
+    default:
+        return 0;
+    }
+}
+
+TPgrQuery::~TPgrQuery()
+{
+    stopping_ = true;
+    itemCount_ = 0;
+    if (worker_) {
+        event_.Set();
+        worker_->WaitFor();
+        worker_.reset();
+    }
+    TXLocker hold(lock_);
+    if (database_)
+        ReleaseTrendDB(database_);
+}
+
+QDateTime TPgrQuery::StartTime() const { return LocalTimeOf(start_); }
+QDateTime TPgrQuery::EndTime() const { return LocalTimeOf(end_); }
+
+void TPgrQuery::Init(TPacket& creation)
+{
+    minAvailability_ = creation.ReadInteger();
+    if (minAvailability_ < 0)
+        minAvailability_ = 10;
+    valueKinds_ = creation.ReadInteger();
+    baseFolder_ = creation.ReadString();
+    set_ = creation.ReadString();
+    counter_ = creation.ReadString();
+    if (baseFolder_.isEmpty() || set_.isEmpty() || counter_.isEmpty())
+        Abort();
+    percentCounter_ = counter_.contains(QStringLiteral("|%"));
+    resolution_ = creation.ReadByte();
+    step_ = creation.ReadByte();
+    if (step_ == 0)
+        step_ = 1;
+    const qint32 start = creation.ReadInteger();
+    const qint32 end = creation.ReadInteger();
+    stateValue_ = creation.ReadInteger();
+
+    database_ = AllowedDatabase(baseFolder_);
+    if (!database_)
+        Abort();
+    maskKind_ = creation.ReadByte();
+    if (maskKind_ == 1) {
+        for (quint64& mask : weekMasks_) {
+            const qint64 low = quint32(creation.ReadInteger());
+            const qint64 high = quint32(creation.ReadInteger());
+            mask = quint64(low) | (quint64(high) << 32);
+        }
+    } else if (maskKind_ == 2) {
+        const int days = creation.ReadByte();
+        dayMask_.emplace(days);
+        QByteArray rows(days * TTrendMask::RowBytes, '\0');
+        creation.ReadBuffer(rows.data(), qint32(rows.size()));
+        dayMask_->Assign(rows);
+    } else {
+        Abort();
+    }
+    const qint32 capacity = creation.ReadInteger();
+    itemsPerPoint_ = TrendItemsPerPoint(valueKinds_);
+    // A buffer that cannot hold one point would leave the worker waiting
+    // for a fetch that never finds anything to take.
+    if (capacity < itemsPerPoint_ || capacity < 0)
+        Abort();
+    output_.resize(size_t(std::min(capacity, MaxTrendQueryCapacity)));
+
+    QDate date;
+    int minuteOfDay = 0;
+    start_ = LocalMinuteOf(start, &date, &minuteOfDay);
+    end_ = LocalMinuteOf(end);
+    current_ = start_;
+    clock_.date = date;
+    clock_.dayOfMonth = date.day();
+    clock_.hour = minuteOfDay / 60;
+    clock_.minute = minuteOfDay % 60;
+    clock_.dayIndex = 0;
+    clock_.weekday = date.dayOfWeek() % 7;
+
+    auto worker = TExThread::Create<TExThread>(true, QStringLiteral("PgrQuery"));
+    worker->SetRunMethod([this](TExThread&) { Run(); });
+    worker_ = worker;
+    worker->Resume();
+}
+
+void TPgrQuery::Run()
+{
+    itemCount_ = 0;
+    const qint32 minutes = TrendMinutesPerPoint(resolution_, step_);
+    bool completed = false;
+    try {
+        if (minutes > 0) {
+            bufferFull_ = false;
+            while (current_ <= end_ && !stopping_) {
+                ComputePoint(minutes);
+                // Room for the point: a fetch makes it and sets the event.
+                while (bufferFull_ && !stopping_) {
+                    event_.Wait();
+                    event_.Reset();
+                }
+                if (stopping_)
+                    break;
+                AppendPoint();
+            }
+            completed = !stopping_;
+        }
+    } catch (...) {
+        completed = false;
+    }
+    if (completed)
+        AverageBuckets();
+    // Finished before the event: a distribution call that the event wakes
+    // must find the run ended, not take the event for a fetch's.
+    {
+        std::lock_guard hold(progressLock_);
+        finished_ = true;
+    }
+    progress_.notify_all();
+    event_.Set();
+}
+
+bool TPgrQuery::Counts(int minuteOfDay) const
+{
+    if (maskKind_ == 2)
+        return dayMask_->Test(minuteOfDay, clock_.dayIndex);
+    // Minute 30 still belongs to the first half hour.
+    const int halfHour = 2 * (minuteOfDay / 60) + ((minuteOfDay % 60) > 30 ? 1 : 0);
+    return (weekMasks_[size_t(clock_.weekday)] >> halfHour) & 1;
+}
+
+void TPgrQuery::LoadDay()
+{
+    loadedDayOfMonth_ = clock_.dayOfMonth;
+    qint64 offset = chunkFirst_.isValid() ? chunkFirst_.daysTo(clock_.date) : -1;
+    if (offset < 0 || offset >= qint64(chunkRead_.size())) {
+        ReadChunk();
+        offset = 0;
+    }
+    dayLoaded_ = chunkRead_[size_t(offset)];
+    const qint32* day = chunk_.data() + offset * MinutesPerDay;
+    std::copy(day, day + MinutesPerDay, day_.begin());
+}
+
+void TPgrQuery::ReadChunk()
+{
+    // The days from the clock's up to the end of the period, at most a
+    // month of them, read in one go.
+    const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
+    const qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, ChunkDays);
+    std::vector<QByteArray> keys;
+    keys.reserve(size_t(days));
+    for (qint64 d = 0; d < days; ++d)
+        keys.push_back(DayKey(clock_.date.addDays(d)));
+    chunkFirst_ = clock_.date;
+    chunk_.assign(size_t(days) * MinutesPerDay, NoTrendValue);
+    try {
+        chunkRead_ = database_->ReadDays(set_, counter_, keys, chunk_.data());
+    } catch (...) {
+        // The days' minutes count without values.
+        std::fill(chunk_.begin(), chunk_.end(), NoTrendValue);
+        chunkRead_.assign(size_t(days), false);
+    }
+    if (chunkRead_.size() != size_t(days))
+        chunkRead_.resize(size_t(days), false);
+}
+
+void TPgrQuery::Advance()
+{
+    ++current_;
+    if (++clock_.minute < 60)
+        return;
+    clock_.minute = 0;
+    if (++clock_.hour < 24)
+        return;
+    clock_.hour = 0;
+    clock_.date = clock_.date.addDays(1);
+    clock_.dayOfMonth = clock_.date.day();
+    if (!dayMask_ || clock_.dayIndex + 1 < dayMask_->DayCount())
+        ++clock_.dayIndex;
+    clock_.weekday = (clock_.weekday + 1) % 7;
+}
+
+void TPgrQuery::ComputePoint(qint32 minutes)
+{
+    qint32 counted = 0, valued = 0, stateHits = 0;
+    qint64 sum = 0, accumulated = 0;
+    bool hasExtremes = false;
+    qint32 maximum = 0, minimum = 0;
+    bool first = true;
+    quint32 peak = 0, runStart = 0;
+    const int startHour = clock_.hour;
+    int dayOfMonth = clock_.dayOfMonth, weekday = clock_.weekday;
+    for (qint32 done = 0; done < minutes; ++done) {
+        const int i = clock_.hour * 60 + clock_.minute;
+        if (Counts(i)) {
+            ++counted;
+            if (clock_.dayOfMonth != loadedDayOfMonth_)
+                LoadDay();
+            if (dayLoaded_) {
+                qint32 x = day_[size_t(i)];
+                if (percentCounter_ && x != NoTrendValue && x > 100)
+                    x = NoTrendValue;
+                if (x != NoTrendValue) {
+                    ++valued;
+                    sum += x;
+                    if (!hasExtremes || x > maximum)
+                        maximum = x;
+                    if (!hasExtremes || x < minimum)
+                        minimum = x;
+                    hasExtremes = true;
+                    if (first) {
+                        peak = quint32(x);
+                        const qint32 before = i > 0 ? day_[size_t(i - 1)] : NoTrendValue;
+                        runStart = quint32(before != NoTrendValue ? before : x);
+                        first = false;
+                    }
+                    // x as a signed number against the peak as an unsigned one.
+                    if (qint64(x) > qint64(peak)) {
+                        peak = quint32(x);
+                    } else if (qint64(x) < qint64(peak)) {
+                        accumulated += qint64(quint32(peak - runStart));
+                        peak = runStart = quint32(x);
+                    }
+                    // A negative state value never matches.
+                    if (qint64(x) == qint64(quint32(stateValue_)))
+                        ++stateHits;
+                }
+            }
+        }
+        if (valueKinds_ & tvkDistribution) {
+            dayOfMonth = clock_.dayOfMonth;
+            weekday = clock_.weekday;
+        }
+        Advance();
+        if (current_ > end_)
+            break;
+    }
+
+    availability_ = counted > 0 ? qint32(qint64(valued) * 100 / counted) : 0;
+    const bool hasValue = valued > 0 && availability_ >= minAvailability_;
+    if (!hasValue) {
+        average_ = maximum_ = minimum_ = NoTrendValue;
+        stateShare_ = NoTrendValue;
+        increase_ = 0;
+        return;
+    }
+    average_ = RoundHalfEven(sum, valued);
+    maximum_ = maximum;
+    minimum_ = minimum;
+    increase_ = accumulated + qint64(quint32(peak - runStart));
+    stateShare_ = counted > 0 ? qint32(RoundHalfEven(qint64(stateHits) * 100, valued)) : 0;
+    if ((valueKinds_ & tvkDistribution) && step_ == 1)
+        AddToBuckets(startHour, dayOfMonth, weekday);
+}
+
+void TPgrQuery::AddToBuckets(int hour, int dayOfMonth, int weekday)
+{
+    const auto add = [this](TBucket& bucket) {
+        bucket.average += average_;
+        bucket.maximum += maximum_;
+        bucket.minimum += minimum_;
+        bucket.increase += increase_;
+        bucket.stateShare += stateShare_;
+        ++bucket.count;
+    };
+    if (resolution_ == 2) {
+        add(buckets_[size_t(HourBucket(hour))]);
+    } else if (resolution_ == 3) {
+        add(buckets_[size_t(DayOfMonthBucket(dayOfMonth))]);
+        add(buckets_[size_t(WeekdayBucket(weekday))]);
+    }
+}
+
+void TPgrQuery::AppendPoint()
+{
+    TXLocker hold(lock_);
+    const qint32 capacity = qint32(output_.size());
+    if (capacity <= 0 || itemsPerPoint_ == 0)
+        return;
+    qint32 count = itemCount_;
+    const auto put = [&](qint64 value) { output_[size_t(count++)] = qint32(value); };
+    if (valueKinds_ & tvkAverage)
+        put(average_);
+    if (valueKinds_ & tvkMinimum)
+        put(minimum_);
+    if (valueKinds_ & tvkMaximum)
+        put(maximum_);
+    if (valueKinds_ & tvkAvailability)
+        put(availability_);
+    if (valueKinds_ & tvkIncrease) {
+        put(increase_ >= 0 ? 1 : -1);
+        const qint64 magnitude = increase_ >= 0 ? increase_ : -increase_;
+        put(std::min<qint64>(magnitude, std::numeric_limits<qint32>::max()));
+    }
+    if (valueKinds_ & tvkStateShare)
+        put(stateShare_);
+    {
+        std::lock_guard hold(progressLock_);
+        itemCount_ = count;
+        bufferFull_ = capacity < count + itemsPerPoint_;
+    }
+    progress_.notify_all();
+}
+
+void TPgrQuery::AverageBuckets()
+{
+    const auto average = [](TBucket& bucket) {
+        if (bucket.count == 0)
+            return;
+        bucket.average /= bucket.count;
+        bucket.maximum /= bucket.count;
+        bucket.minimum /= bucket.count;
+        bucket.increase /= bucket.count;
+        bucket.stateShare /= bucket.count;
+    };
+    if (resolution_ == 2) {
+        for (int n = 0; n < 24; ++n)
+            average(buckets_[size_t(n)]);
+    } else if (resolution_ == 3) {
+        for (int n = 24; n < 62; ++n)
+            average(buckets_[size_t(n)]);
+    }
+}
+
+qint32 TPgrQuery::Call(qint32 method, TPacket& request, TPacket* reply)
+{
+    switch (method) {
+    case 2:
+        return reply ? Fetch(request, *reply) : -1;
+    case 3:
+        return reply ? Distribution(*reply) : -1;
+    default:
+        return -1;
+    }
+}
+
+qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
+{
+    const qint32 room = reply.Room();
+    if (room < 8)
+        return -1;
+    const qint32 wanted = request.ReadInteger();
+    if (itemCount_ == 0 && finished_)
+        return -1;
+    {
+        std::unique_lock hold(progressLock_);
+        while (itemCount_ < wanted && !finished_ && !bufferFull_)
+            progress_.wait_for(hold, std::chrono::milliseconds(FetchPollMs));
+    }
+    if (itemCount_ == 0)
+        return -2;
+
+    TXLocker hold(lock_);
+    const qint32 held = itemCount_;
+    const qint32 n = std::min(held, room / 4 - 1);
+    QByteArray items(n * 4, Qt::Uninitialized);
+    for (qint32 k = 0; k < n; ++k)
+        qToLittleEndian<qint32>(output_[size_t(k)], items.data() + k * 4);
+    bool sent = false;
+    if (held > MaxFetchItemsRaw) {
+        TPacket block;
+        block.WriteCompressed(items);
+        // A block that grew past the room goes raw: that always fits.
+        if (block.GetSize() <= room) {
+            reply.WriteBuffer(block.Memory(), block.GetSize());
+            sent = true;
+        }
+    }
+    if (!sent) {
+        reply.WriteInteger(0);
+        reply.WriteBuffer(items);
+    }
+    std::copy(output_.begin() + n, output_.begin() + held, output_.begin());
+    itemCount_ = held - n;
+    bufferFull_ = false;
+    event_.Set();
+    return 0;
+}
+
+qint32 TPgrQuery::Distribution(TPacket& reply)
+{
+    if (reply.Room() < TrendDistributionBytes)
+        return -1;
+    // Waits for the end of the run; a fetch's event, or a worker that
+    // cannot go on before the next fetch, ends the wait with -2.
+    while (!finished_ && !event_.IsSet() && !bufferFull_)
+        event_.Wait(FetchPollMs);
+    if (!finished_)
+        return -2;
+    for (const TBucket& bucket : buckets_) {
+        reply.WriteInteger(qint32(bucket.average));
+        reply.WriteInteger(qint32(bucket.maximum));
+        reply.WriteInteger(qint32(bucket.minimum));
+        reply.WriteInteger(qint32(quint64(bucket.increase) & 0xFFFFFFFFu));
+        reply.WriteInteger(qint32(quint64(bucket.increase) >> 32));
+        reply.WriteInteger(bucket.stateShare);
+        reply.WriteInteger(bucket.count);
+    }
+    return 0;
+}
+
+void RegisterTrendQueryClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterServerClass(TrendQueryClassId, ServerObjectFactory<TPgrQuery>()); });
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Class 512: one trend query of the trend viewer or the reporter. The
+// creation data names one counter of one set over a period; a worker
+// thread walks the period minute by minute over the trend database, makes
+// one point per step and fills an output buffer that the client empties
+// with fetches (method 2); method 3 answers the 62 distribution buckets
+// (24 hours, 31 days of the month, 7 weekdays) once the run has ended.
+//
+// Creation data, in order: int32 minimum availability (negative: 10),
+// int32 value kinds, string base folder, string set, string counter, byte
+// resolution (1 minutes, 2 hours, 3 days, 4 months of 46080 minutes),
+// byte step (0: 1), int32 start and end (minutes since 1970-01-01 00:00
+// UTC, worked in local time), int32 state value, byte mask kind (1: 7 x
+// 64-bit half-hour masks, Sunday first; 2: byte day count, then 36 bytes a
+// day), int32 output capacity in items.
+//
+// Refused (handle 0): an empty folder, set or counter, an unknown mask
+// kind, a folder that is neither the monitor's trends folder nor one whose
+// database is open (nothing is created for it), and a capacity below one
+// point's items (the worker could never hand a point over). Capacities
+// above MaxTrendQueryCapacity are cut to it.
+#include "foundation/ThreadEvent.h"
+#include "foundation/XCriticalSection.h"
+#include "monitor/core/ServerObjects.h"
+#include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/TrendMask.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class TExThread;
+
+inline constexpr qint32 TrendQueryClassId = 512;
+// The most a client needs: 10000 points of 7 items.
+inline constexpr qint32 MaxTrendQueryCapacity = 10000 * 7;
+inline constexpr qint32 TrendDistributionBytes = 62 * 28;
+
+// Value kinds of a point, in the order their items travel.
+enum TTrendValueKind : qint32 {
+    tvkAverage = 1,
+    tvkMinimum = 2,
+    tvkMaximum = 4,
+    tvkAvailability = 8,
+    tvkIncrease = 16, // two items: sign, magnitude
+    tvkStateShare = 32,
+    tvkDistribution = 64, // no items: the point goes into the buckets
+};
+qint32 TrendItemsPerPoint(qint32 valueKinds);
+// Minutes one point covers; 0 for an unknown resolution.
+qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step);
+
+class TPgrQuery : public TCustomSrvObject {
+public:
+    using TCustomSrvObject::TCustomSrvObject;
+    ~TPgrQuery() override;
+
+    void Init(TPacket& creation) override;
+    qint32 Call(qint32 method, TPacket& request, TPacket* reply) override;
+    qint32 ClassId() const override { return TrendQueryClassId; }
+
+    bool Finished() const { return finished_; }
+    // The period as the worker walks it, in local time.
+    QDateTime StartTime() const;
+    QDateTime EndTime() const;
+
+private:
+    struct TBucket {
+        qint64 average = 0, maximum = 0, minimum = 0, increase = 0;
+        qint32 stateShare = 0;
+        qint32 count = 0;
+    };
+    // The local clock the worker walks: the date and the minute of the day.
+    struct TClock {
+        QDate date;
+        int hour = 0, minute = 0;
+        int dayOfMonth = 1; // of date, kept apart: QDate computes it each time
+        int dayIndex = 0;
+        int weekday = 0; // 0 = Sunday
+    };
+
+    void Run();
+    void ComputePoint(qint32 minutes);
+    void AddToBuckets(int hour, int dayOfMonth, int weekday);
+    void AppendPoint();
+    void AverageBuckets();
+    bool Counts(int minuteOfDay) const;
+    void LoadDay();
+    void ReadChunk();
+    void Advance();
+    qint32 Fetch(TPacket& request, TPacket& reply);
+    qint32 Distribution(TPacket& reply);
+
+    std::shared_ptr<TExThread> worker_;
+    QString baseFolder_, set_, counter_;
+    quint8 resolution_ = 0, step_ = 1;
+    qint32 valueKinds_ = 0, minAvailability_ = 10;
+    std::array<quint64, 7> weekMasks_{};
+    bool percentCounter_ = false;
+    bool dayLoaded_ = false;
+    TXCriticalSection lock_{QStringLiteral("PgrQuery.Lock")};
+    ThreadEvent event_;
+    // Local minutes (days since 1970 x 1440 + minute of the day); only the
+    // worker moves current. The destructor stops the worker through
+    // stopping, which the worker looks at between points.
+    qint64 start_ = 0, end_ = 0;
+    qint64 current_ = 0;
+    std::atomic<bool> stopping_{false};
+    int loadedDayOfMonth_ = 0;
+    TClock clock_;
+    // The last point.
+    qint64 average_ = 0, maximum_ = 0, minimum_ = 0, increase_ = 0;
+    qint32 stateShare_ = 0, availability_ = 0;
+    std::vector<qint32> day_ = std::vector<qint32>(1440);
+    // Days read ahead: ChunkDays at most, from chunkFirst_.
+    static constexpr qint64 ChunkDays = 31;
+    QDate chunkFirst_;
+    std::vector<qint32> chunk_;
+    std::vector<bool> chunkRead_;
+    TrendDBPtr database_;
+    std::atomic<bool> bufferFull_{false};
+    std::atomic<bool> waitingForRoom_{false};
+    std::array<TBucket, 62> buckets_{};
+    qint32 stateValue_ = 0;
+    qint32 itemsPerPoint_ = 0;
+    std::vector<qint32> output_;
+    std::atomic<qint32> itemCount_{0};
+    quint8 maskKind_ = 0;
+    std::optional<TTrendMask> dayMask_;
+    std::atomic<bool> finished_{false};
+    // Wakes a fetch that waits for items as soon as the worker adds some
+    // or ends, rather than at its next poll.
+    std::mutex progressLock_;
+    std::condition_variable progress_;
+};
+
+// Adds class 512 to the server classes (once). The local server's start
+// calls it.
+void RegisterTrendQueryClass();

@@ -1,0 +1,3 @@
+#include "reporter/ReportForm.h"
+
+IReportForm::~IReportForm() = default;

@@ -1,0 +1,32 @@
+#pragma once
+// What every window in a tab of the reporter offers its main window: the
+// report window and the template editor. Each also tells its changes
+// (name, file, modified state) through a change handler the main window
+// sets.
+#include <QString>
+
+class QWidget;
+class TPgvCustomReport;
+
+class IReportForm {
+public:
+    virtual ~IReportForm();
+
+    // Changed since it was saved (false without a report or template).
+    virtual bool GetModified() const = 0;
+    virtual QWidget* GetForm() = 0;
+    // The panes the main window shows beside it; null when it has none.
+    virtual QWidget* GetLeftPane() = 0;
+    virtual QWidget* GetRightPane() = 0;
+    virtual QString GetToolbarName() const = 0;
+    virtual QString GetFileName() const = 0;
+    virtual void LoadFromFile(const QString& fileName) = 0;
+    // True when it was saved.
+    virtual bool Save() = 0;
+    virtual TPgvCustomReport* GetReport() = 0;
+    // Takes over a newly built report or template.
+    virtual void SetReport(TPgvCustomReport* report) = 0;
+    virtual void UpdateColors() = 0;
+    virtual bool CanPrint() const = 0;
+    virtual void Print() = 0;
+};

@@ -1,0 +1,202 @@
+// The whole road of a trend: the client starts klmon (the real program
+// when it is built, else the monitor core's stand-in of
+// tests/helpers/trend_klmon as "klmon"; in the test's private home), seeds today's minutes of one counter
+// through the trend database proxy, and loads a day by minutes, a week by
+// hours and a month by days through class 512, each point checked against
+// what the seed makes of it.
+#include "foundation/KlMonClient.h"
+#include "foundation/MonitorConnection.h"
+#include "foundation/RemoteClient.h"
+#include "foundation/ServerPort.h"
+#include "platform/DelphiDateTime.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "trendcommon/DateRange.h"
+#include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/TrendData.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+const QString Set = QStringLiteral("FS1");
+const QString Counter = QStringLiteral("Server|% Utilization");
+
+qint64 Nearest(qint64 sum, qint64 count) // halves to even
+{
+    qint64 q = sum / count, r = sum % count;
+    if (2 * r > count || (2 * r == count && (q & 1)))
+        ++q;
+    return q;
+}
+
+class Points : public TTrendData {
+public:
+    using TTrendData::TTrendData;
+    void AddValue(qint32 average, qint32 minimum, double position, qint32 maximum, qint32 availability) override
+    {
+        byStart[platform::fromDelphiDateTime(position)] = {average, minimum, maximum, availability};
+    }
+    struct Values {
+        qint32 average, minimum, maximum, availability;
+    };
+    std::map<QDateTime, Values> byStart;
+};
+
+class MonitorEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef KAL_KLMON_PATH
+        const QString program = QStringLiteral(KAL_KLMON_PATH);
+#else
+        ASSERT_TRUE(programs.isValid());
+        const QString program = programs.filePath(QStringLiteral("klmon"));
+        ASSERT_TRUE(QFile::copy(testsupport::helperPath(QStringLiteral("trend_klmon")), program));
+#endif
+        // Another engineer's klmon of this user makes the start a no-op.
+        for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
+            QThread::msleep(100);
+        WriteServerPort(KlMonServerPortKey, 0);
+        const QString folder = QFileInfo(program).absolutePath();
+        ASSERT_NO_THROW(StartMonitorProgram(folder));
+        if (!Running()) {
+            // A foreign klmon was found meanwhile: start ours directly.
+            platform::process::startProgram(program, {QStringLiteral("-Embedding")});
+            ASSERT_TRUE(WaitMonitorSyncEvent(60000));
+        }
+        ASSERT_TRUE(Running()) << "our klmon runs";
+        client = CreateMonitorClient();
+        for (int n = 0; n < 30 && !client->Connect(); ++n)
+            QThread::msleep(500);
+        ASSERT_TRUE(client->Connected());
+    }
+    void TearDown() override
+    {
+        client.reset();
+        const qint64 pid = OurPid();
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            for (int n = 0; n < 200 && platform::process::isRunning(pid); ++n)
+                QThread::msleep(100);
+            if (platform::process::isRunning(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        SetTrendQueryBasePath({});
+    }
+    // The instance lock of the klmon of this test's home names its process.
+    static qint64 OurPid()
+    {
+        QLockFile lock(platform::paths::runtimeFolder() + QStringLiteral("/klmon.lck"));
+        qint64 pid = 0;
+        QString host, application;
+        if (!lock.getLockInfo(&pid, &host, &application))
+            return 0;
+        return pid;
+    }
+    static bool Running()
+    {
+        const qint64 pid = OurPid();
+        return pid > 0 && platform::process::isRunning(pid);
+    }
+    std::unique_ptr<Points> Load(TTrendResolution resolution, const QDateTime& start, const QDateTime& end)
+    {
+        auto trend = std::make_unique<Points>(client);
+        trend->SetName = Set;
+        trend->CounterName = Counter;
+        trend->Resolution = resolution;
+        trend->Start = start;
+        trend->End = end;
+        EXPECT_TRUE(trend->Load());
+        return trend;
+    }
+
+    QTemporaryDir programs;
+    std::shared_ptr<IRemoteClientEx> client;
+};
+
+TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 30 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+
+    // Five-minute blocks of today up to now, each a value of its own.
+    auto trends = OpenRemoteTrendDB(client);
+    std::map<int, qint32> seeded; // minute -> value
+    for (int block = 0; block * 5 + 4 <= minuteNow; ++block) {
+        const qint32 value = 10 + (block * 7) % 80;
+        trends->AddSample(Set, Counter, block * 5, 5, value);
+        for (int m = block * 5; m < block * 5 + 5; ++m)
+            seeded[m] = value;
+    }
+    const QString basePath = trends->GetBasePath();
+    ASSERT_FALSE(basePath.isEmpty());
+    EXPECT_TRUE(basePath.startsWith(QDir(qEnvironmentVariable("KALMORA_HOME")).canonicalPath())
+                || basePath.startsWith(qEnvironmentVariable("KALMORA_HOME")));
+    SetTrendQueryBasePath(basePath);
+    ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
+
+    // Averages of minutes first .. last of today, as the monitor rounds.
+    const auto expected = [&](int first, int last) -> std::pair<qint32, qint32> {
+        qint64 sum = 0, count = 0;
+        for (auto it = seeded.lower_bound(first); it != seeded.end() && it->first <= last; ++it) {
+            sum += it->second;
+            ++count;
+        }
+        const qint32 availability = qint32(count * 100 / (last - first + 1));
+        if (count == 0 || availability < 10)
+            return {NoValue, availability};
+        return {qint32(Nearest(sum, count)), availability};
+    };
+
+    {
+        SCOPED_TRACE("a day by minutes");
+        auto day = Load(trMinute, StartOfDay(today), QDateTime(today, QTime(23, 59)));
+        ASSERT_EQ(day->byStart.size(), 1440u);
+        for (int m = 0; m < 1440; ++m) {
+            const auto& point = day->byStart[QDateTime(today, QTime(m / 60, m % 60))];
+            const auto it = seeded.find(m);
+            ASSERT_EQ(point.average, it == seeded.end() ? NoValue : it->second) << "minute " << m;
+            ASSERT_EQ(point.availability, it == seeded.end() ? 0 : 100) << "minute " << m;
+        }
+    }
+    {
+        SCOPED_TRACE("a week by hours");
+        const QDate monday = StartOfWeek(today);
+        auto week = Load(trHour, StartOfDay(monday), EndOfDay(monday.addDays(6)));
+        ASSERT_EQ(week->byStart.size(), 7u * 24u);
+        for (const auto& [start, point] : week->byStart) {
+            const auto [average, availability] =
+                start.date() == today ? expected(start.time().hour() * 60, start.time().hour() * 60 + 59)
+                                      : std::pair<qint32, qint32>{NoValue, 0};
+            ASSERT_EQ(point.average, average) << start.toString(Qt::ISODate).toStdString();
+            ASSERT_EQ(point.availability, availability) << start.toString(Qt::ISODate).toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("a month by days");
+        auto month = Load(trDay, StartOfDay(StartOfMonth(today)), EndOfDay(EndOfMonth(today)));
+        ASSERT_EQ(month->byStart.size(), size_t(today.daysInMonth()));
+        for (const auto& [start, point] : month->byStart) {
+            const auto [average, availability] =
+                start.date() == today ? expected(0, 1439) : std::pair<qint32, qint32>{NoValue, 0};
+            ASSERT_EQ(point.average, average) << start.toString(Qt::ISODate).toStdString();
+            ASSERT_EQ(point.availability, availability) << start.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
+} // namespace
