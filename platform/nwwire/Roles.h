@@ -103,7 +103,7 @@ enum class Role : std::uint16_t {
     ReadPropertyValue = 0x091B,
     // The server's information record and its clock (7 bytes).
     ServerInformation = 0x091C,
-    ServerDateTime = 0x091D,
+    ConnServerDateTime = 0x091D,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
