@@ -289,7 +289,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         if (!mayOperate)
             return NoRights;
         std::int32_t status = opcode == std5::LoadNlm   ? console::loadModule(server, files, *text)
-                              : opcode == std5::ExecuteNcf ? console::runNcfFile(server, files, *text)
+                              : opcode == std5::ExecuteNcf ? console::runConsoleLine(server, files, *text)
                                               : console::unloadModule(server, *text);
         reply = u32Bytes(static_cast<std::uint32_t>(status));
         return 0;

@@ -117,8 +117,10 @@ std::int32_t unloadModule(Server& server, const QString& name)
     return server.system.nlms.unload(name);
 }
 
-QString runCommand(Server& server, ServerFiles& files, const QString& line)
+QString runCommand(Server& server, ServerFiles& files, const QString& line, bool* took)
 {
+    if (took)
+        *took = true;
     QString command = line.trimmed();
     QString rest;
     QString verb = firstWord(command, &rest).toUpper();
@@ -140,6 +142,8 @@ QString runCommand(Server& server, ServerFiles& files, const QString& line)
     } else if (verb == QLatin1String("SET")) {
         bool ok = false;
         answer = server.system.set.apply(rest, false, ok);
+        if (took)
+            *took = ok;
     } else if (verb == QLatin1String("SEARCH")) {
         answer = searchCommand(server, rest);
     }
@@ -160,6 +164,25 @@ QString ncfPath(Server& server, ServerFiles& files, const QString& name)
             return p;
     }
     return normalizeServerPath(QStringLiteral("SYS:SYSTEM\\") + t);
+}
+
+std::int32_t runConsoleLine(Server& server, ServerFiles& files, const QString& text)
+{
+    // The console takes typed keys: every line end ends a command.
+    std::int32_t result = 0;
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts)) {
+        QString verb = firstWord(raw).toUpper();
+        if (verb == QLatin1String("SET") || verb == QLatin1String("LOAD") || verb == QLatin1String("UNLOAD") ||
+            verb == QLatin1String("SEARCH")) {
+            bool took = true;
+            runCommand(server, files, raw, &took);
+            if (!took)
+                result = codes::GENERAL_FAILURE;
+        } else if (runNcfFile(server, files, raw) != 0) {
+            result = codes::GENERAL_FAILURE;
+        }
+    }
+    return result;
 }
 
 std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)

@@ -18,8 +18,15 @@ struct Server;
 
 namespace console {
 
-// Runs one command and records it; returns the console's answer.
-QString runCommand(Server& server, ServerFiles& files, const QString& line);
+// Runs one command and records it; returns the console's answer. took
+// (when given) tells whether a SET took its value.
+QString runCommand(Server& server, ServerFiles& files, const QString& line, bool* took = nullptr);
+
+// A console command line as the agent's request 121 brings it: SET, LOAD,
+// UNLOAD and SEARCH run as commands, anything else as an NCF file name.
+// Each line of the text is a command of its own, as typed at the console.
+// 0, or 0x89FF when a SET was refused or a file could not be read.
+std::int32_t runConsoleLine(Server& server, ServerFiles& files, const QString& text);
 
 // Runs the NCF file: a server path, or a file name looked up in the search
 // paths (".NCF" is not added). 0, or 0x89FF when the file cannot be read.

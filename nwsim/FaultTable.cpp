@@ -24,7 +24,7 @@ std::optional<Fault> FaultTable::take(std::uint16_t role, const QString& server)
 bool FaultTable::replacesAnswer(std::uint16_t role) const
 {
     auto it = faults_.constFind({QString(), role});
-    return it != faults_.constEnd() && it->code != 0 && !it->dropLink;
+    return it != faults_.constEnd() && it->code != 0 && !it->dropLink && it->after == 0;
 }
 
 std::optional<Fault> FaultTable::takeKey(const Key& key)
@@ -32,6 +32,10 @@ std::optional<Fault> FaultTable::takeKey(const Key& key)
     auto it = faults_.find(key);
     if (it == faults_.end())
         return std::nullopt;
+    if (it->after > 0) {
+        --it->after;
+        return std::nullopt;
+    }
     Fault f = *it;
     if (it->remaining > 0 && --it->remaining == 0)
         faults_.erase(it);

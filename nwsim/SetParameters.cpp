@@ -64,6 +64,8 @@ const Row rows[] = {
      "Maximum number of write requests for changed file data put in the elevator"},
     {"File Caching", "Dirty Disk Cache Delay Time", Ticks, 0, 55, "", 1, 182, 3,
      "Minimum time to wait before writing a not-completely-dirty cache buffer"},
+    {"File Caching", "Read Ahead Block Size", BlockShift, 0, 8, "", 1, 128, 3,
+     "Size of one read-ahead request, in 512-byte blocks"},
     {"File Caching", "Minimum File Cache Buffers", Number, 0, 20, "", 20, 2000, 3,
      "Minimum number of cache buffers kept for file caching"},
     {"Directory Caching", "Maximum Directory Cache Buffers", Number, 0, 500, "", 20, 200000, 3,
@@ -122,6 +124,8 @@ const Row rows[] = {
      "Show directory events on the trace screen"},
     {"Directory Services", "NDS Inactivity Synchronization Interval", Number, 0, 60, "", 2, 1440, 4,
      "Minutes between full synchronizations when nothing changed"},
+    {"Directory Services", "Bindery Context", String, 0, 0, "corp", 0, 255, 4,
+     "Containers whose objects bindery clients see"},
     {"Directory Services", "NDS Trace Filename", String, 0, 0, "SYS:SYSTEM\\DSTRACE.DBG", 0, 254, 4,
      "File the directory trace is written to"},
     {"Multiprocessor", "Auto Start Processors", Boolean, 0, 1, "", 0, 1, 5,
@@ -272,6 +276,19 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
     }
     case Trigger:
         break;
+    case BlockShift: {
+        // Typed in bytes, kept in 512-byte blocks.
+        bool isNumber = false;
+        std::int64_t bytes = value.toLongLong(&isNumber);
+        std::int64_t v = bytes / 512;
+        if (!isNumber || bytes % 512 != 0 || v < p->minimum || v > p->maximum)
+            return QStringLiteral("Value for %1 must be a multiple of 512 from %2 to %3")
+                .arg(p->name)
+                .arg(p->minimum * 512)
+                .arg(p->maximum * 512);
+        p->value = v;
+        break;
+    }
     case TimeOffset: {
         auto v = parseOffset(value);
         if (!v || *v < p->minimum || *v > p->maximum)
@@ -291,6 +308,59 @@ QString SetParameters::apply(const QString& arguments, bool startup, bool& ok)
     if (!(changed == current))
         parameters_[index] = changed;
     return QStringLiteral("%1 set to %2").arg(changed.name, changed.displayValue());
+}
+
+std::int32_t SetParameters::store(qsizetype index, std::int64_t value, const QString* text)
+{
+    const SetParameter& current = std::as_const(parameters_)[index];
+    if (current.flags & StartupOnly)
+        return setcodes::StartupOnly;
+    SetParameter changed = current;
+    if (text) {
+        if (text->size() > current.maximum)
+            return setcodes::OutOfRange;
+        changed.text = *text;
+    } else if (current.type != Trigger) {
+        if (value < current.minimum || value > current.maximum)
+            return setcodes::OutOfRange;
+        changed.value = value;
+    }
+    if (!(changed == current))
+        parameters_[index] = changed;
+    return 0;
+}
+
+std::int32_t SetParameters::setNumeric(const QString& name, std::uint32_t raw)
+{
+    qsizetype index = indexOf(name);
+    if (index < 0)
+        return setcodes::NoSuchParameter;
+    switch (parameters_[index].type) {
+    case String: return setcodes::OutOfRange;
+    case TimeOffset: return store(index, static_cast<std::int32_t>(raw), nullptr);
+    default: return store(index, raw, nullptr);
+    }
+}
+
+std::int32_t SetParameters::setText(const QString& name, const QByteArray& value)
+{
+    qsizetype index = indexOf(name);
+    if (index < 0)
+        return setcodes::NoSuchParameter;
+    QByteArray text = value.left(value.indexOf('\0') < 0 ? value.size() : value.indexOf('\0'));
+    switch (parameters_[index].type) {
+    case String: {
+        QString t = QString::fromLatin1(text);
+        return store(index, 0, &t);
+    }
+    case Boolean:
+    case Trigger: return store(index, !text.isEmpty() && text[0] != 0 ? 1 : 0, nullptr);
+    default: {
+        bool ok = false;
+        std::int64_t v = QString::fromLatin1(text).trimmed().toLongLong(&ok);
+        return ok ? store(index, v, nullptr) : setcodes::OutOfRange;
+    }
+    }
 }
 
 QJsonArray SetParameters::toJson() const

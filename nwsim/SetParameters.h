@@ -29,6 +29,13 @@ constexpr std::uint32_t Hidden = 0x02;
 constexpr std::uint32_t Advanced = 0x04;
 } // namespace setflags
 
+// What the library's SET calls answer besides 0.
+namespace setcodes {
+constexpr std::int32_t NoSuchParameter = 0x89FC;
+constexpr std::int32_t OutOfRange = 0x89FB; // also a value of the wrong kind
+constexpr std::int32_t StartupOnly = 0x89FE;
+} // namespace setcodes
+
 struct SetParameter {
     QString category;
     QString name;
@@ -63,6 +70,13 @@ public:
     // value was taken. Without "= value" the answer shows the value.
     QString apply(const QString& arguments, bool startup, bool& ok);
 
+    // The library's numeric and text SET calls: raw is the value in the
+    // parameter's own unit (ticks, 512-byte blocks, signed seconds); a
+    // text sets strings, and ON/OFF by its first byte (none: OFF). 0 or a
+    // setcodes value.
+    std::int32_t setNumeric(const QString& name, std::uint32_t raw);
+    std::int32_t setText(const QString& name, const QByteArray& value);
+
     QJsonArray toJson() const;
     static QJsonObject toJson(const SetParameter& parameter);
     // Throws ScenarioError naming where.
@@ -71,6 +85,8 @@ public:
 
 private:
     qsizetype indexOf(const QString& name) const;
+    // Checks and stores a new value of parameter index: 0 or a setcodes value.
+    std::int32_t store(qsizetype index, std::int64_t value, const QString* text);
 
     QStringList categories_;
     QList<SetParameter> parameters_;

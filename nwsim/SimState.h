@@ -124,6 +124,7 @@ struct Fault {
     std::uint32_t delayMs = 0;
     bool dropLink = false;
     std::uint32_t remaining = 0; // 0: until cleared
+    std::uint32_t after = 0; // requests of the role that pass before it acts
 };
 
 class StateStore;

@@ -27,6 +27,7 @@ constexpr std::int32_t Failure = codes::GENERAL_FAILURE;
 constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
 constexpr std::int32_t NoSuchServer = codes::NO_SERVER_ERROR;
 constexpr std::uint16_t FileServerType = 0x0400;
+constexpr int SetNameValueArea = 500;
 constexpr std::uint16_t TreeAdvertisementType = 0x7802;
 
 bool isOperator(const Server& s, const QString& user)
@@ -189,11 +190,68 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
     case Role::MediaObjectInfo:
     case Role::NlmResourceTags:
         return serverFacts(s, isOperator(s, conn->user) || isManager(s, conn->user), role, args, out);
+    case Role::SetCategoryScan:
+    case Role::SetParameterScan:
+    case Role::SetNumericValue:
+    case Role::SetTextValue:
+        if (!hasServerManagement(s))
+            return Unsupported;
+        return setRole(s, *conn, role, args, out);
     default:
         if (statsgroups::isStatisticsRole(static_cast<Role>(role)))
             return statsgroups::serve(s, static_cast<Role>(role),
                                       isOperator(s, conn->user) || isManager(s, conn->user), args, out);
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
+    }
+}
+
+std::int32_t SystemModule::setRole(Server& s, const WorkstationConnection& conn, std::uint16_t role,
+                                   wire::Reader& args, wire::Writer& out)
+{
+    SetParameters& set = s.system.set;
+    switch (static_cast<Role>(role)) {
+    case Role::SetCategoryScan: {
+        std::uint32_t sequence = args.u32();
+        auto count = static_cast<std::uint32_t>(set.categories().size());
+        if (sequence >= count)
+            return NoSuchObject;
+        out.u32(count).u32(sequence + 1).name(set.categories()[int(sequence)]);
+        return 0;
+    }
+    case Role::SetParameterScan: {
+        std::uint32_t sequence = args.u32();
+        const QList<SetParameter>& all = set.parameters();
+        auto count = static_cast<std::uint32_t>(all.size());
+        if (sequence >= count)
+            return NoSuchObject;
+        const SetParameter& p = all[int(sequence)];
+        // The name and the value share one 500-byte area.
+        QByteArray area = p.name.toLatin1() + '\0' + p.rawValue();
+        area = area.left(SetNameValueArea).leftJustified(SetNameValueArea, '\0');
+        auto category = static_cast<std::uint32_t>(set.categories().indexOf(p.category));
+        out.u32(count).u32(sequence + 1).u32(p.type).u32(category).u32(p.flags).bytes(area);
+        return 0;
+    }
+    case Role::SetNumericValue:
+    case Role::SetTextValue: {
+        QString name = args.name();
+        std::int32_t code = 0;
+        if (static_cast<Role>(role) == Role::SetNumericValue) {
+            std::uint32_t value = args.u32();
+            if (!isManager(s, conn.user))
+                return NoRights;
+            code = set.setNumeric(name, value);
+        } else {
+            QByteArray value = args.bytes();
+            if (!isManager(s, conn.user))
+                return NoRights;
+            code = set.setText(name, value);
+        }
+        if (code == 0)
+            state_.save(s);
+        return code;
+    }
+    default: return Unsupported;
     }
 }
 

@@ -41,6 +41,8 @@ private:
     std::int32_t serverFacts(Server& server, bool console, std::uint16_t role, nwwire::Reader& args,
                              nwwire::Writer& out);
     std::int32_t scanBindery(Server& server, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t setRole(Server& server, const WorkstationConnection& conn, std::uint16_t role, nwwire::Reader& args,
+                         nwwire::Writer& out);
 
     std::unique_ptr<ServerFiles> files_;
     QMap<QString, ServiceHandler> services_;

@@ -408,6 +408,9 @@ std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& a
         // An optional server name: the fault acts on that server's requests
         // from every link of this user, else on this link's requests only.
         const QString server = args.atEnd() ? QString() : args.name();
+        // Then optionally how many requests pass before it acts (a write
+        // that fails half-way).
+        f.after = args.atEnd() ? 0 : args.u32();
         if (server.isEmpty())
             return link.faults.set(target, QString(), f) ? 0 : InvalidParameter;
         if (!state_.findServer(server))

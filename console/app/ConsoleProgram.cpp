@@ -6,6 +6,9 @@
 #include "console/app/KLMainForm.h"
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/nlm/NlmListForm.h"
+#include "console/pages/sets/SetForm.h"
+#include "console/pages/sets/SetReads.h"
+#include "console/shell/directory/BinderyContext.h"
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
@@ -53,6 +56,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterConfigurationPage();
     RegisterNlmListPage();
     RegisterLogViewerSubPage();
+    RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
+    TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();
@@ -76,6 +81,10 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         TGlobals::Free();
         return 1;
     }
+    // The shell's "Change Bindery Context" runs the dialog over the window.
+    if (auto plugin = TKlViewPlugin::Instance())
+        plugin->SetBinderyContextDialog(
+            [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
     try {
         window->StartUp();
     } catch (const Exception& e) {

@@ -168,12 +168,14 @@ NWCCODE CheckServerMgmtRights(ConnHandle handle)
 }
 
 NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times,
-                    const QString& server)
+                    const QString& server, std::uint32_t after)
 {
     wire::Writer w;
     w.u16(static_cast<std::uint16_t>(role)).i32(code).u32(delayMs).u8(dropLink ? 1 : 0).u32(times);
-    if (!server.isEmpty())
+    if (!server.isEmpty() || after)
         w.name(server);
+    if (after)
+        w.u32(after);
     return request(ClientLibrary::CalWin32, Role::SetFault, w);
 }
 

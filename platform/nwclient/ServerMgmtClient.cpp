@@ -104,6 +104,51 @@ NWCCODE ScanBinderyObject(ConnHandle handle, const QString& pattern, std::uint16
     });
 }
 
+NWCCODE ScanSetCategory(ConnHandle handle, std::uint32_t sequence, std::uint32_t& count, std::uint32_t& next,
+                        QString& name)
+{
+    wire::Writer w;
+    w.u32(handle).u32(sequence);
+    return request(ClientLibrary::CalWin32, Role::SetCategoryScan, w, [&](wire::Reader& r) {
+        std::uint32_t c = r.u32(), n = r.u32();
+        QString text = r.name();
+        count = c;
+        next = n;
+        name = text;
+    });
+}
+
+NWCCODE ScanSetParameter(ConnHandle handle, std::uint32_t sequence, SetParameterRecord& record)
+{
+    wire::Writer w;
+    w.u32(handle).u32(sequence);
+    return request(ClientLibrary::CalWin32, Role::SetParameterScan, w, [&](wire::Reader& r) {
+        SetParameterRecord rec;
+        rec.count = r.u32();
+        rec.next = r.u32();
+        rec.type = r.u32();
+        rec.category = r.u32();
+        rec.flags = r.u32();
+        QByteArray area = r.bytes();
+        std::memcpy(rec.area, area.constData(), std::min<std::size_t>(std::size_t(area.size()), SetNameValueSize));
+        record = rec;
+    });
+}
+
+NWCCODE SetSetParameterNumber(ConnHandle handle, const QString& name, std::uint32_t value)
+{
+    wire::Writer w;
+    w.u32(handle).name(name).u32(value);
+    return request(ClientLibrary::CalWin32, Role::SetNumericValue, w);
+}
+
+NWCCODE SetSetParameterText(ConnHandle handle, const QString& name, const QByteArray& value)
+{
+    wire::Writer w;
+    w.u32(handle).name(name).bytes(value);
+    return request(ClientLibrary::CalWin32, Role::SetTextValue, w);
+}
+
 NWCCODE SimReadConsole(const QString& server, std::uint32_t from, QList<SimConsoleEntry>& entries,
                        std::uint32_t& total)
 {

@@ -54,6 +54,34 @@ NWCCODE GetServerStatistics(ConnHandle handle, std::uint8_t (&buffer)[ServerStat
 NWCCODE ScanBinderyObject(ConnHandle handle, const QString& pattern, std::uint16_t type, std::uint32_t& objectId,
                           QString& name);
 
+// --- CALWIN32: SET parameters (servers from 4.10) -------------------------
+
+// The category at sequence number sequence (from 0): its name, how many
+// categories there are and the sequence number of the next one.
+NWCCODE ScanSetCategory(ConnHandle handle, std::uint32_t sequence, std::uint32_t& count, std::uint32_t& next,
+                        QString& name);
+
+// The parameter at sequence number sequence (from 0, over all categories):
+// the parameter count, the next sequence number, its type, its category's
+// position, its flags, and the 500-byte area holding its zero-terminated
+// name followed by its value bytes.
+constexpr std::uint32_t SetNameValueSize = 500;
+struct SetParameterRecord {
+    std::uint32_t count = 0;
+    std::uint32_t next = 0;
+    std::uint32_t type = 0;
+    std::uint32_t category = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t area[SetNameValueSize] = {};
+};
+NWCCODE ScanSetParameter(ConnHandle handle, std::uint32_t sequence, SetParameterRecord& record);
+
+// Sets a parameter on the running server (server-management rights): a
+// number in the parameter's own unit, or a text (the value bytes up to a
+// zero byte).
+NWCCODE SetSetParameterNumber(ConnHandle handle, const QString& name, std::uint32_t value);
+NWCCODE SetSetParameterText(ConnHandle handle, const QString& name, const QByteArray& value);
+
 // --- Simulator: the console and server files (tests) ---------------------
 
 struct SimConsoleEntry {

@@ -172,6 +172,13 @@ enum class Role : std::uint16_t {
     MediaObjectInfo = 0x0737,
     NlmResourceTags = 0x0738,
 
+    // SET parameters (servers from 4.10): the category and parameter
+    // enumerations by sequence number, and setting a value by name
+    SetCategoryScan = 0x0740,
+    SetParameterScan = 0x0741,
+    SetNumericValue = 0x0742,
+    SetTextValue = 0x0743,
+
     // The server console and server files as tests reach them (until the
     // volume module serves files)
     SimConsoleLog = 0x0801,

@@ -52,6 +52,8 @@ public:
     QString name();
     QByteArray bytes();
     bool atEnd() const { return pos_ >= data_.size(); }
+    // The bytes not read yet (byte-exact tests).
+    QByteArray rest() const { return data_.mid(pos_); }
 
 private:
     const char* take(qsizetype n);
