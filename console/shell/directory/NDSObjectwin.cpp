@@ -4,6 +4,7 @@
 #include "foundation/EAbort.h"
 #include "netware/NDSContext.h"
 #include "platform/nwclient/NWClient.h"
+#include "ui/ColorUtils.h"
 #include "ui/ExLabel.h"
 
 #include <QAction>
@@ -71,6 +72,11 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     contextLabel_->SetBorderKind(exl_Sunken);
     contextLabel_->SetLeftMargin(5);
     contextLabel_->SetRightmargin(5);
+    // The name component under the mouse: blue, bold and underlined.
+    contextLabel_->SetTrackColor(clBlue);
+    contextLabel_->SetTrackBold(true);
+    contextLabel_->SetTrackUnderline(true);
+    contextLabel_->setCursor(Qt::PointingHandCursor);
     splitter_ = new QSplitter(this);
     tree_ = new TNWObjectsTree(splitter_);
     objectsPanel_ = new QWidget(splitter_);

@@ -10,6 +10,7 @@
 #include "platform/nwwire/Roles.h"
 #include "testsupport/TestSupport.h"
 
+#include "ui/ColorUtils.h"
 #include "ui/ExLabel.h"
 
 #include <QAction>
@@ -115,8 +116,12 @@ TEST(BrowserSettings, ColumnSettingsAreKeptUnderDSView)
         TNDSObjectwin win;
         win.SetConnRef(dirtest::treeServer());
         win.ObjectsTree()->SetDSContext("sales.corp");
-        // The user's click on the column header.
-        win.ObjectsView()->header()->setSortIndicator(0, Qt::DescendingOrder);
+        win.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+        // The user's click on the column header turns the order round.
+        QHeaderView* header = win.ObjectsView()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
         EXPECT_EQ(win.ObjectsView()->SortOrder(), Qt::DescendingOrder);
     }
     auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, DSViewKey);
@@ -173,6 +178,9 @@ TEST(BrowserSettings, StatusLineSplitterAndTopNodes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
     EXPECT_TRUE(win.ShowStatusLine());
     EXPECT_TRUE(win.StatusLineShown());
+    EXPECT_EQ(win.ContextLabel()->TrackStyle(), exl_TrackName);
+    EXPECT_EQ(win.ContextLabel()->TrackColor(), clBlue);
+    EXPECT_TRUE(win.ContextLabel()->TrackBold() && win.ContextLabel()->TrackUnderline());
     win.SetShowStatusLine(false);
     EXPECT_FALSE(win.StatusLineShown());
     EXPECT_FALSE(win.ToolBarShown()) << "the mode buttons are on the status line";
