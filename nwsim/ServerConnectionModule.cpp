@@ -171,7 +171,7 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
             .u32(static_cast<std::uint32_t>(srv->major * 100 + srv->minor))
             .u32(static_cast<std::uint32_t>(srv->connections.size() + 1));
         return 0;
-    case Role::ServerDateTime:
+    case Role::ServerClockTime:
         out.bytes(encodeLoginTime(QDateTime::currentDateTime()));
         return 0;
     default:

@@ -66,7 +66,7 @@ NWCCODE GetServerDateTime(ConnHandle handle, std::uint8_t (&dateTime)[7])
 {
     wire::Writer w;
     w.u32(handle);
-    return request(Cal, Role::ServerDateTime, w, [&](wire::Reader& r) -> std::int32_t {
+    return request(Cal, Role::ServerClockTime, w, [&](wire::Reader& r) -> std::int32_t {
         const QByteArray bytes = r.bytes();
         if (bytes.size() != 7)
             return codes::SERVER_CONNECTION_LOST; // a reply of another form

@@ -103,7 +103,7 @@ enum class Role : std::uint16_t {
     ReadPropertyValue = 0x091B,
     // The server's information record and its clock (7 bytes).
     ServerInformation = 0x091C,
-    ServerDateTime = 0x091D,
+    ServerClockTime = 0x091D, // the connection facility's clock read (0x0733 is the system one)
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
