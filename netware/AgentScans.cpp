@@ -70,6 +70,8 @@ TConnInfoRec TConnInfoRec::fromBytes(QByteArrayView b)
     r.inactivity = u32At(b, 32);
     r.openFiles = u32At(b, 36);
     r.sampleTicks = u32At(b, 40);
+    r.diskUsage = static_cast<std::int64_t>(u32At(b, 44) | (quint64(u32At(b, 48)) << 32));
+    r.diskUsageDelta = static_cast<std::int64_t>(u32At(b, 52) | (quint64(u32At(b, 56)) << 32));
     std::memcpy(r.loginTime, b.data() + 60, sizeof r.loginTime);
     std::memcpy(r.address.bytes, b.data() + 68, sizeof r.address.bytes);
     return r;
@@ -92,6 +94,8 @@ QByteArray TConnInfoRec::toBytes() const
     put(32, inactivity, 4);
     put(36, openFiles, 4);
     put(40, sampleTicks, 4);
+    put(44, static_cast<quint64>(diskUsage), 8);
+    put(52, static_cast<quint64>(diskUsageDelta), 8);
     std::memcpy(b.data() + 60, loginTime, sizeof loginTime);
     std::memcpy(b.data() + 68, address.bytes, sizeof address.bytes);
     return b;

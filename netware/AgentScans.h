@@ -32,6 +32,8 @@ struct TConnInfoRec {
     std::uint32_t inactivity = 0;
     std::uint32_t openFiles = 0;
     std::uint32_t sampleTicks = 0; // clock ticks of 1/18.2 s
+    std::int64_t diskUsage = 0; // 4 KB blocks
+    std::int64_t diskUsageDelta = 0; // 4 KB blocks
     // year - 1900, month, day, hour, minute, second, one unused byte; a zero
     // first byte means no login time
     std::uint8_t loginTime[7] = {};

@@ -364,6 +364,17 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         return 0;
     }
 
+    case std5::InactiveTime: {
+        auto number = in.u32();
+        if (!number)
+            return InvalidParameter;
+        const ServerConnection* c = findConnection(server, *number);
+        if (!c)
+            return BadStation;
+        reply = u32Bytes(idleSecondsOf(server, *c) / 60);
+        return 0;
+    }
+
     case std5::ClearInactive: {
         auto minutes = in.u32();
         auto withOpenFiles = minutes ? in.u8() : std::nullopt;

@@ -161,7 +161,7 @@ private:
     {
         wire::Writer head, counts;
         head.u32(e.number).u32(e.id).u16(e.loggedIn ? 1 : 0).u16(e.type);
-        counts.u32(e.stats.requests).u32(e.stats.inactivitySeconds).u32(e.openFiles).u32(e.stats.sampleTicks);
+        counts.u32(e.stats.requests).u32(e.stats.inactivitySeconds / 60).u32(e.openFiles).u32(e.stats.sampleTicks);
         QByteArray rec = head.data() + u48(e.stats.bytesRead) + u48(e.stats.bytesWritten) + counts.data() +
                          QByteArray(16, '\0') + e.loginTime + QByteArray(1, '\0') + e.address + QByteArray(4, '\0');
         Q_ASSERT(rec.size() == 86);

@@ -28,6 +28,7 @@ constexpr std::int32_t InvalidStation = codes::BAD_STATION_NUMBER;
 constexpr std::int32_t NoConsoleRights = codes::NO_CONSOLE_PRIVILEGES;
 constexpr std::int32_t ErrNotLoggedIn = codes::ERR_NOT_LOGGED_IN;
 constexpr std::int32_t ErrInvalidTds = codes::ERR_INVALID_TDS;
+constexpr std::int32_t ConnNotLoggedIn = 0x897D;
 
 bool isOperator(const Server& server, const WorkstationConnection& conn)
 {
@@ -55,7 +56,7 @@ QByteArray encodeLoginTime(const QDateTime& time)
 
 QList<RoleRange> ServerConnectionModule::roles() const
 {
-    return {{0x0911, 0x091F}, {0x0AF1, 0x0AF3, true}};
+    return {{0x0911, 0x091F}, {0x0AF1, 0x0AF3, true}, {0x0AF5, 0x0AF5, true}};
 }
 
 std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out,
@@ -99,6 +100,30 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
         if (!c->details.loggedIn)
             return InvalidConnection; // still authenticating
         out.name(c->user).u32(state_.userId(*srv, c->user));
+        return 0;
+    }
+    case Role::ConnectionUsage: {
+        std::uint16_t number = args.u16();
+        if (!connectionInUse(*srv, number))
+            return InvalidStation;
+        if (!isOperator(*srv, *conn))
+            return NoConsoleRights;
+        ServerConnection* c = findServerConnection(*srv, number);
+        if (!c || c->user.isEmpty())
+            return ConnNotLoggedIn;
+        const ConnStatistics stats = statisticsOf(*srv, *c);
+        auto object = connObject(state_, *srv, number);
+        out.u16(c->details.loggedIn ? 1 : 3)
+            .bytes(encodeLoginTime(c->details.loginTime))
+            .u32(openFileCount(*srv, *c))
+            .u32(static_cast<std::uint32_t>(c->details.physicalLocks.size()))
+            .u32(static_cast<std::uint32_t>(stats.bytesRead)) // 48 bits: low 32, then high 16
+            .u16(static_cast<std::uint16_t>(stats.bytesRead >> 32))
+            .u32(static_cast<std::uint32_t>(stats.bytesWritten))
+            .u16(static_cast<std::uint16_t>(stats.bytesWritten >> 32))
+            .u32(stats.requests)
+            .u16(object ? object->type : 0)
+            .name(object ? object->name : QString());
         return 0;
     }
     case Role::ConnListOfObject:
@@ -170,9 +195,6 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
             .u8(static_cast<std::uint8_t>(srv->revision))
             .u32(static_cast<std::uint32_t>(srv->major * 100 + srv->minor))
             .u32(static_cast<std::uint32_t>(srv->connections.size() + 1));
-        return 0;
-    case Role::ServerClockTime:
-        out.bytes(encodeLoginTime(QDateTime::currentDateTime()));
         return 0;
     default:
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
@@ -297,6 +319,22 @@ std::int32_t ServerConnectionModule::control(std::uint16_t role, wire::Reader& a
         for (std::uint16_t n : calls)
             out.u16(n);
         calls.clear();
+        return 0;
+    }
+    case Role::SimReassignConn: {
+        Server* srv = state_.findServer(args.name());
+        ServerConnection* c = srv ? findServerConnection(*srv, args.u32()) : nullptr;
+        const QString user = args.name();
+        if (!c)
+            return InvalidStation;
+        // Another login on the same number: new login time, no traffic yet.
+        c->user = user;
+        c->details.loginTime = QDateTime::currentDateTime().addSecs(-1);
+        c->details.bytesRead = 0;
+        c->details.bytesWritten = 0;
+        c->details.requests = 0;
+        c->details.loggedIn = true;
+        state_.save(*srv);
         return 0;
     }
     default:

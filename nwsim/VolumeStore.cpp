@@ -92,6 +92,45 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
         state_.markVolumesSeeded();
 }
 
+namespace {
+
+// A seed file's text made of "lines", then the block "repeat" written
+// "times" times, with "{n}" (the repetition, from 1) and the fields of a
+// clock that moves 7 seconds per repetition in it: "{d}" (day 1 to 28),
+// "{h}" (hour 1 to 12), "{mm}", "{ss}", "{ap}" (am or pm), and "{sev}"
+// (n modulo 5), "{locus}" (n modulo 40). Long demo logs stay a few lines
+// of the scenario.
+QString generatedText(const QJsonObject& spec, const QString& where)
+{
+    QString text;
+    for (const QJsonValue& line : spec.value(QLatin1String("lines")).toArray())
+        text += line.toString() + QStringLiteral("\r\n");
+    const QJsonArray block = spec.value(QLatin1String("repeat")).toArray();
+    const int times = spec.value(QLatin1String("times")).toInt(0);
+    if (times < 0 || times > 1000000 || (times > 0 && block.isEmpty()))
+        fail(QStringLiteral("%1: a generated text needs \"repeat\" lines and 0 to 1000000 \"times\"").arg(where));
+    QString pattern;
+    for (const QJsonValue& line : block)
+        pattern += line.toString() + QStringLiteral("\r\n");
+    auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    for (int n = 1; n <= times; ++n) {
+        const qint64 seconds = qint64(n) * 7;
+        QString piece = pattern;
+        piece.replace(QLatin1String("{n}"), QString::number(n))
+            .replace(QLatin1String("{d}"), QString::number((seconds / 86400) % 28 + 1))
+            .replace(QLatin1String("{h}"), QString::number((seconds / 3600) % 12 + 1))
+            .replace(QLatin1String("{mm}"), two((seconds / 60) % 60))
+            .replace(QLatin1String("{ss}"), two(seconds % 60))
+            .replace(QLatin1String("{ap}"), (seconds / 43200) % 2 ? QStringLiteral("pm") : QStringLiteral("am"))
+            .replace(QLatin1String("{sev}"), QString::number(n % 5))
+            .replace(QLatin1String("{locus}"), QString::number(n % 40));
+        text += piece;
+    }
+    return text;
+}
+
+} // namespace
+
 void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
 {
     QString where = QStringLiteral("volume %1:%2").arg(volume.server(), volume.name());
@@ -128,8 +167,10 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
                 text += line.toString() + QStringLiteral("\r\n");
         } else if (it.value().isString()) {
             text = it.value().toString();
+        } else if (it.value().isObject()) {
+            text = generatedText(it.value().toObject(), QStringLiteral("%1: %2").arg(where, it.key()));
         } else {
-            fail(QStringLiteral("%1: %2 must be a text or a list of lines").arg(where, it.key()));
+            fail(QStringLiteral("%1: %2 must be a text or a list of lines (or a generated text)").arg(where, it.key()));
         }
         QFile f(volume.absolute(rel));
         QByteArray bytes = platform::codepages::toOem(text);

@@ -210,7 +210,11 @@ bool TGridView::ShowColumnChooser()
     form.setWindowTitle(QStringLiteral("Columns"));
     QStringList captions;
     QList<bool> shown;
+    QList<int> listed;
     for (int column = 0; column < groups_->columnCount(); ++column) {
+        if (!IsColumnChoosable(column))
+            continue;
+        listed << column;
         captions << ColumnCaption(column);
         shown << IsColumnVisible(column);
     }
@@ -218,9 +222,16 @@ bool TGridView::ShowColumnChooser()
     if (form.exec() != QDialog::Accepted)
         return false;
     const QList<bool> checked = form.Checked();
-    for (int column = 0; column < checked.size(); ++column)
-        SetColumnVisible(column, checked[column]);
+    for (int i = 0; i < checked.size() && i < listed.size(); ++i)
+        SetColumnVisible(listed[i], checked[i]);
     return true;
+}
+
+void TGridView::SetColumnChoosable(int column, bool choosable)
+{
+    unchoosable_.removeAll(column);
+    if (!choosable)
+        unchoosable_ << column;
 }
 
 QMenu* TGridView::CreateHeaderMenu(int column)

@@ -70,8 +70,11 @@ public:
     QString ColumnCaption(int column) const;
     void SetColumnVisible(int column, bool visible);
     bool IsColumnVisible(int column) const { return !isColumnHidden(column); }
-    // The column chooser, modal; true when the user confirmed.
+    // The column chooser, modal; true when the user confirmed. Columns
+    // taken out of it (SetColumnChoosable) are not listed.
     bool ShowColumnChooser();
+    void SetColumnChoosable(int column, bool choosable);
+    bool IsColumnChoosable(int column) const { return !unchoosable_.contains(column); }
     // The header's menu for a column (the caller shows and frees it).
     QMenu* CreateHeaderMenu(int column);
 
@@ -120,4 +123,5 @@ private:
     std::map<int, TGridBarDelegate*> bars_;
     QString searchText_;
     bool searching_ = false;
+    QList<int> unchoosable_;
 };

@@ -9,6 +9,8 @@
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
+#include "console/pages/connections/ConnsPage.h"
+#include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Diagnostics.h"
@@ -47,8 +49,10 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
+    RegisterConnsPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
+    RegisterLogViewerSubPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();

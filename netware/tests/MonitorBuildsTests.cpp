@@ -49,7 +49,7 @@ TEST(ServerDateTime, ReadsTheClockOfALiveConnectionAndReportsALostOne)
     EXPECT_EQ(time, before);
 
     // The link drops while the clock is read: 0x8819, the time untouched.
-    ASSERT_EQ(nwclient::SimSetFault(Role::ServerClockTime, 0, 0, true, 1), 0);
+    ASSERT_EQ(nwclient::SimSetFault(Role::ServerDateTime, 0, 0, true, 1), 0);
     time = before;
     EXPECT_EQ(GetServerDateTime(fs1, value1, value2, time), 0x8819);
     EXPECT_EQ(time, before);

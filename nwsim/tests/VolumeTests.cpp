@@ -173,6 +173,8 @@ TEST(NwsimVolume, ScenarioAndSeedMistakesAreNamed)
         {R"("trustees":[{"path":"","trustee":"EVERYONE","rights":"RXZ"}])", "unknown right X"},
         {R"("files":{"../escape.txt":"x"})", "invalid file name"},
         {R"("files":{"a.txt":42})", "must be a text or a list of lines"},
+        {R"("files":{"a.log":{"repeat":["x"],"times":-1}})", "a generated text needs"},
+        {R"("files":{"a.log":{"times":3}})", "a generated text needs"},
     };
     for (const auto& seed : seeds) {
         QTemporaryDir dir;
@@ -187,6 +189,24 @@ TEST(NwsimVolume, ScenarioAndSeedMistakesAreNamed)
         }
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
     }
+}
+
+TEST(NwsimVolume, GeneratedSeedTextRepeatsItsBlock)
+{
+    QTemporaryDir dir;
+    const char* json = R"({"servers":[{"name":"FS1","version":"6.50","volumes":[{"name":"SYS",
+        "files":{"SYSTEM/SYS$LOG.ERR":{"lines":["head"],"repeat":["{n} {h}:{mm}:{ss} {ap} s{sev} l{locus}",""],
+                                       "times":9}}}]}]})";
+    SimState state = SimState::open(scenarioFile(dir, json), dir.filePath("data"), true);
+    VolumeStore store(state);
+    QFile f(store.find("FS1", "SYS:")->absolute("SYSTEM/SYS$LOG.ERR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 9 * 2 + 1);
+    EXPECT_EQ(lines[0], "head\r");
+    EXPECT_EQ(lines[1], "1 1:00:07 am s1 l1\r");
+    EXPECT_EQ(lines[2], "\r");
+    EXPECT_EQ(lines[17], "9 1:01:03 am s4 l9\r");
 }
 
 TEST(NwsimVolume, FilesMetadataAndMountsSurviveARestartUnlessReset)

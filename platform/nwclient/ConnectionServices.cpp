@@ -66,12 +66,9 @@ NWCCODE GetServerDateTime(ConnHandle handle, std::uint8_t (&dateTime)[7])
 {
     wire::Writer w;
     w.u32(handle);
-    return request(Cal, Role::ServerClockTime, w, [&](wire::Reader& r) -> std::int32_t {
-        const QByteArray bytes = r.bytes();
-        if (bytes.size() != 7)
-            return codes::SERVER_CONNECTION_LOST; // a reply of another form
-        std::memcpy(dateTime, bytes.constData(), 7);
-        return 0;
+    return request(Cal, Role::ServerDateTime, w, [&](wire::Reader& r) {
+        for (std::uint8_t& byte : dateTime)
+            byte = r.u8();
     });
 }
 
@@ -98,6 +95,28 @@ NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QStri
         QString n = r.name();
         objectId = r.u32();
         name = n;
+    });
+}
+
+NWCCODE GetConnectionUsage(ConnHandle handle, std::uint16_t connNumber, ConnectionUsage& usage)
+{
+    wire::Writer w;
+    w.u32(handle).u16(connNumber);
+    return request(Cal, Role::ConnectionUsage, w, [&](wire::Reader& r) {
+        ConnectionUsage u;
+        u.status = r.u16();
+        QByteArray time = r.bytes();
+        std::memcpy(u.loginTime, time.constData(), std::min<qsizetype>(time.size(), sizeof u.loginTime));
+        u.fileLockCount = r.u32();
+        u.recordLockCount = r.u32();
+        u.bytesRead = r.u32();
+        u.bytesRead |= quint64(r.u16()) << 32;
+        u.bytesWritten = r.u32();
+        u.bytesWritten |= quint64(r.u16()) << 32;
+        u.requests = r.u32();
+        u.connType = r.u16();
+        u.userName = r.name();
+        usage = u;
     });
 }
 
@@ -290,6 +309,13 @@ NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targets
             counts << r.u16();
         targetsPerCall = counts;
     });
+}
+
+NWCCODE SimReassignConnection(const QString& server, std::uint32_t connNumber, const QString& user)
+{
+    wire::Writer w;
+    w.name(server).u32(connNumber).name(user);
+    return request(Cal, Role::SimReassignConn, w, [](wire::Reader&) {});
 }
 
 NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access, std::uint8_t lockType,

@@ -45,6 +45,21 @@ struct ConnectionInformation {
 NWCCODE GetConnectionInformation(ConnHandle handle, std::uint16_t connNumber, ConnectionInformation& info);
 // The per-connection user information; 0x89C6 without console rights.
 NWCCODE GetConnectionUserInfo(ConnHandle handle, std::uint16_t connNumber, QString& name, std::uint32_t& objectId);
+// The file-server-environment record of a connection (its user
+// information). 0x897D when nobody is logged in on it, 0x89C6 without
+// console rights.
+struct ConnectionUsage {
+    std::uint16_t status = 0; // low four bits 1 or 2: logged in
+    std::uint8_t loginTime[7] = {}; // as ConnectionInformation's
+    std::uint32_t fileLockCount = 0;
+    std::uint32_t recordLockCount = 0;
+    quint64 bytesRead = 0; // 48-bit
+    quint64 bytesWritten = 0; // 48-bit
+    std::uint32_t requests = 0;
+    std::uint16_t connType = 0;
+    QString userName;
+};
+NWCCODE GetConnectionUsage(ConnHandle handle, std::uint16_t connNumber, ConnectionUsage& usage);
 // The connections of an object id, respectively of a bindery name and
 // type; at most max numbers.
 NWCCODE GetConnListFromObject(ConnHandle handle, std::uint32_t objectId, std::uint16_t max,
@@ -103,6 +118,9 @@ NWCCODE SimAddServer(const QByteArray& serverJson);
 NWCCODE SimReadInbox(const QString& server, std::uint32_t connNumber, QStringList& messages);
 // The number of targets of each broadcast call since the last reading.
 NWCCODE SimReadBroadcastLog(const QString& server, QList<std::uint16_t>& targetsPerCall);
+// Gives connection connNumber of the server to user, logged in now with
+// no traffic yet (a number reused between two scans).
+NWCCODE SimReassignConnection(const QString& server, std::uint32_t connNumber, const QString& user);
 // Opens a file on the handle's own connection, as the workstation's
 // redirector does.
 NWCCODE SimOpenFile(ConnHandle handle, const QString& path, std::uint8_t access, std::uint8_t lockType,

@@ -30,6 +30,7 @@ enum Opcode : std::uint8_t {
     SetCategories = 127,
     SetParamInfo = 128,
     DropConnection = 201,
+    InactiveTime = 202,
     ClearInactive = 203,
     Status = 212,
     GlobalCounters = 130,

@@ -101,9 +101,11 @@ enum class Role : std::uint16_t {
     OpenConnByName = 0x0919,
     AuthenticateConn = 0x091A,
     ReadPropertyValue = 0x091B,
-    // The server's information record and its clock (7 bytes).
+    // The server's information record (its clock is ServerDateTime below).
     ServerInformation = 0x091C,
-    ServerClockTime = 0x091D, // the connection facility's clock read (0x0733 is the system one)
+    // The file-server-environment record of a connection: status, login
+    // time, lock counts, traffic totals, requests
+    ConnectionUsage = 0x091E,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
@@ -121,6 +123,8 @@ enum class Role : std::uint16_t {
     SimConnInbox = 0x0AF2,
     SimBroadcastLog = 0x0AF3,
     SimOpenFile = 0x0AF4,
+    // Gives a connection number to another user between two scans
+    SimReassignConn = 0x0AF5,
 
     // Server management, modules and the NCP-extension registry. The
     // NCP-extension cache looks services up with NcpExtensionLookup; agent

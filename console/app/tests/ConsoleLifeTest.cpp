@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 
@@ -182,4 +185,32 @@ TEST_F(ConsoleLifeTest, TheCommandLineChoosesTheServerTheSelectionAndTheWindowSt
         ExpectOneOrderedShutdown(output);
     }
     EXPECT_EQ(folder_.MonitorStarts().size(), 1);
+}
+
+// kltools FS1 with the Connections page: live scans of the simulated
+// server (the console's own requests make the totals grow between scans)
+// and a picture of the window, grouped by user with the traffic bars.
+TEST_F(ConsoleLifeTest, TheConnectionsPageShowsTheServerLive)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString picture = QStringLiteral(KAL_SCREENSHOT_DIR "/connections/kltools-fs1.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(picture);
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_CONNECTIONS"), picture}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Connections picture saved"), 60000)) << console.Output().toStdString();
+    const QRegularExpression scan(QStringLiteral("Connections scan: rows (\\d+) requests (\\d+)"));
+    QList<qint64> totals;
+    for (auto it = scan.globalMatch(console.Output()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_GE(m.captured(1).toInt(), 2);
+        totals << m.captured(2).toLongLong();
+    }
+    ASSERT_GE(totals.size(), 2);
+    EXPECT_GT(totals[1], totals[0]) << "the totals grow between scans";
+    EXPECT_FALSE(QImage(picture).isNull());
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }

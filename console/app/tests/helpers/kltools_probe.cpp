@@ -7,11 +7,22 @@
 //   KLTOOLS_PROBE_FAULT=stuck-thread  a worker thread ignores every stop
 //   KLTOOLS_PROBE_FAULT=modal         a modal dialog is open once shown
 //
+// KLTOOLS_PROBE_CONNECTIONS=<png> shows the Connections page of the server
+// of the command line, says "Connections scan: rows <n> requests <sum>" after each
+// scan, asks for a second scan after the first, and saves the window's
+// picture after the second ("Connections picture saved").
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
 #include "console/app/KLMainForm.h"
+#include "console/pages/connections/ConnsPage.h"
+#include "console/pages/connections/NWConnView.h"
+#include "console/shell/KLConnection.h"
+#include "console/shell/PageNumbers.h"
+#include "netware/Connections.h"
+#include "ui/GridView.h"
 #include "foundation/Exception.h"
 #include "foundation/ExThread.h"
 #include "foundation/FatalError.h"
@@ -60,6 +71,53 @@ std::shared_ptr<TStuckThread>& Stuck()
     return thread;
 }
 
+// Follows the Connections page of the window (see above).
+void WatchConnections(TKLMainForm& window, const QString& picture)
+{
+    auto* poll = new QTimer(&window);
+    QPointer<TKLMainForm> target(&window);
+    auto scans = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [target, poll, picture, scans] {
+        if (!target)
+            return;
+        if (target->CurrentPage() != pageno::Connections)
+            target->ShowPage(pageno::Connections);
+        auto* page = target->findChild<TConnsForm*>();
+        auto connection = page ? page->GetConnection() : nullptr;
+        if (connection && connection->GetServerName().isEmpty()) {
+            // The window's connect job is not part of the console yet: bind
+            // the shared connection to the server of the command line as
+            // it will.
+            const QString server = QCoreApplication::arguments().value(1);
+            connection->SetConnRef(int(FindConnRefByServer(server, true)));
+            page->ReloadData();
+        }
+        if (!page || !page->isVisible() || !connection || connection->GetServerName().isEmpty())
+            return;
+        poll->stop();
+        std::fprintf(stderr, "Connections page shown: %s\n", qPrintable(connection->GetServerName()));
+        QObject::connect(page->ConnView(), &TNWConnView::complete, page, [target, page, picture, scans] {
+            const TNWConnObjList& list = *page->ConnView()->List();
+            qint64 requests = 0;
+            for (int r = 0; r < list.RowCount(); ++r)
+                requests += std::uint32_t(list.Row(r)->totalRequests);
+            std::fprintf(stderr, "Connections scan: rows %d requests %lld\n", list.RowCount(), requests);
+            std::fflush(stderr);
+            if (++*scans == 1) {
+                QTimer::singleShot(1500, page, [page] { page->Refresh(false); });
+            } else if (*scans == 2 && target) {
+                page->ConnView()->Grid()->expandAll();
+                QCoreApplication::processEvents();
+                if (target->grab().save(picture))
+                    std::fprintf(stderr, "Connections picture saved\n");
+                std::fflush(stderr);
+            }
+        });
+        page->Refresh(false);
+    });
+    poll->start(200);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +142,8 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(target.data(), [target] { if (target) target->close(); }, Qt::QueuedConnection);
         });
         poll->start(50);
+        if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_CONNECTIONS"); !picture.isEmpty())
+            WatchConnections(window, picture);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

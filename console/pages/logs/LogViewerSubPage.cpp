@@ -1,0 +1,43 @@
+#include "console/pages/logs/LogViewerSubPage.h"
+
+#include "console/pages/logs/LogViewerForm.h"
+
+#include <QVBoxLayout>
+
+TLogViewerSubPage::TLogViewerSubPage(QWidget* owner) : TConfigSubPage(owner)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    viewer_ = new TLogViewerForm(this);
+    layout->addWidget(viewer_);
+}
+
+void TLogViewerSubPage::OpenLog(const QString& path)
+{
+    viewer_->Open(path);
+}
+
+bool TLogViewerSubPage::CanPrint() const
+{
+    return viewer_->CanPrint();
+}
+
+void TLogViewerSubPage::Print()
+{
+    viewer_->Print();
+}
+
+bool TLogViewerSubPage::CanExport() const
+{
+    return viewer_->CanExport();
+}
+
+void TLogViewerSubPage::Export(bool sendTo)
+{
+    viewer_->Export(this, sendTo);
+}
+
+void RegisterLogViewerSubPage()
+{
+    TConfigSubPages::Register(subpage::LogViewer, [](QWidget* owner) { return new TLogViewerSubPage(owner); });
+}

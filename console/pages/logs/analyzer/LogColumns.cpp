@@ -1,0 +1,116 @@
+#include "console/pages/logs/analyzer/LogColumns.h"
+
+#include "console/pages/logs/analyzer/LogAnalyzerError.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+QString Decode(std::string_view bytes)
+{
+    return platform::codepages::fromOem(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+} // namespace
+
+QString InvalidRecordText(const QString& column, std::string_view record)
+{
+    return QStringLiteral("Invalid record format for column %1. Record %2").arg(column, Decode(record));
+}
+
+TCustomLogColumn::TCustomLogColumn(QString name) : Name(std::move(name)) {}
+
+TCustomLogColumn::~TCustomLogColumn() = default;
+
+QString TExprLogColumn::GetValue() const
+{
+    return matched_ ? Decode(match_) : QString();
+}
+
+bool TExprLogColumn::TakeMatch(std::string_view text, std::string_view record)
+{
+    match_.assign(text);
+    matched_ = false;
+    if (!ParseMatch(match_, record))
+        return false;
+    matched_ = true;
+    return true;
+}
+
+bool TExprLogColumn::ParseMatch(std::string_view, std::string_view)
+{
+    return true;
+}
+
+QString TSubValueColumn::GetValue() const
+{
+    if (subExpression_.IsEmpty())
+        return TExprLogColumn::GetValue();
+    return Matched() ? Decode(subValue_) : QString();
+}
+
+std::string_view TSubValueColumn::ValueBytes() const
+{
+    return subExpression_.IsEmpty() ? std::string_view(match_) : std::string_view(subValue_);
+}
+
+bool TSubValueColumn::ParseMatch(std::string_view text, std::string_view record)
+{
+    if (!TExprLogColumn::ParseMatch(text, record))
+        return false;
+    if (subExpression_.IsEmpty())
+        return true;
+    size_t start = 0, end = 0;
+    if (!subExpression_.Search(text.data(), text.size(), 0, start, end))
+        throw ELogAnalyzer(InvalidRecordText(Name, text));
+    subValue_.assign(text.substr(start, end - start));
+    return true;
+}
+
+QString TStringLogColumn::GetValue() const
+{
+    if (!TrimValue)
+        return TSubValueColumn::GetValue();
+    std::string_view bytes = Matched() ? ValueBytes() : std::string_view();
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.front()) <= ' ')
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) <= ' ')
+        bytes.remove_suffix(1);
+    return Decode(bytes);
+}
+
+bool TIntegerLogColumn::ParseMatch(std::string_view text, std::string_view record)
+{
+    if (!TSubValueColumn::ParseMatch(text, record))
+        return false;
+    const std::string_view value = ValueBytes();
+    size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+        negative = value[i++] == '-';
+    std::int64_t number = 0;
+    const size_t digitsAt = i;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        number = number * 10 + (value[i] - '0');
+        if (number > std::int64_t(INT32_MAX) + 1)
+            break;
+    }
+    if (i == digitsAt || i != value.size() || (!negative && number > INT32_MAX) || number > std::int64_t(INT32_MAX) + 1)
+        throw ELogAnalyzer(QStringLiteral("'%1' is not a valid integer value").arg(Decode(value)));
+    IntValue = static_cast<std::int32_t>(negative ? -number : number);
+    return true;
+}
+
+TDateTimeLogColumn::TDateTimeLogColumn(QString name)
+    : TSubValueColumn(std::move(name)), FormatSettings(TLogFormatSettings::English())
+{
+}
+
+bool TDateTimeLogColumn::ParseMatch(std::string_view text, std::string_view record)
+{
+    if (!TSubValueColumn::ParseMatch(text, record))
+        return false;
+    const QString value = Decode(ValueBytes());
+    if (!ParseLogDateTime(value, FormatSettings, DateTimeValue))
+        throw ELogAnalyzer(QStringLiteral("'%1' is not a valid date and time").arg(value));
+    return true;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The columns of the grid log analysers. A column finds its raw text in a
+// record with its expression; a sub-expression, when set, picks the value
+// out of that text; integer and date-time columns then convert the value.
+// Columns are reused record after record: after a record the viewer reads
+// the values the record has just given them.
+#include "console/pages/logs/analyzer/LogDateTime.h"
+#include "console/pages/logs/analyzer/LogRegex.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TExprLogColumn;
+
+class TCustomLogColumn {
+public:
+    explicit TCustomLogColumn(QString name);
+    virtual ~TCustomLogColumn();
+    TCustomLogColumn(const TCustomLogColumn&) = delete;
+    TCustomLogColumn& operator=(const TCustomLogColumn&) = delete;
+
+    QString Name;
+    bool Mandatory = true;
+    bool Visible = true;
+    bool Grouping = false;
+    bool Filtering = false;
+    bool Sorting = true;
+
+    // The column's value as text (decoded from the server's code page).
+    virtual QString GetValue() const = 0;
+    virtual QString GetText() const { return GetValue(); }
+    // The current record gave the column a value.
+    virtual bool Matched() const { return false; }
+    virtual TExprLogColumn* AsExprColumn() { return nullptr; }
+};
+
+class TExprLogColumn : public TCustomLogColumn {
+public:
+    using TCustomLogColumn::TCustomLogColumn;
+
+    void SetExpression(const QString& text) { expression_.SetExpression(text); }
+    QString GetExpression() const { return expression_.Expression(); }
+    TLogRegex& Expression() { return expression_; }
+
+    // The whole text of the last match; empty without one.
+    QString GetValue() const override;
+    bool Matched() const override { return matched_; }
+    TExprLogColumn* AsExprColumn() override { return this; }
+
+    // A new record begins: the column has no match.
+    void ResetMatch() { matched_ = false; }
+    // The expression matched this text of the record: keeps it, then
+    // ParseMatch. False or an exception rejects the record.
+    bool TakeMatch(std::string_view text, std::string_view record);
+
+protected:
+    virtual bool ParseMatch(std::string_view text, std::string_view record);
+    // The bytes of the value (the sub-value where there is one).
+    virtual std::string_view ValueBytes() const { return match_; }
+
+    std::string match_;
+
+private:
+    TLogRegex expression_;
+    bool matched_ = false;
+};
+
+class TSubValueColumn : public TExprLogColumn {
+public:
+    using TExprLogColumn::TExprLogColumn;
+
+    void SetSubExpression(const QString& text) { subExpression_.SetExpression(text); }
+    QString GetSubExpression() const { return subExpression_.Expression(); }
+
+    QString GetValue() const override;
+
+protected:
+    bool ParseMatch(std::string_view text, std::string_view record) override;
+    std::string_view ValueBytes() const override;
+
+private:
+    TLogRegex subExpression_;
+    std::string subValue_;
+};
+
+class TStringLogColumn : public TSubValueColumn {
+public:
+    using TSubValueColumn::TSubValueColumn;
+
+    bool TrimValue = true;
+    // Without leading and trailing blanks and control characters.
+    QString GetValue() const override;
+};
+
+class TIntegerLogColumn : public TSubValueColumn {
+public:
+    using TSubValueColumn::TSubValueColumn;
+
+    std::int32_t IntValue = 0;
+
+protected:
+    bool ParseMatch(std::string_view text, std::string_view record) override;
+};
+
+class TDateTimeLogColumn : public TSubValueColumn {
+public:
+    explicit TDateTimeLogColumn(QString name);
+
+    TLogDateTime DateTimeValue;
+    TLogFormatSettings FormatSettings;
+
+protected:
+    bool ParseMatch(std::string_view text, std::string_view record) override;
+};
+
+// "Invalid record format for column %s. Record %s".
+QString InvalidRecordText(const QString& column, std::string_view record);

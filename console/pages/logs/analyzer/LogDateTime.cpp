@@ -1,0 +1,215 @@
+#include "console/pages/logs/analyzer/LogDateTime.h"
+
+#include <QLocale>
+
+namespace {
+
+class Scanner {
+public:
+    explicit Scanner(QStringView text) : text_(text) {}
+
+    void SkipBlanks()
+    {
+        while (pos_ < text_.size() && text_[pos_].isSpace())
+            ++pos_;
+    }
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool Take(QChar c)
+    {
+        if (!AtEnd() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    bool Peek(QChar c) const { return !AtEnd() && text_[pos_] == c; }
+    // Digits; digits counts them (0: no number here).
+    bool Number(int& value, int& digits)
+    {
+        value = 0;
+        digits = 0;
+        while (!AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9')) {
+            if (digits < 9)
+                value = value * 10 + (text_[pos_].unicode() - '0');
+            ++digits;
+            ++pos_;
+        }
+        return digits > 0;
+    }
+    bool TakeText(const QString& word)
+    {
+        if (word.isEmpty() || text_.size() - pos_ < word.size())
+            return false;
+        if (text_[pos_].toCaseFolded() != word[0].toCaseFolded())
+            return false;
+        if (text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        pos_ += word.size();
+        return true;
+    }
+    qsizetype Pos() const { return pos_; }
+    void SetPos(qsizetype pos) { pos_ = pos; }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
+
+// 0 none, 1 AM, 2 PM. Longer texts are tried first, so "PM" is not taken
+// for "P" followed by "M".
+int TakeAmPm(Scanner& s, const TLogFormatSettings& settings)
+{
+    const QString am[] = {settings.TimeAMString, QStringLiteral("AM"), QStringLiteral("A")};
+    const QString pm[] = {settings.TimePMString, QStringLiteral("PM"), QStringLiteral("P")};
+    for (int i = 0; i < 3; ++i) {
+        if (s.TakeText(am[i]))
+            return 1;
+        if (s.TakeText(pm[i]))
+            return 2;
+    }
+    return 0;
+}
+
+bool ParseTime(Scanner& s, const TLogFormatSettings& settings, QTime& time)
+{
+    s.SkipBlanks();
+    int ampm = TakeAmPm(s, settings);
+    s.SkipBlanks();
+    int hour = 0, minute = 0, second = 0, msec = 0, digits = 0;
+    if (!s.Number(hour, digits) || !s.Take(settings.TimeSeparator) || !s.Number(minute, digits))
+        return false;
+    if (s.Take(settings.TimeSeparator)) {
+        if (!s.Number(second, digits))
+            return false;
+        if (s.Take(settings.DecimalSeparator)) {
+            if (!s.Number(msec, digits))
+                return false;
+            while (digits > 3) {
+                msec /= 10;
+                --digits;
+            }
+            while (digits < 3) {
+                msec *= 10;
+                ++digits;
+            }
+        }
+    }
+    s.SkipBlanks();
+    if (ampm == 0)
+        ampm = TakeAmPm(s, settings);
+    s.SkipBlanks();
+    if (ampm != 0) {
+        if (hour < 1 || hour > 12)
+            return false;
+        if (hour == 12)
+            hour = 0;
+        if (ampm == 2)
+            hour += 12;
+    }
+    time = QTime(hour, minute, second, msec);
+    return time.isValid();
+}
+
+} // namespace
+
+TLogFormatSettings TLogFormatSettings::English()
+{
+    return TLogFormatSettings();
+}
+
+QChar TLogFormatSettings::WorkstationDateSeparator()
+{
+    for (QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('/');
+}
+
+QChar TLogFormatSettings::WorkstationTimeSeparator()
+{
+    for (QChar c : QLocale::system().timeFormat(QLocale::ShortFormat))
+        if (!c.isLetter() && !c.isSpace())
+            return c;
+    return QLatin1Char(':');
+}
+
+QChar TLogFormatSettings::WorkstationDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point[0];
+}
+
+bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLogDateTime& result, int currentYear)
+{
+    Scanner s(text);
+    s.SkipBlanks();
+    const qsizetype begin = s.Pos();
+    int numbers[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    if (s.Number(numbers[0], digits[0])) {
+        count = 1;
+        // A number followed by the time separator begins a time alone.
+        if (!(s.Peek(settings.TimeSeparator) && settings.TimeSeparator != settings.DateSeparator)) {
+            while (count < 3 && s.Take(settings.DateSeparator)) {
+                if (!s.Number(numbers[count], digits[count]))
+                    return false;
+                ++count;
+            }
+        }
+    }
+    if (count < 2) {
+        // A time alone: on the day the date-time type counts from.
+        s.SetPos(begin);
+        QTime time;
+        if (!ParseTime(s, settings, time) || !s.AtEnd())
+            return false;
+        result.Date = QDate(1899, 12, 30);
+        result.Time = time;
+        return true;
+    }
+    const QChar order = settings.ShortDateFormat.isEmpty() ? QLatin1Char('m')
+                                                           : settings.ShortDateFormat[0].toLower();
+    // The current year only where the text leaves it out or shortens it:
+    // asking the clock costs a look at the time zone.
+    const bool needsYear = count == 2 || (count == 3 && digits[order == QLatin1Char('y') ? 0 : 2] <= 2);
+    if (needsYear && currentYear <= 0)
+        currentYear = QDate::currentDate().year();
+    int year = currentYear, month = 0, day = 0, yearDigits = 4;
+    if (count == 2) {
+        if (order == QLatin1Char('d')) {
+            day = numbers[0];
+            month = numbers[1];
+        } else {
+            month = numbers[0];
+            day = numbers[1];
+        }
+    } else if (order == QLatin1Char('d')) {
+        day = numbers[0];
+        month = numbers[1];
+        year = numbers[2];
+        yearDigits = digits[2];
+    } else if (order == QLatin1Char('y')) {
+        year = numbers[0];
+        yearDigits = digits[0];
+        month = numbers[1];
+        day = numbers[2];
+    } else {
+        month = numbers[0];
+        day = numbers[1];
+        year = numbers[2];
+        yearDigits = digits[2];
+    }
+    if (yearDigits <= 2)
+        year += currentYear / 100 * 100;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    QTime time(0, 0);
+    s.SkipBlanks();
+    if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
+        return false;
+    result.Date = date;
+    result.Time = time;
+    return true;
+}
