@@ -82,6 +82,9 @@ public:
 
     // Sets the break flag only: the scan stops between entries.
     void BreakRun(bool keepPending) override;
+    // The break flag: set by BreakRun or StopScan, cleared when a scan
+    // starts; after a scan it tells that the scan was cut short.
+    bool StopRequested() const { return stop_; }
 
 protected:
     void Run() override;

@@ -1,15 +1,21 @@
 #include "console/shell/directory/NDSObjectwin.h"
 
+#include "console/shell/ConsoleOptions.h"
+#include "foundation/EAbort.h"
 #include "netware/NDSContext.h"
+#include "platform/nwclient/NWClient.h"
+#include "ui/ColorUtils.h"
 #include "ui/ExLabel.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +43,26 @@ bool isContainerKind(int kind)
     return kind == 2 || kind == 3 || kind == 24;
 }
 
+// What the user does with mouse and keys; held back during a long scan.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
@@ -46,6 +72,11 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     contextLabel_->SetBorderKind(exl_Sunken);
     contextLabel_->SetLeftMargin(5);
     contextLabel_->SetRightmargin(5);
+    // The name component under the mouse: blue, bold and underlined.
+    contextLabel_->SetTrackColor(clBlue);
+    contextLabel_->SetTrackBold(true);
+    contextLabel_->SetTrackUnderline(true);
+    contextLabel_->setCursor(Qt::PointingHandCursor);
     splitter_ = new QSplitter(this);
     tree_ = new TNWObjectsTree(splitter_);
     objectsPanel_ = new QWidget(splitter_);
@@ -59,6 +90,7 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     panelLayout->addWidget(viewStatus_);
 
     auto* bottom = new QWidget(this);
+    statusPanel_ = bottom;
     status_ = new QLabel(bottom);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), bottom);
     cancel_->hide();
@@ -96,39 +128,14 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     view_->OnFilter = [this](const QString& name, const QString&, int) { return filter(name); };
     view_->OnScanEnd = [this](TNWDSView&) { viewScanEnd(); };
     view_->OnUpdate = [this](TNWDSView&) { updateViewStatus(true); };
-    tree_->OnLongScan = [this](TNWObjectsTree&, int max) {
-        if (mode_ != TDSDisplayMode::dsdmTree || max <= LongScanThreshold)
-            return;
-        progressMax_ = max;
-        progressCount_ = 0;
-        cancel_->show();
-        progress_->setValue(0);
-        progress_->show();
-        tree_->setEnabled(false);
-        contextLabel_->setEnabled(false);
-        toolBar_->hide();
-        progressTimer_.start();
-    };
-    tree_->OnAddNode = [this](TNWObjectsTree&) {
-        if (!progress_->isVisible())
-            return;
-        ++progressCount_;
-        if (progressTimer_.elapsed() >= ProgressIntervalMs) {
-            progress_->setValue(static_cast<int>(std::lround(100.0 * progressCount_ / progressMax_)));
-            status_->setText(QStringLiteral("Reading: %1 from %2").arg(progressCount_).arg(progressMax_));
-            repaint();
-            progressTimer_.restart();
-        }
-    };
-    tree_->OnScanEnd = [this](TNWObjectsTree&) {
-        if (!progress_->isVisible())
-            return;
-        tree_->setEnabled(true);
-        contextLabel_->setEnabled(true);
-        toolBar_->setVisible(showDisplayBar_ && mode_ != TDSDisplayMode::dsdmBindery);
-        cancel_->hide();
-        progress_->hide();
-    };
+    tree_->OnLongScan = [this](TNWObjectsTree&, int max) { longScanStarted(max); };
+    tree_->OnAddNode = [this](TNWObjectsTree&) { nodeAdded(); };
+    tree_->OnScanEnd = [this](TNWObjectsTree&) { longScanEnded(); };
+    // Only nodes below the top may collapse.
+    connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (!index.parent().isValid() && !tree_->Model()->nodeOf(index)->children.empty())
+            tree_->expand(index);
+    });
     // A check mark on a container passes to everything below it.
     connect(tree_->Model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& index, const QModelIndex&, const QList<int>& roles) {
@@ -146,6 +153,10 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
         if (OnChange)
             OnChange(*this);
     });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this] {
+        if (OnDblClick)
+            OnDblClick(*view_);
+    });
     auto modeClicked = [this] {
         SetPrefDisplayMode(btViewTree_->isChecked() ? TDSDisplayMode::dsdmTree : TDSDisplayMode::dsdmDirectory);
     };
@@ -155,24 +166,197 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
         if (mode_ != TDSDisplayMode::dsdmBindery)
             tree_->SetDSContext(contextLabel_->Selected());
     });
+    buildMenus();
+    // The list's column settings live beside the console's other windows'.
+    view_->SetSettingsKey(TConsoleOptions::Instance().StorageKey() + QStringLiteral("\\DSView"));
     resize(480, 320);
     applyDisplayMode(mode_);
 }
 
 TNDSObjectwin::~TNDSObjectwin()
 {
+    qApp->removeEventFilter(this);
     StopScans();
+    closeHandle();
+}
+
+void TNDSObjectwin::buildMenus()
+{
+    treeMenu_ = new QMenu(this);
+    treeSelectAll_ = treeMenu_->addAction(QStringLiteral("Select All"), this, &TNDSObjectwin::SelectAllCmd);
+    QAction* clear = treeMenu_->addAction(QStringLiteral("Clear Selection"), this, &TNDSObjectwin::ClearSelection);
+    clear->setToolTip(QStringLiteral("Clear all selected objects"));
+    clear->setStatusTip(clear->toolTip());
+    treeInvert_ = treeMenu_->addAction(QStringLiteral("Invert Selection"), this, &TNDSObjectwin::InvertSelectionCmd);
+    treeMenu_->setToolTipsVisible(true);
+    listMenu_ = new QMenu(this);
+    listMenu_->addAction(QStringLiteral("Select All"), this, &TNDSObjectwin::SelectAllCmd);
+    listMenu_->addAction(QStringLiteral("Clear Selection"), this, &TNDSObjectwin::ClearSelectionCmd);
+    listMenu_->addAction(QStringLiteral("Invert Selection"), this, &TNDSObjectwin::InvertSelectionCmd);
+
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { treeMenu_->exec(tree_->viewport()->mapToGlobal(pos)); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { listMenu_->exec(view_->viewport()->mapToGlobal(pos)); });
+}
+
+void TNDSObjectwin::SelectAllCmd()
+{
+    if (mode_ == TDSDisplayMode::dsdmTree)
+        tree_->CheckAll();
+    else
+        view_->SelectAll();
+    updateStatus();
+}
+
+void TNDSObjectwin::ClearSelectionCmd()
+{
+    if (mode_ == TDSDisplayMode::dsdmTree)
+        tree_->ClearChecks();
+    else
+        view_->ClearSelection();
+    updateStatus();
+}
+
+void TNDSObjectwin::InvertSelectionCmd()
+{
+    if (mode_ == TDSDisplayMode::dsdmTree)
+        tree_->InvertChecks();
+    else
+        view_->InvertSelection();
+    updateStatus();
 }
 
 bool TNDSObjectwin::ToolBarShown() const
 {
-    return !toolBar_->isHidden();
+    return !toolBar_->isHidden() && !statusPanel_->isHidden();
+}
+
+bool TNDSObjectwin::StatusLineShown() const
+{
+    return !statusPanel_->isHidden();
+}
+
+void TNDSObjectwin::SetShowStatusLine(bool on)
+{
+    showStatusLine_ = on;
+    statusPanel_->setVisible(on || longScan_);
+}
+
+int TNDSObjectwin::SplitterPos() const
+{
+    return splitter_->sizes().value(0);
+}
+
+void TNDSObjectwin::SetSplitterPos(int pos)
+{
+    if (pos < 0 || pos >= width() - 50)
+        return;
+    splitter_->setSizes({pos, std::max(0, splitter_->width() - splitter_->handleWidth() - pos)});
+}
+
+void TNDSObjectwin::resizeEvent(QResizeEvent* event)
+{
+    TBox::resizeEvent(event);
+    if (mode_ == TDSDisplayMode::dsdmDirectory && event->oldSize().width() != width())
+        splitter_->setSizes({width() / 3, width() - width() / 3});
+}
+
+void TNDSObjectwin::SetClassFilter(const QStringList& classes)
+{
+    view_->SetDSClasses(classes);
+    if (mode_ != TDSDisplayMode::dsdmTree)
+        tree_->SetDSClasses(classes);
+}
+
+void TNDSObjectwin::SetObjectImages(const ImageList* images)
+{
+    tree_->SetImages(images);
+    view_->SetImages(images);
+}
+
+void TNDSObjectwin::closeHandle()
+{
+    if (handle_)
+        nwclient::CloseConn(handle_);
+    handle_ = 0;
+}
+
+ConnHandle TNDSObjectwin::GetConnHandle()
+{
+    if (mode_ != TDSDisplayMode::dsdmBindery)
+        return tree_->Handle();
+    if (handle_ == 0 && connRef_ != 0 && nwclient::OpenConnByReference(connRef_, 1, 0, handle_) != 0)
+        handle_ = 0;
+    return handle_;
+}
+
+void TNDSObjectwin::longScanStarted(int maximum)
+{
+    if (mode_ != TDSDisplayMode::dsdmTree || maximum <= LongScanThreshold)
+        return;
+    longScan_ = true;
+    progressMax_ = maximum;
+    progressCount_ = 0;
+    statusPanel_->show();
+    cancel_->show();
+    progress_->setValue(0);
+    progress_->show();
+    tree_->setEnabled(false);
+    contextLabel_->setEnabled(false);
+    toolBar_->hide();
+    // The scan runs on this thread: the events that come in while it reads
+    // are let through at each progress step, the user's only to "Cancel".
+    qApp->installEventFilter(this);
+    progressTimer_.start();
+}
+
+void TNDSObjectwin::nodeAdded()
+{
+    if (!longScan_)
+        return;
+    ++progressCount_;
+    if (progressTimer_.elapsed() < ProgressIntervalMs)
+        return;
+    progress_->setValue(static_cast<int>(std::lround(100.0 * progressCount_ / progressMax_)));
+    status_->setText(QStringLiteral("Reading: %1 from %2").arg(progressCount_).arg(progressMax_));
+    repaint();
+    progressTimer_.restart();
+    QCoreApplication::processEvents();
+}
+
+void TNDSObjectwin::longScanEnded()
+{
+    if (!longScan_)
+        return;
+    longScan_ = false;
+    qApp->removeEventFilter(this);
+    tree_->setEnabled(true);
+    contextLabel_->setEnabled(true);
+    toolBar_->setVisible(showDisplayBar_ && mode_ != TDSDisplayMode::dsdmBindery);
+    cancel_->hide();
+    progress_->hide();
+    statusPanel_->setVisible(showStatusLine_);
+    updateStatus();
+}
+
+bool TNDSObjectwin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (longScan_ && isUserInput(event->type()) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != cancel_ && !cancel_->isAncestorOf(widget))
+            return true;
+    }
+    return TBox::eventFilter(watched, event);
 }
 
 void TNDSObjectwin::SetConnRef(ConnRef ref)
 {
     if (ref != connRef_)
         selection_.Clear();
+    closeHandle();
     connRef_ = ref;
     view_->Clear();
     tree_->Clear();
@@ -194,6 +378,10 @@ void TNDSObjectwin::applyDisplayMode(TDSDisplayMode mode)
 {
     mode_ = mode;
     toolBar_->setVisible(showDisplayBar_ && mode != TDSDisplayMode::dsdmBindery);
+    // Entering the browser enters the list when it shows.
+    setFocusProxy(mode == TDSDisplayMode::dsdmTree ? static_cast<QWidget*>(tree_) : view_);
+    treeSelectAll_->setVisible(mode == TDSDisplayMode::dsdmTree && multiSelect_);
+    treeInvert_->setVisible(mode == TDSDisplayMode::dsdmTree && multiSelect_);
     switch (mode) {
     case TDSDisplayMode::dsdmBindery:
         tree_->hide();
@@ -272,6 +460,8 @@ void TNDSObjectwin::SetMultiSelect(bool on)
 {
     multiSelect_ = on;
     view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    treeSelectAll_->setVisible(mode_ == TDSDisplayMode::dsdmTree && on);
+    treeInvert_->setVisible(mode_ == TDSDisplayMode::dsdmTree && on);
 }
 
 void TNDSObjectwin::SetSelectContainers(bool on)
@@ -315,7 +505,11 @@ void TNDSObjectwin::treeChanged()
     if (mode_ == TDSDisplayMode::dsdmDirectory && tree_->SelectedNode()) {
         if (multiContainer_)
             saveViewSelection();
-        view_->SetDSContext(tree_->SelectedNode()->kind == 16 ? QStringLiteral("*") : context_);
+        try {
+            view_->SetDSContext(tree_->SelectedNode()->kind == 16 ? QStringLiteral("*") : context_);
+        } catch (const EAbort&) {
+            // The list's error box has told the user; the list stays empty.
+        }
     }
     contextLabel_->setText(context_);
     updateStatus();
@@ -393,11 +587,7 @@ void TNDSObjectwin::SelectAllObjects()
 void TNDSObjectwin::ClearSelection()
 {
     selection_.Clear();
-    if (mode_ == TDSDisplayMode::dsdmTree)
-        tree_->ClearChecks();
-    else
-        view_->ClearSelection();
-    updateStatus();
+    ClearSelectionCmd();
 }
 
 void TNDSObjectwin::StopScans()

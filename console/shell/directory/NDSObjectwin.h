@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+class ImageList;
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -41,8 +44,30 @@ public:
     void SetMultiContainer(bool on) { multiContainer_ = on; }
     void SetMultiSelect(bool on);
     void SetSelectContainers(bool on);
+    bool MultiSelect() const { return multiSelect_; }
+    bool SelectContainers() const { return selectContainers_; }
     void SetShowDisplayBar(bool on);
+    bool ShowDisplayBar() const { return showDisplayBar_; }
+    // The bottom panel with the selection count, the mode buttons and the
+    // long-scan progress (shown during a long scan whatever this says).
+    void SetShowStatusLine(bool on);
+    bool ShowStatusLine() const { return showStatusLine_; }
+    // The tree's width; set only to values below the browser's width
+    // minus 50. In the split view the tree goes back to a third of the
+    // width whenever the browser's width changes.
+    int SplitterPos() const;
+    void SetSplitterPos(int pos);
     void SetSpecialObjects(bool on) { specialObjects_ = on; }
+    bool SpecialObjects() const { return specialObjects_; }
+    // The classes listed: the list's, and the tree's outside the single tree.
+    void SetClassFilter(const QStringList& classes);
+    // The pictures by object kind for tree and list.
+    void SetObjectImages(const ImageList* images);
+    const ImageList* ObjectImages() const { return view_->Images(); }
+    // The connection handle of the bound connection: the tree's in the
+    // directory modes; in bindery mode one the browser opens on first use
+    // and closes when it is rebound or destroyed. 0 when none opens.
+    ConnHandle GetConnHandle();
     // Names and paths of the objects chosen in all containers, with kinds.
     QList<std::pair<QString, int>> GetSelectedObjects();
     void SetSelectedObjects(const QList<std::pair<QString, int>>& objects);
@@ -57,11 +82,35 @@ public:
     TExLabel* ContextLabel() const { return contextLabel_; }
     QLabel* StatusLabel() const { return status_; }
     QLabel* ViewStatus() const { return viewStatus_; }
+    QPushButton* CancelButton() const { return cancel_; }
+    QProgressBar* ProgressBar() const { return progress_; }
     bool ToolBarShown() const;
+    bool StatusLineShown() const;
+    // The pop-up menus: the tree's ("Clear Selection"; in the single tree
+    // also "Select All" and "Invert Selection") and the list's ("Select
+    // All", "Clear Selection", "Invert Selection"). In the single tree the
+    // commands act on the tree's check marks, otherwise on the list.
+    QMenu* TreeMenu() const { return treeMenu_; }
+    QMenu* ListMenu() const { return listMenu_; }
+    void SelectAllCmd();
+    void ClearSelectionCmd();
+    void InvertSelectionCmd();
+
     std::function<void(TNDSObjectwin&)> OnChange;
+    // A double click in the list; the list is the sender.
+    std::function<void(QWidget& sender)> OnDblClick;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyDisplayMode(TDSDisplayMode mode);
+    void buildMenus();
+    void longScanStarted(int maximum);
+    void nodeAdded();
+    void longScanEnded();
+    void closeHandle();
     void treeChanged();
     void saveViewSelection();
     void giveSelectionBack();
@@ -84,6 +133,11 @@ private:
     QWidget* toolBar_;
     QToolButton* btViewTree_;
     QToolButton* btViewDir_;
+    QWidget* statusPanel_;
+    QMenu* treeMenu_;
+    QMenu* listMenu_;
+    QAction* treeSelectAll_;
+    QAction* treeInvert_;
 
     ConnRef connRef_ = 0;
     TDSDisplayMode mode_ = TDSDisplayMode::dsdmDirectory;
@@ -92,6 +146,7 @@ private:
     bool multiContainer_ = false;
     bool selectContainers_ = false;
     bool showDisplayBar_ = true;
+    bool showStatusLine_ = true;
     bool specialObjects_ = false;
     QStringList exclude_;
     TSelectionList selection_;
@@ -100,5 +155,7 @@ private:
     int progressCount_ = 0;
     int progressMax_ = 0;
     QElapsedTimer progressTimer_;
+    bool longScan_ = false;
     bool propagating_ = false;
+    ConnHandle handle_ = 0; // opened by the browser in bindery mode
 };

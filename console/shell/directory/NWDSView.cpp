@@ -1,10 +1,13 @@
 #include "console/shell/directory/NWDSView.h"
 
 #include "console/shell/directory/NWObjectsTree.h"
+#include "console/shell/directory/ObjectImages.h"
 #include "foundation/EAbort.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/MessageLog.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSNames.h"
+#include "platform/Registry.h"
 #include "platform/nwclient/DirectoryListing.h"
 
 #include <QApplication>
@@ -17,6 +20,14 @@
 namespace {
 
 constexpr qint64 UpdateIntervalMs = 250;
+
+// The column settings' values.
+const QString SortColumnValue = QStringLiteral("SortColumn");
+const QString SortOrderValue = QStringLiteral("SortOrder"); // 0 ascending, 1 descending
+QString widthValue(int column)
+{
+    return QStringLiteral("Width%1").arg(column);
+}
 
 void messageBox(QWidget* parent, const QString& text)
 {
@@ -110,22 +121,92 @@ TNWDSView::TNWDSView(QWidget* parent) : QTreeView(parent), list_(new TDSObjList(
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(0, Qt::AscendingOrder);
-    connect(header(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int, Qt::SortOrder order) { Sort(order); });
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int, Qt::SortOrder order) {
+        Sort(order);
+        if (!restoring_)
+            SaveSettings();
+    });
     scanner_->SetSynchronize(true);
     scanner_->SetOnObject([this](TDSScanner&, std::uint32_t flags, std::uint32_t subs, const QString& name,
                                  const QString& cls) { addEntry(flags, subs, name, cls); });
     scanner_->SetOnError([this](TDSScanner&, std::int32_t, const QString& text) { errorBox()(this, text); });
     scanner_->SetOnScanEnd([this](TDSScanner&) { scanEnded(); });
     lastUpdate_.start();
+    SetImages(objectimages::Default());
 }
 
 TNWDSView::~TNWDSView()
 {
+    SaveSettings();
     scanner_->StopScan();
     scanner_->SetOnObject({});
     scanner_->SetOnError({});
     scanner_->SetOnScanEnd({});
+}
+
+void TNWDSView::SetImages(const ImageList* images)
+{
+    images_ = images;
+    QList<QIcon> icons = objectimages::Icons(images);
+    if (icons.isEmpty())
+        list_->setImages({});
+    else
+        list_->setImages([icons](int kind) { return kind >= 0 && kind < icons.size() ? icons[kind] : QIcon(); });
+    viewport()->update();
+}
+
+void TNWDSView::SetSettingsKey(const QString& keyPath)
+{
+    settingsKey_ = keyPath;
+    RestoreSettings();
+}
+
+void TNWDSView::RestoreSettings()
+{
+    if (settingsKey_.isEmpty())
+        return;
+    restoring_ = true;
+    try {
+        std::optional<platform::RegistryKey> key =
+            platform::RegistryKey::open(platform::RegRoot::CurrentUser, settingsKey_);
+        if (key) {
+            // The last column fills the view: its width is not kept.
+            int columns = header()->count();
+            int sized = header()->stretchLastSection() ? columns - 1 : columns;
+            for (int c = 0; c < sized; ++c)
+                if (key->valueExists(widthValue(c))) {
+                    qint32 width = key->readInteger(widthValue(c));
+                    if (width > 0 && width < 10000)
+                        header()->resizeSection(c, width);
+                }
+            int column = key->readInteger(SortColumnValue, header()->sortIndicatorSection());
+            qint32 order = key->readInteger(SortOrderValue, order_ == Qt::DescendingOrder ? 1 : 0);
+            if (column >= 0 && column < columns && (order == 0 || order == 1))
+                header()->setSortIndicator(column, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
+    } catch (const platform::RegistryError& e) {
+        LogMessage(tmsWarning, QStringLiteral("TNWDSView"),
+                   QStringLiteral("Column settings not restored: %1").arg(QString::fromUtf8(e.what())));
+    }
+    restoring_ = false;
+}
+
+void TNWDSView::SaveSettings() const
+{
+    if (settingsKey_.isEmpty())
+        return;
+    try {
+        platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, settingsKey_);
+        int columns = header()->count();
+        int sized = header()->stretchLastSection() ? columns - 1 : columns;
+        for (int c = 0; c < sized; ++c)
+            key.writeInteger(widthValue(c), header()->sectionSize(c));
+        key.writeInteger(SortColumnValue, header()->sortIndicatorSection());
+        key.writeInteger(SortOrderValue, order_ == Qt::DescendingOrder ? 1 : 0);
+    } catch (const platform::RegistryError& e) {
+        LogMessage(tmsWarning, QStringLiteral("TNWDSView"),
+                   QStringLiteral("Column settings not saved: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TNWDSView::SetErrorBox(ErrorBox box)
@@ -239,6 +320,11 @@ void TNWDSView::scanEnded()
 
 void TNWDSView::Sort(Qt::SortOrder order)
 {
+    // The header's arrow leads: changing it sorts (and keeps the setting).
+    if (header()->sortIndicatorOrder() != order) {
+        header()->setSortIndicator(std::max(0, header()->sortIndicatorSection()), order);
+        return;
+    }
     order_ = order;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QList<TDSObjInfo>& entries = list_->entries();

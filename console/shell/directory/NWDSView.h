@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class ImageList;
 class TNWObjectsTree;
 
 struct TDSObjInfo {
@@ -82,6 +83,21 @@ public:
     void SelectByName(const QString& name);
     void Clear();
     void Sort(Qt::SortOrder order);
+    Qt::SortOrder SortOrder() const { return order_; }
+    // The pictures by object kind (the images module's object images at
+    // first, when there is one).
+    void SetImages(const ImageList* images);
+    const ImageList* Images() const { return images_; }
+
+    // Column settings (sort column and direction, widths of the columns
+    // that do not fill the view) under a key of the current user's
+    // registry: restored now, saved whenever they change. A key that cannot
+    // be read leaves the settings as they are; one that cannot be written
+    // is noted in the message log.
+    void SetSettingsKey(const QString& keyPath);
+    QString SettingsKey() const { return settingsKey_; }
+    void RestoreSettings();
+    void SaveSettings() const;
 
     int ItemCount() const { return list_->rowCount(); }
     QStringList ItemNames() const;
@@ -112,4 +128,7 @@ private:
     bool includeContainers_ = true;
     QElapsedTimer lastUpdate_;
     Qt::SortOrder order_ = Qt::AscendingOrder;
+    const ImageList* images_ = nullptr;
+    QString settingsKey_;
+    bool restoring_ = false;
 };

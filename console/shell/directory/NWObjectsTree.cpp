@@ -1,5 +1,6 @@
 #include "console/shell/directory/NWObjectsTree.h"
 
+#include "console/shell/directory/ObjectImages.h"
 #include "foundation/EAbort.h"
 #include "foundation/MessageLog.h"
 #include "netware/NDSContext.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFocusEvent>
 
 namespace {
 
@@ -196,10 +198,12 @@ TNWObjectsTree::TNWObjectsTree(QWidget* parent)
         if (!clearing_)
             fireChange();
     });
+    SetImages(objectimages::Default());
 }
 
 TNWObjectsTree::~TNWObjectsTree()
 {
+    qApp->removeEventFilter(this);
     scanner_->SetOnObject({});
     scanner_->SetOnScanEnd({});
     closeHandle();
@@ -211,6 +215,50 @@ QSet<int> TNWObjectsTree::DefaultKinds()
     for (int k : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 16, 18, 19, 20, 22, 24, 25, 44, 45, 46, 47, 48, 49})
         kinds.insert(k);
     return kinds;
+}
+
+void TNWObjectsTree::SetImages(const ImageList* images)
+{
+    images_ = images;
+    QList<QIcon> icons = objectimages::Icons(images);
+    if (icons.isEmpty())
+        model_->setImages({});
+    else
+        model_->setImages([icons](int kind) { return kind < icons.size() ? icons[kind] : QIcon(); });
+    viewport()->update();
+}
+
+void TNWObjectsTree::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    // A pop-up menu of the tree's own takes the focus only for a moment.
+    if (OnCancel && event->reason() != Qt::PopupFocusReason)
+        OnCancel(*this);
+}
+
+void TNWObjectsTree::showEvent(QShowEvent* event)
+{
+    QTreeView::showEvent(event);
+    if (OnCancel)
+        qApp->installEventFilter(this);
+}
+
+void TNWObjectsTree::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QTreeView::hideEvent(event);
+}
+
+bool TNWObjectsTree::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && OnCancel && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        bool inside = widget == this || isAncestorOf(widget) ||
+                      (popUpButt_ && (widget == popUpButt_ || popUpButt_->isAncestorOf(widget)));
+        if (!inside)
+            OnCancel(*this);
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 void TNWObjectsTree::closeHandle()
@@ -369,12 +417,14 @@ void TNWObjectsTree::readChildren(Node* node, const QString& path)
     } catch (const std::exception&) {
         failed = true;
     }
-    // A failed read keeps what it read; the placeholder comes back so that
-    // the next expansion reads the level again, and the log says why.
-    if (failed && node) {
+    // A failed or cancelled read keeps what it read; the placeholder comes
+    // back so that the next expansion reads the level again. The log says
+    // why a read failed.
+    bool cancelled = !failed && scanner_->StopRequested();
+    if ((failed || cancelled) && node && !node->hasPlaceholder())
         model_->add(node, Placeholder, TNWObjectsModel::PlaceholderKind, 0);
+    if (failed)
         LogMessage(tmsError, QStringLiteral("TNWObjectsTree"), scanner_->ErrorText());
-    }
     addParent_ = nullptr;
 }
 

@@ -11,6 +11,8 @@
 // path is its text.
 #include "console/shell/directory/DSScanner.h"
 
+#include <QPointer>
+
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QSet>
@@ -68,6 +70,8 @@ private:
     std::function<QIcon(int)> images_;
 };
 
+class ImageList;
+
 class TNWObjectsTree : public QTreeView {
     Q_OBJECT
 public:
@@ -81,6 +85,8 @@ public:
 
     void SetConnRef(ConnRef ref);
     ConnRef GetConnRef() const { return connRef_; }
+    // The licensed connection handle opened for the reference (0 without).
+    ConnHandle Handle() const { return handle_; }
     void SetTreeName(const QString& name);
     QString TreeName() const { return treeName_; }
     bool IsDirectoryMode() const { return directoryMode_; }
@@ -95,6 +101,14 @@ public:
     QStringList DSClasses() const { return dsClasses_; }
     // Check boxes on every node.
     void SetCheckSupport(bool on) { model_->setCheckable(on); }
+    bool CheckSupport() const { return model_->checkable(); }
+    // The pictures by object kind (the images module's object images at
+    // first, when there is one); a node's selected picture is its picture.
+    void SetImages(const ImageList* images);
+    const ImageList* Images() const { return images_; }
+    // The control that opens the tree when it serves as a drop-down: a
+    // press on it does not cancel the drop-down (see OnCancel).
+    void SetPopUpButt(QWidget* button) { popUpButt_ = button; }
 
     void SelectPath(const QString& path);
     QString DSContext() const;
@@ -121,6 +135,15 @@ public:
     std::function<void(TNWObjectsTree&, int maxSubordinates)> OnLongScan;
     std::function<void(TNWObjectsTree&)> OnScanEnd;
     std::function<void(TNWObjectsTree&)> OnChange;
+    // The drop-down is to close: the tree lost the focus, or a mouse button
+    // went down on a control other than the tree and PopUpButt.
+    std::function<void(TNWObjectsTree&)> OnCancel;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -147,4 +170,6 @@ private:
     QStringList dsClasses_;
     Node* addParent_ = nullptr;
     bool clearing_ = false;
+    const ImageList* images_ = nullptr;
+    QPointer<QWidget> popUpButt_;
 };

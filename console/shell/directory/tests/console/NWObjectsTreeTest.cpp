@@ -6,6 +6,10 @@
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwwire/Roles.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,4 +176,44 @@ TEST(NWObjectsTree, BinderyServerGivesAFlatListOfUsersAndGroups)
     EXPECT_TRUE(directory.IsDirectoryMode());
     EXPECT_EQ(directory.TreeName(), "DEMO_TREE");
     EXPECT_TRUE(child(directory.Model()->root(), "Corp"));
+}
+
+TEST(NWObjectsTree, DropDownIsCancelledByAClickElsewhereOrTheLossOfFocus)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* tree = new TNWObjectsTree(&form);
+    auto* opener = new QPushButton(QStringLiteral("v"), &form);
+    opener->setFocusPolicy(Qt::NoFocus); // a drop-down button keeps the focus where it is
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(tree);
+    layout->addWidget(opener);
+    layout->addWidget(other);
+    tree->SetTreeName(QStringLiteral("DEMO_TREE"));
+    tree->SetPopUpButt(opener);
+    int cancels = 0;
+    tree->OnCancel = [&](TNWObjectsTree&) { ++cancels; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool cancels;
+    } cases[] = {
+        {"a click in the tree", [&] { QTest::mouseClick(tree->viewport(), Qt::LeftButton); }, false},
+        {"a click on the drop-down button", [&] { QTest::mouseClick(opener, Qt::LeftButton); }, false},
+        {"a click on another control", [&] { QTest::mouseClick(other, Qt::LeftButton); }, true},
+        {"the focus going elsewhere", [&] { other->setFocus(); }, true},
+    };
+    for (const Case& c : cases) {
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(tree->hasFocus()) << c.what;
+        cancels = 0;
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cancels > 0, c.cancels) << c.what;
+    }
 }

@@ -27,6 +27,8 @@ void save(QWidget& widget, const QString& name)
 
 TEST(DirectoryScreenshots, BrowserInItsThreeModes)
 {
+    // The pictures the programs draw themselves, by object kind.
+    dirtest::ImagesModuleScope images;
     TNDSObjectwin split;
     split.SetConnRef(dirtest::treeServer());
     split.ObjectsTree()->SetDSContext("accounts.hq.corp");

@@ -3,12 +3,14 @@
 #include "console/shell/directory/NWObjectsTree.h"
 #include "SimFixture.h"
 
+
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 TEST(SetBindCtxDlg, CheckedContainersMakeTheTextInReverseTreeOrder)
 {
+    dirtest::ImagesModuleScope images; // the tree shows the module's pictures
     TSetBindCtxDlg dlg;
     dlg.SetConnRef(dirtest::treeServer());
     EXPECT_TRUE(dlg.SaveInAutoexec()) << "checked at first";

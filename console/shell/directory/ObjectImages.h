@@ -1,0 +1,17 @@
+#pragma once
+// The pictures of directory objects by kind, as the tree and the list view
+// show them.
+#include <QIcon>
+#include <QList>
+
+class ImageList;
+
+namespace objectimages {
+
+// The images module's object images, or nullptr before the module exists.
+const ImageList* Default();
+// One icon per picture of the list; each icon shows the same picture when
+// its item is selected.
+QList<QIcon> Icons(const ImageList* images);
+
+} // namespace objectimages
