@@ -6,8 +6,6 @@
 #include <QLocale>
 #include <QSaveFile>
 
-using namespace pgvstream;
-
 namespace {
 const QString kDefinitionSignature = QStringLiteral("TovikSoft Chart Definition");
 // A series takes at least two empty strings, four int32, one real and
@@ -44,15 +42,15 @@ void TChartDesc::Clear() { series_.clear(); }
 
 void TChartDesc::ReadHeader(QIODevice& stream)
 {
-    const QString header = ReadStreamString(stream);
+    const QString header = pgvstream::ReadStreamString(stream);
     if (!header.startsWith(kDefinitionSignature))
         throw Exception(QStringLiteral("Can't recognize file %1 as chart definition").arg(QFileInfo(FileName).fileName()));
-    FileVersion = ParseVersionText(header.mid(kDefinitionSignature.size()));
+    FileVersion = pgvstream::ParseVersionText(header.mid(kDefinitionSignature.size()));
 }
 
 void TChartDesc::WriteHeader(QIODevice& stream) const
 {
-    WriteStreamString(stream, kDefinitionSignature + FormatVersionText(kChartVersion));
+    pgvstream::WriteStreamString(stream, kDefinitionSignature + pgvstream::FormatVersionText(kChartVersion));
 }
 
 void TChartDesc::ReadBody(QIODevice& stream) { ReadBaseBody(stream); }
@@ -64,15 +62,15 @@ void TChartDesc::ReadBaseBody(QIODevice& stream)
     const int version = Version();
     if (version >= 101)
         for (qint32& side : Rect)
-            side = ReadInt32(stream);
-    ReadStreamStrings(stream, Description);
+            side = pgvstream::ReadInt32(stream);
+    pgvstream::ReadStreamStrings(stream, Description);
     QStringList styleLines;
-    ReadStreamStrings(stream, styleLines);
+    pgvstream::ReadStreamStrings(stream, styleLines);
     Style.clear();
     ApplyStyleLines(styleLines);
     Params.Read(stream, version);
-    const qint32 count = ReadInt32(stream);
-    CheckCount(stream, count, kMinSeriesBytes);
+    const qint32 count = pgvstream::ReadInt32(stream);
+    pgvstream::CheckCount(stream, count, kMinSeriesBytes);
     series_.clear();
     for (qint32 i = 0; i < count; ++i)
         AddSeries()->Read(stream, version);
@@ -81,11 +79,11 @@ void TChartDesc::ReadBaseBody(QIODevice& stream)
 void TChartDesc::WriteBaseBody(QIODevice& stream) const
 {
     for (qint32 side : Rect)
-        WriteInt32(stream, side);
-    WriteStreamStrings(stream, Description);
-    WriteStreamStrings(stream, Style);
+        pgvstream::WriteInt32(stream, side);
+    pgvstream::WriteStreamStrings(stream, Description);
+    pgvstream::WriteStreamStrings(stream, Style);
     Params.Write(stream);
-    WriteInt32(stream, qint32(series_.size()));
+    pgvstream::WriteInt32(stream, qint32(series_.size()));
     for (const auto& serie : series_)
         serie->Write(stream);
 }

@@ -4,8 +4,6 @@
 
 #include <array>
 
-using namespace pgvstream;
-
 QByteArray DefaultDayTimeMask()
 {
     QByteArray mask(kDayTimeMaskSize, '\0');
@@ -38,50 +36,50 @@ int ValueKindOf(const QString& name)
 
 void TTSerie::Read(QIODevice& stream, int version)
 {
-    Counter = ReadStreamString(stream);
-    Server = ReadStreamString(stream);
-    ServerId = ReadInt32(stream);
-    const qint32 count = ReadInt32(stream);
-    CheckCount(stream, count, 8);
+    Counter = pgvstream::ReadStreamString(stream);
+    Server = pgvstream::ReadStreamString(stream);
+    ServerId = pgvstream::ReadInt32(stream);
+    const qint32 count = pgvstream::ReadInt32(stream);
+    pgvstream::CheckCount(stream, count, 8);
     Values.clear();
     Values.reserve(count);
     for (qint32 i = 0; i < count; ++i)
-        Values.append(ReadReal(stream));
-    Color = ReadInt32(stream);
-    Shown = ReadByte(stream) != 0;
-    Multiplier = ReadReal(stream);
-    BarStyle = ReadByte(stream);
-    PenWidth = ReadByte(stream);
-    PenStyle = ReadByte(stream);
-    ValueKind = ReadByte(stream);
+        Values.append(pgvstream::ReadReal(stream));
+    Color = pgvstream::ReadInt32(stream);
+    Shown = pgvstream::ReadByte(stream) != 0;
+    Multiplier = pgvstream::ReadReal(stream);
+    BarStyle = pgvstream::ReadByte(stream);
+    PenWidth = pgvstream::ReadByte(stream);
+    PenStyle = pgvstream::ReadByte(stream);
+    ValueKind = pgvstream::ReadByte(stream);
     if (version >= 102) {
         QByteArray mask(kDayTimeMaskSize, Qt::Uninitialized);
-        ReadExactly(stream, mask.data(), mask.size());
+        pgvstream::ReadExactly(stream, mask.data(), mask.size());
         Mask = mask;
-        Text = ReadStreamString(stream);
+        Text = pgvstream::ReadStreamString(stream);
     }
     if (version >= 103)
-        Flag = ReadByte(stream);
+        Flag = pgvstream::ReadByte(stream);
 }
 
 void TTSerie::Write(QIODevice& stream) const
 {
-    WriteStreamString(stream, Counter);
-    WriteStreamString(stream, Server);
-    WriteInt32(stream, ServerId);
-    WriteInt32(stream, qint32(Values.size()));
+    pgvstream::WriteStreamString(stream, Counter);
+    pgvstream::WriteStreamString(stream, Server);
+    pgvstream::WriteInt32(stream, ServerId);
+    pgvstream::WriteInt32(stream, qint32(Values.size()));
     for (double value : Values)
-        WriteReal(stream, value);
-    WriteInt32(stream, Color);
-    WriteByte(stream, Shown ? 1 : 0);
-    WriteReal(stream, Multiplier);
-    WriteByte(stream, BarStyle);
-    WriteByte(stream, PenWidth);
-    WriteByte(stream, PenStyle);
-    WriteByte(stream, ValueKind);
+        pgvstream::WriteReal(stream, value);
+    pgvstream::WriteInt32(stream, Color);
+    pgvstream::WriteByte(stream, Shown ? 1 : 0);
+    pgvstream::WriteReal(stream, Multiplier);
+    pgvstream::WriteByte(stream, BarStyle);
+    pgvstream::WriteByte(stream, PenWidth);
+    pgvstream::WriteByte(stream, PenStyle);
+    pgvstream::WriteByte(stream, ValueKind);
     QByteArray mask = Mask.left(kDayTimeMaskSize);
     mask.resize(kDayTimeMaskSize, '\0');
-    WriteExactly(stream, mask.constData(), mask.size());
-    WriteStreamString(stream, Text);
-    WriteByte(stream, Flag);
+    pgvstream::WriteExactly(stream, mask.constData(), mask.size());
+    pgvstream::WriteStreamString(stream, Text);
+    pgvstream::WriteByte(stream, Flag);
 }

@@ -7,8 +7,6 @@
 
 #include <QFileInfo>
 
-using namespace pgvstream;
-
 namespace {
 const QString kTemplateSignature = QStringLiteral("TovikSoft Chart Template");
 }
@@ -44,32 +42,32 @@ void TChartTemplate::SetStyleSource(quint8 value)
 
 void TChartTemplate::ReadHeader(QIODevice& stream)
 {
-    const QString header = ReadStreamString(stream);
+    const QString header = pgvstream::ReadStreamString(stream);
     if (!header.startsWith(kTemplateSignature))
         throw ETemplateException(
             QStringLiteral("Can't recognize file %1 as template").arg(QFileInfo(FileName).fileName()));
-    FileVersion = ParseVersionText(header.mid(kTemplateSignature.size()));
+    FileVersion = pgvstream::ParseVersionText(header.mid(kTemplateSignature.size()));
 }
 
 void TChartTemplate::WriteHeader(QIODevice& stream) const
 {
-    WriteStreamString(stream, kTemplateSignature + FormatVersionText(kChartVersion));
+    pgvstream::WriteStreamString(stream, kTemplateSignature + pgvstream::FormatVersionText(kChartVersion));
 }
 
 void TChartTemplate::ReadBody(QIODevice& stream)
 {
     const int version = Version();
-    creation_ = ReadByte(stream);
-    ReadStreamStrings(stream, SeriesDescriptions);
+    creation_ = pgvstream::ReadByte(stream);
+    pgvstream::ReadStreamStrings(stream, SeriesDescriptions);
     ReadBaseBody(stream);
     styleFile_.clear();
     if (version >= 102)
-        styleFile_ = ReadStreamString(stream);
+        styleFile_ = pgvstream::ReadStreamString(stream);
     if (version >= 105)
         PageView.ReadFromStream(stream);
     else
         PageView.Reset();
-    styleSource_ = version >= 106 ? ReadByte(stream) : ssNone;
+    styleSource_ = version >= 106 ? pgvstream::ReadByte(stream) : quint8(ssNone);
     if (version >= 102 && styleSource_ == ssStyleFile && !styleFile_.isEmpty())
         LoadStyleFile();
 }
@@ -95,12 +93,12 @@ void TChartTemplate::LoadStyleFile()
 
 void TChartTemplate::WriteBody(QIODevice& stream) const
 {
-    WriteByte(stream, creation_);
-    WriteStreamStrings(stream, SeriesDescriptions);
+    pgvstream::WriteByte(stream, creation_);
+    pgvstream::WriteStreamStrings(stream, SeriesDescriptions);
     WriteBaseBody(stream);
-    WriteStreamString(stream, styleFile_);
+    pgvstream::WriteStreamString(stream, styleFile_);
     PageView.WriteToStream(stream);
-    WriteByte(stream, styleSource_);
+    pgvstream::WriteByte(stream, styleSource_);
 }
 
 void TChartTemplate::Assign(const TChartDesc& source)

@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-using namespace pgvstream;
-
 namespace {
 // A chart template record takes at least its signature's bytes; a page
 // record a page view (3 bytes, an int32, a title record of three int32
@@ -50,17 +48,17 @@ void TPgvCustomReport::PutChartOnPage(TChartTemplate* chart, TPgvPage* page)
 
 void TPgvCustomReport::ReadFromStream(QIODevice& stream, bool headerOnly)
 {
-    if (ReadStreamString(stream).compare(Signature(), Qt::CaseInsensitive) != 0)
+    if (pgvstream::ReadStreamString(stream).compare(Signature(), Qt::CaseInsensitive) != 0)
         throw EPgvReportException(QStringLiteral("Invalid report file format"));
-    const qint32 version = ReadInt32(stream);
-    TemplateId = ReadInt32(stream);
-    Name = ReadStreamString(stream);
+    const qint32 version = pgvstream::ReadInt32(stream);
+    TemplateId = pgvstream::ReadInt32(stream);
+    Name = pgvstream::ReadStreamString(stream);
     if (version > 1)
-        Description = ReadStreamString(stream);
+        Description = pgvstream::ReadStreamString(stream);
     Title.ReadFromStream(stream);
-    Layout = ReadByte(stream);
-    Orientation = ReadByte(stream);
-    DefaultStyle = ReadStreamString(stream);
+    Layout = pgvstream::ReadByte(stream);
+    Orientation = pgvstream::ReadByte(stream);
+    DefaultStyle = pgvstream::ReadStreamString(stream);
     ReadAfterHeader(stream);
     if (!headerOnly)
         ReadContent(stream);
@@ -68,23 +66,23 @@ void TPgvCustomReport::ReadFromStream(QIODevice& stream, bool headerOnly)
 
 void TPgvCustomReport::WriteToStream(QIODevice& stream) const
 {
-    WriteStreamString(stream, Signature());
-    WriteInt32(stream, kPgvFormatVersion);
-    WriteInt32(stream, TemplateId);
-    WriteStreamString(stream, Name);
-    WriteStreamString(stream, Description);
+    pgvstream::WriteStreamString(stream, Signature());
+    pgvstream::WriteInt32(stream, kPgvFormatVersion);
+    pgvstream::WriteInt32(stream, TemplateId);
+    pgvstream::WriteStreamString(stream, Name);
+    pgvstream::WriteStreamString(stream, Description);
     Title.WriteToStream(stream);
-    WriteByte(stream, Layout);
-    WriteByte(stream, Orientation);
-    WriteStreamString(stream, DefaultStyle);
+    pgvstream::WriteByte(stream, Layout);
+    pgvstream::WriteByte(stream, Orientation);
+    pgvstream::WriteStreamString(stream, DefaultStyle);
     WriteAfterHeader(stream);
     WriteContent(stream);
 }
 
 void TPgvCustomReport::ReadCharts(QIODevice& stream)
 {
-    const qint32 count = ReadInt32(stream);
-    CheckCount(stream, count, kMinChartBytes);
+    const qint32 count = pgvstream::ReadInt32(stream);
+    pgvstream::CheckCount(stream, count, kMinChartBytes);
     Charts.reserve(std::size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         TChartTemplate* chart = AddChart();
@@ -96,7 +94,7 @@ void TPgvCustomReport::ReadCharts(QIODevice& stream)
 
 void TPgvCustomReport::WriteCharts(QIODevice& stream) const
 {
-    WriteInt32(stream, qint32(Charts.size()));
+    pgvstream::WriteInt32(stream, qint32(Charts.size()));
     for (const auto& chart : Charts)
         chart->Save(stream);
 }
@@ -160,31 +158,31 @@ QString TPgvReport::Signature() const { return QStringLiteral("PGV Report"); }
 
 void TPgvReport::ReadAfterHeader(QIODevice& stream)
 {
-    ReportDate = ReadDateTime(stream);
-    ReadStreamStrings(stream, Servers);
+    ReportDate = pgvstream::ReadDateTime(stream);
+    pgvstream::ReadStreamStrings(stream, Servers);
 }
 
 void TPgvReport::WriteAfterHeader(QIODevice& stream) const
 {
-    WriteDateTime(stream, ReportDate);
-    WriteStreamStrings(stream, Servers);
+    pgvstream::WriteDateTime(stream, ReportDate);
+    pgvstream::WriteStreamStrings(stream, Servers);
 }
 
 void TPgvReport::ReadContent(QIODevice& stream)
 {
     ReadCharts(stream);
-    const qint32 pageCount = ReadInt32(stream);
-    CheckCount(stream, pageCount, kMinPageBytes);
+    const qint32 pageCount = pgvstream::ReadInt32(stream);
+    pgvstream::CheckCount(stream, pageCount, kMinPageBytes);
     Pages.reserve(std::size_t(pageCount));
     for (qint32 p = 0; p < pageCount; ++p) {
         TPgvPage* page = AddPage();
         page->View.ReadFromStream(stream);
-        const qint32 chartCount = ReadInt32(stream);
-        CheckCount(stream, chartCount, 4);
+        const qint32 chartCount = pgvstream::ReadInt32(stream);
+        pgvstream::CheckCount(stream, chartCount, 4);
         for (qint32 k = 0; k < chartCount; ++k) {
-            const qint32 index = ReadInt32(stream);
+            const qint32 index = pgvstream::ReadInt32(stream);
             if (index < 0 || index >= qint32(Charts.size()))
-                ThrowDamaged();
+                pgvstream::ThrowDamaged();
             PutChartOnPage(Charts[std::size_t(index)].get(), page);
         }
     }
@@ -193,10 +191,10 @@ void TPgvReport::ReadContent(QIODevice& stream)
 void TPgvReport::WriteContent(QIODevice& stream) const
 {
     WriteCharts(stream);
-    WriteInt32(stream, qint32(Pages.size()));
+    pgvstream::WriteInt32(stream, qint32(Pages.size()));
     for (const auto& page : Pages) {
         page->View.WriteToStream(stream);
-        WriteInt32(stream, qint32(page->Charts.size()));
+        pgvstream::WriteInt32(stream, qint32(page->Charts.size()));
         for (TChartTemplate* chart : page->Charts) {
             qint32 index = -1;
             for (std::size_t i = 0; i < Charts.size(); ++i)
@@ -204,7 +202,7 @@ void TPgvReport::WriteContent(QIODevice& stream) const
                     index = qint32(i);
             if (index < 0)
                 throw EPgvReportException(QStringLiteral("A page holds a chart that is not in the report"));
-            WriteInt32(stream, index);
+            pgvstream::WriteInt32(stream, index);
         }
     }
 }

@@ -6,15 +6,13 @@
 #include <array>
 #include <mutex>
 
-using namespace pgvstream;
-
 namespace {
 
 constexpr std::array<const char*, 5> kAnalysisNames = {"Trends", "Distribution by Hours", "Distribution by Weekdays",
                                                        "Distribution by Days of Month", "Summary Comparison"};
 
 std::mutex clockLock;
-std::function<QDateTime()>& clock()
+std::function<QDateTime()>& periodClock()
 {
     static std::function<QDateTime()> current;
     return current;
@@ -50,65 +48,65 @@ quint8 DefaultGranularity(int analysisKind, int periodKind)
 QDateTime PeriodClockNow()
 {
     std::lock_guard hold(clockLock);
-    return clock() ? clock()() : QDateTime::currentDateTime();
+    return periodClock() ? periodClock()() : QDateTime::currentDateTime();
 }
 
 void SetPeriodClock(std::function<QDateTime()> clockFunction)
 {
     std::lock_guard hold(clockLock);
-    clock() = std::move(clockFunction);
+    periodClock() = std::move(clockFunction);
 }
 
 TTrendParam::TTrendParam() { ComputePeriod(PeriodClockNow()); }
 
 void TTrendParam::Read(QIODevice& stream, int version)
 {
-    Text = ReadStreamString(stream);
-    AnalysisKind = ReadByte(stream);
-    Granularity = ReadByte(stream);
-    ChartStyle = ReadByte(stream);
-    PeriodKind = ReadByte(stream);
-    PeriodMode = ReadByte(stream);
-    From = ReadDateTime(stream);
-    To = ReadDateTime(stream);
-    PeriodFromNumber = ReadByte(stream);
-    PeriodToNumber = ReadByte(stream);
-    RangeAFirst = ReadByte(stream);
-    RangeALast = ReadByte(stream);
-    RangeBFirst = ReadByte(stream);
-    RangeBLast = ReadByte(stream);
-    View3D = ReadByte(stream) != 0;
+    Text = pgvstream::ReadStreamString(stream);
+    AnalysisKind = pgvstream::ReadByte(stream);
+    Granularity = pgvstream::ReadByte(stream);
+    ChartStyle = pgvstream::ReadByte(stream);
+    PeriodKind = pgvstream::ReadByte(stream);
+    PeriodMode = pgvstream::ReadByte(stream);
+    From = pgvstream::ReadDateTime(stream);
+    To = pgvstream::ReadDateTime(stream);
+    PeriodFromNumber = pgvstream::ReadByte(stream);
+    PeriodToNumber = pgvstream::ReadByte(stream);
+    RangeAFirst = pgvstream::ReadByte(stream);
+    RangeALast = pgvstream::ReadByte(stream);
+    RangeBFirst = pgvstream::ReadByte(stream);
+    RangeBLast = pgvstream::ReadByte(stream);
+    View3D = pgvstream::ReadByte(stream) != 0;
     QByteArray mask(kDayTimeMaskSize, Qt::Uninitialized);
-    ReadExactly(stream, mask.data(), mask.size());
+    pgvstream::ReadExactly(stream, mask.data(), mask.size());
     Mask = mask;
-    ReadStreamStrings(stream, Title);
-    ReadStreamStrings(stream, Footer);
+    pgvstream::ReadStreamStrings(stream, Title);
+    pgvstream::ReadStreamStrings(stream, Footer);
     if (version >= 103) {
-        AxisDescription = ReadStreamString(stream);
-        MultiBar = ReadByte(stream);
+        AxisDescription = pgvstream::ReadStreamString(stream);
+        MultiBar = pgvstream::ReadByte(stream);
     }
     if (version >= 104)
-        AxisFont = ReadStreamString(stream);
+        AxisFont = pgvstream::ReadStreamString(stream);
 }
 
 void TTrendParam::Write(QIODevice& stream) const
 {
-    WriteStreamString(stream, Text);
+    pgvstream::WriteStreamString(stream, Text);
     for (quint8 b : {AnalysisKind, Granularity, ChartStyle, PeriodKind, PeriodMode})
-        WriteByte(stream, b);
-    WriteDateTime(stream, From);
-    WriteDateTime(stream, To);
+        pgvstream::WriteByte(stream, b);
+    pgvstream::WriteDateTime(stream, From);
+    pgvstream::WriteDateTime(stream, To);
     for (quint8 b : {PeriodFromNumber, PeriodToNumber, RangeAFirst, RangeALast, RangeBFirst, RangeBLast,
                      quint8(View3D ? 1 : 0)})
-        WriteByte(stream, b);
+        pgvstream::WriteByte(stream, b);
     QByteArray mask = Mask.left(kDayTimeMaskSize);
     mask.resize(kDayTimeMaskSize, '\0');
-    WriteExactly(stream, mask.constData(), mask.size());
-    WriteStreamStrings(stream, Title);
-    WriteStreamStrings(stream, Footer);
-    WriteStreamString(stream, AxisDescription);
-    WriteByte(stream, MultiBar);
-    WriteStreamString(stream, AxisFont);
+    pgvstream::WriteExactly(stream, mask.constData(), mask.size());
+    pgvstream::WriteStreamStrings(stream, Title);
+    pgvstream::WriteStreamStrings(stream, Footer);
+    pgvstream::WriteStreamString(stream, AxisDescription);
+    pgvstream::WriteByte(stream, MultiBar);
+    pgvstream::WriteStreamString(stream, AxisFont);
 }
 
 void TTrendParam::ComputePeriod(const QDateTime& reference)

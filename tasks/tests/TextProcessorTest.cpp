@@ -4,13 +4,11 @@
 
 namespace {
 
-TTextProcessor MakeProcessor()
+void AddVariables(TTextProcessor& p)
 {
-    TTextProcessor p;
     p.SetVariable(QStringLiteral("Server"), [](TTextProcessor&, const QString&, QString& v) { v = "FS1"; });
     p.SetVariable(QStringLiteral("Date"), [](TTextProcessor&, const QString&, QString& v) { v = "2024-02-05"; });
     p.SetVariable(QStringLiteral("Empty"), [](TTextProcessor&, const QString&, QString&) {});
-    return p;
 }
 
 TEST(TextProcessor, ExpandsAsTheRulesSay)
@@ -21,7 +19,8 @@ TEST(TextProcessor, ExpandsAsTheRulesSay)
     };
     const Case cases[] = {
         {"$Server", "FS1"},
-        {"on $server and $SERVER.", "on FS1 and FS1."},
+        {"on $server and $SERVER!", "on FS1 and FS1!"},
+        {"$Server.", "Server."}, // "." belongs to names
         {"$Server$Date", "FS1$Date"},
         {"$Path here", "Path here"},
         {"${Server}", "{Server}"},
@@ -32,14 +31,16 @@ TEST(TextProcessor, ExpandsAsTheRulesSay)
         {"", ""},
         {"$Date/$Server", "2024-02-05/FS1"},
     };
-    TTextProcessor p = MakeProcessor();
+    TTextProcessor p;
+    AddVariables(p);
     for (const Case& c : cases)
         EXPECT_EQ(p.ProcessText(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
 }
 
 TEST(TextProcessor, ReplacingAndFallbackAndEmptyValues)
 {
-    TTextProcessor p = MakeProcessor();
+    TTextProcessor p;
+    AddVariables(p);
     p.SetVariable(QStringLiteral("SERVER"), [](TTextProcessor&, const QString&, QString& v) { v = "FS2"; });
     p.Fallback = [](TTextProcessor&, const QString& name, QString& v) { v = "<" + name + ">"; };
     EXPECT_EQ(p.ProcessText(QStringLiteral("$server $Other")), QStringLiteral("FS2 <Other>"));
@@ -54,7 +55,8 @@ TEST(TextProcessor, ReplacingAndFallbackAndEmptyValues)
 
 TEST(TextProcessor, TerminatorEndsNames)
 {
-    TTextProcessor p = MakeProcessor();
+    TTextProcessor p;
+    AddVariables(p);
     p.Terminator = u'%';
     EXPECT_EQ(p.ProcessText(QStringLiteral("at $Server% now")), QStringLiteral("at FS1 now"));
     EXPECT_EQ(p.ProcessText(QStringLiteral("$Nope%!")), QStringLiteral("Nope%!"));

@@ -132,8 +132,9 @@ TEST(ChartFiles, EveryDefinitionVersionReadsAndWritesBackAs106)
         EXPECT_EQ(reread.bytesAvailable(), 0);
         EXPECT_EQ(*copy.Series(0), s);
         EXPECT_EQ(copy.Params, chart.Params);
-        if (version == 106)
+        if (version == 106) {
             EXPECT_EQ(bytes.toHex(), Definition(106, false).toHex());
+        }
     }
 }
 

@@ -28,7 +28,7 @@ QByteArray GoldenChart(const QByteArray& description, const QByteArray& counter,
     b.i32(1).i32(2).i32(3).i32(4);            // rectangle
     b.list({"a note"}).list({"ChartStyle=1"}); // description, style items
     // Parameters: text, kinds, period, numbers, ranges, 3D, mask, lines.
-    b.str("").u8(0).u8(3).u8(1).u8(0).u8(0).real(kFromDays).real(kToDays);
+    b.str("").u8(0).u8(3).u8(0).u8(pkDay).u8(pmFixed).real(kFromDays).real(kToDays);
     b.u8(1).u8(1).u8(1).u8(7).u8(0).u8(23).u8(0).raw(Mask());
     b.list({"Load of $FileName"}).list({}).str("Per cent").u8(1).str("");
     b.i32(counter.isEmpty() ? 0 : 1);
@@ -200,7 +200,7 @@ TEST_F(ReportFiles, TemplateHasTheGoldenBytesAndReadsBack)
     TPgvTemplate t;
     FillHeader(t, QStringLiteral("Servers"));
     FillChart(*t.AddChart(), "Server|% Utilization,clRed", QString(), {});
-    ASSERT_EQ(Written(t).toHex(), GoldenTemplate().toHex());
+    ASSERT_EQ(Written(t).toHex().toStdString(), GoldenTemplate().toHex().toStdString());
 
     TPgvTemplate back;
     back.LoadFromFile(WriteFile(Path("template.dtp"), GoldenTemplate()));
@@ -219,7 +219,7 @@ TEST_F(ReportFiles, ReportHasTheGoldenBytesAndReadsBack)
 {
     TPgvReport r;
     MakeGoldenReport(r);
-    ASSERT_EQ(Written(r).toHex(), GoldenReport().toHex());
+    ASSERT_EQ(Written(r).toHex().toStdString(), GoldenReport().toHex().toStdString());
 
     TPgvReport back;
     back.LoadFromFile(WriteFile(Path("1.pgr"), GoldenReport()));

@@ -27,7 +27,7 @@ TEST(PgvStream, StringsListsAndNumbers)
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     WriteStreamStrings(out, {QStringLiteral("a"), QString(), QStringLiteral("b\u00e9\u20ac")});
-    WriteStreamString(out, QString());
+    pgvstream::WriteStreamString(out, QString());
     WriteDateTime(out, QDateTime(QDate(2024, 2, 5), QTime(6, 0)));
     out.close();
     EXPECT_EQ(bytes.toHex(), Bytes().list({"a", "", "b\xe9\x80"}).str("").real(45327.25).data().toHex());
@@ -36,7 +36,7 @@ TEST(PgvStream, StringsListsAndNumbers)
     QStringList list{QStringLiteral("stale")};
     ReadStreamStrings(*in, list);
     EXPECT_EQ(list, (QStringList{"a", QStringLiteral("b\u00e9\u20ac")}));
-    EXPECT_EQ(ReadStreamString(*in), QString());
+    EXPECT_EQ(pgvstream::ReadStreamString(*in), QString());
     EXPECT_EQ(ReadDateTime(*in), QDateTime(QDate(2024, 2, 5), QTime(6, 0)));
     EXPECT_THROW(ReadByte(*in), EPgvReportException);
 }
@@ -58,10 +58,10 @@ TEST(PgvStream, TooLongTextsAndLyingLengthsAreRefused)
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    WriteStreamString(out, QString(65535, u'x'));
+    pgvstream::WriteStreamString(out, QString(65535, u'x'));
     EXPECT_EQ(bytes.size(), 65537);
     try {
-        WriteStreamString(out, QString(65536, u'x'));
+        pgvstream::WriteStreamString(out, QString(65536, u'x'));
         FAIL();
     } catch (const EPgvReportException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Text is too long to be saved (65536 bytes, at most 65535)"));
@@ -86,7 +86,7 @@ TEST(PgvStream, TooLongTextsAndLyingLengthsAreRefused)
         TPgvReportText text;
         try {
             if (QByteArray(c.what).startsWith("string"))
-                ReadStreamString(*in);
+                pgvstream::ReadStreamString(*in);
             else if (QByteArray(c.what).startsWith("title"))
                 text.ReadFromStream(*in);
             else
