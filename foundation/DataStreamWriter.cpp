@@ -241,6 +241,53 @@ void TDataStreamWriter::WriteBuffer(const void* buffer, qint32 count)
         stream_.Write(buffer, count);
 }
 
+namespace {
+
+// compress2 sets up (and frees) a quarter megabyte of deflate state per
+// call, which dominates small replies; each thread keeps one stream and
+// resets it instead. The bytes are the same as compress2's.
+class ThreadDeflater {
+public:
+    ThreadDeflater()
+    {
+        ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    ~ThreadDeflater()
+    {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+    bool Compress(const Bytef* source, uLong sourceLength, Bytef* target, uLongf& targetLength)
+    {
+        if (!ready_ || deflateReset(&stream_) != Z_OK)
+            return false;
+        stream_.next_in = const_cast<Bytef*>(source);
+        stream_.avail_in = uInt(sourceLength);
+        stream_.next_out = target;
+        stream_.avail_out = uInt(targetLength);
+        const int result = deflate(&stream_, Z_FINISH);
+        if (result != Z_STREAM_END)
+            return false;
+        targetLength = stream_.total_out;
+        return true;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+bool CompressWithThreadStream(const Bytef* source, uLong sourceLength, Bytef* target, uLongf& targetLength)
+{
+    // Blocks above 4 GiB do not fit one deflate call's counters.
+    if (sourceLength > 0xFFFFFFFFul || targetLength > 0xFFFFFFFFul)
+        return compress2(target, &targetLength, source, sourceLength, Z_DEFAULT_COMPRESSION) == Z_OK;
+    thread_local ThreadDeflater deflater;
+    return deflater.Compress(source, sourceLength, target, targetLength);
+}
+
+} // namespace
+
 void TDataStreamWriter::WriteCompressed(const void* buffer, qint32 length)
 {
     if (!buffer)
@@ -249,9 +296,8 @@ void TDataStreamWriter::WriteCompressed(const void* buffer, qint32 length)
         throw EPacketWriteError(QStringLiteral("Invalid length of a block to compress (%1)").arg(length));
     uLongf packedLength = compressBound(uLong(length));
     QByteArray packed(qsizetype(packedLength), Qt::Uninitialized);
-    const int result = compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
-                                 static_cast<const Bytef*>(buffer), uLong(length), Z_DEFAULT_COMPRESSION);
-    if (result != Z_OK)
+    if (!CompressWithThreadStream(static_cast<const Bytef*>(buffer), uLong(length),
+                                  reinterpret_cast<Bytef*>(packed.data()), packedLength))
         throw EPacketStreamError(QString::fromLatin1(kOutOfMemoryError));
     WriteInteger(length);
     stream_.Write(packed.constData(), qint64(packedLength));

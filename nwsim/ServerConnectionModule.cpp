@@ -163,6 +163,17 @@ std::int32_t ServerConnectionModule::handle(std::uint16_t role, wire::Reader& ar
     }
     case Role::ReadPropertyValue:
         return readProperty(*srv, args, out);
+    case Role::ServerInformation:
+        out.name(srv->name)
+            .u8(static_cast<std::uint8_t>(srv->major))
+            .u8(static_cast<std::uint8_t>(srv->minor))
+            .u8(static_cast<std::uint8_t>(srv->revision))
+            .u32(static_cast<std::uint32_t>(srv->major * 100 + srv->minor))
+            .u32(static_cast<std::uint32_t>(srv->connections.size() + 1));
+        return 0;
+    case Role::ServerDateTime:
+        out.bytes(encodeLoginTime(QDateTime::currentDateTime()));
+        return 0;
     default:
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
     }

@@ -83,26 +83,34 @@ QByteArray statisticsRecord(const Server& server, const LoadProfile& p)
 
 QByteArray agentServerInfo(const Server& server, const LoadProfile& p)
 {
-    // The agent's layout: uptime, processors and load, the original and
-    // current cache buffers (12, 16), connections in use and allowed, open
-    // files, service processes (40), disk requests waiting (48) and the
-    // version.
+    // The agent's layout: processor type and speed, memory in 4 KB pages
+    // (12), cache buffers (16), directory cache buffers (20), packet receive
+    // buffers (24), open files (28), dirty cache buffers (36), service
+    // processes (40), disk requests waiting (48) and the up time in ticks
+    // (52).
     QByteArray r(68, '\0');
     int load = loadPercent(p);
-    put32(r, 0, uptimeSeconds(p));
-    put32(r, 4, static_cast<std::uint32_t>(p.processors));
+    const ServerFacts& f = server.system.facts;
+    QByteArray stats = statisticsRecord(server, p);
+    auto get32 = [&](int offset) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(stats[offset + i]);
+        return v;
+    };
+    put32(r, 0, f.processorType);
+    put32(r, 4, f.processorSpeed);
     put32(r, 8, static_cast<std::uint32_t>(load));
     put32(r, 12, 65536);
     put32(r, 16, 40000 + 100u * static_cast<std::uint32_t>(load));
-    put32(r, 20, static_cast<std::uint32_t>(server.connections.size()));
-    put32(r, 24, server.connSettings.maxConnections);
+    put32(r, 20, 2000);
+    put32(r, 24, 100 + static_cast<std::uint32_t>(server.connections.size()));
     put32(r, 28, serverOpenFileCount(server));
+    put32(r, 36, get32(36));
     put32(r, 40, 20 + static_cast<std::uint32_t>(load) / 10);
     put32(r, 48, static_cast<std::uint32_t>(load) / 20);
-    put32(r, 52, static_cast<std::uint32_t>(server.major));
-    put32(r, 56, static_cast<std::uint32_t>(server.minor));
-    put32(r, 60, static_cast<std::uint32_t>(server.revision));
-    put32(r, 64, static_cast<std::uint32_t>(server.connections.size()));
+    // Seconds to ticks at the server's 18.2 a second.
+    put32(r, 52, static_cast<std::uint32_t>(std::uint64_t(uptimeSeconds(p)) * 182 / 10));
     return r;
 }
 

@@ -123,6 +123,7 @@ ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor,
                                    static_cast<std::uint32_t>(a.value(QLatin1String("openFiles")).toDouble())});
     }
     s.load = serverstats::fromJson(so.value(QLatin1String("processorLoad")).toObject(), major);
+    s.facts = ServerFacts::fromJson(so.value(QLatin1String("facts")).toObject(), where);
     return s;
 }
 
@@ -167,6 +168,7 @@ void ServerSystem::writeOthersJson(QJsonObject& so) const
                                     {"openFiles", double(it->openFiles)}};
     so.insert("connectionActivity", activityList);
     so.insert("processorLoad", serverstats::toJson(load));
+    so.insert("facts", facts.toJson());
 }
 
 QString ServerSystem::searchPathText(const QString& text)

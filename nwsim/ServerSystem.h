@@ -5,6 +5,7 @@
 // activity of its connections and its load profile. Read from and written
 // to the server's object of the scenario (keys in nwsim/README.md).
 #include "nwsim/NlmTable.h"
+#include "nwsim/ServerFacts.h"
 #include "nwsim/ServerFiles.h"
 #include "nwsim/ServerStats.h"
 #include "nwsim/SetParameters.h"
@@ -38,6 +39,7 @@ struct ServerSystem {
     qsizetype consoleChars = 0; // of the commands and answers in console
     QMap<std::uint32_t, ConnActivity> activity; // by connection number
     LoadProfile load;
+    ServerFacts facts; // description, serial number, clock, media
     bool moduleFilesGiven = false; // saved only when the scenario lists them
     // The agent's last request and reply buffer size (tests; not saved).
     QByteArray lastAgentRequest;

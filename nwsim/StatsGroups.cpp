@@ -161,7 +161,9 @@ QByteArray record(const Server& s, Role role, std::uint32_t number)
     if (!t)
         return {};
     QByteArray r(t->recordSize, '\0');
-    std::uint32_t time = nowTicks();
+    // The server's clock in ticks counts from its start: its up time.
+    std::uint32_t time = static_cast<std::uint32_t>(std::uint64_t(s.system.load.uptimeDays) * 86400 * 182 / 10) +
+                         nowTicks();
     for (int i = 0; i < 4; ++i)
         r[i] = static_cast<char>((time >> (8 * i)) & 0xFF);
     std::uint32_t salt = static_cast<std::uint32_t>(qHash(s.name)) + number;

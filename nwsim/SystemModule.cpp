@@ -179,11 +179,101 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         return 0;
     case Role::ScanBinderyObject:
         return scanBindery(s, args, out);
+    case Role::FileServerDescription:
+    case Role::NetworkSerialNumber:
+    case Role::LoginStatus:
+    case Role::ServerDateTime:
+    case Role::SetServerDateTime:
+    case Role::MediaObjectList:
+    case Role::MediaChildList:
+    case Role::MediaObjectInfo:
+    case Role::NlmResourceTags:
+        return serverFacts(s, isOperator(s, conn->user) || isManager(s, conn->user), role, args, out);
     default:
         if (statsgroups::isStatisticsRole(static_cast<Role>(role)))
             return statsgroups::serve(s, static_cast<Role>(role),
                                       isOperator(s, conn->user) || isManager(s, conn->user), args, out);
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
+    }
+}
+
+std::int32_t SystemModule::serverFacts(Server& s, bool console, std::uint16_t role, wire::Reader& args,
+                                       wire::Writer& out)
+{
+    ServerFacts& f = s.system.facts;
+    switch (static_cast<Role>(role)) {
+    case Role::FileServerDescription:
+        out.name(s.name).u8(std::uint8_t(s.major)).u8(std::uint8_t(s.minor)).u8(std::uint8_t(s.revision));
+        out.u8(f.sftLevel).u8(f.ttsLevel);
+        return 0;
+    case Role::NetworkSerialNumber:
+        out.u32(f.serialNumber).u16(f.applicationNumber);
+        return 0;
+    case Role::LoginStatus:
+        out.u8(f.loginEnabled ? 1 : 0);
+        return 0;
+    case Role::ServerDateTime: {
+        QDateTime now = f.now();
+        out.u8(std::uint8_t(now.date().year() - 1900)).u8(std::uint8_t(now.date().month()));
+        out.u8(std::uint8_t(now.date().day())).u8(std::uint8_t(now.time().hour()));
+        out.u8(std::uint8_t(now.time().minute())).u8(std::uint8_t(now.time().second()));
+        out.u8(std::uint8_t(now.date().dayOfWeek() % 7));
+        return 0;
+    }
+    case Role::SetServerDateTime: {
+        int v[6];
+        for (int& x : v)
+            x = args.u8();
+        if (!console)
+            return NoRights;
+        if (!f.setClock(v[0], v[1], v[2], v[3], v[4], v[5]))
+            return codes::INVALID_PARAMETER;
+        state_.save(s);
+        return 0;
+    }
+    case Role::MediaObjectList: {
+        args.u32(); // start: the whole list comes in one reply
+        QList<std::uint32_t> ids = f.children(0, args.u32());
+        out.u32(0xFFFFFFFFu).u32(std::uint32_t(ids.size()));
+        for (std::uint32_t id : ids)
+            out.u32(id);
+        return 0;
+    }
+    case Role::MediaChildList: {
+        std::uint32_t id = args.u32();
+        std::uint32_t type = args.u32();
+        args.u32(); // start, as above
+        if (!f.find(id))
+            return NoSuchObject;
+        QList<std::uint32_t> ids = f.children(id, type);
+        if (ids.isEmpty())
+            return Failure;
+        out.u32(0xFFFFFFFFu).u32(std::uint32_t(ids.size()));
+        for (std::uint32_t child : ids)
+            out.u32(child);
+        return 0;
+    }
+    case Role::MediaObjectInfo: {
+        const MediaObject* m = f.find(args.u32());
+        if (!m)
+            return NoSuchObject;
+        out.u32(m->type).u32(m->deviceType).u32(f.childCount(m->id)).name(m->name);
+        return 0;
+    }
+    case Role::NlmResourceTags: {
+        std::uint32_t number = args.u32();
+        std::uint32_t start = args.u32();
+        std::uint16_t capacity = args.u16();
+        if (!hasServerManagement(s))
+            return Unsupported;
+        const SimNlm* m = s.system.nlms.findById(number);
+        if (!m)
+            return Failure;
+        out.bytes(resourceTagReply(m->resourceTags, start, capacity));
+        return 0;
+    }
+    default:
+        return Unsupported;
     }
 }
 

@@ -38,6 +38,8 @@ private:
     std::int32_t serverRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                             Session& session);
     std::int32_t testRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
+    std::int32_t serverFacts(Server& server, bool console, std::uint16_t role, nwwire::Reader& args,
+                             nwwire::Writer& out);
     std::int32_t scanBindery(Server& server, nwwire::Reader& args, nwwire::Writer& out);
 
     std::unique_ptr<ServerFiles> files_;

@@ -52,6 +52,7 @@ QByteArray reason(int status)
     case 405: return "Method Not Allowed";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     }
     return "Error";
 }
@@ -310,6 +311,11 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
             return;
         }
         send(link, 302, {}, "Location: " + to + "\r\n");
+        return;
+    }
+    // A NetWare server's portal is its PORTAL.NLM: unloaded, nothing answers.
+    if (!server->oes && !server->system.nlms.findLoaded(QStringLiteral("PORTAL.NLM"))) {
+        send(link, 503, errorPage(503));
         return;
     }
     if (method != "GET") {

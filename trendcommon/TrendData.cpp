@@ -22,7 +22,7 @@ void TTrendData::AddValue(qint32 average, qint32 minimum, double position, qint3
 void TTrendData::ReportPoints()
 {
     while (query_->NextPoint())
-        AddValue(query_->Average(), query_->Minimum(), platform::toDelphiDateTime(query_->CurrentPoint()),
+        AddValue(query_->Average(), query_->Minimum(), query_->CurrentPointDays(),
                  query_->Maximum(), query_->Availability());
 }
 

@@ -170,7 +170,8 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
         end_ = QDateTime(QDate(endDay.year(), endDay.month(), endDay.daysInMonth()), LastMillisecond);
         break;
     }
-    current_ = QDateTime();
+    currentMs_ = -1;
+    endMs_ = LocalMilliseconds(end_);
     pointIndex_ = -1;
     readIndex_ = 0;
     kinds_ = kinds;
@@ -298,13 +299,29 @@ qint64 TTrendQuery::ReadIncrease()
     return qint64(sign) * magnitude;
 }
 
+QDateTime TTrendQuery::CurrentPoint() const
+{
+    return currentMs_ < 0 ? QDateTime() : FromLocalMilliseconds(currentMs_);
+}
+
+double TTrendQuery::CurrentPointDays() const
+{
+    if (currentMs_ < 0)
+        return 0.0;
+    // Julian day 2415019 is 1899-12-30; before it the fraction counts
+    // backwards, as in the stored date-time format.
+    const qint64 day = currentMs_ / 86400000 - 2415019;
+    const double fraction = double(currentMs_ % 86400000) / 86400000.0;
+    return day >= 0 ? double(day) + fraction : double(day) - fraction;
+}
+
 bool TTrendQuery::NextPoint()
 {
     if (kinds_ & tkDistribution)
         return false;
     ++pointIndex_;
-    current_ = AddLocalMinutes(start_, pointIndex_ * minutesPerPoint_);
-    if (current_ > end_)
+    currentMs_ = LocalMilliseconds(start_) + pointIndex_ * minutesPerPoint_ * 60000;
+    if (currentMs_ > endMs_)
         return false;
     average_ = (kinds_ & tkAverage) ? ReadItem() : NoValue;
     minimum_ = (kinds_ & tkMinimum) ? ReadItem() : NoValue;

@@ -124,7 +124,12 @@ public:
     // The creation data the last Open sent.
     const QByteArray& CreationData() const { return creationData_; }
 
-    QDateTime CurrentPoint() const { return current_; }
+    // The current point's local start; made on demand, as building a local
+    // date-time asks the time zone rules each time.
+    QDateTime CurrentPoint() const;
+    // The same as days since 1899-12-30 in local time (0 before the first
+    // point), without a date-time.
+    double CurrentPointDays() const;
     qint32 Average() const { return average_; }
     qint32 Minimum() const { return minimum_; }
     qint32 Maximum() const { return maximum_; }
@@ -154,7 +159,10 @@ private:
     std::vector<qint32> items_;
     int points_ = 0;
     QString basePath_;
-    QDateTime current_;
+    // Local wall-clock milliseconds (Julian day based) of the current point
+    // and of the end; -1 before the first point.
+    qint64 currentMs_ = -1;
+    qint64 endMs_ = 0;
     qint64 pointIndex_ = -1;
     qint32 average_ = NoValue, minimum_ = NoValue, maximum_ = NoValue, availability_ = NoValue,
            stateShare_ = NoValue;

@@ -4,6 +4,8 @@
 #include "console/app/ConsoleCommandLine.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
+#include "console/pages/config/ServerInfoForm.h"
+#include "console/pages/nlm/NlmListForm.h"
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
@@ -45,6 +47,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
+    RegisterConfigurationPage();
+    RegisterNlmListPage();
     TGlobals::Instance();
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();

@@ -122,6 +122,10 @@ TKlMonServer::TKlMonServer() = default;
 
 void TKlMonServer::NotifyClientsAndStop()
 {
+    if (notified_.exchange(true)) {
+        Deactivate();
+        return;
+    }
     DebugOutput(QStringLiteral("Publishing..."));
     TPacket data;
     data.WriteInteger(0);

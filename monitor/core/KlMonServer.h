@@ -17,6 +17,7 @@
 #include "monitor/core/CustomConnection.h"
 #include "monitor/core/CustomServer.h"
 
+#include <atomic>
 #include <memory>
 
 // The message log's source for the local server.
@@ -45,7 +46,8 @@ public:
     TKlMonServer();
 
     // "Publishing...", event 74565 (data int32 0) to every client, then no
-    // new client is accepted.
+    // new client is accepted. Clients hear it once, however often the
+    // closing steps call it.
     void NotifyClientsAndStop();
 
 protected:
@@ -53,6 +55,9 @@ protected:
     void OnSocketError(int error) override;
     std::shared_ptr<TCustomConnection> CreateConnection(qint32 number, const QString& peerAddress,
                                                         TTransportChannel& channel) override;
+
+private:
+    std::atomic<bool> notified_{false};
 };
 
 // The process's local server; empty when none is running.

@@ -235,14 +235,37 @@ bool TPgrQuery::Counts(int minuteOfDay) const
 void TPgrQuery::LoadDay()
 {
     loadedDayOfMonth_ = clock_.dayOfMonth;
-    dayLoaded_ = false;
-    try {
-        database_->ReadDay(set_, counter_, DayKey(clock_.date), day_.data());
-        dayLoaded_ = true;
-    } catch (...) {
-        // The day's minutes count without values.
-        std::fill(day_.begin(), day_.end(), NoTrendValue);
+    qint64 offset = chunkFirst_.isValid() ? chunkFirst_.daysTo(clock_.date) : -1;
+    if (offset < 0 || offset >= qint64(chunkRead_.size())) {
+        ReadChunk();
+        offset = 0;
     }
+    dayLoaded_ = chunkRead_[size_t(offset)];
+    const qint32* day = chunk_.data() + offset * MinutesPerDay;
+    std::copy(day, day + MinutesPerDay, day_.begin());
+}
+
+void TPgrQuery::ReadChunk()
+{
+    // The days from the clock's up to the end of the period, at most a
+    // month of them, read in one go.
+    const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
+    const qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, ChunkDays);
+    std::vector<QByteArray> keys;
+    keys.reserve(size_t(days));
+    for (qint64 d = 0; d < days; ++d)
+        keys.push_back(DayKey(clock_.date.addDays(d)));
+    chunkFirst_ = clock_.date;
+    chunk_.assign(size_t(days) * MinutesPerDay, NoTrendValue);
+    try {
+        chunkRead_ = database_->ReadDays(set_, counter_, keys, chunk_.data());
+    } catch (...) {
+        // The days' minutes count without values.
+        std::fill(chunk_.begin(), chunk_.end(), NoTrendValue);
+        chunkRead_.assign(size_t(days), false);
+    }
+    if (chunkRead_.size() != size_t(days))
+        chunkRead_.resize(size_t(days), false);
 }
 
 void TPgrQuery::Advance()

@@ -93,6 +93,7 @@ private:
     void AverageBuckets();
     bool Counts(int minuteOfDay) const;
     void LoadDay();
+    void ReadChunk();
     void Advance();
     qint32 Fetch(TPacket& request, TPacket& reply);
     qint32 Distribution(TPacket& reply);
@@ -118,6 +119,11 @@ private:
     qint64 average_ = 0, maximum_ = 0, minimum_ = 0, increase_ = 0;
     qint32 stateShare_ = 0, availability_ = 0;
     std::vector<qint32> day_ = std::vector<qint32>(1440);
+    // Days read ahead: ChunkDays at most, from chunkFirst_.
+    static constexpr qint64 ChunkDays = 31;
+    QDate chunkFirst_;
+    std::vector<qint32> chunk_;
+    std::vector<bool> chunkRead_;
     TrendDBPtr database_;
     std::atomic<bool> bufferFull_{false};
     std::atomic<bool> waitingForRoom_{false};

@@ -111,6 +111,75 @@ void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteAr
         days.ApplyCounterRecords(dayKey, id, values);
 }
 
+std::vector<bool> ITrendDB::ReadDays(const QString& set, const QString& counter,
+                                     const std::vector<QByteArray>& dayKeys, qint32* values)
+{
+    std::vector<bool> read(dayKeys.size(), false);
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        qint32* day = values + d * MinutesPerDay;
+        try {
+            ReadDay(set, counter, dayKeys[d], day);
+            read[d] = true;
+        } catch (...) {
+            std::fill_n(day, MinutesPerDay, NoTrendValue);
+        }
+    }
+    return read;
+}
+
+std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
+                                     const std::vector<QByteArray>& dayKeys, qint32* values)
+{
+    // One lock, one look at the set folder and one archive opening for all
+    // the days: a month of ReadDay calls spends most of its time finding
+    // files and reading the archive's directory again.
+    CheckSetName(set);
+    std::vector<bool> read(dayKeys.size(), false);
+    std::fill_n(values, dayKeys.size() * MinutesPerDay, NoTrendValue);
+    writer_->Drain();
+    TXLocker hold(lock_);
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty()) {
+        std::fill(read.begin(), read.end(), true);
+        return read;
+    }
+    const qint32 id = index_.GetId(counter, false);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    TDayLogStream reader(baseFolder_, set);
+    TDayLogStream& days = stream ? *stream : reader;
+    QSet<QString> dayFiles;
+    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
+        dayFiles.insert(name.toCaseFolded());
+    const QByteArray today = TodayKey();
+    std::optional<TArchiveFile> archive;
+    bool archiveFailed = false;
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        const QByteArray& dayKey = dayKeys[d];
+        qint32* day = values + d * MinutesPerDay;
+        try {
+            if (dayKey != today) {
+                if (archiveFailed)
+                    continue;
+                if (!archive) {
+                    try {
+                        archive.emplace(folder + QLatin1Char('/') + ArchiveName, true, counter);
+                    } catch (...) {
+                        archiveFailed = true;
+                        continue;
+                    }
+                }
+                archive->ReadDay(counter, dayKey, day);
+            }
+            if (id > 0 && dayFiles.contains((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded()))
+                days.ApplyCounterRecords(dayKey, id, day);
+            read[d] = true;
+        } catch (...) {
+            std::fill_n(day, MinutesPerDay, NoTrendValue);
+        }
+    }
+    return read;
+}
+
 QStringList TTrendDB::GetSetCounters(const QString& set)
 {
     CheckSetName(set);

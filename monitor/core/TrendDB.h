@@ -41,6 +41,8 @@ public:
     QStringList GetAllCounters() override;
     QString GetBasePath() const override { return baseFolder_; }
     void ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values) override;
+    std::vector<bool> ReadDays(const QString& set, const QString& counter, const std::vector<QByteArray>& dayKeys,
+                               qint32* values) override;
     void CompactAll(qint32 keepDays, const CancelTest& cancel) override;
     void Flush() override;
     qint32 RefCount() const override;

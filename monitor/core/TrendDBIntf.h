@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 // What the monitor's remote class 1024 serves.
@@ -39,6 +40,10 @@ public:
 
     // The day's 1440 values of a counter; NoTrendValue where none.
     virtual void ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values) = 0;
+    // ReadDay for several days at once, into 1440 values a day; a day that
+    // cannot be read is false in the answer and holds NoTrendValue.
+    virtual std::vector<bool> ReadDays(const QString& set, const QString& counter,
+                                       const std::vector<QByteArray>& dayKeys, qint32* values);
     // ArchiveSet for every set folder; a set's failure is logged and the
     // next one follows. After each set, cancel (when given) may end it.
     virtual void CompactAll(qint32 keepDays, const CancelTest& cancel) = 0;

@@ -7,6 +7,7 @@
 #include "netware/AgentTransport.h"
 #include "netware/ServerOperations.h"
 
+#include <QtEndian>
 #include <functional>
 
 using namespace agenttest;
@@ -183,10 +184,13 @@ TEST_F(AgentRequests, RepliesCarryTheExactBytes)
                          "Transaction Tracking|Disk|Miscellaneous|")
                   .replace('|', '\0')
                   .toHex());
-    // Server information: the original cache buffers at 12, the version at 52.
+    // Server information: the processor and its speed at 0 and 4, the
+    // memory pages at 12, the up time in ticks at 52 (twelve days).
     QByteArray info = rawReply(legacy, "7b", 68);
+    EXPECT_EQ(info.left(16), le32(0x67) + le32(933));
     EXPECT_EQ(info.mid(24, 8), le32(65536));
-    EXPECT_EQ(info.mid(104, 24), le32(3) + le32(12) + le32(0));
+    const QByteArray upTime = QByteArray::fromHex(info.mid(104, 8));
+    EXPECT_GE(qFromLittleEndian<quint32>(upTime.constData()), 12u * 86400u * 18u);
     // Processor statistics: one byte per processor (two), then zeros, cut
     // to the size asked.
     QByteArray processors = rawReply(fs1, "3208", 8);

@@ -2,6 +2,7 @@
 // one loopback port until it is stopped; with --check, asks a running one
 // whether the scenario's servers answer.
 #include "ServerCheck.h"
+#include "nwsim/ScenarioGenerator.h"
 #include "nwsim/SimState.h"
 #include "nwsim/PublishedFiles.h"
 #include "nwsim/WebPortal.h"
@@ -9,6 +10,8 @@
 #include "platform/Paths.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QJsonDocument>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
@@ -87,9 +90,31 @@ int main(int argc, char** argv)
     QCommandLineOption xmlFiles(QStringLiteral("xml-files"),
                                 QStringLiteral("Publish the NetWare servers' XML statistics files on their SYS "
                                                "volumes, rewritten every few seconds."));
-    parser.addOptions(
-        {scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey, xmlFiles});
+    QCommandLineOption generate(QStringLiteral("generate"),
+                                QStringLiteral("Write the --scenario with this many more servers to standard output "
+                                               "and end (load runs)."),
+                                QStringLiteral("count"));
+    parser.addOptions({scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey,
+                       xmlFiles, generate});
     parser.process(app);
+    if (parser.isSet(generate)) {
+        bool countOk = false;
+        const int count = parser.value(generate).toInt(&countOk);
+        QFile base(parser.value(scenario));
+        if (!countOk || count < 0 || count > 9999 || !base.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "nwsim: --generate needs a count of 0..9999 and a readable --scenario\n");
+            return 2;
+        }
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(base.readAll(), &error);
+        if (!document.isObject()) {
+            std::fprintf(stderr, "nwsim: %s\n", qPrintable(error.errorString()));
+            return 2;
+        }
+        const QByteArray out = QJsonDocument(nwsim::generateScenario(document.object(), count)).toJson();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return 0;
+    }
 
     bool portOk = false;
     uint portNumber = parser.value(port).toUInt(&portOk);

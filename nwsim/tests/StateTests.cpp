@@ -3,6 +3,7 @@
 // the data folder, a restart giving back the same state, and a simulator
 // killed at random points while it writes losing nothing it acknowledged.
 #include "RawLink.h"
+#include "nwsim/ScenarioGenerator.h"
 #include "nwsim/SimState.h"
 #include "nwsim/StateStore.h"
 #include "nwsim/VolumeStore.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -146,7 +149,7 @@ TEST(NwsimNames, HostileServerNamesAreRefusedAtLoadAndByTheRole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data"});
     EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"sim"});
     QStringList servers = QDir(data + "/volumes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_EQ(servers, (QStringList{"APPS", "FS1", "LEGACY", "NEW-1_A", "OES1"}));
+    EXPECT_EQ(servers, (QStringList{"APPS", "FS1", "LEGACY", "NEW-1_A", "NW5", "OES1", "OLD4"}));
 }
 
 TEST(NwsimNames, TreeAndVolumeNamesAreCheckedAndLinksAreNotFollowed)
@@ -401,4 +404,25 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
         EXPECT_EQ(sim.exitStatus(), QProcess::CrashExit);
     }
     EXPECT_GT(cleared.size(), 0);
+}
+
+TEST(NwsimScenarioGenerator, AddsCountServersOfTheirOwnToTheBaseScenario)
+{
+    QFile demo(QStringLiteral(KAL_SOURCE_DIR "/share/nwsim/demo.json"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QJsonObject base = QJsonDocument::fromJson(demo.readAll()).object();
+    base.remove(QStringLiteral("seedFiles")); // a file beside the demo
+    const int baseServers = base.value(QStringLiteral("servers")).toArray().size();
+    const QJsonObject generated = nwsim::generateScenario(base, 300);
+    nwsim::SimState state = nwsim::SimState::fromScenario(generated);
+    ASSERT_EQ(state.servers().size(), baseServers + 300);
+    QSet<QString> addresses;
+    for (const nwsim::Server& s : state.servers())
+        addresses.insert(s.address);
+    EXPECT_EQ(addresses.size(), baseServers + 300) << "every server has an address of its own";
+    const nwsim::Server* last = state.findServer(QStringLiteral("NW0300"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->major, 6);
+    EXPECT_EQ(last->minor, 50);
+    EXPECT_EQ(last->tree, QStringLiteral("DEMO_TREE"));
 }

@@ -46,6 +46,35 @@ NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits)
     });
 }
 
+NWCCODE GetServerInformation(ConnHandle handle, ServerInformation& info)
+{
+    wire::Writer w;
+    w.u32(handle);
+    return request(Cal, Role::ServerInformation, w, [&](wire::Reader& r) {
+        ServerInformation i;
+        i.serverName = r.name();
+        i.major = r.u8();
+        i.minor = r.u8();
+        i.revision = r.u8();
+        i.value1 = r.u32();
+        i.value2 = r.u32();
+        info = i;
+    });
+}
+
+NWCCODE GetServerDateTime(ConnHandle handle, std::uint8_t (&dateTime)[7])
+{
+    wire::Writer w;
+    w.u32(handle);
+    return request(Cal, Role::ServerDateTime, w, [&](wire::Reader& r) -> std::int32_t {
+        const QByteArray bytes = r.bytes();
+        if (bytes.size() != 7)
+            return codes::SERVER_CONNECTION_LOST; // a reply of another form
+        std::memcpy(dateTime, bytes.constData(), 7);
+        return 0;
+    });
+}
+
 NWCCODE GetConnectionInformation(ConnHandle handle, std::uint16_t connNumber, ConnectionInformation& info)
 {
     wire::Writer w;

@@ -23,6 +23,18 @@ struct ServerConnLimits {
 // The server-information call, as far as connections go.
 NWCCODE GetServerConnLimits(ConnHandle handle, ServerConnLimits& limits);
 
+// The server's information record.
+struct ServerInformation {
+    QString serverName;
+    std::uint8_t major = 0, minor = 0, revision = 0;
+    std::uint32_t value1 = 0; // the version, major x 100 + minor
+    std::uint32_t value2 = 0; // connections in use
+};
+NWCCODE GetServerInformation(ConnHandle handle, ServerInformation& info);
+// The server's clock: year - 1900, month, day, hour, minute, second, day of
+// week.
+NWCCODE GetServerDateTime(ConnHandle handle, std::uint8_t (&dateTime)[7]);
+
 struct ConnectionInformation {
     QString objectName;
     std::uint16_t objectType = 0;

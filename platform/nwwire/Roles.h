@@ -101,6 +101,9 @@ enum class Role : std::uint16_t {
     OpenConnByName = 0x0919,
     AuthenticateConn = 0x091A,
     ReadPropertyValue = 0x091B,
+    // The server's information record and its clock (7 bytes).
+    ServerInformation = 0x091C,
+    ServerDateTime = 0x091D,
 
     // Open files, locks and semaphores of server connections
     OpenFilesOfConn = 0x0931,
@@ -151,6 +154,19 @@ enum class Role : std::uint16_t {
     ProtocolName = 0x072D,
     NcpExtensionList = 0x072E,
     ConnUsageStats = 0x072F,
+
+    // What the server tells of itself: its description (name, version,
+    // SFT and TTS levels), serial number, login status, its clock (read and
+    // set), the media manager's objects, and a module's resource tags.
+    FileServerDescription = 0x0730,
+    NetworkSerialNumber = 0x0731,
+    LoginStatus = 0x0732,
+    ServerDateTime = 0x0733,
+    SetServerDateTime = 0x0734,
+    MediaObjectList = 0x0735,
+    MediaChildList = 0x0736,
+    MediaObjectInfo = 0x0737,
+    NlmResourceTags = 0x0738,
 
     // The server console and server files as tests reach them (until the
     // volume module serves files)

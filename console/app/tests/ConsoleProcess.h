@@ -62,6 +62,16 @@ public:
             return false;
         return QFile::copy(testsupport::helperPath(QStringLiteral("klmon_double")), Path(QStringLiteral("klmon")));
     }
+#ifdef KAL_KLMON_PATH
+    // The real monitor as "klmon" of the folder (a link, so it finds its
+    // own data beside the build's programs); its servers come from the
+    // test's private registry.
+    bool AddRealMonitor()
+    {
+        realMonitor_ = true;
+        return QFile::link(QStringLiteral(KAL_KLMON_PATH), Path(QStringLiteral("klmon")));
+    }
+#endif
     // Starts the stand-in as a user would, and waits until it is ready.
     bool StartMonitorOurselves(bool waitUntilReady = true)
     {
@@ -78,7 +88,10 @@ public:
         const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
         if (pid < 0)
             return;
-        Command(QStringLiteral("exit"));
+        if (realMonitor_)
+            ::kill(pid_t(pid), SIGTERM);
+        else
+            Command(QStringLiteral("exit"));
         if (!platform::process::waitForExit(pid, 5000))
             ::kill(pid_t(pid), SIGKILL);
         platform::process::waitForExit(pid, 5000);
@@ -124,6 +137,7 @@ private:
     QTemporaryDir dir_;
     nwclient::SimProcess sim_;
     qint64 monitorPid_ = 0;
+    bool realMonitor_ = false;
     QString error_;
 };
 

@@ -1,7 +1,7 @@
 #include "console/performance/counters/CustomCountersList.h"
 
 #include "console/performance/counters/CountFormat.h"
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
 
 #include <cmath>
 

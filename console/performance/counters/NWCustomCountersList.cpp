@@ -1,6 +1,6 @@
 #include "console/performance/counters/NWCustomCountersList.h"
 
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwwire/StatsTables.h"
 

@@ -1,6 +1,6 @@
 #include "console/performance/counters/NWExtensionStats.h"
 
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
 #include "netware/NWStatistics.h"
 #include "platform/nwwire/CompletionCodes.h"
 #include "platform/nwwire/StatsTables.h"

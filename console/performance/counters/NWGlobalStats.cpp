@@ -1,6 +1,6 @@
 #include "console/performance/counters/NWGlobalStats.h"
 
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
 #include "netware/AgentTransport.h"
 #include "netware/NWStatistics.h"
 

@@ -1,6 +1,6 @@
 // Counter paths and the tick conversions.
 #include "console/performance/counters/CounterPath.h"
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -196,6 +196,50 @@ TEST_F(TrendDBTest, ArchivingMovesFinishedDaysOfAnyCaseAndKeepsToday)
     EXPECT_EQ(db->GetSetCounters(Set), QStringList({QStringLiteral("c")}));
 }
 
+TEST_F(TrendDBTest, ReadingSeveralDaysAtOnceGivesWhatEachDayGives)
+{
+    // Archived days, a day file written after its day was archived, today
+    // in the open day file, a day without data and one the set never saw.
+    const QString c = QStringLiteral("c");
+    FixedClock clock(At(2009, 6, 3, 12, 0));
+    db->AddSample(Set, c, 100, 10, 3);
+    clock.Set(At(2009, 6, 4, 12, 0));
+    db->AddSample(Set, c, 200, 10, 4);
+    clock.Set(At(2009, 6, 5, 12, 0));
+    db->Flush();
+    db->ArchiveSet(Set, 0);
+    clock.Set(At(2009, 6, 4, 23, 0));
+    db->AddSample(Set, c, 300, 5, 44);
+    db->AddSample(Set, QStringLiteral("other"), 300, 5, 9);
+    clock.Set(At(2009, 6, 5, 12, 0));
+    db->AddSample(Set, c, 400, 10, 5);
+
+    std::vector<QByteArray> keys;
+    for (int day = 2; day <= 7; ++day)
+        keys.push_back(DayKey(QDate(2009, 6, day)));
+    for (const QString& counter : {c, QStringLiteral("other"), QStringLiteral("never")}) {
+        std::vector<qint32> together(keys.size() * MinutesPerDay, 7);
+        const std::vector<bool> read = db->ReadDays(Set, counter, keys, together.data());
+        ASSERT_EQ(read.size(), keys.size());
+        for (size_t d = 0; d < keys.size(); ++d) {
+            std::vector<qint32> alone(MinutesPerDay);
+            db->ReadDay(Set, counter, keys[d], alone.data());
+            EXPECT_TRUE(read[d]);
+            EXPECT_TRUE(std::equal(alone.begin(), alone.end(), together.begin() + qsizetype(d) * MinutesPerDay))
+                << qPrintable(counter) << ", day " << keys[d].constData();
+        }
+    }
+    std::vector<qint32> june4(MinutesPerDay);
+    db->ReadDays(Set, c, {DayKey(June4)}, june4.data());
+    EXPECT_EQ(june4[200], 4) << "from the archive";
+    EXPECT_EQ(june4[300], 44) << "from the day file written after archiving";
+
+    // An unknown set reads as days without values.
+    std::vector<qint32> none(MinutesPerDay, 7);
+    db->ReadDays(QStringLiteral("NOSET"), c, {DayKey(June4)}, none.data());
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](qint32 v) { return v == NoTrendValue; }));
+}
+
 TEST_F(TrendDBTest, ADayTheWriterStillHasOpenIsNotArchived)
 {
     FixedClock clock(At(2009, 6, 5, 0, 30));

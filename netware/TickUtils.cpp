@@ -1,4 +1,8 @@
-#include "console/performance/counters/TickUtils.h"
+#include "netware/TickUtils.h"
+
+#include "foundation/Exception.h"
+
+#include <cmath>
 
 namespace {
 
@@ -26,6 +30,11 @@ qint64 TicksToMs(quint32 ticks)
 }
 
 QString TicksToText(qint32 ticks)
+{
+    return FormatTicks(ticks, true);
+}
+
+QString FormatTicks(qint32 ticks, bool)
 {
     long double rest = ticks;
     long double days = whole(rest / TicksPerDay);
@@ -74,4 +83,64 @@ QString TicksToText(qint32 ticks)
     if (text.isEmpty())
         text = QStringLiteral("0");
     return text;
+}
+
+namespace {
+
+// One part of a time text: the number before keyword, and the tenths
+// between a "." and the keyword. Consumes the text up to the keyword and
+// one character after it; a missing keyword leaves the text as it was.
+class TimeTextReader {
+public:
+    explicit TimeTextReader(QString text) : text_(std::move(text)) {}
+
+    qint64 ReadPart(const QString& keyword)
+    {
+        qsizetype at = text_.indexOf(keyword);
+        qsizetype dot = text_.indexOf(QLatin1Char('.'));
+        tenths_ = 0;
+        if (dot >= 0 && at >= 0 && dot < at) {
+            tenths_ = ToInt(text_.mid(dot + 1, at - dot - 1));
+            text_.truncate(dot);
+            at = dot;
+        }
+        if (at < 0)
+            return 0;
+        qint64 part = ToInt(text_.left(at));
+        text_ = text_.mid(at + keyword.size() + 1);
+        return part;
+    }
+    qint64 Tenths() const { return tenths_; }
+
+private:
+    static qint64 ToInt(const QString& raw)
+    {
+        QString text = raw.trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        qint64 value = text.toLongLong(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return value;
+    }
+
+    QString text_;
+    qint64 tenths_ = 0;
+};
+
+} // namespace
+
+qint32 TextToTicks(const QString& text)
+{
+    TimeTextReader reader(text.toUpper());
+    long double days = reader.ReadPart(QStringLiteral("DAYS"));
+    long double hours = reader.ReadPart(QStringLiteral("HOURS"));
+    long double minutes = reader.ReadPart(QStringLiteral("MIN"));
+    long double seconds = reader.ReadPart(QStringLiteral("SEC"));
+    // nearbyint rounds halves to the even neighbour in the default mode.
+    long double tenthTicks = std::nearbyint(reader.Tenths() * TicksPerTenthBase / 10);
+    long double total = seconds * TicksPerSecond + tenthTicks + minutes * TicksPerMinute + hours * TicksPerHour +
+                        days * TicksPerDay;
+    return static_cast<qint32>(std::nearbyint(total));
 }

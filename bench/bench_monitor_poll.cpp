@@ -1,0 +1,250 @@
+// The monitor polling many servers: KAL_BENCH_SERVERS servers of the
+// simulator (500 by default) in the monitor's list, each checked every
+// second with one monitored counter, for KAL_BENCH_SECONDS (60). Reported:
+// the monitor's processor time against the wall time (goal below 1.0, less
+// than one core), its processor time per server per poll, the late checks
+// (a server waiting more than 1.5 s between two checks; goal none), and
+// beside it the floor: a plain loop making the same client-library
+// requests (connection information, one statistics record) for every
+// server, with the ratio of the two per-poll costs. KAL_BENCH_SETTLE_SECONDS
+// (900) bounds the wait for every server's first login.
+//
+// The monitor core runs in this process (the pool, the list, the servers,
+// their collectors and counters, the trend database), so its processor
+// time is what getrusage counts here; the simulator runs as its own
+// process and is not counted.
+#include "monitor/core/ConfigStorage.h"
+#include "monitor/core/KlMonitorList.h"
+#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/core/ServerConnInfo.h"
+#include "monitor/core/SrvTrendDB.h"
+#include "monitor/core/TrendDBIntf.h"
+#include "netware/Connections.h"
+#include "netware/NWStatistics.h"
+#include "platform/Registry.h"
+#include "platform/credentials/KlPassDB.h"
+#include "platform/nwclient/SimProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int EnvInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+QString ServerName(int i) { return QStringLiteral("NW%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+struct Setup {
+    QTemporaryDir dir;
+    nwclient::SimProcess sim;
+    int servers = 0;
+    QString error;
+
+    bool Start(int count)
+    {
+        servers = count;
+        qputenv("KALMORA_HOME", QFile::encodeName(dir.path()));
+        platform::Registry::reopen();
+        // The demo with count more servers, beside the demo's seed files.
+        const QString share = QStringLiteral(KAL_SHARE_DIR "/nwsim");
+        QProcess generate;
+        generate.start(QStringLiteral(KAL_NWSIM_PATH),
+                       {QStringLiteral("--scenario"), share + QStringLiteral("/demo.json"), QStringLiteral("--generate"),
+                        QString::number(count)});
+        if (!generate.waitForFinished(60000) || generate.exitCode() != 0)
+            return Fail(QStringLiteral("the scenario was not made"));
+        const QString scenario = dir.filePath(QStringLiteral("scenario.json"));
+        QFile out(scenario);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generate.readAllStandardOutput()) < 0)
+            return Fail(QStringLiteral("the scenario was not written"));
+        out.close();
+        QFile::copy(share + QStringLiteral("/demo-files.json"), dir.filePath(QStringLiteral("demo-files.json")));
+        if (!sim.start(QStringLiteral(KAL_NWSIM_PATH), scenario, dir.filePath(QStringLiteral("nwsim")),
+                       {QStringLiteral("--reset")}, 120000))
+            return Fail(sim.errorText());
+        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
+
+        SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey()));
+        StoreCredentials(QStringLiteral("DEMO_TREE"), QStringLiteral("admin"), QStringLiteral("corp"),
+                         QStringLiteral("Kalmora-Admin1"));
+        for (int i = 1; i <= count; ++i) {
+            auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser,
+                                                     TKlMonitor::ServersKeyPath() + ServerName(i));
+            key.writeInteger(QStringLiteral("Id"), i);
+            key.writeString(QStringLiteral("Tree"), QStringLiteral("DEMO_TREE"));
+            auto trends = key.createSubKey(QStringLiteral("Trends"));
+            trends.writeInteger(QStringLiteral("Count"), 1);
+            trends.writeString(QStringLiteral("0"), QStringLiteral("Server|% Utilization"));
+        }
+        const QString trendsFolder = dir.filePath(QStringLiteral("trends/"));
+        QDir().mkpath(trendsFolder);
+        SetCurrentTrendsFolder(trendsFolder);
+        SetCurrentTrendDB(OpenTrendDB(trendsFolder));
+        return true;
+    }
+    bool Fail(const QString& text)
+    {
+        error = text;
+        return false;
+    }
+};
+
+void BM_MonitorPoll(benchmark::State& state)
+{
+    const int count = EnvInt("KAL_BENCH_SERVERS", 500);
+    const int seconds = EnvInt("KAL_BENCH_SECONDS", 60);
+    Setup setup;
+    if (!setup.Start(count)) {
+        state.SkipWithError(setup.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        CreateMonitorThreadPool(nullptr);
+        const KlMonitorListPtr list = CreateMonitorList();
+        list->Load();
+        std::vector<KlMonitorPtr> servers;
+        for (int i = 1; i <= count; ++i)
+            servers.push_back(list->GetServerById(i));
+
+        // Every server logged in before the clock starts.
+        QElapsedTimer settle;
+        settle.start();
+        auto loggedIn = [&] {
+            int n = 0;
+            for (const KlMonitorPtr& m : servers)
+                n += m && IsWorkingState(m->StateValue()) ? 1 : 0;
+            return n;
+        };
+        // The first checks find each server's connection among all of the
+        // workstation's, over the client library's one link: that takes a
+        // while for many servers.
+        const qint64 settleMs = qint64(EnvInt("KAL_BENCH_SETTLE_SECONDS", 900)) * 1000;
+        while (loggedIn() < count && settle.elapsed() < settleMs) {
+            QThread::msleep(200);
+            if (qEnvironmentVariableIsSet("KAL_BENCH_VERBOSE") && settle.elapsed() % 5000 < 200)
+                std::printf("%lld s: %d logged in\n", (long long)settle.elapsed() / 1000, loggedIn());
+        }
+        if (loggedIn() < count) {
+            std::map<int, int> states;
+            for (const KlMonitorPtr& m : servers)
+                ++states[m ? m->GetState() : -1];
+            for (const auto& [value, n] : states)
+                std::printf("state %d: %d servers\n", value, n);
+            state.SkipWithError("not every server logged in in time");
+            break;
+        }
+
+        std::vector<quint32> lastSeen(servers.size());
+        std::vector<qint64> lastChange(servers.size());
+        QElapsedTimer wall;
+        wall.start();
+        for (size_t i = 0; i < servers.size(); ++i) {
+            lastSeen[i] = servers[i]->LastCheckTick();
+            lastChange[i] = 0;
+        }
+        const double cpuStart = CpuSeconds();
+        qint64 checks = 0, late = 0, worstGapMs = 0;
+        while (wall.elapsed() < qint64(seconds) * 1000) {
+            QThread::msleep(50);
+            const qint64 now = wall.elapsed();
+            for (size_t i = 0; i < servers.size(); ++i) {
+                const quint32 tick = servers[i]->LastCheckTick();
+                const qint64 gap = now - lastChange[i];
+                if (tick != lastSeen[i]) {
+                    lastSeen[i] = tick;
+                    ++checks;
+                    if (lastChange[i] > 0 || gap > 1500)
+                        worstGapMs = std::max(worstGapMs, gap);
+                    if (gap > 1500)
+                        ++late;
+                    lastChange[i] = now;
+                }
+            }
+        }
+        const double cpu = CpuSeconds() - cpuStart;
+        const double wallSeconds = double(wall.elapsed()) / 1000.0;
+
+        // The floor: the same client-library requests in a plain loop.
+        MonitorThreadPool()->StopAll();
+        std::vector<ConnRef> refs;
+        for (const KlMonitorPtr& m : servers)
+            refs.push_back(ConnRef(m->GetConnRef()));
+        const int rounds = 10;
+        const double floorStart = CpuSeconds();
+        for (int r = 0; r < rounds; ++r)
+            for (ConnRef ref : refs) {
+                TNWServerConnInfo info;
+                ClearServerConnInfo(info);
+                info.connection = ref;
+                TNWClientConnInfo client;
+                ReadServerConnInfo(info, client);
+                ConnHandleScope handle(ref);
+                QByteArray record;
+                if (handle.isOpen())
+                    NWGetFileServerInfo(handle.handle(), record);
+            }
+        const double floorCpu = CpuSeconds() - floorStart;
+
+        const double perPoll = checks ? cpu / double(checks) : 0;
+        const double floorPerPoll = floorCpu / double(rounds * refs.size());
+        state.counters["servers"] = count;
+        state.counters["checks"] = double(checks);
+        state.counters["cpu_per_wall"] = cpu / wallSeconds;
+        state.counters["cpu_us_per_server_poll"] = perPoll * 1e6;
+        state.counters["late_checks"] = double(late);
+        state.counters["worst_gap_ms"] = double(worstGapMs);
+        state.counters["floor_cpu_us_per_server_poll"] = floorPerPoll * 1e6;
+        state.counters["ratio_to_floor"] = floorPerPoll > 0 ? perPoll / floorPerPoll : 0;
+        std::printf("monitor: %d servers, %.0f s, %lld checks, CPU/wall %.3f (goal < 1.0), %.1f us CPU per server "
+                    "poll, %lld late checks (goal 0, worst gap %lld ms); floor %.1f us per server poll; ratio %.2f\n",
+                    count, wallSeconds, (long long)checks, cpu / wallSeconds, perPoll * 1e6, (long long)late,
+                    (long long)worstGapMs, floorPerPoll * 1e6, floorPerPoll > 0 ? perPoll / floorPerPoll : 0.0);
+
+        FreeMonitorList();
+        FreeMonitorThreadPool();
+    }
+    TrendDBPtr db = CurrentTrendDB();
+    SetCurrentTrendDB(nullptr);
+    if (db)
+        ReleaseTrendDB(db);
+    CloseAllTrendDBs();
+    SetPasswordDatabase(nullptr);
+}
+
+BENCHMARK(BM_MonitorPoll)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

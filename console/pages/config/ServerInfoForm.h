@@ -1,0 +1,112 @@
+#pragma once
+// Page 1, "Configuration": a tree of what the selected server is and runs
+// (information, statistics, tools, configuration, logs) and, beside it, the
+// sub-page of the chosen leaf or the list of a branch's children. The page
+// owns at most one sub-page at a time; which kind a leaf needs is chosen by
+// its group, and a shown sub-page of that kind is reused.
+#include "console/pages/config/ConfigSubPage.h"
+#include "console/shell/BasePage.h"
+#include "tasks/ConfigFilesUtils.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMainWindow;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormViewer;
+
+class TServerInfoForm : public TBasePage {
+    Q_OBJECT
+public:
+    TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection);
+    ~TServerInfoForm() override;
+
+    void MergeToolbar(QObject* subPage) override;
+    void UnmergeToolbar(QObject* subPage) override;
+    void ReloadData() override;
+    void Refresh(bool periodic) override;
+    bool CanPrint() override;
+    bool CanExport() override;
+    void Print(QObject* sender) override;
+    void Export(QObject* sender, bool sendTo) override;
+    QWidget* GetPageControl(std::uint8_t kind) override;
+    void ApplyStyles() override {}
+
+    // Rebuilds the tree now when the page shows, else at its next show.
+    void RefreshSubPageTree();
+    // Selects the node of the "\"-joined captions (ignoring case), filling
+    // branches on the way; false, and nothing selected, when a part is
+    // missing.
+    bool SelectNodeByPath(const QString& path);
+    static QString NodePath(const QTreeWidgetItem* node);
+    // The sub-page of the path ("" frees the current one).
+    void ShowSubPage(const QString& path);
+
+    QTreeWidget* NavigationTree() const { return tree_; }
+    QLabel* PageHeader() const { return header_; }
+    QListWidget* SubNodes() const { return subNodes_; }
+    TFormViewer* ViewPanel() const { return viewPanel_; }
+    TConfigSubPage* CurrentSubPage() const { return subPage_; }
+    QString CurrentGroup() const { return group_; }
+    // The node of a path, or null (no branch is filled).
+    QTreeWidgetItem* FindNode(const QString& path) const;
+    // The SET categories of a server, for the "Parameters" branch (the SET
+    // model sets it; none by default).
+    static inline std::function<QStringList(int connRef)> SetCategories;
+    // The "Files" and "System Logs" entries read when their branch opened.
+    const TConfigFileList& ConfigFiles() const { return configFiles_; }
+    const TConfigFileList& LogFiles() const { return logFiles_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int CurrentConnRef();
+    void RebuildTree();
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& caption, int image, bool bold = false);
+    static bool HasPlaceholder(const QTreeWidgetItem* node);
+    void NavigationTreeChange(QTreeWidgetItem* node);
+    void FillFiles(QTreeWidgetItem* files);
+    void FillLogs(QTreeWidgetItem* logs);
+    void SetSubPage(TConfigSubPage* form);
+    // A sub-page of kind: the current one when it is of that kind and
+    // reuse is allowed, else a new one (null when none is registered).
+    TConfigSubPage* SubPageOfKind(const QString& kind, bool reuse);
+    void RefreshSubPage(const QString& caption);
+    void ShowSubNodes(bool show);
+    void SetHeader(const QString& caption);
+    QTreeWidgetItem* SelectedNode() const;
+    void SyncPageBar();
+
+    QLabel* header_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    TFormViewer* viewPanel_ = nullptr;
+    QListWidget* subNodes_ = nullptr;
+    QMainWindow* barHost_ = nullptr;
+
+    TConfigFileList configFiles_;
+    TConfigFileList logFiles_;
+    QPointer<TConfigSubPage> subPage_;
+    bool periodicRefresh_ = false;
+    QString group_;
+    bool refreshOnShow_ = false;
+    bool busy_ = false;
+    QString headerFormat_ = QStringLiteral(" Server - %1");
+    QString headerText_;
+    int lastConnRef_ = 0;
+    bool treeGuard_ = false;
+    bool destroying_ = false;
+    bool treeStale_ = false; // the tree shows another server's items
+};
+
+// Registers page 1 with the page descriptors.
+void RegisterConfigurationPage();

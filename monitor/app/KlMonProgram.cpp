@@ -1,0 +1,175 @@
+#include "monitor/app/KlMonProgram.h"
+
+#include "foundation/DataFolder.h"
+#include "foundation/MainThreadDispatcher.h"
+#include "foundation/MessageLog.h"
+#include "foundation/MonitorConnection.h"
+#include "monitor/app/NWPassDlg.h"
+#include "monitor/core/KlMonServer.h"
+#include "monitor/core/KlMonitorList.h"
+#include "monitor/core/KlServerMonitor.h"
+#include "monitor/core/LinuxDataListSourceProvider.h"
+#include "monitor/core/LoginManager.h"
+#include "monitor/core/MonitorParts.h"
+#include "monitor/core/RegConfigStorage.h"
+#include "monitor/core/RemoteDataListServer.h"
+#include "netware/ServerOperations.h"
+#include "netware/TreeLogins.h"
+#include "platform/NamedEvent.h"
+#include "platform/Paths.h"
+#include "ui/GuardedApplication.h"
+
+#include <QLockFile>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// How long the closing waits for clients to go: 11 x 250 ms.
+constexpr int ClientWaitRounds = 11;
+constexpr int ClientWaitMs = 250;
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int number)
+{
+    const char byte = char(number);
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the event loop through a pipe the loop
+// watches, so the closing runs on the main thread.
+void InstallSignalHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+void InstallLoginDialog()
+{
+    InstallNWLoginService();
+    TNWLoginManager::Instance().SetDialogHook(
+        [](QString& tree, QString& user, QString& password, const QString&) {
+            bool confirmed = false;
+            MainThreadDispatcher::Call([&] {
+                confirmed = ShowNWLoginDialog(
+                    nullptr, tree, user, password,
+                    [] {
+                        QStringList trees;
+                        ListKnownTrees(0, trees);
+                        return trees;
+                    },
+                    [](const QString& t, const QString& u, const QString& p) {
+                        QString error;
+                        return CheckNameAndPassword(t, u, p, error) ? QString() : error;
+                    });
+            });
+            return confirmed;
+        });
+}
+
+// The closing steps in order; the event loop has ended.
+void CloseMonitor(TKlServerMonitor& monitor)
+{
+    if (const auto server = LocalServer()) {
+        server->NotifyClientsAndStop();
+        for (int i = 0; i < ClientWaitRounds && server->ConnectionCount() > 0; ++i) {
+            MainThreadDispatcher::RunPending(0);
+            QThread::msleep(ClientWaitMs);
+        }
+    }
+    UnregisterLinuxDataListProvider();
+    monitor.SaveData();
+    monitor.Shutdown();
+}
+
+} // namespace
+
+QString MonitorLockFilePath()
+{
+    return platform::paths::ensureFolder(platform::paths::runtimeFolder(), true) + QStringLiteral("/klmon.lck");
+}
+
+bool IsEmbeddingStart(const QStringList& arguments)
+{
+    return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0;
+}
+
+int RunMonitorProgram(int argc, char** argv)
+{
+    // One monitor per user: a second one ends before it shows anything.
+    QLockFile instanceLock(MonitorLockFilePath());
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0))
+        return 1;
+
+    InstallSignalHandlers();
+    GuardedApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    const bool hidden = IsEmbeddingStart(QCoreApplication::arguments());
+    Q_UNUSED(hidden); // the window and the tray come with the monitor's windows
+
+    platform::NamedEvent ready = platform::NamedEvent::createOrOpen(MonitorSyncEventName);
+    ready.reset();
+
+    TRegConfigStorage userStorage;
+    userStorage.SetRootKey(platform::RegRoot::CurrentUser);
+    userStorage.SetKey(QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\"));
+
+    if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
+        SetTrendClockRate(rate);
+    InstallLoginDialog();
+    RegisterRemoteDataListClass();
+    // Trend queries (class 512) register here once they are built:
+    // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
+
+    TKlServerMonitor monitor;
+    SetServerMonitor(&monitor);
+    monitor.Start(&userStorage);
+    monitor.LoadData();
+    monitor.SetActive(true);
+    RegisterLinuxDataListProvider(MonitoredServerLookup());
+
+    QTimer trendsPath;
+    QObject::connect(&trendsPath, &QTimer::timeout, [&] { monitor.CheckTrendsPath(&userStorage); });
+    trendsPath.start(1000);
+
+    std::unique_ptr<QSocketNotifier> signals;
+    if (signalPipe[0] >= 0) {
+        signals = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signals.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+            QCoreApplication::quit();
+        });
+    }
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { QCoreApplication::quit(); });
+
+    ready.set();
+    const int status = app.exec();
+
+    trendsPath.stop();
+    CloseMonitor(monitor);
+    SetServerMonitor(nullptr);
+    try {
+        ready.reset();
+    } catch (const std::exception&) {
+        // the next start resets it
+    }
+    return status;
+}

@@ -1,0 +1,3 @@
+#include "monitor/app/KlMonProgram.h"
+
+int main(int argc, char** argv) { return RunMonitorProgram(argc, argv); }

@@ -1,0 +1,94 @@
+// The road of a client to the real klmon: ConnectMonitorClient starts it
+// hidden, a server of the simulator is added and logged in with the tree
+// login the client stored, and a counter's value travels from the
+// simulator through the monitor to the client; its trend samples reach the
+// server's day file (the counters' clock runs fast in this test).
+#include "foundation/DataFolder.h"
+#include "foundation/MonitorConnection.h"
+#include "foundation/RemoteClient.h"
+#include "foundation/RemoteKlClient.h"
+#include "platform/Process.h"
+#include "platform/nwclient/StatsClient.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace {
+
+constexpr const char* Tree = "DEMO_TREE";
+
+qint64 SetFilesSize(const QString& set)
+{
+    qint64 size = 0;
+    const QString base = qEnvironmentVariable("KALMORA_HOME");
+    for (QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/trends/") + set + QLatin1Char('/'), Qt::CaseInsensitive) &&
+            path.endsWith(QStringLiteral(".TRD"), Qt::CaseInsensitive))
+            size += QFileInfo(path).size();
+    }
+    return size;
+}
+
+class KlmonEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("KAL_TEST_TREND_CLOCK_RATE", "240"); }
+    void TearDown() override
+    {
+        qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
+        services.reset();
+        client.reset();
+        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            if (!platform::process::waitForExit(pid, 15000))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    }
+
+    std::shared_ptr<IRemoteClientEx> client;
+    std::shared_ptr<TRemoteKlClient> services;
+};
+
+} // namespace
+
+TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
+{
+    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
+    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
+    ASSERT_GT(platform::process::findProcessByName(QStringLiteral("klmon")), 0);
+
+    ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
+                                         QStringLiteral("Kalmora-Admin1")));
+    IKlMonitorPtr fs1;
+    ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), fs1, true));
+    EXPECT_EQ(fs1->GetName(), QStringLiteral("FS1"));
+    EXPECT_EQ(fs1->GetState(), 3) << "Logged-in";
+
+    // The simulator's value, pinned so that it does not move.
+    ASSERT_EQ(nwclient::SimPinStatistic(QStringLiteral("FS1"), nwclient::Role::FileServerInfo,
+                                        QStringLiteral("ServerUtilization"), 42),
+              0);
+    EXPECT_TRUE(fs1->AddMonitoredCounter(QStringLiteral("Server|% Utilization")));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return fs1->GetCounterValue(QStringLiteral("Server|% Utilization")) == 42; }, 3000))
+        << fs1->GetCounterValue(QStringLiteral("Server|% Utilization"));
+    qint64 last = 0;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return fs1->GetCounterLastValue(QStringLiteral("Server|% Utilization"), last) && last == 42; }, 3000));
+
+    // Two minutes of the counters' clock pass in half a second here.
+    const qint64 before = SetFilesSize(QStringLiteral("FS1"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return SetFilesSize(QStringLiteral("FS1")) > before; }, 15000))
+        << "the day file did not grow";
+
+    QStringList names;
+    services->GetServerNames(names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("%1=FS1").arg(0 + 1)});
+}

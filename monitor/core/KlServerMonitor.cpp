@@ -1,0 +1,248 @@
+#include "monitor/core/KlServerMonitor.h"
+
+#include "foundation/DataFolder.h"
+#include "foundation/MessageLog.h"
+#include "monitor/core/ConfigStorage.h"
+#include "monitor/core/KlMonServer.h"
+#include "monitor/core/KlMonitorList.h"
+#include "monitor/core/KlTrendCompressor.h"
+#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/core/RegConfigStorage.h"
+#include "monitor/core/SrvKlClient.h"
+#include "monitor/core/SrvTrendDB.h"
+#include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/VolumeInventory.h"
+#include "netware/NlmMgr.h"
+#include "platform/Registry.h"
+#include "platform/credentials/KlPassDB.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex& RegistrationsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<TKlServerMonitor::RegistrationHook>& Registrations()
+{
+    static std::vector<TKlServerMonitor::RegistrationHook> hooks;
+    return hooks;
+}
+
+TKlServerMonitor*& Instance()
+{
+    static TKlServerMonitor* monitor = nullptr;
+    return monitor;
+}
+
+std::atomic<TConfigStorage*>& UserStorage()
+{
+    static std::atomic<TConfigStorage*> storage{nullptr};
+    return storage;
+}
+
+QString WithSlash(QString path)
+{
+    path = QDir::fromNativeSeparators(path);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+// One step of the start or the shutdown: a failure is logged and the next
+// step follows.
+template <class F>
+void Step(TMessageLevel level, const QString& source, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        LogMessage(level, source, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+TKlServerMonitor* ServerMonitor() { return Instance(); }
+TConfigStorage* UserConfigStorage() { return UserStorage(); }
+void SetUserConfigStorage(TConfigStorage* storage) { UserStorage() = storage; }
+void SetServerMonitor(TKlServerMonitor* monitor) { Instance() = monitor; }
+
+TKlServerMonitor::TKlServerMonitor() = default;
+
+TKlServerMonitor::~TKlServerMonitor() { Shutdown(); }
+
+void TKlServerMonitor::AddClassRegistration(RegistrationHook hook)
+{
+    std::lock_guard hold(RegistrationsLock());
+    Registrations().push_back(std::move(hook));
+}
+
+QString TKlServerMonitor::GetTrendsPath(TConfigStorage* storage)
+{
+    QString path;
+    if (auto* registry = dynamic_cast<TRegConfigStorage*>(storage)) {
+        try {
+            const QString key = registry->Key() + QStringLiteral("Options");
+            if (const auto options = platform::RegistryKey::open(platform::RegRoot::CurrentUser, key))
+                path = options->readString(QStringLiteral("TrendsPath.Text"), QString()).trimmed();
+        } catch (const std::exception&) {
+            path.clear();
+        }
+    }
+    if (path.isEmpty())
+        path = GetDataFolder();
+    return WithSlash(path);
+}
+
+void TKlServerMonitor::Start(TConfigStorage* storage)
+{
+    try {
+        // 1. The pool (it logs its own failure).
+        CreateMonitorThreadPool(storage);
+        // 2, 3. The trends folder and its database.
+        const QString folder = GetTrendsPath(storage);
+        QDir().mkpath(folder);
+        SetCurrentTrendsFolder(folder);
+        SetCurrentTrendDB(OpenTrendDB(folder));
+        // 4. The storage is the process-wide user storage.
+        SetUserConfigStorage(storage);
+        // 5. The password database (it logs its own failure).
+        CreatePasswordDatabase();
+        // 6. The agent with the NLM manager.
+        Step(tmsError, KlMonitorLogSource, [] {
+            NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"),
+                            4.11);
+        });
+        // The agent settings: the XML counter collection reads its options
+        // through the same storage.
+        SetNWXMLConfigStorage(storage);
+        // 7. The default counter list and the monitor list; the pool runs.
+        CreateMonitorList();
+        if (const auto pool = MonitorThreadPool()) {
+            pool->SetEnabled(true);
+            pool->SetMonitoringStarted(true);
+        }
+        // 8. The trend compressor.
+        if (const auto pool = MonitorThreadPool())
+            Step(tmsWarning, TrendCompressorName, [&] { StartTrendCompressor(*pool); });
+        // 9. The classes, then the local server.
+        RegisterMonitorObjectClasses();
+        {
+            std::vector<RegistrationHook> hooks;
+            {
+                std::lock_guard hold(RegistrationsLock());
+                hooks = Registrations();
+            }
+            for (const RegistrationHook& hook : hooks)
+                Step(tmsError, KlMonServerLogSource, hook);
+        }
+        StartLocalServer(); // logs its own failure
+        // 10. List changes reach the windows.
+        if (const auto list = CurrentMonitorList())
+            list->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
+        // 11.
+        if (OnStarted)
+            OnStarted();
+    } catch (const std::exception& e) {
+        LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
+    }
+}
+
+void TKlServerMonitor::LoadData()
+{
+    try {
+        LoadPasswordDatabase();
+        if (const auto list = CurrentMonitorList())
+            list->Load();
+    } catch (const std::exception& e) {
+        LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
+    }
+}
+
+void TKlServerMonitor::SaveData()
+{
+    try {
+        SavePasswordDatabase();
+        if (const auto list = CurrentMonitorList())
+            list->Save();
+    } catch (const std::exception& e) {
+        LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
+    }
+}
+
+void TKlServerMonitor::SetActive(bool value)
+{
+    if (value == active_)
+        return;
+    active_ = value;
+    if (const auto pool = MonitorThreadPool()) {
+        pool->SetEnabled(value);
+        pool->SetMonitoringStarted(value);
+    }
+}
+
+void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
+{
+    TrendDBPtr current = CurrentTrendDB();
+    if (!current)
+        return;
+    const QString folder = GetTrendsPath(storage);
+    SetCurrentTrendsFolder(folder);
+    if (WithSlash(current->GetBasePath()).compare(folder, Qt::CaseInsensitive) == 0)
+        return;
+    QDir().mkpath(folder);
+    TrendDBPtr next = OpenTrendDB(folder);
+    if (!next)
+        return; // the current one stays while the new folder does not open
+    SetCurrentTrendDB(next);
+    ReleaseTrendDB(current);
+}
+
+void TKlServerMonitor::MonitorListChanged(qint32 data) { notifier_.Notify(this, 1, data); }
+
+void TKlServerMonitor::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    try {
+        // 1. The clients hear that the monitor closes.
+        if (const auto server = LocalServer())
+            server->NotifyClientsAndStop();
+        // 2. The compressor.
+        if (const auto pool = MonitorThreadPool())
+            Step(tmsMessage, TrendCompressorName, [&] { StopTrendCompressor(*pool); });
+        // 3. The pool stops; running jobs end.
+        if (const auto pool = MonitorThreadPool())
+            pool->StopAll();
+        // 4.
+        if (OnStopping)
+            OnStopping();
+        // 6 (before 5: the local server's objects hold servers of the list).
+        Step(tmsWarning, KlMonServerLogSource, [] { StopLocalServer(); });
+        // 7. The list, then the pool.
+        if (const auto list = CurrentMonitorList())
+            list->SetOnChange({});
+        FreeMonitorList();
+        FreeMonitorThreadPool();
+        // 8. The trend databases.
+        TrendDBPtr current = CurrentTrendDB();
+        SetCurrentTrendDB(nullptr);
+        if (current)
+            ReleaseTrendDB(current);
+        CloseAllTrendDBs();
+        // 9. The password database.
+        Step(tmsWarning, QStringLiteral("Password Database"), [] { FreePasswordDatabase(); });
+        SetNWXMLConfigStorage(nullptr);
+        SetUserConfigStorage(nullptr);
+    } catch (const std::exception& e) {
+        LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The one object of klmon that brings the monitor's services up and down:
+// the monitoring pool, the trend database, the password database, the
+// agent registration, the default counter list and the monitor list, the
+// trend compressor and the local server. It follows the trends-folder
+// option while the program runs and passes monitor-list changes on to the
+// windows through its change notifier (code 1).
+//
+// No failure of one service stops the others: each is logged with its
+// source and level and the program runs on with what started.
+#include "monitor/core/ChangeNotifier.h"
+
+#include <QString>
+
+#include <functional>
+
+class TConfigStorage;
+
+// The message log's source of the owner.
+inline const QString KlMonitorLogSource = QStringLiteral("Kalmora Monitor");
+
+class TKlServerMonitor {
+public:
+    // Class registrations of other modules (trend queries, data lists) run
+    // here, after the monitor's own classes and before the local server
+    // listens.
+    using RegistrationHook = std::function<void()>;
+
+    TKlServerMonitor();
+    ~TKlServerMonitor(); // Shutdown
+    TKlServerMonitor(const TKlServerMonitor&) = delete;
+    TKlServerMonitor& operator=(const TKlServerMonitor&) = delete;
+
+    static void AddClassRegistration(RegistrationHook hook);
+
+    // Steps 1 to 11; never raises.
+    void Start(TConfigStorage* storage);
+    void LoadData();
+    void SaveData();
+    bool Active() const { return active_; }
+    void SetActive(bool value);
+    // Every second: switches the trend database when "TrendsPath.Text"
+    // names another folder (ignoring case).
+    void CheckTrendsPath(TConfigStorage* storage);
+    // "TrendsPath.Text" under the storage's key + "Options", else the
+    // shared data folder; always ends with "/".
+    static QString GetTrendsPath(TConfigStorage* storage);
+    void Shutdown();
+
+    TChangeNotifier& Notifier() { return notifier_; }
+    std::function<void()> OnStarted;
+    std::function<void()> OnStopping;
+
+private:
+    void MonitorListChanged(qint32 data);
+
+    bool active_ = false;
+    bool shutDown_ = false;
+    TChangeNotifier notifier_;
+};
+
+// The process-wide owner while klmon runs; null otherwise.
+TKlServerMonitor* ServerMonitor();
+void SetServerMonitor(TKlServerMonitor* monitor);
+// The monitor's user settings storage between Start and Shutdown.
+TConfigStorage* UserConfigStorage();
+void SetUserConfigStorage(TConfigStorage* storage);

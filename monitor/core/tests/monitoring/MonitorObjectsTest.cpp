@@ -1,0 +1,338 @@
+// The monitor's remote objects (classes 1537, 1536 and 1040) over loopback:
+// the real local server, the real monitor list with a server logged in to
+// the simulator, and the clients' own proxies on a real monitor client.
+#include "foundation/KlMonClient.h"
+#include "foundation/Packet.h"
+#include "foundation/RemoteClient.h"
+#include "foundation/RemoteKlClient.h"
+#include "foundation/RemoteKlMonitor.h"
+#include "foundation/RemoteRequest.h"
+#include "foundation/ServerPort.h"
+#include "foundation/SmartArray.h"
+#include "monitor/core/DefaultCounterList.h"
+#include "monitor/core/KlMonServer.h"
+#include "monitor/core/SrvKlClient.h"
+#include "monitor/core/tests/monitoring/MonitoringSupport.h"
+#include "platform/Registry.h"
+#include "testsupport/SimEnvironment.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace monitoringtest;
+
+namespace {
+
+[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
+
+quint16 FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A proxy of any class that answers result codes.
+class RawObject : public TCustomRemoteObj {
+public:
+    RawObject(std::shared_ptr<IRemoteClient> client, qint32 classId, std::optional<qint32> serverId = {})
+        : TCustomRemoteObj(std::move(client), classId)
+    {
+        TPacket args;
+        if (serverId)
+            args.WriteInteger(*serverId);
+        Open(&args);
+    }
+    struct Answer {
+        qint32 result = 0;
+        QByteArray reply;
+    };
+    Answer Call(qint32 method, const std::function<void(TPacket&)>& write = {})
+    {
+        const IRemoteRequestPtr request = NewMethodCall(method, 4096);
+        if (write)
+            write(request->GetArgs());
+        request->Execute();
+        Answer a;
+        a.result = request->GetResult();
+        if (TPacket* reply = request->GetReply())
+            a.reply = reply->ToByteArray();
+        return a;
+    }
+};
+
+class MonitorObjects : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterMonitorObjectClasses();
+        WriteServerPort(KlMonServerPortKey, FreePort());
+        ASSERT_TRUE(StartLocalServer());
+    }
+    static void TearDownTestSuite() { StopLocalServer(); }
+
+    void SetUp() override
+    {
+        client = CreateMonitorClient();
+        ASSERT_TRUE(client && client->Connect());
+    }
+    void TearDown() override
+    {
+        client.reset();
+        FreeMonitorList();
+    }
+
+    // The process-wide list with FS1 logged in.
+    KlMonitorPtr ListWithFs1()
+    {
+        CreateMonitorList();
+        KlMonitorPtr fs1;
+        EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
+        return fs1;
+    }
+
+    Logins logins;
+    FakeParts parts;
+    std::shared_ptr<IRemoteClientEx> client;
+};
+
+} // namespace
+
+TEST_F(MonitorObjects, AServerObjectWithoutItsServerAnswersMinusThreeToEveryId)
+{
+    ListWithFs1();
+    RawObject none(client, 1537, 4711);
+    for (qint32 id : {1, 12, 18, 20, 54, 99})
+        EXPECT_EQ(none.Call(id).result, -3) << id;
+}
+
+TEST_F(MonitorObjects, AMonitoredServerThroughItsProxy)
+{
+    const KlMonitorPtr fs1 = ListWithFs1();
+    ASSERT_TRUE(fs1);
+    {
+        std::lock_guard hold(parts.state->lock);
+        parts.state->values[QStringLiteral("Server|% Utilization")] = 37;
+    }
+    int removed = 0;
+    const auto proxy = TRemoteKlMonitor::Create(client, fs1->GetId(), [&](IRemoteObject&) { ++removed; });
+    EXPECT_EQ(proxy->GetName(), QStringLiteral("FS1"));
+    EXPECT_EQ(proxy->GetNdsTree(), QLatin1String(Tree));
+    EXPECT_EQ(proxy->GetIPAddress(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(proxy->GetConnRef(), fs1->GetConnRef());
+    EXPECT_EQ(proxy->GetState(), 3);
+    EXPECT_EQ(proxy->GetConnState(), 3);
+    EXPECT_EQ(proxy->GetInfo(), fs1->GetInfo());
+    EXPECT_EQ(proxy->GetLogonUserName(), fs1->GetLogonUserName());
+    EXPECT_FALSE(proxy->GetIsLinux());
+    EXPECT_TRUE(proxy->GetConnectedTime().isValid());
+
+    // Counters: add (once), list, values, move, remove.
+    EXPECT_TRUE(proxy->AddMonitoredCounter(QStringLiteral("Server|% Utilization")));
+    EXPECT_FALSE(proxy->AddMonitoredCounter(QStringLiteral("server|% utilization")));
+    EXPECT_TRUE(proxy->AddMonitoredCounter(QStringLiteral("Connections|Total")));
+    QStringList counters;
+    proxy->GetMonitoredCounters(counters);
+    EXPECT_EQ(counters, (QStringList{"Server|% Utilization", "Connections|Total"}));
+    proxy->MoveMonitoredCounter(QStringLiteral("Connections|Total"), 0);
+    proxy->GetMonitoredCounters(counters);
+    EXPECT_EQ(counters.value(0), QStringLiteral("Connections|Total"));
+    EXPECT_EQ(proxy->GetCounterValue(QStringLiteral("Server|% Utilization")), 37);
+    EXPECT_EQ(proxy->GetCounterValue(QStringLiteral("Server|No such")), -1) << "id 15 without a live value";
+    fs1->Execute(); // one run samples the counters
+    qint64 last = 0;
+    EXPECT_TRUE(proxy->GetCounterLastValue(QStringLiteral("Server|% Utilization"), last));
+    EXPECT_EQ(last, 37);
+    std::unique_ptr<TDynSmartArray> history;
+    ASSERT_TRUE(proxy->GetCounterHistory(QStringLiteral("Server|% Utilization"), 0, history));
+    ASSERT_TRUE(history);
+    ASSERT_GE(history->Count(), 1);
+    EXPECT_EQ(history->GetItem(history->Count() - 1), 37);
+    EXPECT_FALSE(proxy->GetCounterHistory(QStringLiteral("Server|Not monitored"), 0, history));
+    EXPECT_FALSE(history);
+    QStringList summaries;
+    proxy->GetCounterSummaries(summaries);
+    EXPECT_EQ(summaries.size(), 2);
+    proxy->RemoveMonitoredCounter(QStringLiteral("Connections|Total"));
+    proxy->GetMonitoredCounters(counters);
+    EXPECT_EQ(counters, QStringList{"Server|% Utilization"});
+
+    // Settings both ways.
+    proxy->SetMonitoring(false);
+    proxy->SetHealthMonitoringTime(77);
+    proxy->SetNoAgent(true);
+    EXPECT_FALSE(fs1->GetMonitoring());
+    EXPECT_EQ(proxy->GetHealthMonitoringTime(), 77);
+    EXPECT_TRUE(proxy->GetNoAgent());
+    proxy->SetSSHData(QStringLiteral("u"), QStringLiteral("p"), 2200);
+    QString user, password;
+    qint32 port = 0;
+    proxy->GetSSHData(user, password, port);
+    EXPECT_EQ(user + password + QString::number(port), QStringLiteral("up2200"));
+
+    // Pages, modules, collector.
+    QString page;
+    EXPECT_TRUE(proxy->GetPortalPage(QStringLiteral("/NWHealth"), page));
+    EXPECT_EQ(page, QStringLiteral("page /NWHealth"));
+    EXPECT_FALSE(proxy->GetPortalPage(QStringLiteral("NWHealth"), page)) << "id 17 refuses a path without '/'";
+    QStringList modules;
+    EXPECT_TRUE(proxy->GetHealthItems(modules));
+    EXPECT_EQ(modules, QStringList{"SERVER.NLM,2.5%"});
+    EXPECT_TRUE(proxy->IsCollectorReady());
+    EXPECT_TRUE(proxy->GetCollectorStatusText().isEmpty()) << "NetWare servers have none";
+    proxy->Touch();
+
+    // Id 18 while the server is listed, then after its removal: told once.
+    EXPECT_TRUE(proxy->CheckStatus());
+    CurrentMonitorList()->RemoveServer(fs1->GetId());
+    EXPECT_FALSE(proxy->CheckStatus());
+    EXPECT_FALSE(proxy->CheckStatus());
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(proxy->GetName(), QStringLiteral("FS1")) << "the object keeps the server it got";
+}
+
+TEST_F(MonitorObjects, TheRawIdsOfTheServerTable)
+{
+    const KlMonitorPtr fs1 = ListWithFs1();
+    RawObject object(client, 1537, fs1->GetId());
+    // 12 for a path that is not monitored: the single byte 0.
+    const auto history = object.Call(12, [](TPacket& a) {
+        a.WriteString(QStringLiteral("Server|Not monitored"));
+        a.WriteByte(0);
+    });
+    EXPECT_EQ(history.result, 0);
+    EXPECT_EQ(history.reply, QByteArray(1, '\0'));
+    // 15 without a live value: the int64 -1.
+    const auto value = object.Call(15, [](TPacket& a) { a.WriteString(QStringLiteral("Server|No such")); });
+    EXPECT_EQ(value.result, 0);
+    EXPECT_EQ(value.reply, QByteArray(8, '\xFF'));
+    // 17 for a path without "/": the byte 0.
+    const auto page = object.Call(17, [](TPacket& a) { a.WriteString(QStringLiteral("evil.example/")); });
+    EXPECT_EQ(page.reply, QByteArray(1, '\0'));
+    for (qint32 id : {0, 42, 52, 55})
+        EXPECT_EQ(object.Call(id).result, -1) << id;
+    CurrentMonitorList()->RemoveServer(fs1->GetId());
+    const auto gone = object.Call(18);
+    EXPECT_EQ(gone.result, 0);
+    EXPECT_EQ(gone.reply, QByteArray(4, '\0'));
+}
+
+TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
+{
+    ListWithFs1();
+    int lost = 0;
+    const auto services = TRemoteKlClient::Create(client, [&](IRemoteObject&) { ++lost; });
+    EXPECT_TRUE(services->CheckStatus());
+    EXPECT_TRUE(services->HasServer(QStringLiteral("fs1"), 0));
+    EXPECT_TRUE(services->HasServer(QStringLiteral("10.0.0.5"), 0));
+    EXPECT_FALSE(services->HasServer(QStringLiteral("APPS"), 0));
+
+    // Find only (add false): APPS stays out; with add it comes in.
+    IKlMonitorPtr monitor;
+    EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, false));
+    EXPECT_FALSE(monitor);
+    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 1);
+    ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, true));
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->GetName(), QStringLiteral("APPS"));
+    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 2);
+    // A refused name is no server, whatever the flag.
+    EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("..\\Options"), monitor, true));
+
+    QStringList names, details;
+    services->GetServerNames(names);
+    EXPECT_EQ(names, (QStringList{"1=FS1", "2=APPS"}));
+    services->GetServerList(details);
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_TRUE(details.at(0).endsWith(QStringLiteral(",3,3"))) << details.at(0).toStdString();
+    EXPECT_TRUE(services->IsTreeLoggedIn(QLatin1String(Tree)));
+    EXPECT_TRUE(services->StoreTreeLogin(QStringLiteral("OTHER_TREE"), QStringLiteral("u"), QStringLiteral("ctx"),
+                                         QStringLiteral("pw")));
+    EXPECT_TRUE(services->IsTreeLoggedIn(QStringLiteral("OTHER_TREE")));
+
+    const auto helper = TRemoteKlMonHelper::Create(client);
+    QStringList helperNames;
+    ASSERT_TRUE(helper->GetServerNames(helperNames));
+    EXPECT_EQ(helperNames, names);
+
+    // The window hooks run on the main thread.
+    int shown = 0, adding = 0;
+    SetMonitorWindowHooks([&] { ++shown; }, [&] { ++adding; });
+    services->ShowMonitorWindow();
+    services->ShowAddServer(10, 20);
+    services->ReloadDefaults();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown == 1 && adding == 1; }));
+    SetMonitorWindowHooks({}, {});
+    EXPECT_EQ(lost, 0);
+}
+
+TEST_F(MonitorObjects, WithoutAListTheServicesAnswerTheirDefaults)
+{
+    ASSERT_FALSE(CurrentMonitorList());
+    RawObject services(client, 1536);
+    for (qint32 id : {6, 51, 52})
+        EXPECT_EQ(services.Call(id, [&](TPacket& a) {
+                              if (id == 51)
+                                  a.WriteArgs({0, 0});
+                          }).result,
+                  0)
+            << id;
+    const auto holds = services.Call(5);
+    EXPECT_EQ(holds.result, 0);
+    EXPECT_EQ(holds.reply, QByteArray(4, '\0'));
+    EXPECT_EQ(services.Call(7).result, -2);
+    EXPECT_EQ(services.Call(50).result, -2);
+    EXPECT_EQ(services.Call(1, [](TPacket& a) {
+                          a.WriteString(QStringLiteral("FS1"));
+                          a.WriteInteger(0);
+                      }).result,
+              -2);
+    EXPECT_EQ(services.Call(99).result, -1);
+    RawObject helper(client, 1040);
+    EXPECT_EQ(helper.Call(1).result, -2);
+    EXPECT_EQ(helper.Call(2).result, -1);
+
+    int lost = 0;
+    const auto proxy = TRemoteKlClient::Create(client, [&](IRemoteObject&) { ++lost; });
+    EXPECT_FALSE(proxy->CheckStatus()) << "no list: the console is told once";
+    EXPECT_FALSE(proxy->CheckStatus());
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)
+{
+    const KlMonitorPtr fs1 = ListWithFs1();
+    const auto proxy = TRemoteKlMonitor::Create(client, fs1->GetId(), {});
+    const auto services = TRemoteKlClient::Create(client, {});
+    client->Disconnect();
+    StopLocalServer(); // nobody to reconnect to
+    EXPECT_EQ(proxy->GetName(), QString());
+    EXPECT_EQ(proxy->GetConnRef(), 0);
+    EXPECT_EQ(proxy->GetState(), 0);
+    EXPECT_EQ(proxy->GetCounterValue(QStringLiteral("Server|% Utilization")), -1);
+    EXPECT_EQ(proxy->GetHealthMonitoringTime(), -1);
+    EXPECT_TRUE(proxy->IsCollectorReady());
+    QString user = QStringLiteral("x"), password = QStringLiteral("y");
+    qint32 port = 0;
+    proxy->GetSSHData(user, password, port);
+    EXPECT_TRUE(user.isEmpty() && password.isEmpty());
+    EXPECT_EQ(port, 22);
+    qint64 value = 0;
+    EXPECT_FALSE(proxy->GetCounterLastValue(QStringLiteral("Server|% Utilization"), value));
+    EXPECT_EQ(value, -1);
+    EXPECT_FALSE(services->HasServer(QStringLiteral("FS1"), 0));
+    IKlMonitorPtr none;
+    EXPECT_FALSE(services->FindOrAddServer(QString(), QStringLiteral("FS1"), none, true));
+    ASSERT_TRUE(StartLocalServer()); // for the tests after this one
+}

@@ -1,0 +1,192 @@
+// The owner of the monitor's services: its start in order with every
+// service up (and going on past one that fails), the trends folder it
+// follows while running, the busy port it replaces, list changes passed to
+// the windows, and its shutdown.
+#include "foundation/MessageLog.h"
+#include "foundation/DataFolder.h"
+#include "foundation/ServerPort.h"
+#include "monitor/core/ChangeNotifier.h"
+#include "monitor/core/KlMonServer.h"
+#include "monitor/core/KlServerMonitor.h"
+#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/core/RegConfigStorage.h"
+#include "monitor/core/SrvTrendDB.h"
+#include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/tests/monitoring/MonitoringSupport.h"
+#include "netware/NlmMgr.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+
+using platform::RegRoot;
+using platform::RegistryKey;
+
+namespace {
+
+const QString UserKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\");
+
+struct Logged {
+    std::mutex lock;
+    QStringList lines;
+    MessageSink previous;
+    Logged()
+    {
+        previous = SetMessageSink([this](TMessageLevel level, const QString& source, const QString& text) {
+            std::lock_guard hold(lock);
+            lines << QStringLiteral("%1|%2|%3").arg(int(level)).arg(source, text);
+        });
+    }
+    ~Logged() { SetMessageSink(previous); }
+    bool Has(const QString& part)
+    {
+        std::lock_guard hold(lock);
+        for (const QString& line : lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+};
+
+class CountingListener : public IChangeListener {
+public:
+    void OnChange(const void* sender, quint8 kind, qint32 data) override
+    {
+        std::lock_guard hold(lock);
+        calls.push_back({sender, kind, data});
+    }
+    struct Call {
+        const void* sender;
+        quint8 kind;
+        qint32 data;
+    };
+    std::mutex lock;
+    std::vector<Call> calls;
+};
+
+class ServerMonitorOwner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        storage.SetRootKey(RegRoot::CurrentUser);
+        storage.SetKey(UserKey);
+        SetTrendsPath(QString());
+        SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    }
+    void SetTrendsPath(const QString& path)
+    {
+        RegistryKey::create(RegRoot::CurrentUser, UserKey + QStringLiteral("Options"))
+            .writeString(QStringLiteral("TrendsPath.Text"), path);
+    }
+    QString CurrentBase()
+    {
+        const TrendDBPtr db = CurrentTrendDB();
+        return db ? QDir::fromNativeSeparators(db->GetBasePath()) : QString();
+    }
+
+    TRegConfigStorage storage;
+    monitoringtest::Logins logins;
+};
+
+} // namespace
+
+TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemAll)
+{
+    // The stored port is busy: the server takes another and stores it.
+    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(busy, 1), 0);
+    ::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length);
+    const int busyPort = ntohs(address.sin_port);
+    WriteServerPort(KlMonServerPortKey, busyPort);
+
+    Logged log;
+    int started = 0, stopping = 0;
+    {
+        TKlServerMonitor owner;
+        owner.OnStarted = [&] { ++started; };
+        owner.OnStopping = [&] { ++stopping; };
+        owner.Start(&storage);
+        EXPECT_EQ(started, 1);
+        ASSERT_TRUE(MonitorThreadPool());
+        ASSERT_TRUE(CurrentMonitorList());
+        ASSERT_TRUE(LocalServer());
+        EXPECT_TRUE(LocalServer()->Listening());
+        const int port = ReadServerPort(KlMonServerPortKey, 0);
+        EXPECT_NE(port, busyPort);
+        EXPECT_EQ(LocalServer()->GetPort().toInt(), port) << "the free port was written back";
+        EXPECT_TRUE(GetPasswordDatabase());
+        EXPECT_TRUE(NlmMgr().FindNlm(QStringLiteral("KLAGENT"), 0));
+        EXPECT_EQ(UserConfigStorage(), &storage);
+
+        // No "TrendsPath.Text": the shared data folder, made at start.
+        const QString shared = GetDataFolder();
+        EXPECT_EQ(CurrentBase().compare(shared, Qt::CaseSensitive), 0) << CurrentBase().toStdString();
+        EXPECT_EQ(CurrentTrendsFolder(), shared);
+        EXPECT_TRUE(QDir(shared).exists());
+
+        // A new folder switches the database at the next check; the same
+        // folder in other letters does not.
+        QTemporaryDir other;
+        SetTrendsPath(other.path());
+        owner.CheckTrendsPath(&storage);
+        EXPECT_EQ(CurrentBase(), other.path() + QLatin1Char('/'));
+        const TrendDBPtr before = CurrentTrendDB();
+        SetTrendsPath(other.path().toUpper());
+        owner.CheckTrendsPath(&storage);
+        EXPECT_EQ(CurrentTrendDB(), before);
+        SetTrendsPath(QString());
+        owner.CheckTrendsPath(&storage);
+        EXPECT_EQ(CurrentBase(), shared);
+
+        // The list's changes reach the notifier's listeners with code 1.
+        auto listener = std::make_shared<CountingListener>();
+        owner.Notifier().AddListener(listener);
+        CurrentMonitorList()->RemoveServer(31);
+        ASSERT_EQ(listener->calls.size(), 1u);
+        EXPECT_EQ(listener->calls[0].sender, &owner);
+        EXPECT_EQ(listener->calls[0].kind, 1);
+        EXPECT_EQ(listener->calls[0].data, 31);
+
+        owner.SetActive(true);
+        EXPECT_TRUE(MonitorThreadPool()->MonitoringStarted());
+        owner.SetActive(false);
+        EXPECT_FALSE(MonitorThreadPool()->MonitoringStarted());
+    }
+    // The destructor shut everything down.
+    EXPECT_EQ(stopping, 1);
+    EXPECT_FALSE(MonitorThreadPool());
+    EXPECT_FALSE(CurrentMonitorList());
+    EXPECT_FALSE(LocalServer());
+    EXPECT_FALSE(CurrentTrendDB());
+    EXPECT_FALSE(GetPasswordDatabase());
+    ::close(busy);
+}
+
+TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
+{
+    Logged log;
+    TKlServerMonitor::AddClassRegistration([] { throw Exception(QStringLiteral("class 512 is not there")); });
+    WriteServerPort(KlMonServerPortKey, 0);
+    TKlServerMonitor owner;
+    owner.Start(&storage);
+    EXPECT_TRUE(log.Has(QStringLiteral("Kalmora Shell Server|class 512 is not there")))
+        << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(CurrentMonitorList());
+    ASSERT_TRUE(LocalServer());
+    EXPECT_TRUE(LocalServer()->Listening());
+    EXPECT_TRUE(CurrentTrendDB());
+}
