@@ -377,10 +377,3 @@ bool GetSeriesProperty(const TSeriesLook& look, const QString& name, QString& te
 
 QStringList SeriesPropertyNames() { return SeriesTable().Names(); }
 
-TColor ChartPaletteColor(int index)
-{
-    static constexpr std::array<TColor, 15> kPalette = {
-        clRed,    clGreen, clBlue, clFuchsia, clTeal, clNavy, clMaroon,          clOlive,
-        clPurple, clGray,  clLime, clAqua,    RGB(255, 128, 0), clSilver, clYellow};
-    return kPalette[std::size_t(std::max(0, index)) % kPalette.size()];
-}

@@ -6,6 +6,7 @@
 //
 // The chart is drawn flat: the 3D settings and the side walls are kept (a
 // style read back gives what was set) but do not change the picture.
+#include "ui/ChartPalette.h"
 #include "ui/StyleValues.h"
 
 #include <QPen>
@@ -177,5 +178,5 @@ bool SetSeriesProperty(TSeriesLook& look, const QString& name, const QString& te
 bool GetSeriesProperty(const TSeriesLook& look, const QString& name, QString& text);
 QStringList SeriesPropertyNames();
 
-// The colours series and points take when none is given, by index.
-TColor ChartPaletteColor(int index);
+// ChartPaletteColor (ui/ChartPalette.h) gives the colours series and points
+// take when none is given.
