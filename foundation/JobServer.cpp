@@ -317,18 +317,20 @@ TWorkThread::LaunchResult TWorkThread::Launch(const TJob& job)
     }
     if (Restart())
         return LaunchResult::Started;
+    std::shared_ptr<TJob> dropped;
     std::lock_guard lock(mutex_);
     if (job_.get() == &job)
-        job_.reset();
+        dropped = std::move(job_);
     return LaunchResult::Failed;
 }
 
 bool TWorkThread::CancelReservation(const TJob& job)
 {
+    std::shared_ptr<TJob> dropped; // released after the lock (see Run)
     std::lock_guard lock(mutex_);
     if (job_.get() != &job || !reserved_)
         return false;
-    job_.reset();
+    dropped = std::move(job_);
     reserved_ = false;
     return true;
 }
@@ -364,14 +366,19 @@ void TWorkThread::Run()
         ReportUnknownBackgroundError(BackgroundErrorSource::ThreadRun);
     }
     ClearThreadInfo();
+    std::shared_ptr<TJob> previous;
     {
         std::lock_guard lock(mutex_);
         if (job_ == job)
             job_.reset();
+        previous = std::move(finishedJob_);
         finishedJob_ = job;
     }
     // Detached last, so that a job seen as ended is no longer this thread's.
     job->SetJobSrv(nullptr);
+    // The previous job may go with this reference when its owner let it go:
+    // its closing asks the server and this thread, so no lock is held here.
+    previous.reset();
 }
 
 void TWorkThread::DoTerminate()

@@ -355,3 +355,27 @@ TEST(JobServer, AJobCancelledByItsStartHandlerNeverRuns)
     EXPECT_EQ(doomedRuns, 0);
     EXPECT_EQ(server->PoolSize(), 1);
 }
+
+namespace {
+
+// The owner lets an ended job go while the work thread still holds it; the
+// thread then drops the last reference itself when it takes the next job.
+TEST(JobServer, AnEndedJobLetGoBeforeItsThreadMovesOnIsClosedWithoutAWait)
+{
+    Recorder recorder;
+    recorder.open = true;
+    auto server = TJobSrv::Create();
+    server->SetMaxWorkThreads(1);
+    auto first = recorder.MakeJob(QStringLiteral("first"));
+    std::weak_ptr<TJob> watch = first;
+    server->StartJob(first);
+    ASSERT_TRUE(waitFor([&] { return recorder.Terminated().size() == 1; }));
+    first.reset();
+    auto second = recorder.MakeJob(QStringLiteral("second"));
+    server->StartJob(second);
+    ASSERT_TRUE(waitFor([&] { return recorder.Terminated().size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return watch.expired(); }));
+    server.reset();
+}
+
+} // namespace
