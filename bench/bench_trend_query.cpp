@@ -39,26 +39,7 @@ QString BenchFolder() { return QStringLiteral(KAL_BENCH_TEMP_DIR); }
 
 qint32 Value(int day, int minute) { return (day * 31 + minute * 7) % 100; }
 
-class FixedClock {
-public:
-    FixedClock()
-    {
-        SetTrendClock([this] {
-            std::lock_guard hold(lock_);
-            return now_;
-        });
-    }
-    ~FixedClock() { SetTrendClock({}); }
-    void Set(const QDateTime& now)
-    {
-        std::lock_guard hold(lock_);
-        now_ = now;
-    }
-
-private:
-    std::mutex lock_;
-    QDateTime now_;
-};
+using FixedClock = TFixedTrendClock;
 
 // The month in the trend database, served by the monitor's local server.
 class ServedMonth {

@@ -55,27 +55,7 @@ bool EnoughSpace(benchmark::State& state)
     return true;
 }
 
-// The trend clock of the simulated day.
-class SimulatedClock {
-public:
-    SimulatedClock()
-    {
-        SetTrendClock([this] {
-            std::lock_guard guard(lock_);
-            return now_;
-        });
-    }
-    ~SimulatedClock() { SetTrendClock({}); }
-    void Set(const QDateTime& now)
-    {
-        std::lock_guard guard(lock_);
-        now_ = now;
-    }
-
-private:
-    std::mutex lock_;
-    QDateTime now_;
-};
+using SimulatedClock = TFixedTrendClock;
 
 const QDate Day(2024, 3, 4);
 

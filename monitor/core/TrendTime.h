@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <mutex>
 
 // A minute without a value, wherever 1440 minute values are handed out.
 inline constexpr qint32 NoTrendValue = qint32(0x80000000);
@@ -24,6 +25,34 @@ struct TTrendMinute {
 TTrendMinute TrendLocalMinute();
 // Replaces the clock (an empty function restores the real one).
 void SetTrendClock(std::function<QDateTime()> clock);
+
+// Holds the trend clock at the time last set while it lives (tests and
+// benchmarks); the real clock returns with it.
+class TFixedTrendClock {
+public:
+    explicit TFixedTrendClock(const QDateTime& start = {})
+    {
+        Set(start);
+        SetTrendClock([this] { return Now(); });
+    }
+    ~TFixedTrendClock() { SetTrendClock({}); }
+    TFixedTrendClock(const TFixedTrendClock&) = delete;
+    TFixedTrendClock& operator=(const TFixedTrendClock&) = delete;
+    void Set(const QDateTime& now)
+    {
+        std::lock_guard guard(lock_);
+        now_ = now;
+    }
+    QDateTime Now()
+    {
+        std::lock_guard guard(lock_);
+        return now_;
+    }
+
+private:
+    std::mutex lock_;
+    QDateTime now_;
+};
 
 // The local date as "%4d%2d%2d": month and day right-aligned in two
 // characters, padded with a blank ("2009 6 5"), so that byte order is date

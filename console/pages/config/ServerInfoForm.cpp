@@ -284,18 +284,24 @@ QString TServerInfoForm::NodePath(const QTreeWidgetItem* node)
     return parts.join(QLatin1Char('\\'));
 }
 
+QTreeWidgetItem* TServerInfoForm::ChildNamed(QTreeWidgetItem* parent, const QString& upperName) const
+{
+    // Placeholders (image -1) are never a match.
+    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* node = parent ? parent->child(i) : tree_->topLevelItem(i);
+        if (node->text(0).toUpper() == upperName && node->data(0, ImageRole).toInt() != -1)
+            return node;
+    }
+    return nullptr;
+}
+
 QTreeWidgetItem* TServerInfoForm::FindNode(const QString& path) const
 {
     QTreeWidgetItem* found = nullptr;
     const QStringList parts = path.toUpper().split(QLatin1Char('\\'));
     for (const QString& part : parts) {
-        QTreeWidgetItem* next = nullptr;
-        int count = found ? found->childCount() : tree_->topLevelItemCount();
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* n = found ? found->child(i) : tree_->topLevelItem(i);
-            if (n->text(0).toUpper() == part && n->data(0, ImageRole).toInt() != -1)
-                next = n;
-        }
+        QTreeWidgetItem* next = ChildNamed(found, part);
         if (!next)
             return nullptr;
         found = next;
@@ -308,13 +314,7 @@ bool TServerInfoForm::SelectNodeByPath(const QString& path)
     QTreeWidgetItem* found = nullptr;
     const QStringList parts = path.toUpper().split(QLatin1Char('\\'));
     for (const QString& part : parts) {
-        QTreeWidgetItem* next = nullptr;
-        int count = found ? found->childCount() : tree_->topLevelItemCount();
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* n = found ? found->child(i) : tree_->topLevelItem(i);
-            if (n->text(0).toUpper() == part && n->data(0, ImageRole).toInt() != -1)
-                next = n;
-        }
+        QTreeWidgetItem* next = ChildNamed(found, part);
         if (!next)
             return false;
         found = next;

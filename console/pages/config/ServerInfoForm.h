@@ -57,6 +57,7 @@ public:
     QString CurrentGroup() const { return group_; }
     // The node of a path, or null (no branch is filled).
     QTreeWidgetItem* FindNode(const QString& path) const;
+    QTreeWidgetItem* ChildNamed(QTreeWidgetItem* parent, const QString& upperName) const;
     // The SET categories of a server, for the "Parameters" branch (the SET
     // model sets it; none by default).
     static inline std::function<QStringList(int connRef)> SetCategories;

@@ -38,28 +38,7 @@ std::vector<qint64> range(qint64 first, qint64 last, qint64 step = 1)
 }
 
 // A local clock the test moves; the trend database files by it too.
-class SetClock {
-public:
-    explicit SetClock(const QDateTime& start) : now_(start)
-    {
-        SetTrendClock([this] { return Now(); });
-    }
-    ~SetClock() { SetTrendClock({}); }
-    QDateTime Now()
-    {
-        std::lock_guard hold(lock_);
-        return now_;
-    }
-    void Set(const QDateTime& now)
-    {
-        std::lock_guard hold(lock_);
-        now_ = now;
-    }
-
-private:
-    std::mutex lock_;
-    QDateTime now_;
-};
+using SetClock = TFixedTrendClock;
 
 class MonitoredCharts : public ::testing::Test {
 protected:

@@ -19,32 +19,7 @@
 namespace trendtest {
 
 // The trend clock stands still at the time the test sets.
-class FixedClock {
-public:
-    explicit FixedClock(const QDateTime& start)
-    {
-        Set(start);
-        SetTrendClock([this] {
-            std::lock_guard guard(lock_);
-            return now_;
-        });
-    }
-    ~FixedClock() { SetTrendClock({}); }
-    void Set(const QDateTime& now)
-    {
-        std::lock_guard guard(lock_);
-        now_ = now;
-    }
-    QDateTime Now()
-    {
-        std::lock_guard guard(lock_);
-        return now_;
-    }
-
-private:
-    std::mutex lock_;
-    QDateTime now_;
-};
+using FixedClock = TFixedTrendClock;
 
 // Collects what is logged while it lives.
 class LogCapture {
