@@ -10,6 +10,7 @@
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/BinderyContext.h"
 #include "console/performance/counters/CounterSourceHooks.h"
+#include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
@@ -55,6 +56,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterConnsPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
+    RegisterPerformancePage();
     RegisterLogViewerSubPage();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
