@@ -168,8 +168,11 @@ void TPerformanceForm::BuildLayout()
     values_ = new TTrendChartDS(this);
     grid_->SetSourceModel(values_);
     grid_->SetGroupColumns({TTrendChartDS::CntObject});
-    for (int column : {int(TTrendChartDS::RecNo), int(TTrendChartDS::CntObject), int(TTrendChartDS::CounterPath)})
+    // The record number's column stays, narrow and empty: the tree draws
+    // its branch marks there and the object rows their captions.
+    for (int column : {int(TTrendChartDS::CntObject), int(TTrendChartDS::CounterPath)})
         grid_->SetColumnVisible(column, false);
+    grid_->setColumnWidth(TTrendChartDS::RecNo, 20);
     grid_->setColumnWidth(TTrendChartDS::Status, 31);
     grid_->setColumnWidth(TTrendChartDS::Counter, 309);
     grid_->setColumnWidth(TTrendChartDS::Value, 109);
@@ -415,7 +418,20 @@ void TPerformanceForm::RefreshSummaries()
         return;
     QStringList lines;
     monitor->GetCounterSummaries(lines);
+    const int before = values_->rowCount();
     values_->SetLines(lines);
+    if (values_->rowCount() != before)
+        ShowGroups();
+}
+
+void TPerformanceForm::ShowGroups()
+{
+    // The object rows span the table (their caption is in the hidden first
+    // column) and show their counters.
+    QAbstractItemModel* model = grid_->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        grid_->setFirstColumnSpanned(row, QModelIndex(), true);
+    grid_->expandAll();
 }
 
 void TPerformanceForm::RefreshPage()

@@ -86,6 +86,7 @@ private:
     void ChartSizeChanged();
     void ChartStyleChanged();
     void RefreshSummaries();
+    void ShowGroups();
     void UpdateActions();
     void GridRowFocused();
 

@@ -69,7 +69,12 @@ QVariant TTrendChartDS::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    // The record number and the status are kept for the page, not shown
+    // (the status is an image cell without images).
     if (role == Qt::DisplayRole)
+        return index.column() == RecNo || index.column() == Status ? QVariant(QString())
+                                                                     : CellValue(index.row(), index.column());
+    if (role == Qt::UserRole)
         return CellValue(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && index.column() >= Value && index.column() <= Average)
         return int(Qt::AlignRight | Qt::AlignVCenter);

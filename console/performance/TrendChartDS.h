@@ -22,7 +22,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // A cell's value; an empty text for a line that cannot be read.
+    // A cell's value (also Qt::UserRole); an empty text for a line that
+    // cannot be read. The record number and the status show no text.
     QVariant CellValue(int record, int column) const;
 
 private:

@@ -4,6 +4,8 @@
 #include "FakeMonitor.h"
 
 #include "console/performance/ChartForm.h"
+#include "console/performance/GlobalCounterSources.h"
+#include "console/performance/addcounters/AddCountersDlg.h"
 #include "console/performance/ControlMgr.h"
 #include "console/performance/LineChart.h"
 #include "console/performance/LinuxCounterSrc.h"
@@ -11,6 +13,14 @@
 #include "foundation/MessageLog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QToolButton>
@@ -189,6 +199,53 @@ TEST_F(ChartFormTest, SizesAndWheelSteps)
     TChartPage* first = form.Charts().first();
     EXPECT_EQ(first->size(), QSize(199, 159));
     EXPECT_EQ(first->pos(), QPoint(10, 10));
+}
+
+// The dialog as the chart area opens it for a Linux server: the objects of
+// oespp.cnt, the collector's interfaces in place of "*".
+TEST_F(ChartFormTest, TheAddDialogListsTheLinuxServersInterfaces)
+{
+    host.linuxServer = true;
+    host.serverName = "OES1";
+    host.monitor->linuxInstances = {{"OES.Network Interface", {"eth0", "lo", "_Total"}}};
+    QStringList listed;
+    QString picture = QStringLiteral(KAL_SCREENSHOT_DIR "/performance");
+    QDir().mkpath(picture);
+    picture += "/oes1-add-counters.png";
+    QFile::remove(picture);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<TAddCountersDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll.stop();
+        dlg->findChild<QComboBox*>("ObjectsBox")->setCurrentText("OES.Network Interface");
+        auto* instances = dlg->findChild<QListWidget*>("InstanceList");
+        for (int i = 0; i < instances->count(); ++i)
+            listed << instances->item(i)->text();
+        auto pick = [](QListWidget* list, const QString& text) {
+            list->clearSelection();
+            QListWidgetItem* item = list->findItems(text, Qt::MatchExactly).value(0);
+            list->setCurrentItem(item);
+            item->setSelected(true);
+        };
+        pick(dlg->findChild<QListWidget*>("CounterList"), "Bytes Sent");
+        pick(instances, "eth0");
+        dlg->findChild<QCheckBox*>("cbPerSec")->setChecked(true);
+        dlg->AddCounters();
+        dlg->grab().save(picture);
+        dlg->reject();
+    });
+    poll.start(20);
+    form.AddCounterDialog();
+    EXPECT_EQ(listed, (QStringList{"_Total", "eth0", "lo"}));
+    EXPECT_TRUE(host.monitor->calls.contains("add OES.Network Interface|Bytes Sent|eth0/sec"));
+    EXPECT_NE(form.ChartOf("OES.Network Interface|Bytes Sent|eth0/sec"), nullptr);
+    EXPECT_FALSE(QImage(picture).isNull());
+    // The callback lives only as long as the dialog.
+    QStringList list;
+    GlobalLinuxCounterSource().GetInstances("OES.Network Interface", list, 1);
+    EXPECT_EQ(list, QStringList{"*"});
 }
 
 TEST(LinuxCounterSrc, StarListsComeFromTheCollectorOrTheNetWareSource)

@@ -105,11 +105,12 @@ public:
     std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
     qint32 connRef = 7;
     bool linuxServer = false;
+    QString serverName = QStringLiteral("FS1");
     QStringList launched;
 
     IKlMonitorPtr Monitor() override { return monitor; }
     qint32 ConnRef() override { return connRef; }
-    QString ServerName() override { return QStringLiteral("FS1"); }
+    QString ServerName() override { return serverName; }
     bool IsLinuxServer() override { return linuxServer; }
     void LaunchTrendViewer(const QString& node, const QString& counter) override
     {

@@ -35,9 +35,11 @@ TEST(TrendChartDS, RowsFromSummaryLines)
         {3, TTrendChartDS::CounterPath, "broken"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ds.data(ds.index(c.row, c.column)).toString(), c.expected.toString())
+        EXPECT_EQ(ds.data(ds.index(c.row, c.column), Qt::UserRole).toString(), c.expected.toString())
             << c.row << "," << c.column;
-    EXPECT_EQ(ds.data(ds.index(1, TTrendChartDS::Status)).toInt(), 1);
+    EXPECT_EQ(ds.CellValue(1, TTrendChartDS::Status).toInt(), 1);
+    EXPECT_EQ(ds.data(ds.index(1, TTrendChartDS::Status)).toString(), "") << "an image cell";
+    EXPECT_EQ(ds.data(ds.index(1, TTrendChartDS::Value)).toString(), "N/A");
     // Rows without a value are greyed.
     EXPECT_NE(ds.data(ds.index(1, 3), Qt::ForegroundRole), ds.data(ds.index(0, 3), Qt::ForegroundRole));
     ds.SetLines({});

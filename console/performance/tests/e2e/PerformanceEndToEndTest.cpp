@@ -6,6 +6,8 @@
 #include "console/performance/ChartForm.h"
 #include "console/performance/PerformanceForm.h"
 #include "console/performance/TrendChartDS.h"
+#include "console/performance/counters/CounterSourceHooks.h"
+#include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
@@ -93,13 +95,17 @@ TEST_F(PerformanceEndToEnd, FS1sCountersChartLiveAndFollowAnotherClient)
         page.resize(1000, 760);
         page.show();
         EXPECT_EQ(page.ChartArea()->LaidOutPaths(), counters) << "the first refresh builds every chart";
-        // The page's own timer brings live values.
+        // The page's own timer brings live values, one a second.
         ASSERT_TRUE(testsupport::waitUntil([&] {
-            for (TChartPage* box : page.ChartArea()->Charts())
-                if (box->ValueText().isEmpty() || box->ValueText() == QLatin1String("N/A"))
+            for (TChartPage* box : page.ChartArea()->Charts()) {
+                int points = 0;
+                for (int i = 0; i < TChartPage::PointCount; ++i)
+                    points += box->Data().GetSeries(0).Items(i).IsEmpty() ? 0 : 1;
+                if (points < 5 || box->ValueText() == QLatin1String("N/A"))
                     return false;
+            }
             return true;
-        }, 20000)) << "every chart has a value";
+        }, 30000)) << "every chart has its values";
         ASSERT_TRUE(testsupport::waitUntil([&] { return page.ValuesModel()->rowCount() == counters.size(); }, 5000));
         EXPECT_TRUE(page.grab().save(Picture(QStringLiteral("fs1-charts.png"))));
         page.SetViewCharts(false);
@@ -118,6 +124,32 @@ TEST_F(PerformanceEndToEnd, FS1sCountersChartLiveAndFollowAnotherClient)
         EXPECT_TRUE(testsupport::waitUntil([&] { return page.ChartArea()->ChartOf(removed) == nullptr; }, 3000))
             << "the chart goes within a refresh";
         EXPECT_EQ(page.ChartArea()->LaidOutPaths(), counters.mid(1));
+        page.hide();
+
+        // The Linux source's lists of other objects come from the NetWare
+        // source for the same server: FS1's volumes, from the simulator.
+        SetInstanceLookupHook(GetStatsInstances);
+        QStringList volumes;
+        page.ChartArea()->LinuxInstances(QStringLiteral("FS1"), volumes, QStringLiteral("Volume"));
+        SetInstanceLookupHook({});
+        EXPECT_TRUE(volumes.contains(QStringLiteral("SYS"))) << volumes.join(',').toStdString();
+    }
+
+    // OES1: its page shows the Linux counters the monitor keeps for it
+    // (their values wait for the server's collector).
+    IKlMonitorPtr oes1;
+    ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("OES1"), oes1, true));
+    for (const char* path : {"OES.Processor|% Utilization|_Total", "OES.Network Interface|Bytes Sent|_Total/sec"})
+        oes1->AddMonitoredCounter(QLatin1String(path));
+    oes1->GetMonitoredCounters(counters);
+    ASSERT_GE(counters.size(), 2);
+    window.monitor = oes1;
+    {
+        TPerformanceForm page(nullptr, shell, nullptr);
+        page.resize(1000, 760);
+        page.show();
+        EXPECT_EQ(page.ChartArea()->LaidOutPaths(), counters);
+        EXPECT_TRUE(page.grab().save(Picture(QStringLiteral("oes1-charts.png"))));
         page.hide();
     }
     shell->SetMainWindow(nullptr);
