@@ -52,6 +52,7 @@ TChartForm::TChartForm(IChartAreaHost& host, QWidget* parent)
     layout->addWidget(scroll_);
     manager_ = new TControlMgr;
     manager_->setObjectName(QStringLiteral("ChartManager"));
+    manager_->setProperty("helpContext", 25000);
     manager_->SetMargins(10, 10);
     manager_->SetSpacing(10, 10);
     scroll_->setWidget(manager_);

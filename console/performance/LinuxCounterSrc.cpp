@@ -4,7 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -36,13 +36,13 @@ void TLinuxCounterSrc::LoadFromFile(const QString& fileName)
 {
     const QString name = fileName.isEmpty() ? DefinitionsFileName() : fileName;
     const QString source = QStringLiteral("Linux Counter Source");
-    if (!QFileInfo(name).isReadable()) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
         LogMessage(tmsException, source,
-                   QStringLiteral("Cannot load configuration file \"%1\". %2")
-                       .arg(name, QFileInfo::exists(name) ? QStringLiteral("Permission denied")
-                                                          : QStringLiteral("No such file or directory")));
+                   QStringLiteral("Cannot load configuration file \"%1\". %2").arg(name, file.errorString()));
         return;
     }
+    file.close();
     try {
         TXmlCounterSrc::LoadFromFile(name);
     } catch (const std::exception& e) {

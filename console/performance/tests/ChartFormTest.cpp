@@ -20,7 +20,10 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QToolButton>
@@ -199,6 +202,23 @@ TEST_F(ChartFormTest, SizesAndWheelSteps)
     TChartPage* first = form.Charts().first();
     EXPECT_EQ(first->size(), QSize(199, 159));
     EXPECT_EQ(first->pos(), QPoint(10, 10));
+    EXPECT_GT(form.Manager()->minimumHeight(), form.ScrollArea()->viewport()->height()) << "the area scrolls";
+
+    // The wheel moves 4 steps a notch, 12 with Ctrl; upward for positive deltas.
+    QScrollBar* bar = form.ScrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20 * bar->singleStep());
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(50, 50), QPointF(form.mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(form.ScrollArea()->viewport(), &event);
+    };
+    bar->setValue(0);
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(bar->value(), 4 * bar->singleStep());
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 16 * bar->singleStep());
+    wheel(240, Qt::NoModifier);
+    EXPECT_EQ(bar->value(), 8 * bar->singleStep());
 }
 
 // The dialog as the chart area opens it for a Linux server: the objects of

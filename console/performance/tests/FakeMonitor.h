@@ -1,13 +1,12 @@
 #pragma once
 // An in-process monitor object for one server: its monitored counters in
 // order, a last value and a history per counter, and the calls made.
-#include "foundation/KlMonitor.h"
-#include "foundation/SmartArray.h"
+#include "console/app/tests/FakeMonitor.h"
 
 #include <QMap>
 #include <QStringList>
 
-class FakeMonitor : public IKlMonitor {
+class FakeMonitor : public TFakeMonitor {
 public:
     QStringList counters;
     QMap<QString, qint64> last;
@@ -15,18 +14,7 @@ public:
     QStringList summaries;
     QMap<QString, QStringList> linuxInstances;
     QStringList calls;
-    int lastValueCalls = 0;
 
-    qint32 GetId() const override { return 1; }
-    QString GetName() override { return QStringLiteral("FS1"); }
-    QString GetNdsName() override { return {}; }
-    qint32 GetConnRef() override { return 1; }
-    QString GetNdsTree() override { return {}; }
-    QString GetIPAddress() override { return {}; }
-    QString GetLogonUserName() override { return {}; }
-    QString GetLogonPassword() override { return {}; }
-    QString GetPortalURL() override { return {}; }
-    QString GetInfo() override { return {}; }
     void GetMonitoredCounters(QStringList& list) override { list = counters; }
     bool AddMonitoredCounter(const QString& path) override
     {
@@ -62,39 +50,14 @@ public:
     }
     bool GetCounterLastValue(const QString& path, qint64& value) override
     {
-        ++lastValueCalls;
         value = last.value(path, -1);
         return counters.contains(path);
     }
     void GetCounterSummaries(QStringList& list) override { list = summaries; }
-    qint64 GetCounterValue(const QString&) override { return -1; }
-    bool GetHealthItems(QStringList&) override { return false; }
-    bool GetPortalPage(const QString&, QString&) override { return false; }
-    qint32 GetState() override { return 2; }
-    bool GetHealthMonitoring() override { return false; }
-    bool GetMonitoring() override { return true; }
-    bool GetXMLMonitoring() override { return false; }
-    qint32 GetHealthMonitoringTime() override { return -1; }
-    qint32 GetStatusCheckTime() override { return -1; }
-    QDateTime GetConnectedTime() override { return {}; }
-    bool GetNoAgent() override { return false; }
-    bool GetIsLinux() override { return false; }
-    void GetSSHData(QString&, QString&, qint32& port) override { port = 22; }
-    void SetHealthMonitoring(bool) override {}
-    void SetMonitoring(bool) override {}
-    void SetXMLMonitoring(bool) override {}
-    void SetHealthMonitoringTime(qint32) override {}
-    void SetStatusCheckTime(qint32) override {}
-    void SetNoAgent(bool) override {}
-    void SetSSHData(const QString&, const QString&, qint32) override {}
     void GetLinuxCounterInstances(const QString& path, QStringList& list) override
     {
         list = linuxInstances.value(path);
     }
-    qint32 GetConnState() override { return 0; }
-    bool IsCollectorReady() override { return true; }
-    QString GetCollectorStatusText() override { return {}; }
-    void Touch() override {}
 };
 
 #include "console/performance/ChartAreaHost.h"
