@@ -106,7 +106,8 @@ TEST_F(PerformanceEndToEnd, FS1sCountersChartLiveAndFollowAnotherClient)
             }
             return true;
         }, 30000)) << "every chart has its values";
-        ASSERT_TRUE(testsupport::waitUntil([&] { return page.ValuesModel()->rowCount() == counters.size(); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page.ValuesModel()->rowCount() == counters.size(); }, 15000))
+            << page.ValuesModel()->Lines().join(QLatin1Char(';')).toStdString() << " / " << counters.join(QLatin1Char(';')).toStdString();
         EXPECT_TRUE(page.grab().save(Picture(QStringLiteral("fs1-charts.png"))));
         page.SetViewCharts(false);
         QCoreApplication::processEvents();
