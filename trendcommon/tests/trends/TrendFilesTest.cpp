@@ -141,7 +141,7 @@ enum class Marker { Circle, Square, Triangle };
 
 TEST(SetEnumPropFromParam, NamesSetTheValueAndUnknownNamesAreIgnored)
 {
-    const TEnumNames<Marker> names = {{"psCircle", Marker::Circle}, {"psSquare", Marker::Square},
+    const TXmlEnumNames<Marker> names = {{"psCircle", Marker::Circle}, {"psSquare", Marker::Square},
                                       {"psTriangle", Marker::Triangle}};
     TParamList params;
     params.SetValue(QStringLiteral("Pointer"), QStringLiteral("PSSQUARE"));
