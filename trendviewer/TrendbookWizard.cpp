@@ -5,6 +5,7 @@
 #include "foundation/FatalError.h"
 #include "foundation/MessageLog.h"
 #include "foundation/Operation.h"
+#include "foundation/RemoteClient.h"
 #include "ui/GridView.h"
 #include "ui/StyleRegistry.h"
 
@@ -22,7 +23,8 @@ const QString Source = QStringLiteral("Add Trend Wizard");
 std::shared_ptr<TRemoteTrendDB> OpenTrends(std::shared_ptr<IRemoteClient> client)
 {
     try {
-        auto trends = OpenRemoteTrendDB(std::move(client));
+        // Without a connection there is no database to ask.
+        auto trends = client && client->Connected() ? OpenRemoteTrendDB(std::move(client)) : nullptr;
         if (!trends)
             LogMessage(tmsException, Source, QStringLiteral("Can't open trend database"));
         return trends;
@@ -42,7 +44,8 @@ bool TKlServerListCache::Load(std::shared_ptr<IRemoteClient> client)
         ReadServerNames(helper.get(), servers_);
         return bool(helper);
     } catch (const std::exception& e) {
-        LogMessage(tmsException, QStringLiteral("Trendbook Reader"), ExceptionMessage(e));
+        // The names only label servers; the viewer works without them.
+        LogMessage(tmsWarning, QStringLiteral("Trendbook Reader"), ExceptionMessage(e));
         return false;
     }
 }
