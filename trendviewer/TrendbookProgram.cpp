@@ -74,7 +74,21 @@ int RunTrendbookProgram(int argc, char** argv)
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     InstallOperationLog();
-    OperationLog().SetFailureHandler(ShowOperationFailure);
+    const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
+    if (snapshot.isEmpty()) {
+        OperationLog().SetFailureHandler(ShowOperationFailure);
+    } else {
+        // A test run has nobody to close a dialog: the report goes to stderr.
+        OperationLog().SetFailureHandler([](const QString& name, quint8 worst,
+                                            const std::vector<TOperationMessage>& messages, bool) {
+            if (worst == okNoMessage)
+                return true;
+            std::fprintf(stderr, "%s\n", qPrintable(OperationFailureText(name, worst, false)));
+            for (const TOperationMessage& message : messages)
+                std::fprintf(stderr, "  %s: %s\n", qPrintable(message.source), qPrintable(message.text));
+            return false;
+        });
+    }
 
     int status = 1;
     {
@@ -84,7 +98,6 @@ int RunTrendbookProgram(int argc, char** argv)
         if (ready && window.Initialized()) {
             window.RestoreState();
             window.show();
-            const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
             if (!snapshot.isEmpty())
                 StartSnapshot(window, snapshot);
             status = app.exec();
