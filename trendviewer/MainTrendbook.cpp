@@ -22,6 +22,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/CommonAboutDlg.h"
 #include "ui/ComponentState.h"
+#include "ui/ExecFile.h"
 #include "ui/ExportSaveDlgs.h"
 #include "ui/GridTableExport.h"
 #include "ui/GridView.h"
@@ -40,6 +41,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -699,9 +701,59 @@ void TMainTrendbook::OnLoadCounterList()
         LoadCounterList(file);
 }
 
+namespace {
+
+// The table as text: "," between values, each value in double quotes.
+bool WriteQuotedText(TGridView* view, const QString& fileName, bool selectedOnly, QString& error)
+{
+    const QAbstractItemModel* model = view->SourceModel();
+    const auto quoted = [](QString text) {
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    QStringList lines;
+    QStringList captions;
+    for (int column = 0; column < model->columnCount(); ++column)
+        captions << quoted(model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
+                                                                                        QLatin1Char(' ')));
+    lines << captions.join(QLatin1Char(','));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (selectedOnly && !view->selectionModel()->isRowSelected(view->ViewIndexOf(model->index(row, 0)).row(),
+                                                                    QModelIndex()))
+            continue;
+        QStringList fields;
+        for (int column = 0; column < model->columnCount(); ++column)
+            fields << quoted(model->index(row, column).data().toString());
+        lines << fields.join(QLatin1Char(','));
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TMainTrendbook::ExportTable(const QString& fileName, int filterIndex, bool selectedOnly, bool preview)
 {
     BusyCursor busy;
+    if (filterIndex == 1) {
+        QString error;
+        if (!WriteQuotedText(frame_->TableView(), fileName, selectedOnly, error)) {
+            if (ShowError)
+                ShowError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
+            return false;
+        }
+        if (preview)
+            ExecuteFile(this, fileName);
+        return true;
+    }
     TExportcxGrid exporter(this);
     exporter.GridView = frame_->TableView();
     exporter.FileName = fileName;

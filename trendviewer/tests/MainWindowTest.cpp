@@ -208,6 +208,39 @@ TEST_F(MainWindowTest, TrendsShowThePlantedMinutesAndGapsWhereNoneWere)
     EXPECT_EQ(frame->FieldCount(), 0);
 }
 
+TEST_F(MainWindowTest, TheTableExportsAsQuotedTextAndAsMarkup)
+{
+    PlantToday(Set, Requests, 0, 15, 7);
+    ASSERT_TRUE(StartWindow());
+    SelectView(QStringLiteral("Day"));
+    window->AddTrends({Set}, {Requests});
+    const QString text = home.filePath(QStringLiteral("table.txt"));
+    ASSERT_TRUE(window->ExportTable(text, 1, false, false));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), window->Frame()->Table()->rowCount() + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("\"Time\",\"FS1\\Server\\Requests\""));
+    EXPECT_EQ(lines[1], QStringLiteral("\"0:00\",\"7\""));
+    EXPECT_EQ(lines[4], QStringLiteral("\"0:15\",\"\"")) << "an empty value stays empty";
+
+    // Selected only: the rows chosen in the table.
+    TGridView* table = window->Frame()->TableView();
+    table->selectionModel()->select(table->ViewIndexOf(window->Frame()->Table()->index(2, 0)),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(window->ExportTable(text, 1, true, false));
+    file.seek(0);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("\"Time\",\"FS1\\Server\\Requests\"\r\n\"0:10\",\"7\"\r\n"));
+
+    const QString html = home.filePath(QStringLiteral("table.html"));
+    ASSERT_TRUE(window->ExportTable(html, 2, false, false));
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("0:05"));
+}
+
 TEST_F(MainWindowTest, GraphsOfTheConfigurationMakeTheirSeries)
 {
     ASSERT_TRUE(StartWindow());
