@@ -6,7 +6,6 @@
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/Words.h"
-#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/TrendDataFolder.h"
@@ -26,9 +25,9 @@
 #include "ui/ExportSaveDlgs.h"
 #include "ui/GridTableExport.h"
 #include "ui/GridView.h"
+#include "ui/HelpSystem.h"
 #include "ui/OfficeColorScheme.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -42,9 +41,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
-#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -97,6 +96,10 @@ TMainTrendbook::TMainTrendbook(QWidget* parent) : QMainWindow(parent)
     state_->SetSection(QStringLiteral("Trendbook"));
     state_->SetStoredProperties({QStringLiteral("acnShowAnalyze.Checked")});
     UpdateActions();
+    // The action states follow the window as it idles (selection, pages).
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &TMainTrendbook::UpdateActions);
+    idle->start(250);
 }
 
 TMainTrendbook::~TMainTrendbook()
@@ -174,7 +177,7 @@ void TMainTrendbook::BuildActions()
     connect(NewAction(QStringLiteral("acnLoadFromFile"), QStringLiteral("Load Counter List"), QString()),
             &QAction::triggered, this, &TMainTrendbook::OnLoadCounterList);
     connect(NewAction(QStringLiteral("acnContents"), QStringLiteral("Contents"), QString()), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(platform::paths::programDataFolder() + "/help")); });
+            [] { THelpManager::Instance().ShowTableOfContents(); });
     connect(NewAction(QStringLiteral("acnHomePage"), QStringLiteral("Tovik Software Home Page"), HomePage),
             &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomePage)); });
     connect(NewAction(QStringLiteral("acnAbout"), QStringLiteral("About"), QString()), &QAction::triggered, this,

@@ -11,6 +11,7 @@
 #include "trendviewer/TrendChartManager.h"
 #include "trendviewer/TrendbookFrame.h"
 #include "ui/GuardedApplication.h"
+#include "ui/HelpSystem.h"
 #include "ui/MessageBoxes.h"
 #include "ui/report/ReportExport.h"
 #include "ui/report/ReportLayout.h"
@@ -73,6 +74,7 @@ int RunTrendbookProgram(int argc, char** argv)
     OpenMonitorSyncEvent();
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook.chm"));
     InstallOperationLog();
     const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
     if (snapshot.isEmpty()) {

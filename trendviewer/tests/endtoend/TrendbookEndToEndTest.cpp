@@ -40,6 +40,14 @@ void StopKlmon()
     }
 }
 
+// Another klmon of this user (another test program's) would take the
+// place of the one Trendbook starts.
+void WaitForNoKlmon()
+{
+    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
+        QThread::msleep(100);
+}
+
 int Colours(const QImage& image)
 {
     QSet<QRgb> colours;
@@ -58,9 +66,7 @@ protected:
 
 TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrintsIt)
 {
-    // Another engineer's klmon of this user would take our start's place.
-    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-        QThread::msleep(100);
+    WaitForNoKlmon();
     ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
     const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     WriteServerPort(KlMonServerPortKey, 0);
@@ -81,7 +87,8 @@ TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrint
             << trends->GetSetCounters(QStringLiteral("FS1")).join(';').toStdString();
     }
     StopKlmon(); // it keeps FS1 in its settings
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0);
+    WaitForNoKlmon();
+    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
 
     const QString shot = QStringLiteral(KAL_TEST_HELPER_DIR "/../trendbook-endtoend");
     QFile::remove(shot + QStringLiteral(".png"));
