@@ -51,12 +51,18 @@ void ShowFailure(const std::exception& e, const TConsoleCommandLine& commandLine
 void InstallSelectionPages(TKLMainForm& window)
 {
     window.UseServerSelection();
-    window.SetInstallForm(new TInstallNLMForm(ShellGlobal(), &window));
+    // The forms wait hidden until the window shows them in its page area.
+    auto* install = new TInstallNLMForm(ShellGlobal(), &window);
+    install->hide();
+    window.SetInstallForm(install);
     if (window.CommandLine().serverSelection) {
-        window.SetNoConnectionForm(new TSelConnsForm(ShellGlobal(), &window));
+        auto* start = new TSelConnsForm(ShellGlobal(), &window);
+        start->hide();
+        window.SetNoConnectionForm(start);
         return;
     }
     auto* noConnections = new TNoConnsForm(&window);
+    noConnections->hide();
     noConnections->OnSelect = [&window](TNoConnsForm& form) {
         const QString server = form.GetSelectedServer();
         if (server.isEmpty())

@@ -120,6 +120,7 @@ protected:
         window->FormCreate();
         window->UseServerSelection();
         installForm = new TInstallNLMForm(ShellGlobal(), window.get());
+        installForm->hide();
         window->SetInstallForm(installForm);
         window->resize(1100, 700);
         window->show();
