@@ -105,7 +105,9 @@ void TConnectingDlg::keyPressEvent(QKeyEvent* event)
 
 void TConnectingDlg::closeEvent(QCloseEvent* event)
 {
-    if (!finishing_) {
+    // The user's close (the window system's) would end the wait while the
+    // search still runs; a program that shuts down closes it all the same.
+    if (!finishing_ && event->spontaneous()) {
         event->ignore();
         return;
     }

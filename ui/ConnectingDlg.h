@@ -2,7 +2,8 @@
 // TConnectingDlg: the modal "Please Wait..." box shown while a server is
 // searched in the background. It shows one line ("Searching for server: "
 // and the name, cut with an ellipsis at its end when too long) and a
-// spinning picture. Only its owner closes it (Finish); the user cannot.
+// spinning picture. Its owner closes it (Finish, or close() when the
+// program shuts down); the user cannot.
 // It frees itself when it closes, so Execute is the last call a caller
 // makes on it.
 #include <QDialog>

@@ -340,6 +340,10 @@ void TKLMainForm::ServerChanged()
     }
     UpdateNavGroups();
     CheckServer(true);
+    // The tick also carries the monitor's events (its closing among them):
+    // it goes on while no server is current.
+    if (ref == 0 && updateTimer_ && !closing_)
+        updateTimer_->SetEnabled(true);
 }
 
 void TKLMainForm::UpdateServerMenus()
@@ -477,8 +481,8 @@ void TKLMainForm::UpdateConnectionReference()
             connectTo_->setEditText(name);
             QCoreApplication::postEvent(this, new QEvent(QEvent::Type(ConnectToComboTextEvent)));
         }
-    } else {
-        SelectConnection(0);
+    } else if (connection_ && connection_->GetConnRef() != 0) {
+        SelectConnection(0); // a connection without a monitor object is none
     }
     const int ref = connection_ ? connection_->GetConnRef() : 0;
     if (ref != 0 && !IsConnRefValid(ConnRef(ref)))

@@ -33,10 +33,9 @@ TEST(ConnectingDlg, ShowsTheServerCentredOnItsWindowUntilItsOwnerClosesIt)
         EXPECT_EQ(box->Text(), QStringLiteral("Searching for server: FS1"));
         EXPECT_EQ(box->ShownText(), box->Text()) << "a short line is not cut";
         firstFrame = box->Frame();
-        // Neither Escape nor a close request ends the wait.
+        // Escape does not end the wait.
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box, &escape);
-        box->close();
         EXPECT_TRUE(box->isVisible());
         checked = true;
     });
@@ -64,6 +63,17 @@ TEST(ConnectingDlg, ALongNameIsCutAtItsEndAndARejectionReturnsFalse)
         box->Finish(QDialog::Rejected);
     });
     EXPECT_FALSE(box->Execute(name));
+    EXPECT_TRUE(box.isNull());
+}
+
+TEST(ConnectingDlg, AProgramThatShutsDownClosesIt)
+{
+    QPointer<TConnectingDlg> box = new TConnectingDlg(nullptr);
+    QTimer::singleShot(50, [&] {
+        ASSERT_TRUE(box);
+        box->close();
+    });
+    EXPECT_FALSE(box->Execute(QStringLiteral("FS1")));
     EXPECT_TRUE(box.isNull());
 }
 

@@ -6,12 +6,14 @@
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
+#include "console/app/tests/PlaceholderPages.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/NavBar.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "console/shell/selection/InstallNLMForm.h"
+#include "console/shell/selection/MultiConnectDlg.h"
 #include "console/shell/selection/ServerComboBox.h"
 #include "console/shell/selection/tests/SelectionSim.h"
 #include "console/shell/tests/ShellTestSupport.h"
@@ -23,8 +25,12 @@
 #include "testsupport/TestSupport.h"
 #include "ui/ConnectingDlg.h"
 #include "ui/FormViewer.h"
+#include "ui/TovikComboBox.h"
+#include "netware/NDSNames.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,23 +47,6 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment({QStringLiteral("--test-control")}));
 
 using namespace seltest;
-using shelltest::TRecordingPage;
-
-void RegisterPages()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    for (int pageNo = 1; pageNo <= 8; ++pageNo)
-        TPageDescriptors::Register({std::uint8_t(pageNo), QStringLiteral("Page %1").arg(pageNo), kAnyServer,
-                                    [pageNo](QWidget* owner, std::shared_ptr<IKLConnection> connection,
-                                             std::shared_ptr<IKLShell> shell) -> TBasePage* {
-                                        auto* page = new TRecordingPage(owner, std::move(shell), std::move(connection));
-                                        page->setObjectName(QStringLiteral("Page%1").arg(pageNo));
-                                        return page;
-                                    }});
-}
 
 // A monitored server of the stand-in, bound to the workstation's
 // connection of that name.
@@ -76,7 +65,7 @@ protected:
     void SetUp() override
     {
         RegisterKlView();
-        RegisterPages();
+        consoletest::RegisterPlaceholderPages();
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
         previousConfirm = TKLMainForm::Confirm;
         TKLMainForm::Confirm = [this](const QString& question) {
@@ -192,6 +181,16 @@ TEST_F(Selection, KnownServersSelectAtOnceTheSameNameAgainDoesNothing)
     Events();
     EXPECT_EQ(Calls(QStringLiteral("2 FS650 add")), 1);
     EXPECT_EQ(Calls(QStringLiteral("2 fs650 add")), 0);
+
+    // The combo's list: the servers the connections know, those with a
+    // connection of the workstation drawn with the connection picture.
+    window->ConnectToDropDown();
+    TServerComboBox* combo = window->ServerCombo();
+    const int fs411 = combo->findText(QStringLiteral("FS411"), Qt::MatchFixedString);
+    ASSERT_GE(fs411, 0);
+    EXPECT_GE(combo->findText(QStringLiteral("CLERK411"), Qt::MatchFixedString), 0);
+    EXPECT_EQ(combo->ImageIndexOf(fs411), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("fs650")) << "the text typed stays";
 
     // Another known server through the combo's text.
     window->ServerCombo()->setEditText(QStringLiteral("FS312"));
@@ -337,6 +336,44 @@ TEST_F(Selection, TheContextButtonShowsTheConnectionsContext)
     EXPECT_EQ(button->text(), QLatin1Char(' ') + thirty.left(25) + QStringLiteral("..."));
     EXPECT_EQ(button->property("ImageKind").toInt(), -1) << "no such container";
     EXPECT_TRUE(window->FindAction(QStringLiteral("mm_ChangeNDSContext"))->isEnabled());
+
+    // "Change NDS Context": a container of the tree becomes the context.
+    QString dialogTitle;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialogTitle = dialog->windowTitle();
+        dialog->findChild<TTovikComboBox*>(QStringLiteral("ContextCombo"))->setEditText(QStringLiteral("it.corp"));
+        dialog->accept();
+    });
+    window->ChangeNDSContext();
+    EXPECT_EQ(dialogTitle, QStringLiteral("Change NDS context"));
+    EXPECT_EQ(DefaultNDSContext().toLower(), QStringLiteral("it.corp"));
+    EXPECT_EQ(button->text().toLower(), QStringLiteral(" it.corp"));
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<TTovikComboBox*>(QStringLiteral("ContextCombo"))->setEditText(QStringLiteral("nowhere.corp"));
+        dialog->accept();
+    });
+    window->ChangeNDSContext();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Invalid Directory Services Context")});
+    EXPECT_EQ(DefaultNDSContext().toLower(), QStringLiteral("it.corp")) << "the context stays";
+
+    // "Select NDS Tree": the trees the connection knows, and the drop-down
+    // under the combo.
+    window->FillTreeList();
+    QStringList trees;
+    for (QAction* item : window->findChild<QMenu*>(QStringLiteral("NDSTrees"))->actions())
+        trees << item->text();
+    EXPECT_EQ(trees, QStringList{QStringLiteral("SEL_TREE")});
+    window->ShowMultiConnect(QStringLiteral("SEL_TREE"));
+    TMultiConnectDlg* drop = window->MultiConnect();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->isVisible());
+    EXPECT_EQ(drop->pos(), window->ServerCombo()->mapTo(window.get(), QPoint(0, window->ServerCombo()->height())));
+    EXPECT_GE(drop->width(), 200);
+    EXPECT_EQ(drop->GetTreeName(), QStringLiteral("SEL_TREE"));
     EXPECT_EQ(window->FindAction(QStringLiteral("mm_iMonitor"))->toolTip(), QStringLiteral("http://10.0.1.65:8008/nds"))
         << window->WebConsoleLinks().join(QLatin1Char(' ')).toStdString();
 }

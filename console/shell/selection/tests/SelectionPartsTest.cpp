@@ -1,7 +1,9 @@
 // The pieces of choosing a server: server icons and the monitor's server
 // lines, the no-connection page's list, the enabled states of the server
 // commands, the context button's caption.
+#include "console/shell/KLViewPlugin.h"
 #include "console/shell/selection/NoConnsForm.h"
+#include "console/shell/selection/SelConnsForm.h"
 #include "console/shell/selection/ServerCommands.h"
 #include "console/shell/selection/ServerImageUtils.h"
 
@@ -169,6 +171,23 @@ TEST(ServerCommands, ContextCaptionIsCutAfter25Characters)
     EXPECT_EQ(ContextButtonCaption(thirty + QLatin1Char('x')), QLatin1Char(' ') + thirty.left(25) + QStringLiteral("..."));
     const QString exactly = QString(25, QLatin1Char('c'));
     EXPECT_EQ(ContextButtonCaption(exactly), QLatin1Char(' ') + exactly);
+}
+
+TEST(StartPage, ItsLinksCheckTheServerAndNotifyTheShell)
+{
+    auto plugin = TKlViewPlugin::Create();
+    QList<int> events;
+    plugin->SetOnShellEvent([&](std::uint8_t code, QVariant&) { events << code; });
+    {
+        TSelConnsForm form(plugin);
+        EXPECT_EQ(form.LoginLink()->text(), QStringLiteral("Login to eDirectory"));
+        EXPECT_EQ(form.SelectLink()->text(), QStringLiteral("Select Server from eDirectory"));
+        form.LoginLink()->click();
+        form.SelectLink()->click();
+    }
+    EXPECT_EQ(events, QList<int>({shellevent::ServerCheck, shellevent::Event5}));
+    plugin.reset();
+    ReleaseShellGlobal();
 }
 
 } // namespace

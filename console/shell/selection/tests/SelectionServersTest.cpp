@@ -20,6 +20,7 @@
 #include "netware/ServerPaths.h"
 #include "platform/nwclient/DriveTable.h"
 #include "platform/nwwire/Records.h"
+#include "platform/nwwire/Roles.h"
 #include "ui/TovikComboBox.h"
 
 #include <QApplication>
@@ -31,7 +32,8 @@
 
 namespace {
 
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
+[[maybe_unused]] auto* environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment({QStringLiteral("--test-control")}));
 
 using namespace seltest;
 
@@ -145,16 +147,16 @@ TEST_F(InstallPage, LoadingPutsTheAgentOnTheServerWithOneLoadLineInAReadOnlyAuto
 
 TEST_F(InstallPage, AFailingLoadWritesTheSettingAndPassesItsErrorOn)
 {
-    // An operator without rights in SYS:SYSTEM: the manager's first write
-    // fails.
-    ConnRef oper = 0;
-    ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS411"), QStringLiteral("oper.it.corp"), oper), 0);
-    plugin->GetOwnConnection()->SetConnRef(int(oper));
+    // The server refuses every file the manager would write.
+    const ConnRef ref = Connection(QStringLiteral("FS411"));
+    plugin->GetOwnConnection()->SetConnRef(int(ref));
+    ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::OpenFile, 0x8994, 0, false, 0, QStringLiteral("FS411")), 0);
     TInstallNLMForm form(plugin);
-    EXPECT_ANY_THROW(form.Continue());
+    EXPECT_THROW(form.Continue(), Exception);
+    nwclient::SimClearFaults();
     EXPECT_EQ(window.monitor->noAgent, QList<bool>{false});
     EXPECT_EQ(window.calls, QStringList{QStringLiteral("RefreshServer")}) << "refreshed after the failure too";
-    EXPECT_FALSE(NlmMgr().IsNlmLoaded(oper, QStringLiteral("KLAGENT"), true));
+    EXPECT_FALSE(NlmMgr().IsNlmLoaded(ref, QStringLiteral("KLAGENT"), true));
 }
 
 // --- the remote console ------------------------------------------------------------
