@@ -145,6 +145,7 @@ QString TKLMainForm::ServerComboText() const { return connectTo_ ? connectTo_->c
 
 void TKLMainForm::ConnectToServer(const QString& name, const QString& tree)
 {
+    DebugOutput(QStringLiteral("Connect to server requested: %1").arg(name));
     if (selecting_ || ConnectJobRunning())
         return;
     selecting_ = true;
