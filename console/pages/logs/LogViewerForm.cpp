@@ -1,8 +1,10 @@
 #include "console/pages/logs/LogViewerForm.h"
 
+#include "console/pages/logs/AbendLogViewerForm.h"
 #include "console/pages/logs/AnalyzerJob.h"
 #include "console/pages/logs/GridLogViewerForm.h"
 #include "console/pages/logs/RawTextView.h"
+#include "console/pages/logs/analyzer/AbendLog.h"
 #include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/logs/analyzer/LogViewerIntf.h"
 #include "foundation/Exception.h"
@@ -29,6 +31,8 @@
 
 const QString TLogViewerForm::SystemErrorsAnalyzer = QStringLiteral("System Errors Analyzer");
 const QString TLogViewerForm::SystemErrorsLog = QStringLiteral("SYS:SYSTEM\\SYS$LOG.ERR");
+const QString TLogViewerForm::AbendAnalyzer = QStringLiteral("Abend Log Analyzer");
+const QString TLogViewerForm::AbendLog = QStringLiteral("SYS:SYSTEM\\ABEND.LOG");
 
 namespace {
 
@@ -170,6 +174,9 @@ void TLogViewerForm::SetUpAnalyzers()
     RegisterLogAnalyzer(SystemErrorsAnalyzer, QStringLiteral("Analyzer for System Errors Log"),
                         LogAnalyzerClass<TSysErrorLogAnalyzer>(), &TGridLogViewerForm::Create);
     manager.AssignFile(SystemErrorsLog, SystemErrorsAnalyzer);
+    RegisterLogAnalyzer(AbendAnalyzer, QStringLiteral("Analyzer for Abend Log"), LogAnalyzerClass<TAbendLogAnalyzer>(),
+                        &TAbendLogViewerForm::Create);
+    manager.AssignFile(AbendLog, AbendAnalyzer);
 }
 
 void TLogViewerForm::RefreshDefinitions()

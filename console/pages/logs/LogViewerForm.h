@@ -33,6 +33,8 @@ class TLogViewerForm : public QWidget {
 public:
     static const QString SystemErrorsAnalyzer; // "System Errors Analyzer"
     static const QString SystemErrorsLog; // "SYS:SYSTEM\SYS$LOG.ERR"
+    static const QString AbendAnalyzer; // "Abend Log Analyzer"
+    static const QString AbendLog; // "SYS:SYSTEM\ABEND.LOG"
 
     explicit TLogViewerForm(QWidget* parent = nullptr);
     ~TLogViewerForm() override;
