@@ -200,10 +200,10 @@ TAbendLogViewerForm::TAbendLogViewerForm(QWidget* owner) : QWidget(owner)
     layout->addWidget(splitter);
 
     listModel_ = new QStandardItemModel(0, ColumnCount, this);
-    listModel_->setHorizontalHeaderLabels({QStringLiteral("Number"), QStringLiteral("Date"),
-                                           QStringLiteral("Description"), QStringLiteral("CPU"),
-                                           QStringLiteral("Running NLM"), QStringLiteral("Thread Name"),
-                                           QStringLiteral("Thread Owner"), QStringLiteral("Abend Number"),
+    listModel_->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Description"),
+                                           QStringLiteral("CPU"), QStringLiteral("Running NLM"),
+                                           QStringLiteral("Thread Name"), QStringLiteral("Thread Owner"),
+                                           QStringLiteral("Abend Number"), QStringLiteral("Number"),
                                            QStringLiteral("Day")});
     grid_ = new TGridView(splitter);
     grid_->SetSourceModel(listModel_);
@@ -213,6 +213,8 @@ TAbendLogViewerForm::TAbendLogViewerForm(QWidget* owner) : QWidget(owner)
     grid_->SetColumnChoosable(Day, false);
     grid_->SetGroupColumns({Day});
     grid_->SortBy(Date, Qt::DescendingOrder);
+    grid_->header()->resizeSection(Date, 170);
+    grid_->header()->resizeSection(Description, 300);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TAbendLogViewerForm::FocusChanged);
 
     pageControl_ = new QTabWidget(splitter);
@@ -329,7 +331,6 @@ void TAbendLogViewerForm::SyncRows()
             item->setEditable(false);
             row << item;
         };
-        add(i);
         add(a->DateTime);
         add(a->Description);
         add(a->Cpu);
@@ -337,6 +338,7 @@ void TAbendLogViewerForm::SyncRows()
         add(a->ThreadName);
         add(a->ThreadOwner);
         add(a->AbendNumber);
+        add(i);
         add(DayText(a->DateTime));
         listModel_->appendRow(row);
     }

@@ -44,7 +44,9 @@ private:
 class TAbendLogViewerForm : public QWidget, public ILogViewer {
     Q_OBJECT
 public:
-    enum Column { Number, Date, Description, Cpu, RunningNlm, ThreadName, ThreadOwner, AbendNumber, Day, ColumnCount };
+    // The group rows show their text in column 0, so the hidden number and
+    // day columns come last.
+    enum Column { Date, Description, Cpu, RunningNlm, ThreadName, ThreadOwner, AbendNumber, Number, Day, ColumnCount };
 
     explicit TAbendLogViewerForm(QWidget* owner = nullptr);
     ~TAbendLogViewerForm() override;
