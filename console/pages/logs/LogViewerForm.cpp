@@ -3,7 +3,7 @@
 #include "console/pages/logs/AbendLogViewerForm.h"
 #include "console/pages/logs/AnalyzerJob.h"
 #include "console/pages/logs/GridLogViewerForm.h"
-#include "console/pages/logs/RawTextView.h"
+#include "console/pages/files/FileViewForm.h"
 #include "console/pages/logs/analyzer/AbendLog.h"
 #include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/logs/analyzer/LogViewerIntf.h"
@@ -76,7 +76,7 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QWidget(parent)
     tabAnalyzer_ = new QWidget;
     auto* dataLayout = new QVBoxLayout(tabAnalyzer_);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    fileView_ = new TRawTextView;
+    fileView_ = new TFileViewForm;
     pageControl_->addTab(tabAnalyzer_, QStringLiteral("Data"));
     pageControl_->addTab(fileView_, QStringLiteral("Raw Text"));
     pageControl_->setTabVisible(0, false);
@@ -136,7 +136,7 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QWidget(parent)
     connect(acnPrint_, &QAction::triggered, this, &TLogViewerForm::Print);
     acnClear_ = new QAction(QStringLiteral("Clear"), this);
     acnClear_->setToolTip(QStringLiteral("Clear Log File"));
-    connect(acnClear_, &QAction::triggered, fileView_, &TRawTextView::ClearFile);
+    connect(acnClear_, &QAction::triggered, fileView_, &TFileViewForm::ClearFile);
     acnFind_ = new QAction(QStringLiteral("Find"), this);
     acnFind_->setToolTip(QStringLiteral("Find Text"));
     connect(acnFind_, &QAction::triggered, fileView_->FindAction(), &QAction::trigger);
