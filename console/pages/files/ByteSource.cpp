@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr qint64 kScanBlock = 4096;
+// Lines are found in small steps that grow: most lines are short, and
+// the bytes asked for are the bytes touched.
+constexpr qint64 kFirstScan = 256;
+constexpr qint64 kMaxScan = 65536;
 
 class TMappedSource : public TByteSource {
 public:
@@ -123,8 +126,8 @@ private:
 qint64 TByteSource::LineStart(qint64 offset)
 {
     offset = std::clamp<qint64>(offset, 0, Size());
-    while (offset > 0) {
-        const qint64 from = std::max<qint64>(0, offset - kScanBlock);
+    for (qint64 step = kFirstScan; offset > 0; step = std::min(step * 2, kMaxScan)) {
+        const qint64 from = std::max<qint64>(0, offset - step);
         const QByteArray block = Read(from, offset - from);
         const qsizetype nl = block.lastIndexOf('\n');
         if (nl >= 0)
@@ -137,8 +140,8 @@ qint64 TByteSource::LineStart(qint64 offset)
 qint64 TByteSource::NextLineStart(qint64 start)
 {
     const qint64 size = Size();
-    while (start < size) {
-        const QByteArray block = Read(start, kScanBlock);
+    for (qint64 step = kFirstScan; start < size; step = std::min(step * 2, kMaxScan)) {
+        const QByteArray block = Read(start, step);
         const void* nl = std::memchr(block.constData(), '\n', size_t(block.size()));
         if (nl)
             return start + (static_cast<const char*>(nl) - block.constData()) + 1;
@@ -151,8 +154,14 @@ qint64 TByteSource::NextLineStart(qint64 start)
 
 QByteArray TByteSource::LineAt(qint64 start, int maxBytes)
 {
-    QByteArray line = Read(start, maxBytes + 1);
-    const qsizetype nl = line.indexOf('\n');
+    QByteArray line;
+    qsizetype nl = -1;
+    for (qint64 step = kFirstScan;; step = std::min<qint64>(step * 2, maxBytes + 1)) {
+        line = Read(start, std::min<qint64>(step, maxBytes + 1));
+        nl = line.indexOf('\n');
+        if (nl >= 0 || line.size() < std::min<qint64>(step, maxBytes + 1) || step >= maxBytes + 1)
+            break;
+    }
     if (nl >= 0)
         line.truncate(nl);
     else
