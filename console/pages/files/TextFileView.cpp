@@ -63,7 +63,40 @@ int TTextFileView::VisibleRows() const
 
 QString TTextFileView::LineText(qint64 start) const
 {
-    return platform::codepages::fromOem(source_->LineAt(start, MaxLineBytes));
+    if (!hex_)
+        return platform::codepages::fromOem(source_->LineAt(start, MaxLineBytes));
+    const QByteArray bytes = source_->Read(start, 16);
+    QString text = QStringLiteral("%1  ").arg(start, 8, 16, QLatin1Char('0')).toUpper();
+    for (int i = 0; i < 16; ++i)
+        text += i < bytes.size() ? QStringLiteral("%1 ").arg(quint8(bytes[i]), 2, 16, QLatin1Char('0')).toUpper()
+                                 : QStringLiteral("   ");
+    QString chars = platform::codepages::fromOem(bytes);
+    for (QChar& c : chars)
+        if (!c.isPrint())
+            c = QLatin1Char('.');
+    return text + QLatin1Char(' ') + chars;
+}
+
+qint64 TTextFileView::RowStart(qint64 offset) const
+{
+    return hex_ ? offset - offset % 16 : source_->LineStart(offset);
+}
+
+qint64 TTextFileView::NextRow(qint64 start) const
+{
+    return hex_ ? std::min(start + 16, source_->Size()) : source_->NextLineStart(start);
+}
+
+void TTextFileView::SetHexMode(bool on)
+{
+    if (hex_ == on)
+        return;
+    hex_ = on;
+    if (source_) {
+        caret_ = RowStart(caret_);
+        SetTop(top_);
+    }
+    viewport()->update();
 }
 
 QStringList TTextFileView::ScreenLines(int rows) const
@@ -75,7 +108,7 @@ QStringList TTextFileView::ScreenLines(int rows) const
     const qint64 size = source_->Size();
     for (int i = 0; i < rows && at < size; ++i) {
         lines << LineText(at);
-        at = source_->NextLineStart(at);
+        at = NextRow(at);
     }
     return lines;
 }
@@ -91,7 +124,7 @@ qint64 TTextFileView::CaretLine() const
 
 void TTextFileView::SetTop(qint64 offset)
 {
-    top_ = source_ ? source_->LineStart(offset) : 0;
+    top_ = source_ ? RowStart(offset) : 0;
     SyncScrollBar();
     viewport()->update();
 }
@@ -110,7 +143,7 @@ void TTextFileView::scrollContentsBy(int, int)
     if (syncing_ || !source_)
         return;
     const double share = double(verticalScrollBar()->value()) / kScrollRange;
-    top_ = source_->LineStart(qint64(share * double(source_->Size())));
+    top_ = RowStart(qint64(share * double(source_->Size())));
     viewport()->update();
 }
 
@@ -129,11 +162,11 @@ void TTextFileView::MoveToEnd()
     const qint64 size = source_->Size();
     // The last line is the one the final byte belongs to (a final line end
     // ends it, it starts none).
-    caret_ = size == 0 ? 0 : source_->LineStart(size - 1);
+    caret_ = size == 0 ? 0 : RowStart(size - 1);
     column_ = 0;
     qint64 top = caret_;
     for (int i = 1; i < VisibleRows() && top > 0; ++i)
-        top = source_->LineStart(top - 1);
+        top = RowStart(top - 1);
     SetTop(top);
     Notify();
 }
@@ -144,13 +177,13 @@ void TTextFileView::MoveCaretLines(int lines)
         return;
     const qint64 size = source_->Size();
     for (; lines > 0; --lines) {
-        const qint64 next = source_->NextLineStart(caret_);
+        const qint64 next = NextRow(caret_);
         if (next >= size)
             break;
         caret_ = next;
     }
     for (; lines < 0 && caret_ > 0; ++lines)
-        caret_ = source_->LineStart(caret_ - 1);
+        caret_ = RowStart(caret_ - 1);
     column_ = 0;
     EnsureCaretVisible();
     Notify();
@@ -167,11 +200,11 @@ void TTextFileView::EnsureCaretVisible()
     for (int i = 0; i < rows; ++i) {
         if (at == caret_)
             return;
-        at = source_->NextLineStart(at);
+        at = NextRow(at);
     }
     qint64 top = caret_;
     for (int i = 1; i < rows / 2 && top > 0; ++i)
-        top = source_->LineStart(top - 1);
+        top = RowStart(top - 1);
     SetTop(top);
 }
 
@@ -181,8 +214,8 @@ void TTextFileView::SetSelection(qint64 start, qint64 end)
         return;
     selStart_ = std::clamp<qint64>(start, 0, source_->Size());
     selEnd_ = std::clamp<qint64>(end, selStart_, source_->Size());
-    caret_ = source_->LineStart(selStart_);
-    column_ = int(selStart_ - caret_);
+    caret_ = RowStart(selStart_);
+    column_ = hex_ ? 0 : int(selStart_ - caret_);
     EnsureCaretVisible();
     viewport()->update();
     Notify();
@@ -245,8 +278,8 @@ void TTextFileView::paintEvent(QPaintEvent*)
     for (int row = 0; row < rows && at < size; ++row) {
         const QString line = LineText(at);
         const int y = row * lineHeight;
-        const qint64 next = source_->NextLineStart(at);
-        if (HasSelection() && selStart_ < next && selEnd_ > at) {
+        const qint64 next = NextRow(at);
+        if (!hex_ && HasSelection() && selStart_ < next && selEnd_ > at) {
             const int a = int(std::max<qint64>(selStart_, at) - at);
             const int b = int(std::min<qint64>(selEnd_, at + line.size()) - at);
             const int x0 = metrics.horizontalAdvance(line.left(a));

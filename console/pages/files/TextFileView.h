@@ -21,6 +21,9 @@ public:
     ~TTextFileView() override;
 
     void SetSource(std::unique_ptr<TByteSource> source);
+    // Sixteen bytes a row as hexadecimal and characters, or text lines.
+    void SetHexMode(bool on);
+    bool HexMode() const { return hex_; }
     void Close();
     bool IsOpen() const { return source_ != nullptr; }
     TByteSource* Source() const { return source_.get(); }
@@ -57,6 +60,8 @@ protected:
 
 private:
     QString LineText(qint64 start) const;
+    qint64 RowStart(qint64 offset) const;
+    qint64 NextRow(qint64 start) const;
     void SetTop(qint64 offset);
     void MoveCaretLines(int lines);
     void EnsureCaretVisible();
@@ -72,4 +77,5 @@ private:
     qint64 selStart_ = 0;
     qint64 selEnd_ = 0;
     bool syncing_ = false;
+    bool hex_ = false;
 };
