@@ -3,6 +3,7 @@
 #include "console/pages/files/FileRelease.h"
 #include "console/pages/files/NcfLexer.h"
 #include "console/pages/files/TextPrint.h"
+#include "console/pages/sets/NcfSetLines.h"
 #include "console/shell/BasePage.h"
 #include "console/shell/KLShell.h"
 #include "foundation/Exception.h"
@@ -339,6 +340,9 @@ void TFileEditForm::Save()
                 return;
             AgentSaveFile(static_cast<nwclient::ConnRef>(connRef_), serverPath_, filePath_);
         } else {
+            // Edited server files keep their previous text as ".BAK".
+            if (nwclient::IsServerPath(workPath_))
+                MakeBackupCopy(workPath_, QStringLiteral(".BAK"));
             WriteFileBytesSafely(workPath_, bytes);
         }
         editor_->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);

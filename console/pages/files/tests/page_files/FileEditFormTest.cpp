@@ -210,6 +210,7 @@ TEST_F(Editor, SwitchingFilesAsksToSaveAndPrintsLines)
     form.OpenFile(second, int(ref), false);
     EXPECT_EQ(questions, QStringList{QStringLiteral("File FIRST.NCF has been modified.\rDo you want to save changes?")});
     EXPECT_EQ(ServerBytes(first), "# LOAD ONE\r\n");
+    EXPECT_EQ(ServerBytes(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\FIRST.BAK")), "LOAD ONE\r\n");
     EXPECT_EQ(form.Editor()->text(), "LOAD TWO\r\n  SET A = 1\r\n");
     // Print: every line, or the selection set at its starting column.
     EXPECT_EQ(form.PrintLines(false), (QStringList{"LOAD TWO", "  SET A = 1"}));
@@ -259,9 +260,11 @@ TEST_F(Editor, AWriteFailingHalfWayKeepsTheFileAndTheText)
     ASSERT_EQ(nwclient::WriteServerFile(unc, original), 0);
     form.OpenFile(unc, int(ref), false);
     Type(QStringLiteral("NEW FIRST LINE\r\n"));
-    // The second piece of the write fails.
-    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::WriteFile, 0x89FF, 0, false, 1,
-                                    QStringLiteral("FS1"), 1),
+    // The ".BAK" copy of the old text goes first; then the second piece
+    // of the new text's write fails.
+    const auto backupPieces = std::uint32_t((original.size() + nwclient::MaxFileTransfer - 1) / nwclient::MaxFileTransfer);
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::WriteFile, 0x89FF, 0, false, 1, QStringLiteral("FS1"),
+                                    backupPieces + 1),
               0);
     form.Save();
     nwclient::SimClearFaults();
