@@ -1,8 +1,13 @@
 // The abend viewer: the list and the detail tabs of a report, the select
 // dialog, the export caption from the title, the HTML page of one abend
-// (escaped), one abend as a PDF, and the Abends node's log on FS1 read
-// from the real simulator.
+// (escaped), one abend as a PDF, and the Abends node of FS1 on the
+// Configuration page against the real simulator.
+#include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/logs/AbendLogViewerForm.h"
+#include "console/pages/logs/LogViewerSubPage.h"
+#include "console/shell/NWConn.h"
+#include "netware/Connections.h"
+#include "netware/NlmMgr.h"
 #include "console/pages/logs/LogViewerForm.h"
 #include "console/pages/logs/analyzer/AbendLog.h"
 #include "platform/nwclient/NWClient.h"
@@ -161,27 +166,35 @@ TEST(AbendViewer, HtmlPageIsEscapedAndOneAbendPrintsAsPdf)
         EXPECT_NE(text.indexOf(QLatin1String(expected)), -1) << expected;
 }
 
-TEST(AbendViewer, TheAbendLogOfFS1)
+TEST(AbendViewer, TheAbendsNodeOfFS1)
 {
-    if (nwclient::FindServerConnection(QStringLiteral("FS1")) == 0) {
-        nwclient::ConnRef ref = 0;
+    NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
+    RegisterLogViewerSubPage();
+    ConnRef ref = FindConnRefByServer(QStringLiteral("FS1"), true);
+    if (ref == 0)
         ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
-    }
-    TLogViewerForm form;
-    form.resize(900, 600);
-    QSignalSpy finished(&form, &TLogViewerForm::analysisFinished);
-    form.Open(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\ABEND.LOG"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return finished.count() > 0 && !form.Analysing(); }, 60000));
-    EXPECT_EQ(form.AnalyzerName(), TLogViewerForm::AbendAnalyzer);
-    ASSERT_TRUE(form.DataTabVisible());
-    auto* viewer = dynamic_cast<TAbendLogViewerForm*>(form.ViewerControl());
+    TServerInfoForm page(nullptr, nullptr, std::make_shared<TNWConn>(int(ref)));
+    page.resize(1100, 650);
+    page.RefreshSubPageTree();
+    page.show();
+    page.Refresh(false);
+    ASSERT_TRUE(page.SelectNodeByPath(QStringLiteral("Information\\Abends")));
+    auto* sub = dynamic_cast<TLogViewerSubPage*>(page.CurrentSubPage());
+    ASSERT_NE(sub, nullptr);
+    TLogViewerForm* form = sub->Viewer();
+    EXPECT_EQ(form->ServerPath(), TLogViewerForm::AbendLog);
+    EXPECT_EQ(form->AnalyzerName(), TLogViewerForm::AbendAnalyzer);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !form->Analysing(); }, 60000));
+    auto* viewer = dynamic_cast<TAbendLogViewerForm*>(form->ViewerControl());
     ASSERT_NE(viewer, nullptr);
     // Three reports, the one with a date that does not exist skipped.
-    ASSERT_EQ(viewer->ListModel()->rowCount(), 2);
+    EXPECT_EQ(viewer->ListModel()->rowCount(), 2);
     SelectFirstAbend(*viewer);
     ASSERT_TRUE(viewer->CurrentAbend());
     EXPECT_EQ(viewer->CurrentAbend()->ServerName, "FS1");
+    EXPECT_TRUE(sub->CanPrint());
+    EXPECT_TRUE(sub->CanExport());
     QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
-    form.show();
-    EXPECT_TRUE(form.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/abends-fs1.png")));
+    EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-abends.png")));
+    TConfigSubPages::Unregister(subpage::LogViewer);
 }
