@@ -127,14 +127,7 @@ TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
     connect(editor_, &QsciScintilla::modificationChanged, this, &TFileEditForm::UpdateActions);
     connect(editor_, &QsciScintilla::textChanged, this, &TFileEditForm::UpdateActions);
 
-    AskFind = [this](TFindOptions& options) {
-        TFindTextDlg dialog(this);
-        dialog.SetOptions(options);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        options = dialog.Options();
-        return true;
-    };
+    AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
     AskReplace = [this](TReplaceOptions& options) {
         TTextReplaceDlg dialog(this);
         dialog.SetReplaceOptions(options);
@@ -362,30 +355,26 @@ void TFileEditForm::NotFound()
     ShowInfo(QStringLiteral("Search string '%1' not found").arg(findText_));
 }
 
+long TFileEditForm::SearchAt(long position, bool backward, int flags, const QByteArray& bytes)
+{
+    editor_->SendScintilla(QsciScintilla::SCI_SETSEL, position, position);
+    editor_->SendScintilla(QsciScintilla::SCI_SEARCHANCHOR);
+    return editor_->SendScintilla(backward ? QsciScintilla::SCI_SEARCHPREV : QsciScintilla::SCI_SEARCHNEXT, flags,
+                                  bytes.constData());
+}
+
 long TFileEditForm::SearchFirst(bool global, bool backward, int flags, const QString& text)
 {
     const long selStart = editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
-    const long selEnd = editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
-    const QByteArray bytes = text.toUtf8();
-    long found;
-    if (backward) {
-        if (global) {
-            const long length = editor_->SendScintilla(QsciScintilla::SCI_GETLENGTH);
-            editor_->SendScintilla(QsciScintilla::SCI_SETSEL, length, length);
-        }
-        editor_->SendScintilla(QsciScintilla::SCI_SEARCHANCHOR);
-        found = editor_->SendScintilla(QsciScintilla::SCI_SEARCHPREV, flags, bytes.constData());
-    } else {
-        if (global)
-            editor_->SendScintilla(QsciScintilla::SCI_SETSEL, 0UL, 0L);
-        editor_->SendScintilla(QsciScintilla::SCI_SEARCHANCHOR);
-        found = editor_->SendScintilla(QsciScintilla::SCI_SEARCHNEXT, flags, bytes.constData());
-    }
+    // The anchor stays at the selection's start unless the search is global.
+    long from = selStart;
+    if (global)
+        from = backward ? editor_->SendScintilla(QsciScintilla::SCI_GETLENGTH) : 0;
+    const long found = SearchAt(from, backward, flags, text.toUtf8());
     if (found < 0)
         editor_->SendScintilla(QsciScintilla::SCI_SETSEL, selStart, selStart);
     else
         editor_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-    (void)selEnd;
     return found;
 }
 
@@ -393,20 +382,9 @@ long TFileEditForm::FindAgain(bool backward, int flags)
 {
     const long selStart = editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
     const long selEnd = editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
-    const QByteArray bytes = FindBytes();
-    long found;
-    if (backward) {
-        const long from = selStart - 1;
-        if (from < 0)
-            return -1;
-        editor_->SendScintilla(QsciScintilla::SCI_SETSEL, from, from);
-        editor_->SendScintilla(QsciScintilla::SCI_SEARCHANCHOR);
-        found = editor_->SendScintilla(QsciScintilla::SCI_SEARCHPREV, flags, bytes.constData());
-    } else {
-        editor_->SendScintilla(QsciScintilla::SCI_SETSEL, selEnd, selEnd);
-        editor_->SendScintilla(QsciScintilla::SCI_SEARCHANCHOR);
-        found = editor_->SendScintilla(QsciScintilla::SCI_SEARCHNEXT, flags, bytes.constData());
-    }
+    if (backward && selStart < 1)
+        return -1;
+    const long found = SearchAt(backward ? selStart - 1 : selEnd, backward, flags, FindBytes());
     if (found < 0)
         editor_->SendScintilla(QsciScintilla::SCI_SETSEL, selStart, selEnd);
     return found;

@@ -81,6 +81,8 @@ private:
     void ConfirmSave();
     void DeleteAgentCopy();
     bool WaitForRelease();
+    // A search from position (the anchor goes there).
+    long SearchAt(long position, bool backward, int flags, const QByteArray& bytes);
     long SearchFirst(bool global, bool backward, int flags, const QString& text);
     long FindAgain(bool backward, int flags);
     bool ReplaceOne(bool prompt, const QString& replaceText);

@@ -70,14 +70,7 @@ TFileViewForm::TFileViewForm(QWidget* parent) : QWidget(parent)
     Confirm = [this](const QString& question) {
         return QMessageBox::question(this, QStringLiteral("Confirm"), question) == QMessageBox::Yes;
     };
-    AskFind = [this](TFindOptions& options) {
-        TFindTextDlg dialog(this);
-        dialog.SetOptions(options);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        options = dialog.Options();
-        return true;
-    };
+    AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
     ShowInfo = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Information"), text); };
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Error"), QString(text).replace('\r', '\n'));

@@ -80,6 +80,16 @@ TFindOptions TFindTextDlg::Options() const
     return options;
 }
 
+bool RunFindTextDlg(QWidget* parent, TFindOptions& options)
+{
+    TFindTextDlg dialog(parent);
+    dialog.SetOptions(options);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options = dialog.Options();
+    return true;
+}
+
 TTextReplaceDlg::TTextReplaceDlg(QWidget* parent) : TFindTextDlg(parent)
 {
     setWindowTitle(QStringLiteral("Replace text"));

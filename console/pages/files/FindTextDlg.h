@@ -40,6 +40,9 @@ protected:
     class QDialogButtonBox* buttons_;
 };
 
+// Shows the find dialog with options; on OK they hold what was entered.
+bool RunFindTextDlg(QWidget* parent, TFindOptions& options);
+
 class TTextReplaceDlg : public TFindTextDlg {
     Q_OBJECT
 public:

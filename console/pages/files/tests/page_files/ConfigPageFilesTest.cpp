@@ -7,8 +7,7 @@
 #include "console/pages/files/QsciHeaders.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "FilesTestSupport.h"
 
 #include <QDir>
 
@@ -17,9 +16,8 @@
 TEST(ConfigPageFiles, AutoexecEditedAndSavedOnFs1)
 {
     RegisterFilePages();
-    ConnRef ref = FindConnRefByServer(QStringLiteral("FS1"), true);
-    if (ref == 0)
-        ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
+    const ConnRef ref = filestest::Connection(QStringLiteral("FS1"));
+    ASSERT_NE(ref, 0u);
     QByteArray before;
     ASSERT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF"), before), 0);
     auto connection = std::make_shared<TNWConn>(int(ref));

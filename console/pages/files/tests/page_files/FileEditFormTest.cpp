@@ -3,13 +3,8 @@
 // prompt, STARTUP.NCF saved in place and through the agent's copy, a write
 // that fails half-way, and the caching wait.
 #include "console/pages/files/FileEditForm.h"
-#include "netware/NetWareServerFiles.h"
-#include "netware/NlmMgr.h"
-#include "netware/ServerFiles.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "FilesTestSupport.h"
 #include "platform/nwwire/Roles.h"
-#include "testsupport/SimEnvironment.h"
 
 #include "console/pages/files/QsciHeaders.h"
 
@@ -18,32 +13,13 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
-}
 
 #include <deque>
 
 namespace {
 
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
-[[maybe_unused]] const bool agentRegistered = [] {
-    NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
-    SetServerFiles(std::make_shared<TNetWareServerFiles>());
-    return true;
-}();
-
-nwclient::ConnRef Attach(const QString& server, const QString& user = QStringLiteral("admin.corp"))
-{
-    nwclient::ConnRef ref = 0;
-    EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0);
-    return ref;
-}
+using filestest::Attach;
+using filestest::Connection;
 
 QByteArray ServerBytes(const QString& path)
 {
@@ -57,9 +33,7 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ref = nwclient::FindServerConnection(QStringLiteral("FS1"));
-        if (!ref)
-            ref = Attach(QStringLiteral("FS1"));
+        ref = Connection(QStringLiteral("FS1"));
         form.Ask = [this](const QString& text, QMessageBox::StandardButtons) {
             questions << text;
             if (answers.empty())
@@ -230,9 +204,7 @@ TEST_F(Editor, StartupNcfInPlaceAndThroughTheAgentCopy)
     for (const Case c : {Case{"FS1", false}, Case{"APPS", false}}) {
         SCOPED_TRACE(c.server);
         const QString server = QString::fromLatin1(c.server);
-        nwclient::ConnRef conn = nwclient::FindServerConnection(server);
-        if (!conn)
-            conn = Attach(server);
+        const nwclient::ConnRef conn = Connection(server);
         form.OpenFile(dosPath, int(conn), true);
         ASSERT_TRUE(form.Loaded()) << errors.join('|').toStdString();
         EXPECT_EQ(form.ServerPath().startsWith(QStringLiteral("DOSFAT_")), c.mounted) << form.ServerPath().toStdString();
@@ -280,7 +252,7 @@ TEST_F(Editor, AWriteFailingHalfWayKeepsTheFileAndTheText)
 
 TEST_F(Editor, CancelAtTheCachingWarningKeepsTheTextModified)
 {
-    const nwclient::ConnRef apps = nwclient::FindServerConnection(QStringLiteral("APPS")) ?: Attach(QStringLiteral("APPS"));
+    const nwclient::ConnRef apps = Connection(QStringLiteral("APPS"));
     form.OpenFile(QStringLiteral("C:\\NWSERVER\\STARTUP.NCF"), int(apps), true);
     ASSERT_TRUE(form.Loaded());
     // The workstation holds the agent's copy open for writing.

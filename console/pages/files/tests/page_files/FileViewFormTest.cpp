@@ -5,8 +5,7 @@
 #include "console/pages/files/FileViewForm.h"
 #include "console/pages/files/LineIndex.h"
 #include "console/pages/files/TextFileView.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "FilesTestSupport.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -85,9 +84,7 @@ TEST_F(FileView, SizesScreensAndLineNumbers)
 
 TEST_F(FileView, ServerFilesAreReadInPages)
 {
-    nwclient::ConnRef ref = nwclient::FindServerConnection(QStringLiteral("FS1"));
-    if (!ref)
-        ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
+    ASSERT_NE(filestest::Connection(QStringLiteral("FS1")), 0u);
     const QString unc = QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\VIEW.LOG");
     const QByteArray text = MixedLines(30000);
     ASSERT_EQ(nwclient::WriteServerFile(unc, text), 0);

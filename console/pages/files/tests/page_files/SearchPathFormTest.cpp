@@ -2,11 +2,8 @@
 // and without the AUTOEXEC.NCF line, the checks on the entered path,
 // deleting with renumbering, and a server list that changed meanwhile.
 #include "console/pages/files/SearchPathForm.h"
+#include "FilesTestSupport.h"
 #include "netware/AgentRequests.h"
-#include "netware/NlmMgr.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "testsupport/SimEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,24 +11,10 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
-}
 
 #include <deque>
 
 namespace {
-
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
-[[maybe_unused]] const bool agentRegistered = [] {
-    NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
-    return true;
-}();
 
 const QString kAutoexec = QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF");
 
@@ -39,9 +22,8 @@ class SearchPaths : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ref = nwclient::FindServerConnection(QStringLiteral("FS1"));
-        if (!ref)
-            ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
+        ref = filestest::Connection(QStringLiteral("FS1"));
+        ASSERT_NE(ref, 0u);
         // The server starts with its own paths only.
         auto paths = AgentGetSearchPaths(ref);
         ASSERT_TRUE(paths.has_value());

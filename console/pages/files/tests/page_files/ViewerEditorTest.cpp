@@ -6,8 +6,7 @@
 #include "console/pages/files/NlmHeader.h"
 #include "console/pages/files/TextFileView.h"
 #include "console/pages/files/ViewFileForm.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "FilesTestSupport.h"
 #include "ui/ZipArchive.h"
 
 #include <QAction>
@@ -244,9 +243,7 @@ TEST(TextEditor, WrapOptions)
 
 TEST(TextEditor, AFailedSaveKeepsTheFileAndItsBackup)
 {
-    nwclient::ConnRef ref = nwclient::FindServerConnection(QStringLiteral("FS1"));
-    if (!ref)
-        ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
+    ASSERT_NE(filestest::Connection(QStringLiteral("FS1")), 0u);
     const QString unc = QStringLiteral("\\\\FS1\\SYS\\PUBLIC\\EDIT.TXT");
     const QString bakPath = QStringLiteral("\\\\FS1\\SYS\\PUBLIC\\EDIT.BAK");
     ASSERT_EQ(nwclient::WriteServerFile(unc, "original\r\n"), 0);
