@@ -2,6 +2,8 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/DiskManForm.h"
+#include "console/pages/files/FileViewForm.h"
+#include "console/pages/files/FindTextDlg.h"
 #include "console/pages/files/NlmHeader.h"
 #include "console/pages/files/TextFileView.h"
 #include "foundation/Exception.h"
@@ -110,7 +112,31 @@ TViewFileForm::TViewFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(par
     });
     connect(aDock_, &QAction::triggered, this, &TViewFileForm::Dock);
     connect(aUnDock_, &QAction::triggered, this, &TViewFileForm::UnDock);
-    addActions({aText_, aHex_, aClose_, aRefresh_, aDock_, aUnDock_});
+    aFind_ = MakeAction(this, "AFind", "Find", QKeySequence(Qt::CTRL | Qt::Key_F));
+    aFindNext_ = MakeAction(this, "AFindNext", "Find Next", QKeySequence(Qt::Key_F3));
+    connect(aFind_, &QAction::triggered, this, [this] {
+        if (!isVisible())
+            return;
+        TFindOptions options;
+        options.text = findText_;
+        if (AskFind(options) && !options.text.isEmpty()) {
+            findText_ = options.text;
+            searchOptions_ = TFileViewForm::Find | (options.backward ? TFileViewForm::Backward : 0) |
+                             (options.caseSensitive ? TFileViewForm::MatchCase : 0) |
+                             (options.global ? TFileViewForm::Global : 0);
+            Search();
+        }
+        aFindNext_->setEnabled(!findText_.isEmpty());
+    });
+    connect(aFindNext_, &QAction::triggered, this, [this] {
+        if (findText_.isEmpty())
+            return;
+        searchOptions_ &= ~TFileViewForm::Global;
+        Search();
+    });
+    addActions({aText_, aHex_, aClose_, aRefresh_, aDock_, aUnDock_, aFind_, aFindNext_});
+    AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
+    ShowInfo = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Viewer"), text); };
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Viewer"), QString(text).replace('\r', '\n'), QMessageBox::Cancel);
     };
@@ -148,6 +174,7 @@ void TViewFileForm::OpenFile(const QString& fileName)
     BusyCursor busy;
     viewer_->Close();
     fileName_ = fileName;
+    findText_.clear();
     viewer_->SetHexMode(aHex_->isChecked());
     const QString extension = Extension(fileName);
     if (IsModuleExtension(fileName)) {
@@ -234,6 +261,13 @@ void TViewFileForm::ShowAsText()
     UpdateDockState();
 }
 
+void TViewFileForm::Search()
+{
+    if (!viewer_->Search(findText_, searchOptions_ & TFileViewForm::Backward, searchOptions_ & TFileViewForm::MatchCase,
+                         searchOptions_ & TFileViewForm::Global))
+        ShowInfo(QStringLiteral("Search string '%1' not found").arg(findText_));
+}
+
 void TViewFileForm::CloseFile()
 {
     viewer_->Close();
@@ -248,8 +282,9 @@ void TViewFileForm::SetHexMode(bool on)
 
 void TViewFileForm::SetFileActions(bool on)
 {
-    for (QAction* a : {aClose_, aText_, aHex_, aRefresh_})
+    for (QAction* a : {aClose_, aText_, aHex_, aRefresh_, aFind_})
         a->setEnabled(on);
+    aFindNext_->setEnabled(on && !findText_.isEmpty());
 }
 
 void TViewFileForm::Dock()

@@ -2,6 +2,8 @@
 // The disk manager's "Viewer": a file shown read-only as text or
 // hexadecimal, a picture, a NetWare module's header summary or a ZIP
 // archive's entries. Docks into its owner's details area or floats.
+#include "console/pages/files/FindTextDlg.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +41,8 @@ public:
     QString PathText() const;
 
     std::function<void(const QString& text)> ShowError;
+    std::function<void(const QString& text)> ShowInfo;
+    std::function<bool(TFindOptions& options)> AskFind;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +54,7 @@ private:
     void TextView();
     void SetFileActions(bool on);
     void UpdateDockState();
+    void Search();
 
     IDiskManForm* owner_;
     QString fileName_;
@@ -67,4 +72,8 @@ private:
     QAction* aRefresh_;
     QAction* aDock_;
     QAction* aUnDock_;
+    QAction* aFind_;
+    QAction* aFindNext_;
+    QString findText_;
+    int searchOptions_ = 0; // as the file view's: 2 backward, 4 match case, 8 global
 };

@@ -158,8 +158,19 @@ TEST(Viewer, SheetsArchivesAndDocking)
     EXPECT_FALSE(viewer.Action("AViewAsHex")->isChecked());
     EXPECT_FALSE(viewer.FileViewer()->HexMode());
 
-    // Docking into the host and back.
+    // Docking into the host and back; a shown viewer finds text.
     viewer.show();
+    QStringList infos;
+    viewer.ShowInfo = [&](const QString& text) { infos << text; };
+    viewer.AskFind = [](TFindOptions& o) {
+        o.text = QStringLiteral("ABC");
+        o.global = true;
+        return true;
+    };
+    viewer.Action("AFind")->trigger();
+    EXPECT_EQ(viewer.FileViewer()->SelectionStart(), 10);
+    viewer.Action("AFindNext")->trigger();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Search string 'ABC' not found")});
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Viewer:") + text);
     viewer.Action("ADock")->trigger();
     EXPECT_TRUE(viewer.Docked());
