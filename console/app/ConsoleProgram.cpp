@@ -14,6 +14,7 @@
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
+#include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/parts/ImagesModule.h"
@@ -93,6 +94,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterNlmListPage();
     RegisterPerformancePage();
     RegisterLogViewerSubPage();
+    RegisterFilePages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
