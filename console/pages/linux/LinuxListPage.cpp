@@ -1,10 +1,12 @@
 #include "console/pages/linux/LinuxListPage.h"
 
+#include "console/pages/connections/RadioGroup.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "ui/ComponentState.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QMessageBox>
 
@@ -52,6 +54,12 @@ bool TLinuxListPage::FollowCurrentServer()
     userName_ = AskUserName();
     ApplyFilters();
     return true;
+}
+
+void TLinuxListPage::StackChoices(TRadioGroup* group)
+{
+    if (auto* layout = qobject_cast<QBoxLayout*>(group->layout()))
+        layout->setDirection(QBoxLayout::TopToBottom);
 }
 
 void TLinuxListPage::UpdateOwnedCaption(QCheckBox* box) const

@@ -20,6 +20,7 @@
 class IKlMonitor;
 class IRemoteClient;
 class QCheckBox;
+class TRadioGroup;
 class TxOvcComponentState;
 
 class TLinuxListPage : public TBasePage {
@@ -63,6 +64,9 @@ protected:
     // After a binding: the filters are set again for the new lists.
     virtual void ApplyFilters() = 0;
 
+    // The navigation panel is narrow: its option groups list their
+    // choices one below the other.
+    static void StackChoices(TRadioGroup* group);
     // "Owned by <name>" on the box, with the name last asked.
     void UpdateOwnedCaption(QCheckBox* box) const;
     // The saved settings are restored once, at the first showing.

@@ -67,6 +67,8 @@ TOESOpenFilesPage::TOESOpenFilesPage(QWidget* owner, std::shared_ptr<IKLShell> s
                              QStringLiteral("Memory-Mapped Files"), QStringLiteral("IP Sockets")},
                             navPanel_);
     show_->setObjectName(QStringLiteral("rgShow"));
+    StackChoices(groupBy_);
+    StackChoices(show_);
     show_->SetItemIndex(0);
     owned_ = new QCheckBox(QStringLiteral("Owned by me"), navPanel_);
     owned_->setObjectName(QStringLiteral("cbHideNonUserFiles"));
@@ -98,6 +100,9 @@ TOESOpenFilesPage::TOESOpenFilesPage(QWidget* owner, std::shared_ptr<IKLShell> s
     grid_->SetColumnVisible(cProcess, false);
     grid_->SetColumnVisible(cFileId, false);
     grid_->SetColumnChoosable(cFileId, false);
+    // Groups show open.
+    connect(grid_->GroupModel(), &QAbstractItemModel::layoutChanged, grid_, &QTreeView::expandAll);
+    connect(grid_->GroupModel(), &QAbstractItemModel::modelReset, grid_, &QTreeView::expandAll);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);

@@ -113,6 +113,7 @@ void TOESProcessesPage::BuildControls()
                                navPanel_);
     groupBy_->setObjectName(QStringLiteral("rgGroupBy"));
     groupBy_->SetItemIndex(0);
+    StackChoices(groupBy_);
     showDetails_ = new QCheckBox(QStringLiteral("Detailed"), navPanel_);
     showDetails_->setObjectName(QStringLiteral("cbShowDetails"));
     showDetails_->setToolTip(QStringLiteral("View detailed information"));
@@ -148,6 +149,9 @@ void TOESProcessesPage::BuildControls()
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
     connect(processText_, &QAbstractItemModel::modelReset, this, [this] { FocusChanged(); });
     connect(processText_, &QAbstractItemModel::rowsRemoved, this, [this] { FocusChanged(); });
+    // Groups show open.
+    connect(grid_->GroupModel(), &QAbstractItemModel::layoutChanged, grid_, &QTreeView::expandAll);
+    connect(grid_->GroupModel(), &QAbstractItemModel::modelReset, grid_, &QTreeView::expandAll);
 
     kill_ = new QAction(QStringLiteral("Kill Process"), this);
     kill_->setObjectName(QStringLiteral("acnKillProcess"));

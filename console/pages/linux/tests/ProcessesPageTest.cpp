@@ -293,8 +293,11 @@ TEST(OESProcessesPage, AnotherServerBringsItsOwnListsAndTheOldOnesHearNothing)
     ASSERT_TRUE(f.page->FocusProcess(10));
     f.page->UpdateProcessInfo(); // a request for the old server still travelling
 
-    // What was sent before the switch has arrived.
+    // What was sent before the switch has arrived (the page has not taken
+    // the answer to its request yet).
     ASSERT_TRUE(testsupport::waitUntil([&] { return !f.page->ProcessList().RefreshPending(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !f.CallsOf(QStringLiteral("GetProcessInfo")).isEmpty(); }));
+    ASSERT_TRUE(f.page->InfoRequestPending());
     f.serverId = 2;
     f.monitor.ClearCalls();
     f.page->Refresh(true);
