@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 
 TLinuxListPage::TLinuxListPage(QWidget* owner, std::shared_ptr<IKLShell> shell,
@@ -56,10 +57,32 @@ bool TLinuxListPage::FollowCurrentServer()
     return true;
 }
 
-void TLinuxListPage::StackChoices(TRadioGroup* group)
+QWidget* TLinuxListPage::GetPageControl(std::uint8_t kind)
 {
+    return kind == 0 ? navPanel_ : kind == 1 ? header_ : nullptr;
+}
+
+TRadioGroup* TLinuxListPage::BuildPanels(const QString& headerText, const QStringList& groupChoices)
+{
+    auto* header = new QLabel(headerText, this);
+    header->setObjectName(QStringLiteral("PageHeader"));
+    header->hide();
+    header_ = header;
+    navPanel_ = new QWidget(this);
+    navPanel_->setObjectName(QStringLiteral("navPanel"));
+    navPanel_->hide();
+    navLayout_ = new QVBoxLayout(navPanel_);
+    return AddChoices(QStringLiteral(" Group By "), groupChoices, QStringLiteral("rgGroupBy"));
+}
+
+TRadioGroup* TLinuxListPage::AddChoices(const QString& title, const QStringList& choices, const QString& objectName)
+{
+    auto* group = new TRadioGroup(title, choices, navPanel_);
+    group->setObjectName(objectName);
     if (auto* layout = qobject_cast<QBoxLayout*>(group->layout()))
         layout->setDirection(QBoxLayout::TopToBottom);
+    navLayout_->addWidget(group);
+    return group;
 }
 
 void TLinuxListPage::UpdateOwnedCaption(QCheckBox* box) const

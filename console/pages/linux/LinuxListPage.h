@@ -20,6 +20,7 @@
 class IKlMonitor;
 class IRemoteClient;
 class QCheckBox;
+class QVBoxLayout;
 class TRadioGroup;
 class TxOvcComponentState;
 
@@ -30,6 +31,8 @@ public:
                    const QString& stateSection);
     ~TLinuxListPage() override;
 
+    // Kind 0: the navigation panel; 1: the header strip.
+    QWidget* GetPageControl(std::uint8_t kind) override;
     // Their print does nothing: nothing to offer.
     bool CanPrint() override { return false; }
     void Print(QObject*) override {}
@@ -64,9 +67,15 @@ protected:
     // After a binding: the filters are set again for the new lists.
     virtual void ApplyFilters() = 0;
 
-    // The navigation panel is narrow: its option groups list their
-    // choices one below the other.
-    static void StackChoices(TRadioGroup* group);
+    // The header strip and the navigation panel, which starts with the
+    // " Group By " choices; the page adds its further controls to
+    // NavLayout().
+    TRadioGroup* BuildPanels(const QString& headerText, const QStringList& groupChoices);
+    QVBoxLayout* NavLayout() const { return navLayout_; }
+    QWidget* NavPanel() const { return navPanel_; }
+    // A titled group of choices for the panel, listed one below the other
+    // (the panel is narrow).
+    TRadioGroup* AddChoices(const QString& title, const QStringList& choices, const QString& objectName);
     // "Owned by <name>" on the box, with the name last asked.
     void UpdateOwnedCaption(QCheckBox* box) const;
     // The saved settings are restored once, at the first showing.
@@ -76,6 +85,9 @@ protected:
 
 private:
     TxOvcComponentState* state_;
+    QWidget* navPanel_ = nullptr;
+    QWidget* header_ = nullptr;
+    QVBoxLayout* navLayout_ = nullptr;
     std::shared_ptr<IRemoteClient> boundLink_;
     qint32 boundId_ = -1;
     QString userName_;

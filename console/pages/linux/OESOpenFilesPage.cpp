@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QVBoxLayout>
 
 QString ProcessCaptionText(const QString& processName, qint64 processId)
@@ -50,32 +49,17 @@ TOESOpenFilesPage::TOESOpenFilesPage(QWidget* owner, std::shared_ptr<IKLShell> s
     });
     list_ = std::make_unique<TLinuxListLink>(*data_);
 
-    auto* header = new QLabel(QStringLiteral(" Opened Files List"), this);
-    header->setObjectName(QStringLiteral("PageHeader"));
-    header->hide();
-    header_ = header;
-    navPanel_ = new QWidget(this);
-    navPanel_->setObjectName(QStringLiteral("navPanel"));
-    navPanel_->hide();
-    auto* nav = new QVBoxLayout(navPanel_);
-    groupBy_ = new TRadioGroup(QStringLiteral(" Group By "),
-                               {QStringLiteral("None"), QStringLiteral("Process"), QStringLiteral("User Name")},
-                               navPanel_);
-    groupBy_->setObjectName(QStringLiteral("rgGroupBy"));
-    show_ = new TRadioGroup(QStringLiteral(" Show "),
-                            {QStringLiteral("All Files"), QStringLiteral("Regular Files"),
-                             QStringLiteral("Memory-Mapped Files"), QStringLiteral("IP Sockets")},
-                            navPanel_);
-    show_->setObjectName(QStringLiteral("rgShow"));
-    StackChoices(groupBy_);
-    StackChoices(show_);
+    groupBy_ = BuildPanels(QStringLiteral(" Opened Files List"),
+                           {QStringLiteral("None"), QStringLiteral("Process"), QStringLiteral("User Name")});
+    show_ = AddChoices(QStringLiteral(" Show "),
+                       {QStringLiteral("All Files"), QStringLiteral("Regular Files"),
+                        QStringLiteral("Memory-Mapped Files"), QStringLiteral("IP Sockets")},
+                       QStringLiteral("rgShow"));
     show_->SetItemIndex(0);
-    owned_ = new QCheckBox(QStringLiteral("Owned by me"), navPanel_);
+    owned_ = new QCheckBox(QStringLiteral("Owned by me"), NavPanel());
     owned_->setObjectName(QStringLiteral("cbHideNonUserFiles"));
-    nav->addWidget(groupBy_);
-    nav->addWidget(show_);
-    nav->addWidget(owned_);
-    nav->addStretch();
+    NavLayout()->addWidget(owned_);
+    NavLayout()->addStretch();
     State()->SetStoredProperties({QStringLiteral("rgGroupBy.ItemIndex"), QStringLiteral("rgShow.ItemIndex"),
                                   QStringLiteral("cbHideNonUserFiles.Checked")});
 
@@ -119,11 +103,6 @@ TOESOpenFilesPage::~TOESOpenFilesPage()
     grid_->SetSourceModel(nullptr);
     list_->Unbind();
     SaveSettings();
-}
-
-QWidget* TOESOpenFilesPage::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? header_ : nullptr;
 }
 
 void TOESOpenFilesPage::ApplyStyles() {}

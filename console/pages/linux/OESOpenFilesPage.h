@@ -31,7 +31,6 @@ public:
 
     void ReloadData() override;
     void Refresh(bool periodic) override;
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override;
 
     TObjDataSet& OpenedFilesData() const { return *data_; }
@@ -57,8 +56,6 @@ private:
     TObjDataSet* data_;
     std::unique_ptr<TLinuxListLink> list_;
     TLinuxTextModel* text_ = nullptr;
-    QWidget* navPanel_ = nullptr;
-    QWidget* header_ = nullptr;
     TRadioGroup* groupBy_ = nullptr;
     TRadioGroup* show_ = nullptr;
     QCheckBox* owned_ = nullptr;

@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -99,30 +98,17 @@ TOESProcessesPage::~TOESProcessesPage()
 
 void TOESProcessesPage::BuildControls()
 {
-    auto* header = new QLabel(QStringLiteral(" OES Processes"), this);
-    header->setObjectName(QStringLiteral("PageHeader"));
-    header->hide();
-    header_ = header;
-
-    navPanel_ = new QWidget(this);
-    navPanel_->setObjectName(QStringLiteral("navPanel"));
-    navPanel_->hide();
-    auto* nav = new QVBoxLayout(navPanel_);
-    groupBy_ = new TRadioGroup(QStringLiteral(" Group By "),
-                               {QStringLiteral("None"), QStringLiteral("Executable"), QStringLiteral("User Name")},
-                               navPanel_);
-    groupBy_->setObjectName(QStringLiteral("rgGroupBy"));
+    groupBy_ = BuildPanels(QStringLiteral(" OES Processes"),
+                           {QStringLiteral("None"), QStringLiteral("Executable"), QStringLiteral("User Name")});
     groupBy_->SetItemIndex(0);
-    StackChoices(groupBy_);
-    showDetails_ = new QCheckBox(QStringLiteral("Detailed"), navPanel_);
+    showDetails_ = new QCheckBox(QStringLiteral("Detailed"), NavPanel());
     showDetails_->setObjectName(QStringLiteral("cbShowDetails"));
     showDetails_->setToolTip(QStringLiteral("View detailed information"));
-    owned_ = new QCheckBox(QStringLiteral("Owned by me"), navPanel_);
+    owned_ = new QCheckBox(QStringLiteral("Owned by me"), NavPanel());
     owned_->setObjectName(QStringLiteral("cbHideNonUserProcesses"));
-    nav->addWidget(groupBy_);
-    nav->addWidget(showDetails_);
-    nav->addWidget(owned_);
-    nav->addStretch();
+    NavLayout()->addWidget(showDetails_);
+    NavLayout()->addWidget(owned_);
+    NavLayout()->addStretch();
     connect(groupBy_, &TRadioGroup::itemIndexChanged, this, &TOESProcessesPage::GroupChanged);
     connect(showDetails_, &QCheckBox::toggled, this, &TOESProcessesPage::DetailedChanged);
     connect(owned_, &QCheckBox::toggled, this, &TOESProcessesPage::OwnedChanged);
@@ -214,11 +200,6 @@ void TOESProcessesPage::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
     DetailedChanged(false);
-}
-
-QWidget* TOESProcessesPage::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? header_ : nullptr;
 }
 
 void TOESProcessesPage::ApplyStyles() { ApplyPagesStyle(details_); }

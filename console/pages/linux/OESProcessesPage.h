@@ -49,7 +49,6 @@ public:
 
     void ReloadData() override;
     void Refresh(bool periodic) override;
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override;
 
     void KillProcess();
@@ -110,8 +109,6 @@ private:
     TLinuxTextModel* processText_ = nullptr;
     TLinuxTextModel* filesText_ = nullptr;
     TLinuxTextModel* socketsText_ = nullptr;
-    QWidget* navPanel_ = nullptr;
-    QWidget* header_ = nullptr;
     TRadioGroup* groupBy_ = nullptr;
     QCheckBox* showDetails_ = nullptr;
     QCheckBox* owned_ = nullptr;

@@ -4,7 +4,10 @@
 #include "RecordingLists.h"
 #include "console/pages/linux/LinuxFilters.h"
 #include "console/pages/linux/LinuxListLink.h"
+#include "console/pages/linux/OESOpenFilesPage.h"
 #include "console/pages/linux/OESProcessesPage.h"
+#include "console/shell/PageDescriptors.h"
+#include "console/shell/PageNumbers.h"
 #include "console/pages/linux/RootPasswordDialog.h"
 #include "console/pages/connections/RadioGroup.h"
 #include "foundation/ObjDataSet.h"
@@ -347,6 +350,38 @@ TEST(RootPasswordDialog, MaskedOkOnlyWithTextAndNothingKept)
         EXPECT_EQ(AskRootPassword(&owner, password), accept);
         EXPECT_EQ(password, accept ? QStringLiteral("hunter2") : QString());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinuxPageDescriptors, PagesSevenAndEightServeLinuxServersOnly)
+{
+    TPageDescriptors::Clear();
+    RegisterOESProcessesPage();
+    RegisterOESOpenFilesPage();
+    struct Case {
+        int pageNo;
+        const char* caption;
+        const char* objectName;
+    };
+    for (const Case& c : {Case{pageno::LinuxProcesses, "Processes", "OESProcessesPage"},
+                          Case{pageno::LinuxOpenFiles, "Opened...", "OESOpenFilesPage"}}) {
+        const TPageDescriptor* d = TPageDescriptors::Find(c.pageNo);
+        ASSERT_TRUE(d) << c.pageNo;
+        EXPECT_EQ(d->caption, QLatin1String(c.caption));
+        EXPECT_TRUE(d->Serves(ServerKind::Linux));
+        EXPECT_FALSE(d->Serves(ServerKind::NetWare));
+        std::unique_ptr<TBasePage> page(d->factory(nullptr, nullptr, nullptr));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->objectName(), QLatin1String(c.objectName));
+        EXPECT_FALSE(page->CanPrint());
+        EXPECT_TRUE(page->GetPageControl(0));
+        EXPECT_TRUE(page->GetPageControl(1));
+        EXPECT_FALSE(page->GetPageControl(2));
+    }
+    TPageDescriptors::Clear();
 }
 
 } // namespace
