@@ -292,6 +292,7 @@ TEST_F(LinuxPagesEndToEnd, ProcessesAndOpenFilesOfTheServerThroughKlmon)
     EXPECT_TRUE(infos.isEmpty());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Couldn't kill process"))) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("did not carry out"))) << "the monitor did not answer";
     EXPECT_EQ(::kill(rootPid, 0), 0) << "root's process ended";
     const QByteArray secret = typed.toUtf8();
     typed.clear();
@@ -335,8 +336,9 @@ TEST_F(LinuxPagesEndToEnd, ProcessesAndOpenFilesOfTheServerThroughKlmon)
             rows << QStringLiteral("%1 %2 %3").arg(text->index(r, C::cPid).data().toString(),
                                                    text->index(r, C::cUser).data().toString(),
                                                    text->index(r, C::cFileName).data().toString());
-        return QStringLiteral("%1 rows, filter %2: %3")
+        return QStringLiteral("%1 rows (link %2), filter %3: %4")
             .arg(text->rowCount())
+            .arg(client->Connected() ? QStringLiteral("up") : QStringLiteral("down"))
             .arg(openFiles.List().Filter(), rows.join(QStringLiteral("; ")))
             .toStdString();
     };
