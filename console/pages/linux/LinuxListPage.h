@@ -10,6 +10,7 @@
 // old lists go (outstanding requests too), empties its rows and binds the
 // new server's lists, so no call ever reaches the previous server's lists.
 #include "console/shell/BasePage.h"
+#include "console/shell/PageDescriptors.h"
 
 #include <QString>
 #include <QStringList>
@@ -93,3 +94,17 @@ private:
     QString userName_;
     bool restored_ = false;
 };
+
+// Registers a Linux page class under its number and caption.
+template <class Page>
+void RegisterLinuxPage(std::uint8_t pageNo, const QString& caption)
+{
+    TPageDescriptor d;
+    d.pageNo = pageNo;
+    d.caption = caption;
+    d.serverKinds = ServerKinds(ServerKind::Linux);
+    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
+        return new Page(owner, std::move(shell), std::move(connection));
+    };
+    TPageDescriptors::Register(std::move(d));
+}

@@ -4,7 +4,6 @@
 #include "console/pages/linux/LinuxListLink.h"
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
-#include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteDataList.h"
@@ -183,12 +182,5 @@ void TOESOpenFilesPage::ShowChanged()
 
 void RegisterOESOpenFilesPage()
 {
-    TPageDescriptor d;
-    d.pageNo = pageno::LinuxOpenFiles;
-    d.caption = QStringLiteral("Opened...");
-    d.serverKinds = ServerKinds(ServerKind::Linux);
-    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
-        return new TOESOpenFilesPage(owner, std::move(shell), std::move(connection));
-    };
-    TPageDescriptors::Register(std::move(d));
+    RegisterLinuxPage<TOESOpenFilesPage>(pageno::LinuxOpenFiles, QStringLiteral("Opened..."));
 }

@@ -6,7 +6,6 @@
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
 #include "console/pages/linux/RootPasswordDialog.h"
-#include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "foundation/CustomClient.h"
 #include "foundation/ObjDataSet.h"
@@ -517,12 +516,5 @@ void TOESProcessesPage::KillProcess()
 
 void RegisterOESProcessesPage()
 {
-    TPageDescriptor d;
-    d.pageNo = pageno::LinuxProcesses;
-    d.caption = QStringLiteral("Processes");
-    d.serverKinds = ServerKinds(ServerKind::Linux);
-    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
-        return new TOESProcessesPage(owner, std::move(shell), std::move(connection));
-    };
-    TPageDescriptors::Register(std::move(d));
+    RegisterLinuxPage<TOESProcessesPage>(pageno::LinuxProcesses, QStringLiteral("Processes"));
 }

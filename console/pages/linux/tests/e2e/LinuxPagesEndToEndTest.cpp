@@ -183,12 +183,7 @@ TEST_F(LinuxPagesEndToEnd, ProcessesAndOpenFilesOfTheServerThroughKlmon)
     }
     // The monitor's SSH folder of the private home: the sshd's host key
     // and the client key.
-    const QString sshFolder = platform::paths::ensureFolder(platform::paths::sshFolder(), true);
-    QFile::remove(sshFolder + QStringLiteral("/known_hosts"));
-    ASSERT_TRUE(QFile::copy(ssh.KnownHosts(), sshFolder + QStringLiteral("/known_hosts")));
-    QFile::remove(sshFolder + QStringLiteral("/id_ed25519"));
-    ASSERT_TRUE(QFile::copy(ssh.ClientKey(), sshFolder + QStringLiteral("/id_ed25519")));
-    QFile::setPermissions(sshFolder + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(ssh.InstallClientFiles(platform::paths::ensureFolder(platform::paths::sshFolder(), true)));
 
     // Our own klmon, in the private home (its lock and ready event are ours).
     const QString klmonLog = QDir(qEnvironmentVariable("KALMORA_HOME")).filePath(QStringLiteral("klmon.out"));
