@@ -434,3 +434,15 @@ SshTestServer::RootPassword::~RootPassword()
     if (savedLastChange_ >= 0)
         run(QStringLiteral("chage"), {QStringLiteral("-d"), QString::number(savedLastChange_), QStringLiteral("root")});
 }
+
+bool SshTestServer::InstallClientFiles(const QString& sshFolder) const
+{
+    if (!QDir().mkpath(sshFolder))
+        return false;
+    const QString hosts = sshFolder + QStringLiteral("/known_hosts");
+    const QString key = sshFolder + QStringLiteral("/id_ed25519");
+    QFile::remove(hosts);
+    QFile::remove(key);
+    return QFile::copy(KnownHosts(), hosts) && QFile::copy(ClientKey(), key)
+        && QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+}

@@ -48,6 +48,11 @@ public:
     // folder of the server's temporary folder.
     QString WorkFolder() const { return workFolder_; }
 
+    // Puts the server's host key (known_hosts) and the client key
+    // (id_ed25519, mode 0600) into an SSH folder, made when missing, for
+    // programs that read their SSH folder; false when a copy failed.
+    bool InstallClientFiles(const QString& sshFolder) const;
+
     // A client for the server, logging in by key.
     std::shared_ptr<TAutoSshClient> NewClient() const;
 

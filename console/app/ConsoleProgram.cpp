@@ -5,6 +5,8 @@
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "console/pages/config/ServerInfoForm.h"
+#include "console/pages/linux/OESOpenFilesPage.h"
+#include "console/pages/linux/OESProcessesPage.h"
 #include "console/pages/nlm/NlmListForm.h"
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetReads.h"
@@ -93,6 +95,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterConfigurationPage();
     RegisterNlmListPage();
     RegisterPerformancePage();
+    RegisterOESProcessesPage();
+    RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();
     RegisterFilePages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });

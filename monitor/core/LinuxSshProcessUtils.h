@@ -9,7 +9,7 @@
 class TLinuxSshProcessUtils {
 public:
     static inline const QString PsCommand
-        = QStringLiteral("ps ahx -o pid,comm,%cpu,%mem,rss,vsize,time,thcount,state,user,group,tty");
+        = QStringLiteral("ps ahx -o pid,comm,%cpu,%mem,rss,vsize,time,thcount,state,user:32,group:32,tty");
     static inline const QString LsofCommand = QStringLiteral("lsof -F cpLftsnTP");
     // top reads its configuration from a folder of the SSH user's own, never
     // from a folder every user of the server may write.

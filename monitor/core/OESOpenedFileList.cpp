@@ -125,9 +125,19 @@ void TOESOpenedFileList::Update(const QString& lsofOutput)
     // the files are the process's, so only its first block counts.
     QSet<qint32> seen;
     bool repeated = false;
+    // A file's block runs from its 'f' line to the next 'f' or 'p' line:
+    // lsof writes the TCP state ('T') after the name.
+    bool pending = false;
+    const auto flush = [&] {
+        if (pending)
+            StoreFile(scratch);
+        pending = false;
+    };
     for (const QString& line : linuxoutput::Lines(lsofOutput)) {
         const QChar field = line.at(0);
         const QString value = line.mid(1).trimmed();
+        if (field == QLatin1Char('p') || field == QLatin1Char('f'))
+            flush();
         if (field == QLatin1Char('p')) {
             const qint32 pid = integerOr(value, -1);
             repeated = pid >= 0 && seen.contains(pid);
@@ -153,6 +163,8 @@ void TOESOpenedFileList::Update(const QString& lsofOutput)
             scratch.SetFileType(QString());
             scratch.SetFileSize(-1);
             scratch.SetFileName(QString());
+            scratch.SetConnectionState(0);
+            scratch.SetProtocol(0);
             inFile = true;
             break;
         case 't':
@@ -173,7 +185,7 @@ void TOESOpenedFileList::Update(const QString& lsofOutput)
             if (!inFile)
                 break;
             scratch.SetFileName(OpenedFileName(value));
-            StoreFile(scratch);
+            pending = true;
             ++fileNumber;
             inFile = false;
             break;
@@ -181,6 +193,7 @@ void TOESOpenedFileList::Update(const QString& lsofOutput)
             break;
         }
     }
+    flush();
     for (int i = Count() - 1; i >= 0; --i) {
         const auto* file = ItemAs<TOESOpenedFileData>(i);
         if (file && file->Generation() != generation_)

@@ -18,7 +18,7 @@ public:
     TOESProcessData* Find(qint32 processId) const;
 
     // Takes the output of "ps ahx -o pid,comm,%cpu,%mem,rss,vsize,time,
-    // thcount,state,user,group,tty" and, when not empty, top's batch output,
+    // thcount,state,user:32,group:32,tty" and, when not empty, top's batch output,
     // whose percentages and page faults win over ps's.
     void Update(const QString& psOutput, const QString& topOutput);
 

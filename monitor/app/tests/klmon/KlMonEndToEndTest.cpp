@@ -113,12 +113,7 @@ TEST_F(KlmonEndToEnd, ALinuxServerIsWatchedOverSsh)
     ASSERT_EQ(nwclient::SimAddServer(QJsonDocument(oes).toJson(QJsonDocument::Compact)), 0);
     // The monitor's SSH folder: the sshd's host key and, for key logins,
     // the test's client key.
-    const QString sshFolder = platform::paths::ensureFolder(platform::paths::sshFolder(), true);
-    QFile::remove(sshFolder + QStringLiteral("/known_hosts"));
-    ASSERT_TRUE(QFile::copy(ssh.KnownHosts(), sshFolder + QStringLiteral("/known_hosts")));
-    QFile::remove(sshFolder + QStringLiteral("/id_ed25519"));
-    ASSERT_TRUE(QFile::copy(ssh.ClientKey(), sshFolder + QStringLiteral("/id_ed25519")));
-    QFile::setPermissions(sshFolder + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(ssh.InstallClientFiles(platform::paths::ensureFolder(platform::paths::sshFolder(), true)));
 
     const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));

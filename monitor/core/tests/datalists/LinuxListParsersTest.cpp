@@ -270,10 +270,11 @@ TEST(LinuxOpenedFileList, LsofFieldsBecomeFiles)
     source.Subscribe(subscriber);
     source.List().Update(QStringLiteral("p42\ncbash\nLroot\nfcwd\ntDIR\nn/root\n"
                                         "f3\ntREG\ns1024\nn/var/log/syslog\n"
-                                        "f4\ntIPv4\nPTCP\nTST=LISTEN\nTQR=0\nn*:22\n"
+                                        "f4\ntIPv4\nPTCP\nn*:22\nTST=LISTEN\nTQR=0\n"
+                                        "f5\ntIPv4\nPUDP\nn*:68\n" // lsof writes the state after the name
                                         "p7\ncsshd\nLroot\nfcwd\ntunknown\nn/proc/7/cwd (readlink: Permission denied)\n"
                                         "p42\ncbash\nLroot\nfcwd\ntDIR\nn/elsewhere\n")); // a thread of 42
-    ASSERT_EQ(source.Count(), 4);
+    ASSERT_EQ(source.Count(), 5);
     const TOESOpenedFileData* cwd = source.List().Find(2752512);
     ASSERT_NE(cwd, nullptr);
     EXPECT_EQ(cwd->ProcessID(), 42);
@@ -292,10 +293,14 @@ TEST(LinuxOpenedFileList, LsofFieldsBecomeFiles)
     ASSERT_NE(socket, nullptr);
     EXPECT_EQ(socket->Protocol(), 0);
     EXPECT_EQ(socket->ConnectionState(), 1);
+    const TOESOpenedFileData* udp = source.List().Find(2752515);
+    ASSERT_NE(udp, nullptr);
+    EXPECT_EQ(udp->Protocol(), 1);
+    EXPECT_EQ(udp->ConnectionState(), 0) << "the state of the socket before is not carried over";
     const TOESOpenedFileData* denied = source.List().Find(7u * 65536);
     ASSERT_NE(denied, nullptr);
     EXPECT_EQ(denied->FileName(), QStringLiteral("<Permission denied>"));
-    EXPECT_EQ(denied->Protocol(), 0); // carried over from the last "P" line, as lsof's output goes
+    EXPECT_EQ(denied->Protocol(), 0); // a file without a "P" line
 
     const std::vector<TPacketVariant> row = valuesOf(subscriber->rows.at(2752512), OpenedFileColumns());
     EXPECT_EQ(row.at(0).ToInt(), 2752512);
