@@ -6,6 +6,7 @@
 #include "console/shell/IntfRegistry.h"
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/KlMonClient.h"
+#include "foundation/ObjDataSet.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "foundation/ServerPort.h"

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 
