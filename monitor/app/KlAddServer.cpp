@@ -226,28 +226,30 @@ void TSelectServerForm::ShowTree(const QString& tree)
     }
 }
 
+QRect TSelectServerForm::TextRect(const QModelIndex& index) const
+{
+    // After the picture, as wide as the text.
+    QStyleOptionViewItem option;
+    option.initFrom(tree_);
+    option.rect = tree_->visualRect(index);
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    if (!option.icon.isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(16, 16);
+    option.font = tree_->font();
+    option.fontMetrics = tree_->fontMetrics();
+    QRect text = tree_->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree_);
+    text.setWidth(tree_->fontMetrics().horizontalAdvance(option.text) + 4);
+    return text;
+}
+
 void TSelectServerForm::ClickAt(const QPoint& pos)
 {
     const QModelIndex index = tree_->indexAt(pos);
-    bool onText = false;
-    if (index.isValid() && index.data(TNWObjectsModel::KindRole).toInt() == ServerKind) {
-        // Where the text is drawn: after the picture, as wide as the text.
-        QStyleOptionViewItem option;
-        option.initFrom(tree_);
-        option.rect = tree_->visualRect(index);
-        option.text = index.data(Qt::DisplayRole).toString();
-        option.icon = index.data(Qt::DecorationRole).value<QIcon>();
-        option.features = QStyleOptionViewItem::HasDisplay;
-        if (!option.icon.isNull())
-            option.features |= QStyleOptionViewItem::HasDecoration;
-        option.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(16, 16);
-        option.font = tree_->font();
-        option.fontMetrics = tree_->fontMetrics();
-        option.showDecorationSelected = true;
-        QRect text = tree_->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree_);
-        text.setWidth(tree_->fontMetrics().horizontalAdvance(option.text) + 4);
-        onText = text.contains(pos);
-    }
+    const bool onText = index.isValid() && index.data(TNWObjectsModel::KindRole).toInt() == ServerKind &&
+                        TextRect(index).contains(pos);
     if (onText) {
         tree_->setCurrentIndex(index);
         selected_ = index.data(Qt::DisplayRole).toString().toUpper();

@@ -64,6 +64,8 @@ public:
     // What a click at pos (tree viewport coordinates) does: selects the
     // server whose text it hits, else clears the selection.
     void ClickAt(const QPoint& pos);
+    // Where a node's text is drawn (viewport coordinates).
+    QRect TextRect(const QModelIndex& index) const;
     void ShowTree(const QString& tree);
     void accept() override;
 

@@ -6,17 +6,10 @@
 #include "console/shell/directory/NWObjectsTree.h"
 #include "monitor/app/KlAddServer.h"
 #include "netware/Connections.h"
-#include "testsupport/SimEnvironment.h"
 
 #include <QLineEdit>
 
 using namespace klmonwin;
-
-namespace {
-
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
-
-} // namespace
 
 TEST(ConnRefBox, ListsTheConnectionsAndChecksTheSelectedOne)
 {
@@ -90,12 +83,12 @@ TEST(SelectServer, TreesOnceUpperCaseAndOnlyAClickOnAServersTextSelects)
     ASSERT_TRUE(server.isValid());
     tree->scrollTo(server);
     QCoreApplication::processEvents();
-    const QRect cell = tree->visualRect(server);
-    const int textWidth = tree->fontMetrics().horizontalAdvance(server.data().toString());
-    picker.ClickAt(QPoint(cell.left() + 16 + 6 + textWidth / 2, cell.center().y()));
+    const QRect textRect = picker.TextRect(server);
+    ASSERT_TRUE(tree->visualRect(server).contains(textRect.center()));
+    picker.ClickAt(textRect.center());
     EXPECT_EQ(picker.ServerName(), server.data().toString().toUpper());
     Shot(picker, QStringLiteral("select-server"));
-    picker.ClickAt(QPoint(cell.left() + 16 + 6 + textWidth + 60, cell.center().y()));
+    picker.ClickAt(QPoint(textRect.right() + 40, textRect.center().y())); // beside the text, same row
     EXPECT_TRUE(picker.ServerName().isEmpty());
     EXPECT_FALSE(tree->currentIndex().isValid());
 

@@ -6,6 +6,7 @@
 #include "console/shell/IntfRegistry.h"
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/KlMonClient.h"
+#include "foundation/MainThreadDispatcher.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
@@ -17,7 +18,6 @@
 #include "monitor/app/KlServersForm.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvKlClient.h"
-#include "testsupport/SimEnvironment.h"
 #include "ui/GridView.h"
 #include "ui/PopupMenuEx.h"
 
@@ -35,8 +35,6 @@
 using namespace klmonwin;
 
 namespace {
-
-[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
 quint16 FreePort()
 {
@@ -87,7 +85,10 @@ void OffMainThread(F work)
         work();
         done = true;
     });
-    testsupport::waitUntil([&] { return done.load(); }, 20000);
+    testsupport::waitUntil([&] {
+        MainThreadDispatcher::RunQueued();
+        return done.load();
+    }, 20000);
     worker.join();
 }
 
@@ -185,6 +186,9 @@ TEST_F(MainWindow, ExitWithAClientThatStaysHidesAtOnceAndStillEnds)
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_EQ(window->ServersForm(), nullptr);
     client.reset();
+    // The local server no longer takes clients: the next tests get a new one.
+    StopLocalServer();
+    ASSERT_TRUE(StartLocalServer());
 }
 
 TEST_F(MainWindow, KlToolsGetsTheServerNameOnlyWithOneServerSelected)
@@ -203,6 +207,7 @@ TEST_F(MainWindow, KlToolsGetsTheServerNameOnlyWithOneServerSelected)
     EXPECT_TRUE(arguments.isEmpty());
 
     // Remote Console for NetWare, SSH Terminal for Linux.
+    oes1->SetIsLinux(true); // as its stored settings say
     Select({fs1});
     window->UpdateCommands();
     EXPECT_TRUE(window->Command(QStringLiteral("acnRemoteConsole"))->isVisible());
@@ -256,20 +261,24 @@ TEST_F(MainWindow, RemoteRequestsShowTheWindowAndOpenAdd)
         return false;
     };
     EXPECT_FALSE(window->isVisible());
-    OffMainThread([] {
-        auto client = CreateMonitorClient();
+    // The client stays connected while its one-way requests travel.
+    std::shared_ptr<IRemoteClientEx> client;
+    std::shared_ptr<TRemoteKlClient> services;
+    OffMainThread([&] {
+        client = CreateMonitorClient();
         ASSERT_TRUE(client && client->Connect());
-        TRemoteKlClient::Create(client, {})->ShowMonitorWindow();
+        services = TRemoteKlClient::Create(client, {});
+        services->ShowMonitorWindow();
     });
     EXPECT_TRUE(testsupport::waitUntil([&] { return window->isVisible(); }, 3000));
     window->hide();
-    OffMainThread([] {
-        auto client = CreateMonitorClient();
-        ASSERT_TRUE(client && client->Connect());
-        TRemoteKlClient::Create(client, {})->ShowAddServer(0, 0);
-    });
+    OffMainThread([&] { services->ShowAddServer(0, 0); });
     EXPECT_TRUE(testsupport::waitUntil([&] { return addShown; }, 3000));
     EXPECT_TRUE(window->isVisible());
+    OffMainThread([&] {
+        services.reset();
+        client.reset();
+    });
 }
 
 TEST_F(MainWindow, AServerAddedThroughTheDialogIsLoggedIn)

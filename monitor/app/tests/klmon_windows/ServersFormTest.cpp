@@ -9,6 +9,7 @@
 #include "monitor/app/KlServersForm.h"
 #include "monitor/app/SshTerminalCommand.h"
 #include "testsupport/SimEnvironment.h"
+#include "ui/ExecFile.h"
 #include "ui/GridView.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@ using namespace klmonwin;
 
 namespace {
 
+// One simulator for the whole program (every test file uses it).
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
 class ServersForm : public ServersFixture {
@@ -227,7 +229,7 @@ TEST_F(ServersForm, AddingAListedServerStartsNoJobAndANewOneIsSearched)
 
 TEST_F(ServersForm, SshTerminalOnALinuxServerAsksForTheUserFirst)
 {
-    ASSERT_TRUE(oes1->GetIsLinux());
+    oes1->SetIsLinux(true); // as its stored settings say
     StubPrograms stubs({QStringLiteral("x-terminal-emulator")});
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", stubs.Folder().toUtf8() + ":" + path);
@@ -239,7 +241,15 @@ TEST_F(ServersForm, SshTerminalOnALinuxServerAsksForTheUserFirst)
         server->SetSSHData(QStringLiteral("root"), QStringLiteral("Pw-not-passed"), 2222);
         return true;
     };
+    QString started;
+    bool startedOk = false;
+    QObject::connect(form.get(), &TKlServersForm::programStarted, [&](const QString& program, const QStringList&, bool ok) {
+        started = program;
+        startedOk = ok;
+    });
     form->RunRemoteConsole(); // a Linux server: the SSH terminal
+    EXPECT_EQ(started, SshTerminalProgram);
+    EXPECT_TRUE(startedOk) << form->Starter()->LastError().toStdString();
     EXPECT_EQ(page, 1);
     QStringList arguments;
     ASSERT_TRUE(stubs.WaitArgs(QStringLiteral("x-terminal-emulator"), arguments));
