@@ -5,6 +5,7 @@
 #include "foundation/Exception.h"
 #include "platform/Paths.h"
 #include "netware/Connections.h"
+#include "monitor/app/GridSelection.h"
 #include "ui/GridView.h"
 #include "ui/StyleRegistry.h"
 
@@ -174,14 +175,7 @@ void TKlDefaultCounterListForm::AddCounter()
     picker_(this, *source_, [this](const QString& path) { data_->Append(path); });
 }
 
-QList<int> TKlDefaultCounterListForm::SelectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
-        if (const QModelIndex source = grid_->SourceIndexOf(index); source.isValid())
-            rows.append(source.row());
-    return rows;
-}
+QList<int> TKlDefaultCounterListForm::SelectedRows() const { return SelectedSourceRows(*grid_); }
 
 void TKlDefaultCounterListForm::UpdateEnabled() { delete_->setEnabled(!SelectedRows().isEmpty()); }
 

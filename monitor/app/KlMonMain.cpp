@@ -10,6 +10,7 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/KlServersForm.h"
+#include "monitor/app/SuitePrograms.h"
 #include "monitor/core/ConfigStorage.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/KlMonServer.h"
@@ -473,10 +474,7 @@ void TKlMonMain::CloseForExit()
 
 bool TKlMonMain::StartProgram(const QString& program, const QStringList& arguments)
 {
-    starter_->CommandLine = QDir(programFolder_).filePath(program);
-    starter_->Parameters = arguments;
-    starter_->Wait = false;
-    const bool ok = starter_->Execute();
+    const bool ok = StartSuiteProgram(*starter_, programFolder_, program, arguments);
     Q_EMIT programStarted(starter_->CommandLine, arguments, ok);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "monitor/core/KlMonitorList.h"
 #include "platform/credentials/KlPassDB.h"
 #include "ui/BusyCursor.h"
+#include "monitor/app/GridSelection.h"
 #include "ui/GridView.h"
 #include "ui/StyleRegistry.h"
 
@@ -125,14 +126,7 @@ void TKlPasswordManagerDialog::SaveLayout()
     }
 }
 
-QList<int> TKlPasswordManagerDialog::SelectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
-        if (const QModelIndex source = grid_->SourceIndexOf(index); source.isValid())
-            rows.append(source.row());
-    return rows;
-}
+QList<int> TKlPasswordManagerDialog::SelectedRows() const { return SelectedSourceRows(*grid_); }
 
 void TKlPasswordManagerDialog::UpdateEnabled()
 {

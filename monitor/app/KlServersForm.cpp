@@ -2,6 +2,7 @@
 
 #include "monitor/app/KlServerRows.h"
 #include "monitor/app/SshTerminalCommand.h"
+#include "monitor/app/SuitePrograms.h"
 #include "foundation/JobServer.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/TimerEvents.h"
@@ -262,25 +263,15 @@ void TKlServersForm::BuildLayout()
     healthList_ = new QListWidget(pane);
     healthList_->setObjectName(QStringLiteral("HealthList"));
     connect(healthList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (!ShowHealthDetails)
-            return;
-        QList<KlMonitorPtr> servers;
-        for (int r = 1; r <= dataSet_->RecordCount(); ++r)
-            if (KlMonitorPtr server = ServerOfRow(r))
-                servers.append(server);
-        ShowHealthDetails(this, servers, item ? item->data(Qt::UserRole + 1).toString() : QString());
+        if (ShowHealthDetails)
+            ShowHealthDetails(this, AllServers(), item ? item->data(Qt::UserRole + 1).toString() : QString());
     });
     paneLayout->addWidget(healthList_);
     auto* details = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(tr("see details...")), pane);
     details->setToolTip(tr("Click to see full health status..."));
     connect(details, &QLabel::linkActivated, this, [this] {
-        if (!ShowHealthDetails)
-            return;
-        QList<KlMonitorPtr> servers;
-        for (int r = 1; r <= dataSet_->RecordCount(); ++r)
-            if (KlMonitorPtr server = ServerOfRow(r))
-                servers.append(server);
-        ShowHealthDetails(this, servers, QString());
+        if (ShowHealthDetails)
+            ShowHealthDetails(this, AllServers(), QString());
     });
     paneLayout->addWidget(details);
     auto* summary = new QLabel(tr("Summary"), pane);
@@ -475,6 +466,15 @@ KlMonitorPtr TKlServersForm::ServerOfRow(int recNo) const
     return list_->GetServerById(dataSet_->FieldValue(recNo, QStringLiteral("Id")).toInt());
 }
 
+QList<KlMonitorPtr> TKlServersForm::AllServers() const
+{
+    QList<KlMonitorPtr> servers;
+    for (int r = 1; r <= dataSet_->RecordCount(); ++r)
+        if (KlMonitorPtr server = ServerOfRow(r))
+            servers.append(server);
+    return servers;
+}
+
 QString TKlServersForm::ServerNameOf(qint32 id) const
 {
     const KlMonitorPtr server = list_ ? list_->GetServerById(id) : nullptr;
@@ -602,11 +602,7 @@ QString TKlServersForm::DisconnectedText() const { return disconnected_->text();
 
 bool TKlServersForm::StartProgram(const QString& program, const QStringList& arguments)
 {
-    // Each start sets its own parameters: nothing of an earlier one stays.
-    starter_->CommandLine = QDir(ProgramFolder).filePath(program);
-    starter_->Parameters = arguments;
-    starter_->Wait = false;
-    const bool ok = starter_->Execute();
+    const bool ok = StartSuiteProgram(*starter_, ProgramFolder, program, arguments);
     Q_EMIT programStarted(starter_->CommandLine, arguments, ok);
     return ok;
 }

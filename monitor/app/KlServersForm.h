@@ -158,6 +158,7 @@ private:
     bool StartProgram(const QString& program, const QStringList& arguments);
     void ConnectJobEnded(TJob& job);
     KlMonitorPtr ServerOfRow(int recNo) const;
+    QList<KlMonitorPtr> AllServers() const;
     QString ServerNameOf(qint32 id) const;
 
     std::shared_ptr<TKlMonitorList> list_;

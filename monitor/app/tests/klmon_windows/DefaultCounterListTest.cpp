@@ -1,6 +1,6 @@
 // The default counter list editor over the real stored list and the real
 // counter catalogue of the program data.
-#include "WindowTestSupport.h"
+#include "monitor/app/tests/WindowTestSupport.h"
 
 #include "console/performance/counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"

@@ -27,27 +27,11 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace klmonwin;
 
 namespace {
-
-quint16 FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Quick tasks as the console would offer them.
 class FakeAdvMenu : public IKlAdvMenu {
@@ -97,7 +81,7 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterMonitorObjectClasses();
-        WriteServerPort(KlMonServerPortKey, FreePort());
+        WriteServerPort(KlMonServerPortKey, monitoringtest::FreePort());
         ASSERT_TRUE(StartLocalServer());
     }
     static void TearDownTestSuite() { StopLocalServer(); }

@@ -1,6 +1,6 @@
 // The password manager's working copy against the real password database
 // of the test's private home, and the dialog as a user drives it.
-#include "WindowTestSupport.h"
+#include "monitor/app/tests/WindowTestSupport.h"
 
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/PasswordDataSrc.h"

@@ -2,7 +2,7 @@
 // The monitor list with servers of the real simulator logged in (fake
 // collectors give their values and health counts), and stub programs that
 // write the arguments they were started with.
-#include "WindowTestSupport.h"
+#include "monitor/app/tests/WindowTestSupport.h"
 
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"

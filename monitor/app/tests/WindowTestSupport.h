@@ -52,11 +52,13 @@ inline void AnswerBox(QMessageBox::StandardButton answer, QString* text = nullpt
     });
 }
 
+#ifdef KAL_SCREENSHOT_DIR
 inline void Shot(QWidget& widget, const QString& name)
 {
     const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
+#endif
 
 } // namespace klmonwin
