@@ -146,6 +146,12 @@ void TGridView::SetFooterFormat(int column, std::function<QString(const QVariant
     footer_->update();
 }
 
+TGridBarDelegate* TGridView::BarDelegate(int column) const
+{
+    const auto it = bars_.find(column);
+    return it == bars_.end() ? nullptr : it->second;
+}
+
 void TGridView::SetBarColumn(int column, double maximum)
 {
     const auto it = bars_.find(column);

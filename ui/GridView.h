@@ -67,6 +67,8 @@ public:
     // Bars for the column's values against maximum; 0 or less removes them.
     void SetBarColumn(int column, double maximum = 100.0);
     double BarMaximum(int column) const;
+    // The column's bar painter (segments and all); null without bars.
+    TGridBarDelegate* BarDelegate(int column) const;
 
     // --- columns
     // Source columns shown, in display order.

@@ -35,7 +35,7 @@ QString TSkinStyle::SubstituteFontName(const QString& family)
 {
     static const char* const windowsNames[] = {"Segoe UI", "Tahoma", "MS Sans Serif", "Default"};
     for (const char* name : windowsNames)
-        if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (family == QLatin1String(name)) // exact: "tahoma" is some other font
             return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     return family;
 }

@@ -37,8 +37,8 @@ public:
 
     // True for a widget inside a window that is not skinned.
     static bool IsUnskinned(const QWidget* widget);
-    // The desktop's font family in place of the Windows font names above;
-    // other names unchanged.
+    // The desktop's font family in place of the Windows font names above
+    // (exact case); other names unchanged.
     static QString SubstituteFontName(const QString& family);
 
 private:

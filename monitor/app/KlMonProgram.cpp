@@ -4,6 +4,9 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
+#include "monitor/app/KlDataModule.h"
+#include "monitor/app/KlMonMain.h"
+#include "monitor/app/MonitorWindowEvents.h"
 #include "monitor/app/NWPassDlg.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlMonitorList.h"
@@ -22,8 +25,6 @@
 #include <QLockFile>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -32,10 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// How long the closing waits for clients to go: 11 x 250 ms.
-constexpr int ClientWaitRounds = 11;
-constexpr int ClientWaitMs = 250;
 
 int signalPipe[2] = {-1, -1};
 
@@ -82,16 +79,9 @@ void InstallLoginDialog()
         });
 }
 
-// The closing steps in order; the event loop has ended.
+// The closing steps after the window's: the services stop in order.
 void CloseMonitor(TKlServerMonitor& monitor)
 {
-    if (const auto server = LocalServer()) {
-        server->NotifyClientsAndStop();
-        for (int i = 0; i < ClientWaitRounds && server->ConnectionCount() > 0; ++i) {
-            MainThreadDispatcher::RunPending(0);
-            QThread::msleep(ClientWaitMs);
-        }
-    }
     UnregisterLinuxDataListProvider();
     monitor.SaveData();
     monitor.Shutdown();
@@ -122,14 +112,11 @@ int RunMonitorProgram(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     const bool hidden = IsEmbeddingStart(QCoreApplication::arguments());
-    Q_UNUSED(hidden); // the window and the tray come with the monitor's windows
 
     platform::NamedEvent ready = platform::NamedEvent::createOrOpen(MonitorSyncEventName);
     ready.reset();
 
-    TRegConfigStorage userStorage;
-    userStorage.SetRootKey(platform::RegRoot::CurrentUser);
-    userStorage.SetKey(QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\"));
+    TKlDataModule dataModule;
 
     if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
         SetTrendClockRate(rate);
@@ -140,14 +127,13 @@ int RunMonitorProgram(int argc, char** argv)
 
     TKlServerMonitor monitor;
     SetServerMonitor(&monitor);
-    monitor.Start(&userStorage);
-    monitor.LoadData();
-    monitor.SetActive(true);
-    RegisterLinuxDataListProvider(MonitoredServerLookup());
-
-    QTimer trendsPath;
-    QObject::connect(&trendsPath, &QTimer::timeout, [&] { monitor.CheckTrendsPath(&userStorage); });
-    trendsPath.start(1000);
+    // The window watches the trends folder option every second.
+    TKlMonMain window(&dataModule.UserConfigStorage, hidden);
+    QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
+                     [&window] { window.ShowMonitorWindow(true); });
+    window.StartMonitoring(&monitor);
+    if (!hidden)
+        window.show();
 
     std::unique_ptr<QSocketNotifier> signals;
     if (signalPipe[0] >= 0) {
@@ -163,7 +149,7 @@ int RunMonitorProgram(int argc, char** argv)
     ready.set();
     const int status = app.exec();
 
-    trendsPath.stop();
+    window.CloseForExit();
     CloseMonitor(monitor);
     SetServerMonitor(nullptr);
     try {

@@ -106,7 +106,7 @@ TEST_F(SkinTest, WindowsFontNamesBecomeTheDesktopFont)
 {
     TCommonSkinManager::SetSkinKind(TCommonSkinManager::skBlue);
     const QString desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    for (const char* name : {"Tahoma", "MS Sans Serif", "Segoe UI", "default"}) {
+    for (const char* name : {"Tahoma", "MS Sans Serif", "Segoe UI", "Default"}) {
         QWidget form;
         QFont font(QString::fromLatin1(name), 11);
         form.setFont(font);
@@ -114,10 +114,13 @@ TEST_F(SkinTest, WindowsFontNamesBecomeTheDesktopFont)
         EXPECT_EQ(form.font().family(), desktop) << name;
         EXPECT_EQ(form.font().pointSize(), 11) << name;
     }
-    QWidget mono;
-    mono.setFont(QFont(QStringLiteral("Courier New"), 9));
-    mono.ensurePolished();
-    EXPECT_EQ(mono.font().family(), QStringLiteral("Courier New"));
+    // Only the exact names: another font, or a name in other case, stays.
+    for (const char* name : {"Courier New", "tahoma", "SEGOE UI", "default"}) {
+        QWidget other;
+        other.setFont(QFont(QString::fromLatin1(name), 9));
+        other.ensurePolished();
+        EXPECT_EQ(other.font().family(), QString::fromLatin1(name)) << name;
+    }
 }
 
 QStyleOptionMenuItem MenuOption(const QString& text)

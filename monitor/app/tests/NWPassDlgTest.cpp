@@ -1,6 +1,7 @@
 // The eDirectory login dialog, driven as a user drives it.
 #include "monitor/app/MonitorWindowEvents.h"
 #include "monitor/app/NWPassDlg.h"
+#include "monitor/app/tests/WindowTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,25 +26,7 @@
 
 namespace {
 
-// Runs action on the event loop once condition holds (the dialog's own
-// loop is running then); a condition that never holds fails the test.
-void When(std::function<bool()> condition, std::function<void()> action)
-{
-    auto* timer = new QTimer;
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, condition, action] {
-        const bool ready = condition();
-        if (!ready && !deadline.hasExpired())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (ready)
-            action();
-        else
-            ADD_FAILURE() << "the awaited window never came";
-    });
-    timer->start(10);
-}
+using klmonwin::When;
 
 void WhenShown(TNWPassDlg& dialog, std::function<void()> action)
 {

@@ -1,0 +1,43 @@
+#pragma once
+// The monitored servers as the server grid shows them: the data set's
+// fields (one per published property of a monitored server) and the view
+// of them with the grid's captions, pictures and empty values.
+#include "console/shell/parts/ImageList.h"
+
+#include <QIdentityProxyModel>
+
+class TObjDataSet;
+
+namespace ServerField {
+enum : int {
+    RecNo, Id, Name, NdsName, NdsTree, IPAddress, State, StringState, Info, LoggedUser, Protocol, ConnType,
+    Requests, Connections, Utilization, HealthProblems, NLMStatusMessage, ConnState, Count
+};
+}
+
+// The eighteen fields in order, with their labels.
+void AddServerFields(TObjDataSet& dataSet);
+// The grid's columns in their display order (fields that are no column,
+// State, left out).
+QList<int> ServerColumnOrder();
+// Picture of a connection state: 0 unknown, 1 error, 2 warning, 3 OK.
+int ConnStatePicture(int connState);
+
+class TKlServerRowsModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    // The picture index a cell shows (ConnState only).
+    static constexpr int PictureRole = Qt::UserRole + 40;
+
+    explicit TKlServerRowsModel(QObject* parent = nullptr);
+
+    // The state pictures: "ServerStateImages" (the images folder may
+    // replace them).
+    const ImageList& StateImages() const { return stateImages_; }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    ImageList stateImages_;
+};

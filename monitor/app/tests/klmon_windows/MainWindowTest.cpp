@@ -1,0 +1,304 @@
+// klmon's main window in this process over the real monitor list, the real
+// local server and a real client on loopback; programs are stubs that
+// write their arguments.
+#include "ServersFixture.h"
+
+#include "console/shell/IntfRegistry.h"
+#include "console/shell/KlAdvMenu.h"
+#include "foundation/KlMonClient.h"
+#include "foundation/MainThreadDispatcher.h"
+#include "foundation/ObjDataSet.h"
+#include "foundation/RemoteClient.h"
+#include "foundation/RemoteKlClient.h"
+#include "foundation/ServerPort.h"
+#include "monitor/app/KlAddServer.h"
+#include "monitor/app/KlDataModule.h"
+#include "monitor/app/KlMonMain.h"
+#include "monitor/app/KlMonProgram.h"
+#include "monitor/app/KlServersForm.h"
+#include "monitor/core/KlMonServer.h"
+#include "monitor/core/SrvKlClient.h"
+#include "ui/GridView.h"
+#include "ui/PopupMenuEx.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <thread>
+
+using namespace klmonwin;
+
+namespace {
+
+// Quick tasks as the console would offer them.
+class FakeAdvMenu : public IKlAdvMenu {
+public:
+    QStringList names;
+    QStringList ran;
+    void GetTaskNames(QStringList& out) override { out = names; }
+    void RunTask(const QString& name) override { ran.append(name); }
+    void Distribute() override {}
+    void EditQuickTasks() override {}
+    void MoreQuickTasks() override {}
+    void ViewTaskLogs() override {}
+    void ManageStoredConfigs(std::uint32_t) override {}
+    void ConfigAnalyzer() override {}
+};
+
+std::shared_ptr<FakeAdvMenu>& AdvMenu()
+{
+    static auto menu = [] {
+        auto made = std::make_shared<FakeAdvMenu>();
+        RegisterIntf(KlAdvMenuName, [made](TIntfRegList&, const QString&, std::shared_ptr<IInterface>& intf) {
+            intf = made;
+        });
+        return made;
+    }();
+    return menu;
+}
+
+// Runs work on a thread of its own while the main thread keeps serving.
+template <class F>
+void OffMainThread(F work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    testsupport::waitUntil([&] {
+        MainThreadDispatcher::RunQueued();
+        return done.load();
+    }, 20000);
+    worker.join();
+}
+
+class MainWindow : public ServersFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterMonitorObjectClasses();
+        WriteServerPort(KlMonServerPortKey, monitoringtest::FreePort());
+        ASSERT_TRUE(StartLocalServer());
+    }
+    static void TearDownTestSuite() { StopLocalServer(); }
+
+    void SetUp() override
+    {
+        ServersFixture::SetUp();
+        AdvMenu()->names.clear();
+        fs1 = Add("FS1");
+        oes1 = Add("OES1");
+        window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, false);
+        window->SetProgramFolder(stubs.Folder());
+        window->CreateServersForm();
+        window->ServersForm()->Tick();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ServersFixture::TearDown();
+    }
+    void Select(const QList<KlMonitorPtr>& servers)
+    {
+        QList<qint32> ids;
+        for (const auto& s : servers)
+            ids.append(s->GetId());
+        window->ServersForm()->SelectIds(ids);
+    }
+
+    TKlDataModule data;
+    StubPrograms stubs{{QStringLiteral("kltools"), QStringLiteral("Trendbook")}};
+    KlMonitorPtr fs1, oes1;
+    std::unique_ptr<TKlMonMain> window;
+};
+
+} // namespace
+
+TEST(KlmonWindowStart, EmbeddingInAnyCaseShowsNoWindowAndTheTrayWhereOneExists)
+{
+    EXPECT_TRUE(IsEmbeddingStart({"klmon", "-eMBEDDING"}));
+    TKlDataModule data;
+    TKlMonMain window(&data.UserConfigStorage, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tovik Kalmora Monitor"));
+    EXPECT_EQ(window.TrayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+    if (window.TrayIcon()) {
+        EXPECT_TRUE(window.TrayIcon()->isVisible());
+        EXPECT_EQ(window.TrayIcon()->toolTip(), QStringLiteral("Tovik Kalmora"));
+    }
+    EXPECT_TRUE(window.TrayMenu()->HasSideBar());
+    EXPECT_EQ(window.TrayMenu()->defaultAction()->text(), QStringLiteral("Kalmora Monitor       "));
+}
+
+TEST_F(MainWindow, CloseOnlyHidesWhileAClientStillGetsValues)
+{
+    window->show();
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->ExitAllowed());
+    // Into the tray, or minimised where there is none.
+    EXPECT_TRUE(!window->isVisible() || window->isMinimized());
+    QStringList names;
+    OffMainThread([&] {
+        auto client = CreateMonitorClient();
+        ASSERT_TRUE(client && client->Connect());
+        auto services = TRemoteKlClient::Create(client, {});
+        services->GetServerNames(names);
+    });
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_TRUE(names.join(QLatin1Char(',')).contains(QStringLiteral("FS1")));
+}
+
+TEST_F(MainWindow, ExitWithAClientThatStaysHidesAtOnceAndStillEnds)
+{
+    auto client = CreateMonitorClient();
+    OffMainThread([&] { ASSERT_TRUE(client && client->Connect()); });
+    window->show();
+    bool hiddenDuringWait = false;
+    bool clientThere = false;
+    QTimer::singleShot(300, [&] {
+        hiddenDuringWait = !window->isVisible();
+        clientThere = LocalServer() && LocalServer()->ConnectionCount() > 0;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->CloseForExit();
+    EXPECT_TRUE(window->ExitAllowed());
+    EXPECT_TRUE(hiddenDuringWait);
+    // While the client stays the wait runs its 11 rounds, and no longer.
+    if (clientThere && LocalServer()->ConnectionCount() > 0)
+        EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(window->ServersForm(), nullptr);
+    client.reset();
+    // The local server no longer takes clients: the next tests get a new one.
+    StopLocalServer();
+    ASSERT_TRUE(StartLocalServer());
+}
+
+TEST_F(MainWindow, KlToolsGetsTheServerNameOnlyWithOneServerSelected)
+{
+    Select({fs1});
+    window->RunKlTools();
+    QStringList arguments;
+    ASSERT_TRUE(stubs.WaitArgs(QStringLiteral("kltools"), arguments));
+    EXPECT_EQ(arguments, QStringList{QStringLiteral("FS1")});
+    Select({fs1, oes1});
+    window->RunKlTools();
+    ASSERT_TRUE(stubs.WaitArgs(QStringLiteral("kltools"), arguments));
+    EXPECT_TRUE(arguments.isEmpty());
+    window->RunTrendbook();
+    ASSERT_TRUE(stubs.WaitArgs(QStringLiteral("Trendbook"), arguments));
+    EXPECT_TRUE(arguments.isEmpty());
+
+    // Remote Console for NetWare, SSH Terminal for Linux.
+    oes1->SetIsLinux(true); // as its stored settings say
+    Select({fs1});
+    window->UpdateCommands();
+    EXPECT_TRUE(window->Command(QStringLiteral("acnRemoteConsole"))->isVisible());
+    EXPECT_FALSE(window->Command(QStringLiteral("acnSshTerminal"))->isVisible());
+    Select({oes1});
+    window->UpdateCommands();
+    EXPECT_FALSE(window->Command(QStringLiteral("acnRemoteConsole"))->isVisible());
+    EXPECT_TRUE(window->Command(QStringLiteral("acnSshTerminal"))->isVisible());
+    window->RefreshStatusBar();
+    EXPECT_EQ(window->StatusText(0), QStringLiteral("Servers: 2"));
+}
+
+TEST_F(MainWindow, NoReporterNoTrayItemAndQuickTasksListTen)
+{
+    QAction* trayReporter = window->findChild<QAction*>(QStringLiteral("trayReporter"));
+    ASSERT_NE(trayReporter, nullptr);
+    EXPECT_FALSE(trayReporter->isVisible());
+    StubPrograms withReporter({QStringLiteral("pgview")});
+    window->SetProgramFolder(withReporter.Folder());
+    EXPECT_TRUE(trayReporter->isVisible());
+
+    ASSERT_NE(window->AdvMenu(), nullptr);
+    for (int count : {11, 10}) {
+        AdvMenu()->names.clear();
+        for (int i = 1; i <= count; ++i)
+            AdvMenu()->names.append(QStringLiteral("Task &%1").arg(i));
+        for (QMenu* menu : {window->QuickTasksMenu(), window->TrayQuickTasksMenu()}) {
+            window->FillQuickTasks(menu);
+            QStringList listed;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(QStringLiteral("Task")))
+                    listed.append(a->text());
+            EXPECT_EQ(listed.size(), 10) << count;
+            EXPECT_EQ(window->Command(QStringLiteral("acnMoreQuickTasks"))->isEnabled(), count > 10);
+            for (QAction* a : menu->actions())
+                EXPECT_NE(a->text(), QStringLiteral("(Tasks)"));
+        }
+    }
+    for (QAction* a : window->QuickTasksMenu()->actions())
+        if (a->text() == QStringLiteral("Task &3"))
+            a->trigger();
+    EXPECT_EQ(AdvMenu()->ran, QStringList{QStringLiteral("Task 3")});
+    Shot(*window, QStringLiteral("main-window"));
+}
+
+TEST_F(MainWindow, RemoteRequestsShowTheWindowAndOpenAdd)
+{
+    bool addShown = false;
+    window->ServersForm()->AddPrompt = [&addShown](QWidget*, TKlServersForm::AddChoice&) {
+        addShown = true;
+        return false;
+    };
+    EXPECT_FALSE(window->isVisible());
+    // The client stays connected while its one-way requests travel.
+    std::shared_ptr<IRemoteClientEx> client;
+    std::shared_ptr<TRemoteKlClient> services;
+    OffMainThread([&] {
+        client = CreateMonitorClient();
+        ASSERT_TRUE(client && client->Connect());
+        services = TRemoteKlClient::Create(client, {});
+        services->ShowMonitorWindow();
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window->isVisible(); }, 3000));
+    window->hide();
+    OffMainThread([&] { services->ShowAddServer(0, 0); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return addShown; }, 3000));
+    EXPECT_TRUE(window->isVisible());
+    OffMainThread([&] {
+        services.reset();
+        client.reset();
+    });
+}
+
+TEST_F(MainWindow, AServerAddedThroughTheDialogIsLoggedIn)
+{
+    list->RemoveServer(fs1->GetId());
+    window->show();
+    TKlServersForm* form = window->ServersForm();
+    form->Tick();
+    QString waitText;
+    WhenModal<TKlAddServer>([](TKlAddServer* dialog) {
+        Shot(*dialog, QStringLiteral("add-server"));
+        dialog->cbxServerName()->setEditText(QStringLiteral("FS1"));
+        dialog->accept();
+    });
+    When([] { return QApplication::activeModalWidget() &&
+                     QApplication::activeModalWidget()->objectName() == QStringLiteral("ConnectingDlg"); },
+         [&waitText] {
+             waitText = QApplication::activeModalWidget()->findChild<QLabel*>(QStringLiteral("lblText"))->text();
+         });
+    form->AddServer();
+    EXPECT_EQ(waitText, QStringLiteral("Searching for server: FS1"));
+    form->Tick();
+    const KlMonitorPtr added = list->FindServer(QStringLiteral("FS1"), 0);
+    ASSERT_NE(added, nullptr);
+    bool found = false;
+    for (int r = 1; r <= form->DataSet()->RecordCount(); ++r)
+        if (form->DataSet()->FieldValue(r, QStringLiteral("Name")).toString() == QStringLiteral("FS1")) {
+            EXPECT_EQ(form->DataSet()->FieldValue(r, QStringLiteral("StringState")).toString(),
+                      QStringLiteral("Logged-in"));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
