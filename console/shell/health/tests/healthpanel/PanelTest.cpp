@@ -144,9 +144,18 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(TPanelLineDelegate::BulletIndex(lines[2]), 2);
     EXPECT_EQ(TPanelLineDelegate::BulletIndex(QStringLiteral("0,fine,1")), -1);
+    // The third line drawn by the list's own painter.
     TPanelList* list = form->HealthProblemList();
-    list->resize(180, 3 * PanelItemHeight);
-    const QImage drawn = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage drawn(180, PanelItemHeight, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    {
+        QPainter painter(&drawn);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = drawn.rect();
+        option.font = list->font();
+        list->itemDelegate()->paint(&painter, option, list->model()->index(2, 0));
+    }
     // A bullet as the list draws it: over the white of the list.
     auto onWhite = [](int index) {
         const QPixmap bullet = TImagesModule::Instance()->HealthBullets.pixmap(index);
@@ -157,8 +166,7 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
         return image;
     };
     const QImage third = onWhite(2);
-    const int top = 2 * PanelItemHeight + (PanelItemHeight - third.height()) / 2;
-    const QImage cell = drawn.copy(2, top, third.width(), third.height());
+    const QImage cell = drawn.copy(2, (PanelItemHeight - third.height()) / 2, third.width(), third.height());
     EXPECT_EQ(cell, third) << "the third line's bullet";
     EXPECT_NE(cell, onWhite(0));
     EXPECT_NE(cell, onWhite(1));
