@@ -614,24 +614,23 @@ bool TMonitorForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMonitorForm::ServerNameClicked()
 {
-    const IKlMonitorPtr monitor = Monitor();
-    if (!monitor)
-        return;
-    if (OnShowProperties)
-        return OnShowProperties(monitor, false);
-    TKlServerPropertiesDlg dialog(this);
-    ShowServerPropertiesDlg(dialog, monitor, false);
+    ShowProperties(false);
 }
 
 void TMonitorForm::LinuxClicked()
+{
+    ShowProperties(true);
+}
+
+void TMonitorForm::ShowProperties(bool sshPage)
 {
     const IKlMonitorPtr monitor = Monitor();
     if (!monitor)
         return;
     if (OnShowProperties)
-        return OnShowProperties(monitor, true);
+        return OnShowProperties(monitor, sshPage);
     TKlServerPropertiesDlg dialog(this);
-    ShowServerPropertiesDlg(dialog, monitor, true);
+    ShowServerPropertiesDlg(dialog, monitor, sshPage);
 }
 
 void TMonitorForm::DateClicked()

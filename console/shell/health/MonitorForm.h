@@ -113,6 +113,7 @@ private:
     void UpdateNlms(IKlMonitor& monitor, bool isLinux);
     void UpdateProcesses(IKlMonitor& monitor, bool isLinux);
     void FitUtilizationGroup();
+    void ShowProperties(bool sshPage);
     void RestoreBarState();
     void SaveBarState();
 

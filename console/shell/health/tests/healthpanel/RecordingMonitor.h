@@ -2,28 +2,25 @@
 // A server's monitor object for the panel's and the dialogs' tests: what
 // it answers is set by the test, every setter call is recorded in order
 // ("SetMonitoring 1"), and portal pages come from the simulator's real
-// portal when one is given.
+// portal when one is given. What it does not set answers the main window
+// tests' defaults.
+#include "console/app/tests/FakeMonitor.h"
 #include "console/performance/counters/HTMLPageImporter.h"
-#include "foundation/KlMonitor.h"
-#include "foundation/SmartArray.h"
 
-#include <QDateTime>
 #include <QMap>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class TRecordingMonitor : public IKlMonitor {
+class TRecordingMonitor : public TFakeMonitor {
 public:
     qint32 id = 1;
     QString name = QStringLiteral("FS1");
     QString address = QStringLiteral("10.0.0.5");
     qint32 connRef = 0;
-    bool isLinux = false;
     bool monitoring = true, healthMonitoring = true, xmlMonitoring = false, noAgent = false;
     qint32 healthTime = 60, statusCheckTime = 30;
-    QString sshUser = QStringLiteral("root"), sshPassword = QStringLiteral("S3cret-pw"), sshPortText;
+    QString sshUser = QStringLiteral("root"), sshPassword = QStringLiteral("S3cret-pw");
     qint32 sshPort = 2222;
     QMap<QString, qint64> counters;
     QStringList nlmUsage;
@@ -37,30 +34,8 @@ public:
 
     qint32 GetId() const override { return id; }
     QString GetName() override { return name; }
-    QString GetNdsName() override { return {}; }
     qint32 GetConnRef() override { return connRef; }
-    QString GetNdsTree() override { return {}; }
     QString GetIPAddress() override { return address; }
-    QString GetLogonUserName() override { return {}; }
-    QString GetLogonPassword() override { return {}; }
-    QString GetPortalURL() override { return {}; }
-    QString GetInfo() override { return {}; }
-    void GetMonitoredCounters(QStringList& list) override { list.clear(); }
-    bool AddMonitoredCounter(const QString&) override { return false; }
-    void ResetDefaultCounters() override {}
-    void RemoveMonitoredCounter(const QString&) override {}
-    void MoveMonitoredCounter(const QString&, qint32) override {}
-    bool GetCounterHistory(const QString&, quint8, std::unique_ptr<TDynSmartArray>& history) override
-    {
-        history.reset();
-        return false;
-    }
-    bool GetCounterLastValue(const QString&, qint64& value) override
-    {
-        value = -1;
-        return false;
-    }
-    void GetCounterSummaries(QStringList& list) override { list.clear(); }
     qint64 GetCounterValue(const QString& path) override { return counters.value(path, -1); }
     bool GetHealthItems(QStringList& list) override
     {
@@ -83,7 +58,6 @@ public:
     qint32 GetStatusCheckTime() override { return statusCheckTime; }
     QDateTime GetConnectedTime() override { return serverTime; }
     bool GetNoAgent() override { return noAgent; }
-    bool GetIsLinux() override { return isLinux; }
     void GetSSHData(QString& user, QString& password, qint32& port) override
     {
         user = sshUser;
@@ -100,11 +74,8 @@ public:
     {
         calls << QStringLiteral("SetSSHData %1 %2 %3").arg(user, password).arg(port);
     }
-    void GetLinuxCounterInstances(const QString&, QStringList& list) override { list.clear(); }
-    qint32 GetConnState() override { return 0; }
     bool IsCollectorReady() override { return collectorReady; }
     QString GetCollectorStatusText() override { return collectorText; }
-    void Touch() override {}
 
 private:
     void Record(const char* what, qint64 value) { calls << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(value); }

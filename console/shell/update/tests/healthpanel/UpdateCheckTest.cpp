@@ -5,6 +5,7 @@
 #include "console/shell/update/CheckUpdateForm.h"
 #include "console/shell/update/UpdateCheck.h"
 #include "platform/Registry.h"
+#include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"
 
 #include <QCheckBox>
@@ -29,19 +30,6 @@ using namespace updatecheck;
 namespace {
 
 const QString Key = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
-
-bool Openssl(const QStringList& args, const QString& folder)
-{
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "openssl " << args.join(' ').toStdString() << ": " << p.readAll().toStdString();
-        return false;
-    }
-    return true;
-}
 
 // Answers every GET with the body set for its path (404 otherwise).
 class TestSite {
@@ -87,23 +75,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new QTemporaryDir;
-        const QString d = folder->path();
-        auto ca = [&](const QString& name) {
-            return Openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
-                            name + ".pem", "-days", "2", "-subj", "/CN=Kalmora " + name},
-                           d);
-        };
-        ASSERT_TRUE(ca("test-ca") && ca("other-ca"));
-        QFile ext(d + "/server.ext");
-        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        ext.close();
-        ASSERT_TRUE(Openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                             "-subj", "/CN=127.0.0.1"},
-                            d));
-        ASSERT_TRUE(Openssl({"x509", "-req", "-in", "server.csr", "-CA", "test-ca.pem", "-CAkey", "test-ca.key",
-                             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
-                            d));
+        ASSERT_TRUE(testsupport::MakeTestCertificates(folder->path()));
     }
     static void TearDownTestSuite() { delete folder; }
 
