@@ -85,6 +85,7 @@ THealthInfoForm::THealthInfoForm(QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setRootIsDecorated(false);
     grid_->header()->setSectionsMovable(false);
+    grid_->SetFooterVisible(false);
     header_->setObjectName(QStringLiteral("HeaderPanel"));
     memo_->setObjectName(QStringLiteral("InfoMemo"));
     memo_->setReadOnly(true);
@@ -136,6 +137,7 @@ void THealthInfoForm::Attach(std::unique_ptr<TNwHealtDataSource> source, bool sh
     grid_->setAlternatingRowColors(true);
 
     source_->Refresh();
+    grid_->header()->resizeSection(Description, 260);
     tabs_->setCurrentIndex(problemsOnly ? ProblemsTab : StatusTab);
     ApplyTabFilter();
 }

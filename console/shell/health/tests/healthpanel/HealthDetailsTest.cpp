@@ -4,6 +4,7 @@
 #include "PanelEnvironment.h"
 #include "console/performance/counters/NWPortalHealthMonitorPageData.h"
 #include "console/shell/health/HealthInfoForm.h"
+#include "console/shell/parts/ImagesModule.h"
 #include "ui/GridView.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ TEST(HealthDetails, SeveralServersShowTheirNamesInTheServerColumn)
     EXPECT_EQ(servers, (QStringList{"FS1", "OES1"}));
 
 #ifdef KAL_SCREENSHOT_DIR
+    if (!TImagesModule::Instance())
+        TImagesModule::Create(32);
     form.ViewTabs()->setCurrentIndex(THealthInfoForm::StatusTab);
     form.resize(720, 420);
     QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
