@@ -12,6 +12,7 @@
 #include "monitor/core/CustomServer.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "monitor/core/RemoteDataListServer.h"
+#include "monitor/core/tests/SshTestLookup.h"
 #include "monitor/core/tests/protocol/ServerTestSupport.h"
 #include "testsupport/SshTestServer.h"
 
@@ -20,25 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ThisMachine : public IMonitoredSshServer {
-public:
-    QString GetIPAddress() override { return SshTestServer::Get().Host(); }
-    void GetSSHData(QString& user, QString& password, qint32& port) override
-    {
-        user = SshTestServer::Get().UserName();
-        password.clear();
-        port = SshTestServer::Get().Port();
-    }
-};
-
-class Lookup : public IMonitoredServerLookup {
-public:
-    MonitoredSshServerPtr GetServerById(qint32 id) override
-    {
-        return id == 7 ? std::make_shared<ThisMachine>() : nullptr;
-    }
-};
 
 class MainWindowOf : public IKLShellExt {
 public:
@@ -58,7 +40,7 @@ private:
 TEST(LinuxProcesses, TheBusiestProcessesOfTheServerAreListed)
 {
     REQUIRE_SSHD();
-    RegisterLinuxDataListProvider(std::make_shared<Lookup>());
+    RegisterLinuxDataListProvider(std::make_shared<TSshTestLookup>(7));
     RegisterRemoteDataListClass();
     testsupport::ServerHolder<TCustomServer> server;
     server.Listen();
