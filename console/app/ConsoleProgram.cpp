@@ -11,9 +11,11 @@
 #include "console/shell/directory/BinderyContext.h"
 #include "console/shell/health/MonitorForm.h"
 #include "console/performance/counters/CounterSourceHooks.h"
+#include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
+#include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/parts/ImagesModule.h"
@@ -91,7 +93,9 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterConnsPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
+    RegisterPerformancePage();
     RegisterLogViewerSubPage();
+    RegisterFilePages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
