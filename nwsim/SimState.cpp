@@ -163,6 +163,7 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
         fail(where + QStringLiteral(": usedMB must be below sizeMB"));
     v.nameSpaces = parseNameSpaces(vo.value(QLatin1String("nameSpaces")), where, major);
     v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
+    v.sizeUnknown = vo.value(QLatin1String("sizeUnknown")).toBool(false);
     for (const char* key : {"files", "trustees", "userLimits", "dirLimits"})
         if (vo.contains(QLatin1String(key)))
             v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
@@ -560,7 +561,8 @@ QJsonObject SimState::serverJson(const Server& s) const
         for (int n : v.nameSpaces)
             nameSpaces << QLatin1String(nameSpaceNames[n]);
         volumes << QJsonObject{{"name", v.name},     {"sizeMB", v.sizeMB},       {"blockKB", v.blockKB},
-                               {"usedMB", v.usedMB}, {"nameSpaces", nameSpaces}, {"mounted", v.mounted}};
+                               {"usedMB", v.usedMB}, {"nameSpaces", nameSpaces}, {"mounted", v.mounted},
+                               {"sizeUnknown", v.sizeUnknown}};
     }
     for (const NcpExtension& e : s.ncpExtensions)
         extensions << QJsonObject{{"name", e.name},

@@ -75,6 +75,7 @@ struct VolumeConfig {
     int usedMB = 0; // space counted as used beyond the volume's files
     QList<int> nameSpaces; // 0 DOS, 1 MAC, 2 NFS, 3 FTAM, 4 LONG, 5 NAFS
     bool mounted = true;
+    bool sizeUnknown = false; // the volume records report a size of 0
     QJsonObject seed;
 };
 

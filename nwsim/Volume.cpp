@@ -375,6 +375,8 @@ nwwire::VolumeInfoRecord Volume::basicInfo()
     r.notYetPurgeableBlocks = std::uint32_t(reserved);
     r.totalDirEntries = totalDirEntries();
     r.availableDirEntries = r.totalDirEntries - std::min(r.totalDirEntries, u.files + u.dirs + u.salvageFiles);
+    if (config().sizeUnknown)
+        r.totalBlocks = r.freeBlocks = 0;
     r.sectorsPerBlock = std::uint8_t(config().blockKB * 2);
     QByteArray oem = platform::codepages::toOem(name()).left(15);
     r.nameLength = std::uint8_t(oem.size());
@@ -405,6 +407,8 @@ nwwire::ExtendedVolumeInfoRecord Volume::extendedInfo(std::uint32_t directoryObj
     r.clustersUsedByDirs = std::uint32_t(dirs);
     r.totalDirEntries = totalDirEntries();
     r.unusedDirEntries = r.totalDirEntries - std::min(r.totalDirEntries, u.files + u.dirs + u.salvageFiles);
+    if (config().sizeUnknown)
+        r.sizeInClusters = r.freeClusters = 0;
     r.directoryObjectId = directoryObjectId;
     r.lastModifiedDateTime = packedNow();
     return r;

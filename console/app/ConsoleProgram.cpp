@@ -11,6 +11,7 @@
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/BinderyContext.h"
+#include "console/shell/health/MonitorForm.h"
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
@@ -128,6 +129,11 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         window.reset();
         TGlobals::Free();
         return 1;
+    }
+    // The "Health Monitor" beside the pages.
+    if (auto plugin = TKlViewPlugin::Instance()) {
+        window->SetHealthPage(new TMonitorForm(plugin, window.get()));
+        window->SetInfoPage(0);
     }
     // The shell's "Change Bindery Context" runs the dialog over the window,
     // its agent installer puts KLAGENT on the server.

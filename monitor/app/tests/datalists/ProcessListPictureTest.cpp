@@ -9,6 +9,7 @@
 #include "monitor/core/CustomServer.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "monitor/core/RemoteDataListServer.h"
+#include "monitor/core/tests/SshTestLookup.h"
 #include "monitor/core/tests/protocol/ServerTestSupport.h"
 #include "testsupport/SshTestServer.h"
 #include "ui/GridView.h"
@@ -21,33 +22,10 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace {
-
-class LocalServer : public IMonitoredSshServer {
-public:
-    QString GetIPAddress() override { return SshTestServer::Get().Host(); }
-    void GetSSHData(QString& user, QString& password, qint32& port) override
-    {
-        user = SshTestServer::Get().UserName();
-        password.clear();
-        port = SshTestServer::Get().Port();
-    }
-};
-
-class Lookup : public IMonitoredServerLookup {
-public:
-    MonitoredSshServerPtr GetServerById(qint32 id) override
-    {
-        return id == 3 ? std::make_shared<LocalServer>() : nullptr;
-    }
-};
-
-} // namespace
-
 TEST(ProcessListPicture, GridShowsTheProcessesOfThisMachine)
 {
     REQUIRE_SSHD();
-    RegisterLinuxDataListProvider(std::make_shared<Lookup>());
+    RegisterLinuxDataListProvider(std::make_shared<TSshTestLookup>(3));
     RegisterRemoteDataListClass();
     testsupport::ServerHolder<TCustomServer> server;
     server.Listen();

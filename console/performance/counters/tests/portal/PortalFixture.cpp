@@ -1,23 +1,12 @@
 #include "PortalFixture.h"
 
+#include "testsupport/TestCertificates.h"
+
 namespace portaltest {
 
 namespace {
 
 PortalEnvironment* environment = nullptr;
-
-bool openssl(const QStringList& args, const QString& folder)
-{
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "openssl " << args.join(' ').toStdString() << ": " << p.readAll().toStdString();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -25,25 +14,10 @@ void PortalEnvironment::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     const QString d = dir.path();
-    auto ca = [&](const QString& name) {
-        return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
-                        name + ".pem", "-days", "2", "-subj", "/CN=Kalmora " + name},
-                       d);
-    };
-    ASSERT_TRUE(ca("test-ca") && ca("other-ca"));
-    QFile ext(file("server.ext"));
-    ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-    ext.close();
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                         "-subj", "/CN=127.0.0.1"},
-                        d));
-    ASSERT_TRUE(openssl({"x509", "-req", "-in", "server.csr", "-CA", "test-ca.pem", "-CAkey", "test-ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
-                        d));
+    ASSERT_TRUE(testsupport::MakeTestCertificates(d));
     // Public keys for pinning: the server's and one that is not.
-    ASSERT_TRUE(openssl({"x509", "-in", "server.pem", "-pubkey", "-noout", "-out", "server.pub"}, d));
-    ASSERT_TRUE(openssl({"x509", "-in", "other-ca.pem", "-pubkey", "-noout", "-out", "other.pub"}, d));
+    ASSERT_TRUE(testsupport::RunOpenssl({"x509", "-in", "server.pem", "-pubkey", "-noout", "-out", "server.pub"}, d));
+    ASSERT_TRUE(testsupport::RunOpenssl({"x509", "-in", "other-ca.pem", "-pubkey", "-noout", "-out", "other.pub"}, d));
     ASSERT_TRUE(sim.start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO), file("data"),
                           {"--reset", "--portal", "--portal-cert", file("server.pem"), "--portal-key",
                            file("server.key")}))

@@ -1,0 +1,136 @@
+#include "console/shell/health/KlServerPropertiesDlg.h"
+
+#include "console/shell/health/ServerPropertiesFrame.h"
+#include "ui/StyleRegistry.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// Eight dots whatever the stored password's length.
+const QString TKlServerPropertiesDlg::PasswordPlaceholder = QStringLiteral("********");
+
+TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
+    : QDialog(parent), pages_(new QTabWidget(this)), monitoringPage_(new QWidget), sshPage_(new QWidget),
+      frame_(new TServerPropertiesFrame(monitoringPage_)), sshName_(new QLineEdit(sshPage_)),
+      sshPassword_(new QLineEdit(sshPage_)), port_(new QSpinBox(sshPage_))
+{
+    setObjectName(QStringLiteral("KlServerPropertiesDlg"));
+    setWindowTitle(tr("Server Properties"));
+    pages_->setObjectName(QStringLiteral("Pages"));
+    monitoringPage_->setObjectName(QStringLiteral("MonitoringPage"));
+    sshPage_->setObjectName(QStringLiteral("SSHPage"));
+    frame_->cbXMLMonitoring()->setText(tr("Advanced Monitoring"));
+    auto* monitoringLayout = new QVBoxLayout(monitoringPage_);
+    monitoringLayout->addWidget(frame_);
+
+    sshName_->setObjectName(QStringLiteral("edSSHName"));
+    sshPassword_->setObjectName(QStringLiteral("edSSHPasswd"));
+    sshPassword_->setEchoMode(QLineEdit::Password);
+    port_->setObjectName(QStringLiteral("edPort"));
+    port_->setRange(1, 65535);
+    port_->setValue(22);
+    auto* note = new QLabel(tr("Kalmora uses SSH connection to execute remote commands on Linux based servers."),
+                            sshPage_);
+    note->setWordWrap(true);
+    auto* sshForm = new QFormLayout;
+    sshForm->addRow(tr("User Name:"), sshName_);
+    sshForm->addRow(tr("Password:"), sshPassword_);
+    sshForm->addRow(tr("Port:"), port_);
+    auto* sshLayout = new QVBoxLayout(sshPage_);
+    sshLayout->addWidget(note);
+    sshLayout->addLayout(sshForm);
+    sshLayout->addStretch(1);
+    // Only what the user types replaces the stored password.
+    connect(sshPassword_, &QLineEdit::textEdited, this, [this] { passwordTyped_ = true; });
+
+    pages_->addTab(monitoringPage_, tr("Monitoring"));
+    pages_->addTab(sshPage_, tr("SSH"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages_);
+    layout->addWidget(buttons);
+
+    QPalette look = palette();
+    look.setColor(QPalette::Window, look.color(QPalette::Button));
+    setPalette(look);
+    ApplyStyle(QStringLiteral("Pages"), pages_);
+}
+
+bool TKlServerPropertiesDlg::HasSSHPage() const
+{
+    return pages_->indexOf(sshPage_) >= 0;
+}
+
+void TKlServerPropertiesDlg::Load(IKlMonitor& monitor)
+{
+    setWindowTitle(tr("Server Monitoring Properties - %1").arg(monitor.GetName()));
+    frame_->cbMonitoring()->setChecked(monitor.GetMonitoring());
+    frame_->cbHealthMonitoring()->setChecked(monitor.GetHealthMonitoring());
+    frame_->edHealthMonitoringTime()->setValue(monitor.GetHealthMonitoringTime());
+    frame_->cbXMLMonitoring()->setChecked(monitor.GetXMLMonitoring());
+    frame_->edNLMMonitoringTime()->setValue(monitor.GetStatusCheckTime());
+    frame_->cbNeverLoadNLM()->setChecked(monitor.GetNoAgent());
+
+    isLinux_ = monitor.GetIsLinux();
+    frame_->cbXMLMonitoring()->setEnabled(!isLinux_);
+    frame_->cbNeverLoadNLM()->setEnabled(!isLinux_);
+    passwordTyped_ = false;
+    storedPassword_.clear();
+    if (isLinux_) {
+        frame_->cbNeverLoadNLM()->setChecked(true);
+        if (!HasSSHPage())
+            pages_->addTab(sshPage_, tr("SSH"));
+        QString user;
+        qint32 port = 22;
+        monitor.GetSSHData(user, storedPassword_, port);
+        sshName_->setText(user);
+        sshPassword_->setText(storedPassword_.isEmpty() ? QString() : PasswordPlaceholder);
+        port_->setValue(port);
+    } else if (HasSSHPage()) {
+        pages_->removeTab(pages_->indexOf(sshPage_));
+    }
+}
+
+void TKlServerPropertiesDlg::Store(IKlMonitor& monitor)
+{
+    monitor.SetMonitoring(frame_->cbMonitoring()->isChecked());
+    monitor.SetHealthMonitoring(frame_->cbHealthMonitoring()->isChecked());
+    monitor.SetHealthMonitoringTime(frame_->edHealthMonitoringTime()->value());
+    monitor.SetXMLMonitoring(frame_->cbXMLMonitoring()->isChecked());
+    monitor.SetStatusCheckTime(frame_->edNLMMonitoringTime()->value());
+    monitor.SetNoAgent(frame_->cbNeverLoadNLM()->isChecked());
+    if (isLinux_)
+        monitor.SetSSHData(sshName_->text(), passwordTyped_ ? sshPassword_->text() : storedPassword_,
+                           port_->value());
+}
+
+bool TKlServerPropertiesDlg::Execute(const IKlMonitorPtr& monitor, int page)
+{
+    if (!monitor)
+        return false;
+    const IKlMonitorPtr held = monitor; // kept for the whole run
+    Load(*held);
+    pages_->setCurrentWidget(page != 0 && HasSSHPage() ? sshPage_ : monitoringPage_);
+    const bool confirmed = exec() == QDialog::Accepted;
+    if (confirmed)
+        Store(*held);
+    storedPassword_.clear();
+    sshPassword_->clear();
+    return confirmed;
+}
+
+bool ShowServerPropertiesDlg(TKlServerPropertiesDlg& dialog, const IKlMonitorPtr& monitor, bool sshPage)
+{
+    return dialog.Execute(monitor, sshPage ? 1 : 0);
+}
