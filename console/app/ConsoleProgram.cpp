@@ -13,6 +13,7 @@
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
+#include "console/pages/connections/OpenFilesPage.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "foundation/DataFolder.h"
@@ -53,6 +54,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // registers for the console is registered here, by name.
     RegisterKlView();
     RegisterConnsPage();
+    RegisterOpenFilesPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
     RegisterLogViewerSubPage();

@@ -112,6 +112,12 @@ void THTMLPageImporter::SetDefaultCAFile(const QString& path)
     defaultCAFile = path;
 }
 
+QString THTMLPageImporter::DefaultCAFile()
+{
+    std::lock_guard<std::mutex> guard(defaultCALock);
+    return defaultCAFile;
+}
+
 bool THTMLPageImporter::MakePageURL(const QString& host, int port, bool secure, const QString& path, QString& url,
                                     QString& error)
 {

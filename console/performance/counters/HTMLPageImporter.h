@@ -52,8 +52,10 @@ public:
     // ("sha256//<base64>;...", or a PEM/DER file); empty: none.
     void SetPinnedPublicKey(const QString& pin) { pinnedKey_ = pin; }
 
-    // Further trusted roots for every importer without its own CA file.
+    // Further trusted roots for every importer without its own CA file
+    // (and for the portal's other clients).
     static void SetDefaultCAFile(const QString& path);
+    static QString DefaultCAFile();
 
     // The URL of path on host: host + path when host is a base URL
     // (contains "://"; port and secure are ignored), else scheme, host and
