@@ -15,6 +15,11 @@
 // same node: a merge keeps the node (and what is expanded below it) and
 // takes the new text and data.
 struct TTreeRow {
+    TTreeRow(QString text_ = {}, int kind_ = 0, QString key_ = {}, QVariant data_ = {})
+        : text(std::move(text_)), kind(kind_), key(std::move(key_)), data(std::move(data_))
+    {
+    }
+
     QString text;
     int kind = 0;
     QString key; // empty: the text

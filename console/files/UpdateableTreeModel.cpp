@@ -196,6 +196,7 @@ void TUpdateableTreeModel::StartRun(const KeyList& keys)
 void TUpdateableTreeModel::StopLoad()
 {
     pending_.reset();
+    dropped_ = run_;
     if (busy_)
         thread_->BreakRun(false);
 }
@@ -208,7 +209,7 @@ void TUpdateableTreeModel::WaitWhileLoading()
 void TUpdateableTreeModel::ApplyChildren(std::uint64_t run, const KeyList& keys, const QStringList& path,
                                          const TTreeChildren& children)
 {
-    if (run != run_)
+    if (run != run_ || run <= dropped_)
         return;
     Node* node = FindByKeys(keys);
     // A node collapsed meanwhile keeps what it had until it is read again.
@@ -241,6 +242,7 @@ void TUpdateableTreeModel::ChildrenLoaded(const QStringList&, const QVariant&) {
 
 void TUpdateableTreeModel::Clear()
 {
+    dropped_ = run_; // what a running load read belongs to the old tree
     beginResetModel();
     root_->children.clear();
     endResetModel();

@@ -119,5 +119,6 @@ private:
     ConnRef connRef_ = 0;
     bool busy_ = false;
     std::uint64_t run_ = 0;
+    std::uint64_t dropped_ = 0; // results of runs up to this one are not merged
     std::optional<QList<std::pair<int, QString>>> pending_;
 };

@@ -101,6 +101,8 @@ TOpenFilesForm::TOpenFilesForm(QWidget* owner, std::shared_ptr<IKLShell> shell,
         url = monitor->GetPortalURL();
         return true;
     };
+    jobs_ = TJobSrv::Create(QStringLiteral("Opened Files Page"));
+    jobs_->SetMaxWorkThreads(1);
     list_ = new TNWConnList(this);
     BuildControls();
     BuildActions();
@@ -510,12 +512,7 @@ void TOpenFilesForm::UpdateFileInfo()
         }
         ticket.Post([this, file, blocks, locks] { ApplyFileInfo(file, blocks, locks); });
     });
-    static std::shared_ptr<TJobSrv> server = [] {
-        auto s = TJobSrv::Create(QStringLiteral("Opened Files Page"));
-        s->SetMaxWorkThreads(1);
-        return s;
-    }();
-    infoJob_->Start(server);
+    infoJob_->Start(jobs_);
 }
 
 void TOpenFilesForm::ApplyFileInfo(const QString& file, qint64 blocks, const QStringList& locks)

@@ -25,6 +25,7 @@ class QTreeView;
 class QTreeWidget;
 class TExportTreeNT;
 class TJob;
+class TJobSrv;
 class TNWConnList;
 class TRadioGroup;
 class TTovikComboBox;
@@ -143,6 +144,7 @@ private:
     QString searchText_;
     TRescanGate gate_;
     std::uint32_t duration_ = 0;
+    std::shared_ptr<TJobSrv> jobs_;
     std::shared_ptr<TJob> infoJob_;
 };
 

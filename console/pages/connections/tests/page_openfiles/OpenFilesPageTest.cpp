@@ -8,13 +8,16 @@
 
 #include "console/pages/connections/OpenFilesMaskDlg.h"
 #include "console/pages/connections/OpenFilesPage.h"
+#include "console/pages/connections/RadioGroup.h"
 #include "console/shell/ConsoleOptions.h"
 #include "foundation/FatalError.h"
 #include "platform/Ticks.h"
 #include "testsupport/TestSupport.h"
 #include "ui/TovikComboBox.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPersistentModelIndex>
@@ -95,8 +98,8 @@ TEST(OpenFilesPage, BothGroupingsOnBothRoadsCountFiles)
         flat.Expand(admin);
         const QStringList users = flat.Texts(admin);
         ASSERT_EQ(users.size(), 2);
-        EXPECT_TRUE(users[0].startsWith("  1: JSMITH")) << users[0].toStdString();
-        EXPECT_TRUE(users[1].startsWith("  2: MKELLER")) << users[1].toStdString();
+        EXPECT_TRUE(users[0].startsWith("  1: jsmith.sales.corp (Read)")) << users[0].toStdString();
+        EXPECT_TRUE(users[1].startsWith("  2: mkeller.it.corp (Read)")) << users[1].toStdString();
 
         Page grouped("FS1", true);
         EXPECT_EQ(grouped.Texts(), (QStringList{"DATA:SALES", "SYS:PUBLIC"}));
@@ -149,7 +152,7 @@ TEST(OpenFilesPage, MergesKeepNodesByKeyAndConnectionsByNumber)
     EXPECT_EQ(page.Texts(), (QStringList{ReportDos, Admin}));
     EXPECT_TRUE(one.isValid());
     EXPECT_EQ(page.Texts(admin).size(), 2);
-    EXPECT_TRUE(page.Texts(admin)[0].startsWith("  1: JSMITH"));
+    EXPECT_TRUE(page.Texts(admin)[0].startsWith("  1: jsmith.sales.corp (Read)"));
     EXPECT_EQ(ConnectionNumberOf("  12: X"), 12);
     EXPECT_EQ(ConnectionNumberOf("??: X"), -1);
     EXPECT_EQ(ConnectionNumberOf("no colon"), -1);
@@ -303,7 +306,7 @@ TEST(OpenFilesPage, UnlockByServerVersionAndOptions)
     fs1.form.UnlockSelected();
     EXPECT_EQ(asked, QStringList{"Choose operation to unlock file " + Admin});
     ASSERT_EQ(fs1.questions.size(), 1);
-    EXPECT_TRUE(fs1.questions[0].startsWith("Do you want to close file \"" + Admin + "\" for connection:\r2: MKELLER"))
+    EXPECT_TRUE(fs1.questions[0].startsWith("Do you want to close file \"" + Admin + "\" for connection:\r2: mkeller.it.corp"))
         << fs1.questions[0].toStdString();
     EXPECT_TRUE(fs1.errors.isEmpty()) << fs1.errors.join('|').toStdString();
     EXPECT_EQ(Holders("FS1", Admin), QList<int>{1});

@@ -7,6 +7,8 @@
 #include "console/pages/connections/PortalCloseFile.h"
 #include "netware/Connections.h"
 #include "netware/OpenFiles.h"
+#include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/NWClient.h"
 
 #include <QList>
 #include <QString>
@@ -29,9 +31,14 @@ inline void SetLockPages(const QString& server, const QString& form, const QStri
         << control.GetLastError().toStdString();
 }
 
+// The workstation's connection to the server, logged in as the demo's
+// admin when it has none yet (the demo attaches it to FS1 only).
 inline ConnRef Server(const QString& name)
 {
-    return FindConnRefByServer(name, true);
+    ConnRef ref = FindConnRefByServer(name, true);
+    if (ref == 0)
+        EXPECT_EQ(nwclient::AttachToServer(name, portaltest::AdminUser, ref), 0);
+    return ref;
 }
 
 // The connections that hold the file, as the server lists them.
@@ -46,6 +53,20 @@ inline QList<int> Holders(const QString& server, const QString& path)
     for (const TaggedString& line : users)
         numbers << ConnectionNumberOf(line.text);
     return numbers;
+}
+
+// Opens path on the workstation's own connection to FS1 (as its
+// redirector would) and gives that connection's number.
+inline int OpenOwn(const QString& path)
+{
+    {
+        ConnHandleScope scope(Server("FS1"));
+        EXPECT_TRUE(scope.isOpen());
+        EXPECT_EQ(nwclient::SimOpenFile(scope.handle(), path, 0x03, 0xFE, 0x01), 0);
+    }
+    const QList<int> holders = Holders("FS1", path);
+    EXPECT_EQ(holders.size(), 1);
+    return holders.value(0, -1);
 }
 
 inline TPortalCloseRequest Request(const QString& file, const QList<int>& connections)

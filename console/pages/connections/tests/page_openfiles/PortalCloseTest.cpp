@@ -57,27 +57,10 @@ TEST(PortalClose, CheckBoxBodyIsOneLinePerValue)
     EXPECT_TRUE(PortalCheckBoxBody("SENTRY\nNUMBER", {"/SYS/A?C_1"}).isEmpty());
 }
 
-TEST(PortalClose, LinksAndFormReleaseTheFileInTheServer)
-{
-    ASSERT_EQ(Holders("FS1", Report), QList<int>{1});
-    ASSERT_EQ(Holders("FS1", Admin), (QList<int>{1, 2}));
-    // Links, for connection 1 only, of a name with blanks.
-    SetLockPages("FS1", "links", "none");
-    QString reason;
-    EXPECT_TRUE(PortalCloseFile(Request(Report, {1}), &reason)) << reason.toStdString();
-    EXPECT_TRUE(Holders("FS1", Report).isEmpty());
-    // The form, for connection 2 of two holders.
-    SetLockPages("FS1", "form", "none");
-    EXPECT_TRUE(PortalCloseFile(Request(Admin, {2}), &reason)) << reason.toStdString();
-    EXPECT_EQ(Holders("FS1", Admin), QList<int>{1});
-    // No list: every holder.
-    SetLockPages("FS1", "links", "none");
-    EXPECT_TRUE(PortalCloseFile(Request(Admin, {}), &reason)) << reason.toStdString();
-    EXPECT_TRUE(Holders("FS1", Admin).isEmpty());
-}
-
 TEST(PortalClose, FailuresGiveFalseWithTheirReason)
 {
+    const QString held = QStringLiteral("SYS:DATA\\HELD.DBF");
+    const int self = OpenOwn(held);
     const struct {
         const char* form;
         const char* lockFault;
@@ -88,19 +71,20 @@ TEST(PortalClose, FailuresGiveFalseWithTheirReason)
         const char* caFile;
         const char* reason;
     } cases[] = {
-        {"links", "none", "none", "SYS:PUBLIC\\NOTOPEN.EXE", {}, nullptr, nullptr, "lists none of the connections"},
-        {"links", "none", "none", "SYS:PUBLIC\\NWADMIN.EXE", {3}, nullptr, nullptr, "lists none of the connections"},
-        {"form", "none", "none", "SYS:PUBLIC\\NWADMIN.EXE", {3}, nullptr, nullptr, "lists none of the connections"},
-        {"links", "none", "empty", "SYS:PUBLIC\\NWADMIN.EXE", {}, nullptr, nullptr, "The lock page is empty"},
-        {"links", "401", "none", "SYS:PUBLIC\\NWADMIN.EXE", {}, nullptr, nullptr, "returned error: 401"},
-        {"links", "none", "none", "SYS:PUBLIC\\NWADMIN.EXE", {}, "wrong", nullptr, "returned error: 401"},
-        {"links", "none", "none", "SYS:PUBLIC\\NWADMIN.EXE", {}, nullptr, "other-ca.pem", "SSL certificate problem"},
-        {"links", "keep", "none", "SYS:PUBLIC\\NWADMIN.EXE", {2}, nullptr, nullptr, "still lists the file as open"},
-        {"form", "keep", "none", "SYS:PUBLIC\\NWADMIN.EXE", {}, nullptr, nullptr, "still lists the file as open"},
-        {"links", "none", "slow", "SYS:PUBLIC\\NWADMIN.EXE", {}, nullptr, nullptr, "timed out"},
+        {"links", "none", "none", "SYS:DATA\\NOTOPEN.DBF", {}, nullptr, nullptr, "lists none of the connections"},
+        {"links", "none", "none", "SYS:DATA\\HELD.DBF", {999}, nullptr, nullptr, "lists none of the connections"},
+        {"form", "none", "none", "SYS:DATA\\HELD.DBF", {999}, nullptr, nullptr, "lists none of the connections"},
+        {"links", "none", "empty", "SYS:DATA\\HELD.DBF", {}, nullptr, nullptr, "The lock page is empty"},
+        {"links", "401", "none", "SYS:DATA\\HELD.DBF", {}, nullptr, nullptr, "returned error: 401"},
+        {"links", "none", "none", "SYS:DATA\\HELD.DBF", {}, "wrong", nullptr, "returned error: 401"},
+        {"links", "none", "none", "SYS:DATA\\HELD.DBF", {}, nullptr, "other-ca.pem", "SSL certificate problem"},
+        {"links", "keep", "none", "SYS:DATA\\HELD.DBF", {self}, nullptr, nullptr, "still lists the file as open"},
+        {"form", "keep", "none", "SYS:DATA\\HELD.DBF", {}, nullptr, nullptr, "still lists the file as open"},
+        {"links", "none", "slow", "SYS:DATA\\HELD.DBF", {}, nullptr, nullptr, "timed out"},
     };
     for (const auto& c : cases) {
         SetLockPages("FS1", c.form, c.lockFault, c.fault);
+        ASSERT_EQ(Holders("FS1", held), QList<int>{self});
         TPortalCloseRequest request = Request(c.file, c.connections);
         if (c.password)
             request.password = c.password;
@@ -110,10 +94,10 @@ TEST(PortalClose, FailuresGiveFalseWithTheirReason)
         QString reason;
         EXPECT_FALSE(PortalCloseFile(request, &reason)) << c.reason;
         EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
-        EXPECT_EQ(Holders("FS1", Admin), (QList<int>{1, 2})) << c.reason;
+        EXPECT_EQ(Holders("FS1", held), QList<int>{self}) << c.reason;
     }
     SetLockPages("FS1", "links", "none");
-    TPortalCloseRequest plain = Request(Admin, {});
+    TPortalCloseRequest plain = Request(held, {});
     plain.portalURL.replace("https:", "http:");
     QString reason;
     EXPECT_FALSE(PortalCloseFile(plain, &reason));
@@ -122,13 +106,39 @@ TEST(PortalClose, FailuresGiveFalseWithTheirReason)
 
 TEST(PortalClose, ALinkToAnotherServerIsNeverFollowed)
 {
+    const QString held = QStringLiteral("SYS:DATA\\LINKED.DBF");
+    const int self = OpenOwn(held);
     QTcpServer recorder;
     ASSERT_TRUE(recorder.listen(QHostAddress::LocalHost));
     SetLockPages("FS1", "links", QStringLiteral("foreign:%1").arg(recorder.serverPort()));
     QString reason;
-    EXPECT_FALSE(PortalCloseFile(Request(Admin, {1}), &reason));
+    EXPECT_FALSE(PortalCloseFile(Request(held, {self}), &reason));
     EXPECT_TRUE(reason.startsWith("The lock page links to another server")) << reason.toStdString();
     // Nothing reached the other listener, so no login either.
     EXPECT_FALSE(recorder.waitForNewConnection(300));
-    EXPECT_EQ(Holders("FS1", Admin), (QList<int>{1, 2}));
+    EXPECT_EQ(Holders("FS1", held), QList<int>{self});
+    SetLockPages("FS1", "links", "none");
+}
+
+TEST(PortalClose, LinksAndFormReleaseTheFileInTheServer)
+{
+    const QString own = QStringLiteral("SYS:DATA\\Budget #3.DBF");
+    const int self = OpenOwn(own);
+    ASSERT_EQ(Holders("FS1", Report), QList<int>{1});
+    ASSERT_EQ(Holders("FS1", Admin), (QList<int>{1, 2}));
+    // Links, for one connection, of names with blanks and "#".
+    SetLockPages("FS1", "links", "none");
+    QString reason;
+    EXPECT_TRUE(PortalCloseFile(Request(own, {self}), &reason)) << reason.toStdString();
+    EXPECT_TRUE(Holders("FS1", own).isEmpty());
+    EXPECT_TRUE(PortalCloseFile(Request(Report, {1}), &reason)) << reason.toStdString();
+    EXPECT_TRUE(Holders("FS1", Report).isEmpty());
+    // The form, for connection 2 of two holders.
+    SetLockPages("FS1", "form", "none");
+    EXPECT_TRUE(PortalCloseFile(Request(Admin, {2}), &reason)) << reason.toStdString();
+    EXPECT_EQ(Holders("FS1", Admin), QList<int>{1});
+    // No list: every holder.
+    SetLockPages("FS1", "links", "none");
+    EXPECT_TRUE(PortalCloseFile(Request(Admin, {}), &reason)) << reason.toStdString();
+    EXPECT_TRUE(Holders("FS1", Admin).isEmpty());
 }
