@@ -2,8 +2,6 @@
 
 #include "console/performance/counters/HTMLPageImporter.h"
 
-#include <QFileInfo>
-
 #include <curl/curl.h>
 
 #include <mutex>
@@ -86,8 +84,6 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
         return false;
     }
     const QByteArray url = address.toUtf8();
-    QString caFile = caFile_.isEmpty() ? THTMLPageImporter::DefaultCAFile() : caFile_;
-    const QByteArray caBytes = caFile.toLocal8Bit(), pinBytes = pinnedKey_.toUtf8();
     QByteArray body;
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
@@ -104,12 +100,7 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeout_ > 0 ? timeout_ : DefaultTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caBytes.constData());
-    if (!caFile.isEmpty() && QFileInfo(QStringLiteral("/etc/ssl/certs")).isDir())
-        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs"); // the system's roots stay trusted
-    curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, pinnedKey_.isEmpty() ? nullptr : pinBytes.constData());
+    THTMLPageImporter::ApplyCertificateChecks(c, caFile_, pinnedKey_);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);

@@ -303,18 +303,6 @@ QAction* TOpenFilesForm::Action(const char* name) const
     return findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
 }
 
-QString TOpenFilesForm::ServerName()
-{
-    auto connection = GetConnection();
-    return connection ? connection->GetServerName() : QString();
-}
-
-std::uint32_t TOpenFilesForm::ConnRefValue()
-{
-    auto connection = GetConnection();
-    return connection ? std::uint32_t(connection->GetConnRef()) : 0;
-}
-
 // --- settings ------------------------------------------------------------------
 
 void TOpenFilesForm::RestoreSettings()

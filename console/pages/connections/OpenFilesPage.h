@@ -118,8 +118,6 @@ private:
     void UpdateFileInfo();
     void ApplyFileInfo(const QString& file, qint64 blocks, const QStringList& locks);
     void ShowDetailsPane(bool on);
-    QString ServerName();
-    std::uint32_t ConnRefValue();
 
     TNWConnList* list_ = nullptr;
     QTreeView* tree_ = nullptr;

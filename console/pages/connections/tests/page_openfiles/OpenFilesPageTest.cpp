@@ -10,6 +10,9 @@
 #include "console/pages/connections/OpenFilesPage.h"
 #include "console/pages/connections/RadioGroup.h"
 #include "console/shell/ConsoleOptions.h"
+#include "console/shell/SendMsgBox.h"
+#include "netware/ServerOperations.h"
+#include "platform/nwclient/ConnectionServices.h"
 #include "foundation/FatalError.h"
 #include "platform/Ticks.h"
 #include "testsupport/TestSupport.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QTreeView>
@@ -346,4 +350,52 @@ TEST(OpenFilesPage, AConnectionWithoutANumberIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(page.errors, QStringList{"Unable to read the connection number of \"??: SOMEONE [R] Share\""});
     EXPECT_EQ(Holders("FS1", Admin), (QList<int>{1, 2}));
     TConsoleOptions::Instance().Values().clearConnLockingFile = false;
+}
+
+TEST(OpenFilesPage, MessagesGoToTheFullPathOfAGroupedFile)
+{
+    Page page("FS1", true);
+    const QModelIndex dir = page.Node("SYS:PUBLIC");
+    page.Expand(dir);
+    page.form.Tree()->setCurrentIndex(page.Node("NWADMIN.EXE", dir));
+    QString prompt;
+    SetSendMsgBoxRunner([&](TSendMsgBox& box) {
+        prompt = box.CommentText()->text();
+        box.MsgText()->setEditText("Please close NWADMIN");
+        return int(QDialog::Accepted);
+    });
+    page.form.SendMessageToSelected();
+    SetSendMsgBoxRunner({});
+    EXPECT_EQ(prompt, "All connections locking file:\r" + Admin);
+    for (int number : {1, 2}) {
+        QStringList inbox;
+        ASSERT_EQ(nwclient::SimReadInbox("FS1", number, inbox), 0);
+        ASSERT_EQ(inbox.size(), 1) << number;
+        EXPECT_TRUE(inbox[0].endsWith("Please close NWADMIN")) << inbox[0].toStdString();
+    }
+}
+
+TEST(OpenFilesPage, ClosingLoadsThePortalModuleFirst)
+{
+    TOptionValues& options = TConsoleOptions::Instance().Values();
+    options.clearConnLockingFile = false;
+    options.closeFileForConns = true;
+    options.askForCloseFileOp = false;
+    const ConnRef fs1 = Server("FS1");
+    ASSERT_EQ(UnloadNLM(fs1, "PORTAL.NLM"), 0);
+    ASSERT_FALSE(IsNLMLoaded(fs1, "PORTAL.NLM"));
+    Page page("FS1");
+    page.form.Tree()->setCurrentIndex(page.Node(ReportDos));
+    page.form.UnlockSelected();
+    ASSERT_EQ(page.questions.size(), 2);
+    EXPECT_EQ(page.questions[1], "In order to close selected file NLM execution Novell PORTAL.NLM must bee loaded.\r"
+                                 "Do you want to load PORTAL.NLM?");
+    EXPECT_TRUE(IsNLMLoaded(fs1, "PORTAL.NLM"));
+    EXPECT_TRUE(page.errors.isEmpty()) << page.errors.join('|').toStdString();
+    EXPECT_TRUE(Holders("FS1", Report).isEmpty());
+    page.WaitLoaded();
+    EXPECT_EQ(page.Texts(), QStringList{Admin});
+    EXPECT_EQ(page.form.HeaderLabel()->text(), " Opened files (1)");
+    options.closeFileForConns = false;
+    options.askForCloseFileOp = true;
 }
