@@ -50,9 +50,9 @@ enum TSshTool : int {
 // installs the host-key question there).
 struct TSshDefaults {
     THostKeyHandler OnHostKey;
-    QString KnownHostsFile;       // empty: ~/.ssh/known_hosts
+    QString KnownHostsFile;       // empty: ~/.ssh/known_hosts ($KALMORA_HOME/.ssh when set)
     QString GlobalKnownHostsFile; // empty: /etc/ssh/ssh_known_hosts
-    QString PrivateKeyFile;       // empty: the agent and the default keys
+    QString PrivateKeyFile;       // empty: the agent and the default keys of that folder
 };
 void SetSshDefaults(const TSshDefaults& defaults);
 TSshDefaults SshDefaults();

@@ -1,5 +1,9 @@
 #include "foundation/SshChannel.h"
 
+#include "platform/Paths.h"
+
+#include <QFile>
+
 #include <QElapsedTimer>
 
 #include <libssh/libssh.h>
@@ -93,6 +97,11 @@ bool TSshChannel::Open(const TSshLogin& login, TSshFailure& failure)
         && ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) == SSH_OK;
     if (optionsSet && !user.isEmpty())
         optionsSet = ssh_options_set(ssh, SSH_OPTIONS_USER, user.constData()) == SSH_OK;
+    // A private home keeps its own known hosts and keys, as it keeps
+    // everything else.
+    const QByteArray sshFolder = QFile::encodeName(platform::paths::sshFolder());
+    if (optionsSet && !sshFolder.isEmpty())
+        optionsSet = ssh_options_set(ssh, SSH_OPTIONS_SSH_DIR, sshFolder.constData()) == SSH_OK;
     if (optionsSet && !login.KnownHostsFile.isEmpty())
         optionsSet
             = ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, login.KnownHostsFile.toLocal8Bit().constData()) == SSH_OK;

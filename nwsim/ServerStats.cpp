@@ -57,7 +57,9 @@ std::uint32_t uptimeSeconds(const LoadProfile& p)
 QByteArray statisticsRecord(const Server& server, const LoadProfile& p)
 {
     QByteArray r(RecordSize, '\0');
-    int load = loadPercent(p);
+    // A Linux server's NCP service runs no NetWare processes: its
+    // statistics show no load of their own.
+    const int load = server.oes ? 0 : loadPercent(p);
     const ServerTraffic& t = server.connSettings.traffic;
     // Dirty cache buffers: one per file open for writing, as if each had
     // unwritten data.

@@ -54,6 +54,12 @@ QString dataFolder()
     return home.isEmpty() ? machineDataFolder() + QStringLiteral("/Kalmora") : home;
 }
 
+QString sshFolder()
+{
+    const QString home = homeOverride();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.ssh");
+}
+
 QString machineDataFolder()
 {
     const QString home = homeOverride();

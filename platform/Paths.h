@@ -26,6 +26,9 @@ QString logFolder();
 // Private run-time files (named events, sockets), mode 0700:
 // $KALMORA_HOME/run or $XDG_RUNTIME_DIR/Tovik (else /tmp/Tovik-<uid>).
 QString runtimeFolder();
+// The SSH client's folder (known hosts, default keys): $KALMORA_HOME/.ssh,
+// empty when the user's own ~/.ssh applies.
+QString sshFolder();
 
 // Creates the folder (and its parents) when missing; returns the path.
 // Throws std::runtime_error when it cannot be created.

@@ -7,14 +7,20 @@
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/StatsClient.h"
+#include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 
@@ -91,4 +97,48 @@ TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
     QStringList names;
     services->GetServerNames(names);
     EXPECT_EQ(names, QStringList{QStringLiteral("%1=FS1").arg(0 + 1)});
+}
+
+// A Linux/OES server of the tree whose SSH face is the private sshd: the
+// monitor finds it Linux by its NCP face and collects its counters over SSH
+// with the login it was given, trusting the host keys of its own home.
+TEST_F(KlmonEndToEnd, ALinuxServerIsWatchedOverSsh)
+{
+    REQUIRE_SSHD();
+    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    SshTestServer& ssh = SshTestServer::Get();
+    const QJsonObject oes{{"name", "OES2"},          {"tree", QLatin1String(Tree)}, {"version", "6.50"},
+                          {"oes", true},             {"address", ssh.Host()},       {"directoryName", "OES2.corp"},
+                          {"operators", QJsonArray{"admin.corp"}}};
+    ASSERT_EQ(nwclient::SimAddServer(QJsonDocument(oes).toJson(QJsonDocument::Compact)), 0);
+    // The monitor's SSH folder: the sshd's host key and, for key logins,
+    // the test's client key.
+    const QString sshFolder = platform::paths::ensureFolder(platform::paths::sshFolder(), true);
+    QFile::remove(sshFolder + QStringLiteral("/known_hosts"));
+    ASSERT_TRUE(QFile::copy(ssh.KnownHosts(), sshFolder + QStringLiteral("/known_hosts")));
+    QFile::remove(sshFolder + QStringLiteral("/id_ed25519"));
+    ASSERT_TRUE(QFile::copy(ssh.ClientKey(), sshFolder + QStringLiteral("/id_ed25519")));
+    QFile::setPermissions(sshFolder + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
+    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
+    ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
+                                         QStringLiteral("Kalmora-Admin1")));
+    IKlMonitorPtr oes2;
+    ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("OES2"), oes2, true));
+    EXPECT_EQ(oes2->GetState(), 3) << "Logged-in";
+    EXPECT_TRUE(oes2->GetIsLinux());
+    oes2->SetSSHData(ssh.UserName(), ssh.Password(), ssh.Port());
+
+    const QString counter = QStringLiteral("OES.Memory|% Used");
+    EXPECT_TRUE(oes2->AddMonitoredCounter(counter));
+    qint64 value = -1;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            value = oes2->GetCounterValue(counter);
+            return value >= 0;
+        },
+        30000))
+        << "no value collected: " << value;
+    EXPECT_LE(value, 100);
 }
