@@ -382,6 +382,9 @@ TEST(OpenFilesPage, ClosingLoadsThePortalModuleFirst)
     options.closeFileForConns = true;
     options.askForCloseFileOp = false;
     const ConnRef fs1 = Server("FS1");
+    // The modules that need the portal go first.
+    for (const char* needsPortal : {"NIRMAN.NLM", "TCPSTATS.NLM", "SVCCOST.NLM", "NDSIMON.NLM"})
+        UnloadNLM(fs1, QLatin1String(needsPortal));
     ASSERT_EQ(UnloadNLM(fs1, "PORTAL.NLM"), 0);
     ASSERT_FALSE(IsNLMLoaded(fs1, "PORTAL.NLM"));
     Page page("FS1");
