@@ -76,14 +76,24 @@ void GetConnectionList(QList<TConnListObj>& list, bool authenticatedOnly)
 
 ConnRef FindConnRefByServer(const QString& serverName, bool authenticatedOnly)
 {
-    ConnRef found = 0;
-    scanConnections(authenticatedOnly, [&](const ConnInfoRecord& r) {
-        if (QString::fromLatin1(r.serverName).compare(serverName, Qt::CaseInsensitive) != 0)
-            return true;
-        found = r.connRef;
-        return false;
-    });
-    return found;
+    // Only the name of each connection is read, the rest of the record of
+    // the one that matches: a monitor of many servers looks its connections
+    // up often, and every item is a request of the client library.
+    std::uint32_t iterator = 0;
+    ConnRef ref = 0;
+    while (ScanConnRefs(iterator, ref) == 0) {
+        char name[49] = {};
+        if (GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name) != 0 ||
+            QString::fromLatin1(name).compare(serverName, Qt::CaseInsensitive) != 0)
+            continue;
+        ConnInfoRecord record{};
+        if (ReadConnInfoRecord(ref, 1, record) != 0)
+            continue;
+        if (authenticatedOnly && record.authenticationState == 0)
+            continue;
+        return record.connRef;
+    }
+    return 0;
 }
 
 bool IsConnRefValid(ConnRef ref)

@@ -63,10 +63,10 @@ private:
 // (compared ignoring case). An empty or unknown name leaves value as it
 // is. paramName empty: the property's own name is the parameter's.
 template <class E>
-using TEnumNames = std::initializer_list<std::pair<const char*, E>>;
+using TXmlEnumNames = std::initializer_list<std::pair<const char*, E>>;
 
 template <class E>
-void SetEnumPropFromParam(const TParamList& params, E& value, const QString& propName, TEnumNames<E> names,
+void SetEnumPropFromParam(const TParamList& params, E& value, const QString& propName, TXmlEnumNames<E> names,
                           const QString& paramName = {})
 {
     const QString text = params.GetValue(paramName.isEmpty() ? propName : paramName);

@@ -53,6 +53,14 @@ TGridGroupModel::~TGridGroupModel()
         disconnect(connection);
 }
 
+void TGridGroupModel::SetColumnComparator(int column, Comparator compare)
+{
+    if (compare)
+        comparators_[column] = std::move(compare);
+    else
+        comparators_.erase(column);
+}
+
 int TGridGroupModel::CompareValues(const QVariant& a, const QVariant& b)
 {
     return CompareVariants(a, b, Qt::CaseSensitive);
@@ -168,8 +176,10 @@ void TGridGroupModel::Rebuild()
         for (int r = 0; r < rows; ++r)
             keys[size_t(r)] = SourceValue(r, sortColumn_);
         const bool descending = sortOrder_ == Qt::DescendingOrder;
+        const auto own = comparators_.find(sortColumn_);
+        const Comparator compare = own != comparators_.end() ? own->second : Comparator(CompareValues);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = CompareValues(keys[size_t(a)], keys[size_t(b)]);
+            const int c = compare(keys[size_t(a)], keys[size_t(b)]);
             return descending ? c > 0 : c < 0;
         });
     }

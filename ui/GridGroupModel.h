@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -96,6 +97,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // A column that sorts by its own comparison (negative, 0, positive);
+    // an empty one restores CompareValues.
+    using Comparator = std::function<int(const QVariant& a, const QVariant& b)>;
+    void SetColumnComparator(int column, Comparator compare);
+
     // Orders values as the proxy sorts them: nulls first, numbers by value,
     // texts ignoring case, other values of one type by Qt's comparison.
     static int CompareValues(const QVariant& a, const QVariant& b);
@@ -152,6 +158,7 @@ private:
     QPointer<QAbstractItemModel> source_;
     std::vector<QMetaObject::Connection> connections_;
     QList<int> groupColumns_;
+    std::map<int, Comparator> comparators_;
     std::map<int, TSummaryKind> summaryKinds_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -106,7 +106,12 @@ QList<TZipEntry> ListZipEntries(const QString& archivePath)
         zip_stat_t stat;
         if (api.statIndex(archive.Get(), zip_uint64_t(i), 0, &stat) != 0)
             archive.Fail(QStringLiteral("Cannot read the zip file"));
-        entries.append({QString::fromUtf8(stat.name), qint64(stat.size)});
+        TZipEntry entry{QString::fromUtf8(stat.name), qint64(stat.size)};
+        if (stat.valid & ZIP_STAT_COMP_SIZE)
+            entry.CompressedSize = qint64(stat.comp_size);
+        if (stat.valid & ZIP_STAT_MTIME)
+            entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(stat.mtime));
+        entries.append(entry);
     }
     return entries;
 }

@@ -6,6 +6,7 @@
 #include "foundation/Exception.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ public:
 struct TZipEntry {
     QString Name;
     qint64 Size = 0;
+    qint64 CompressedSize = 0;
+    QDateTime Modified; // invalid when the archive does not say
 };
 
 // A new archive (an existing one is replaced; libzip writes a temporary

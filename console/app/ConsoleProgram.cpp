@@ -10,12 +10,22 @@
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/BinderyContext.h"
 #include "console/performance/counters/CounterSourceHooks.h"
+#include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/OpenFilesPage.h"
+#include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
+#include "console/shell/parts/ImagesModule.h"
+#include "console/shell/selection/AgentInstaller.h"
+#include "console/shell/selection/InstallNLMForm.h"
+#include "console/shell/selection/NoConnsForm.h"
+#include "console/shell/selection/SelConnsForm.h"
+#include "console/shell/selection/ServerComboBox.h"
+#include "netware/NetWareServerFiles.h"
+#include "netware/ServerFiles.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/Exception.h"
@@ -39,6 +49,33 @@ void ShowFailure(const std::exception& e, const TConsoleCommandLine& commandLine
                    ProgramTitle, MessageBoxKind::Error);
 }
 
+// The pages of the server selection: the no-connection page (or, with
+// "?", the start page) for page 0 and the agent install page.
+void InstallSelectionPages(TKLMainForm& window)
+{
+    window.UseServerSelection();
+    // The forms wait hidden until the window shows them in its page area.
+    auto* install = new TInstallNLMForm(ShellGlobal(), &window);
+    install->hide();
+    window.SetInstallForm(install);
+    if (window.CommandLine().serverSelection) {
+        auto* start = new TSelConnsForm(ShellGlobal(), &window);
+        start->hide();
+        window.SetNoConnectionForm(start);
+        return;
+    }
+    auto* noConnections = new TNoConnsForm(&window);
+    noConnections->hide();
+    noConnections->OnSelect = [&window](TNoConnsForm& form) {
+        const QString server = form.GetSelectedServer();
+        if (server.isEmpty())
+            return;
+        window.ServerCombo()->setEditText(server);
+        window.ConnectToChange();
+    };
+    window.SetNoConnectionForm(noConnections);
+}
+
 } // namespace
 
 int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& options)
@@ -57,10 +94,17 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterOpenFilesPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
+    RegisterPerformancePage();
     RegisterLogViewerSubPage();
+    RegisterFilePages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
+    if (!TImagesModule::Instance())
+        TImagesModule::Create();
+    // The NLM manager reaches the servers' files through the client library.
+    if (!ServerFiles())
+        SetServerFiles(std::make_shared<TNetWareServerFiles>());
     TCommonSkinManager::SetSkinKind(0);
     TConsoleOptions::Instance().LoadSettings();
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
@@ -83,10 +127,14 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         TGlobals::Free();
         return 1;
     }
-    // The shell's "Change Bindery Context" runs the dialog over the window.
-    if (auto plugin = TKlViewPlugin::Instance())
+    // The shell's "Change Bindery Context" runs the dialog over the window,
+    // its agent installer puts KLAGENT on the server.
+    if (auto plugin = TKlViewPlugin::Instance()) {
         plugin->SetBinderyContextDialog(
             [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
+        plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });
+    }
+    InstallSelectionPages(*window);
     try {
         window->StartUp();
     } catch (const Exception& e) {

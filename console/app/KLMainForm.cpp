@@ -69,6 +69,7 @@ TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& an
     BuildLayout();
     BuildBars();
     BuildStatusBar();
+    BuildSelectionActions();
     // Requesters and the access layer's brackets count network activity.
     connect(&NetworkActivity::instance(), &NetworkActivity::activity, this,
             [this](int value) { SetActivity(value != 0); });
@@ -189,6 +190,10 @@ void TKLMainForm::showEvent(QShowEvent* event)
 
 bool TKLMainForm::event(QEvent* event)
 {
+    if (event->type() == QEvent::Type(ConnectToComboTextEvent)) {
+        ConnectToServer(ServerComboText(), QString());
+        return true;
+    }
     if (event->type() == QEvent::WindowActivate && shown_ && !showFailed_)
         FormActivate();
     if (event->type() == QEvent::ApplicationPaletteChange && !closing_) {
@@ -210,9 +215,8 @@ void TKLMainForm::FormShow()
         }
         UpdateStatusBar(-1, -1, -1);
         ShowPage(2); // "Connections" of the Go menu
-        // "?" puts the server selection where page 0 would be; both come
-        // with their own parts.
-        ShowPage(commandLine_.serverSelection ? -1 : NoServerPage);
+        // With "?" the program gives the start page as the form of page 0.
+        ShowPage(NoServerPage);
         statusBar()->clearMessage();
     } catch (const std::exception& e) {
         showFailed_ = true;
@@ -372,14 +376,6 @@ void TKLMainForm::WaitForThreads()
             thread->Abandon();
 }
 
-void TKLMainForm::ConnectToServer(const QString& name, const QString&)
-{
-    // The connect job comes with the server selection's part.
-    DebugOutput(QStringLiteral("Connect to server requested: %1").arg(name));
-}
-
-void TKLMainForm::CheckServer(bool) {}
-void TKLMainForm::RefreshServer() {}
 bool TKLMainForm::IsLinuxServer() const { return monitor_ && monitor_->GetIsLinux(); }
 
 bool TKLMainForm::GetLogonTexts(QString& userName, QString& password) const

@@ -25,6 +25,12 @@ class IKLConnection;
 class IKlView;
 class IRemoteObject;
 class TAnimations;
+class TConnectingDlg;
+class TInstallNLMForm;
+class TJob;
+class TMultiConnectDlg;
+class TServerComboBox;
+class QToolButton;
 class TBasePage;
 class TIntfPluginMgr;
 class TIntfRegList;
@@ -49,6 +55,8 @@ public:
     static const char* const Title; // "Tovik Kalmora Tools"
     // The page shown while no server is selected.
     static constexpr int NoServerPage = 0;
+    // Posted to connect to the server combo's text.
+    static constexpr int ConnectToComboTextEvent = 1125 + 1000;
 
     TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations);
     // FormDestroy: the plug-in, the manager, the registry, the page cache.
@@ -86,8 +94,52 @@ public:
     // The connection object every page works on.
     std::shared_ptr<IKLConnection> Connection() const { return connection_; }
     void UseConnection(std::shared_ptr<IKLConnection> connection) { connection_ = std::move(connection); }
-    // The monitor object of the current server (the server selection sets it).
-    void SetCurrentMonitor(std::shared_ptr<IKlMonitor> monitor) { monitor_ = std::move(monitor); }
+    // --- server selection (KLMainFormSelect.cpp) ---
+    // Selects a server by name or address: the monitor's object of it, or
+    // a background search under the "Please Wait..." box.
+    void ConnectToServer(const QString& name, const QString& tree);
+    // Makes a monitor object the current server (null: none).
+    void SetCurrentMonitor(std::shared_ptr<IKlMonitor> monitor);
+    // Makes a connection reference current (0: no server).
+    void SelectConnection(int connRef);
+    // Re-evaluates everything that depends on the current connection.
+    void ServerChanged();
+    // The server commands' visibility by the monitor's state and kind.
+    void UpdateServerMenus();
+    // Every item directly in a bar; the file menu, the monitor item, the
+    // server combo and "Select NDS Tree" stay enabled.
+    void SetMenusEnabled(bool enabled);
+    // The tick's check that the window still follows the current server.
+    void UpdateConnectionReference();
+    // The status bar's context button (empty: the connection's context).
+    void UpdateContextButton(const QString& context);
+    // "Change NDS Context": the context dialog for the connection.
+    void ChangeNDSContext();
+    // The eDirectory drop-down for the tree, under the server combo.
+    void ShowMultiConnect(const QString& tree);
+    // The tree names of the "Select NDS Tree" menu.
+    void FillTreeList();
+    // The server combo's list, refreshed when it opens.
+    void ConnectToDropDown();
+    // A text committed in the server combo (or picked elsewhere).
+    void ConnectToChange();
+    // Installs the selection's hooks: the server check of shell event 0 and
+    // the tick's connection check (the program does; tests may).
+    void UseServerSelection();
+    void SetInstallForm(TInstallNLMForm* form);
+    bool Selecting() const { return selecting_; }
+    bool OfferAgent() const { return offerAgent_; }
+    bool ConnectJobRunning() const;
+    TServerComboBox* ServerCombo() const { return connectTo_; }
+    TMultiConnectDlg* MultiConnect() const { return multiConnect_; }
+    TConnectingDlg* ConnectingDialog() const;
+    QToolButton* ContextButton() const;
+    QString CurrentTreeName() const { return currentTree_; }
+    QStringList WebConsoleLinks() const { return webConsoleLinks_; }
+    // The Yes/No questions of the selection (tests replace it).
+    static std::function<bool(const QString& question)> Confirm;
+    // Runs when the connect job's search has ended (tests watch it).
+    std::function<void()> onConnectJobEnded;
     // The form shown for page 0 (the no-connection form).
     void SetNoConnectionForm(QWidget* form) { noConnectionForm_ = form; }
     // Set while the navigator is being rebuilt: page switches do nothing.
@@ -171,7 +223,6 @@ private:
     void StatusPanelClicked(int panel);
     void NavActiveGroupChanged(int group);
     void PlaceNavigationPanel(TBasePage* page);
-    void ConnectToServer(const QString& name, const QString& tree);
     void Trace(int step, const QString& text);
     void WaitForThreads();
 
@@ -234,4 +285,16 @@ private:
     bool trueColors_ = false;
     std::function<void(TKLMainForm&)> formCreateExtension_;
     std::function<void(bool)> previousBracket_;
+    // Server selection.
+    void ConnectJobTerminated(const QString& name, const QString& tree, int found);
+    void BuildSelectionActions();
+    QString ServerComboText() const;
+    TServerComboBox* connectTo_ = nullptr;
+    QPointer<QWidget> installForm_; // a TInstallNLMForm
+    QPointer<QWidget> connectingDialog_; // a TConnectingDlg
+    TMultiConnectDlg* multiConnect_ = nullptr;
+    std::shared_ptr<TJob> connectJob_;
+    bool selecting_ = false;
+    bool offerAgent_ = false;
+    QString currentTree_;
 };

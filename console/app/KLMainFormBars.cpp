@@ -5,6 +5,7 @@
 #include "console/shell/InfoPage.h"
 #include "console/shell/NavBar.h"
 #include "console/shell/PageNumbers.h"
+#include "console/shell/selection/ServerComboBox.h"
 #include "ui/BarMerging.h"
 #include "ui/FormViewer.h"
 
@@ -435,9 +436,9 @@ void TKLMainForm::BuildBars()
     mainBar_->setObjectName(QStringLiteral("MainBar"));
     auto* serverLabel = new QLabel(QStringLiteral("&Server"), mainBar_);
     mainBar_->addWidget(serverLabel);
-    auto* connectTo = new QComboBox(mainBar_);
+    auto* connectTo = new TServerComboBox(mainBar_);
+    connectTo_ = connectTo;
     connectTo->setObjectName(QStringLiteral("ConnectTo"));
-    connectTo->setEditable(true);
     connectTo->setToolTip(QStringLiteral("Enter server name or IP address"));
     connectTo->setFixedWidth(128);
     serverLabel->setBuddy(connectTo);

@@ -118,6 +118,18 @@ TEST(CommandLine, SwitchesTakeDashOrSlashAndIgnoreCase)
     EXPECT_FALSE(FindCmdLineSwitch(args, QStringLiteral("D")));
 }
 
+TEST(CommandLine, SwitchValueIsTheNextParameterUnlessItIsASwitch)
+{
+    const QStringList args = {QStringLiteral("-node"), QStringLiteral("a,b"), QStringLiteral("/COUNTER"),
+                              QStringLiteral("-position"), QStringLiteral("-nodes"), QStringLiteral("x")};
+    EXPECT_EQ(GetSwitchIndex(args, QStringLiteral("NODE")), 0);
+    EXPECT_EQ(GetSwitchValue(args, QStringLiteral("node")), QStringLiteral("a,b"));
+    EXPECT_EQ(GetSwitchValue(args, QStringLiteral("counter")), QString()) << "followed by a switch";
+    EXPECT_EQ(GetSwitchValue(args, QStringLiteral("nodes")), QStringLiteral("x")) << "whole names only";
+    EXPECT_EQ(GetSwitchIndex(args, QStringLiteral("defaultpos")), -1);
+    EXPECT_EQ(GetSwitchValue({QStringLiteral("-node")}, QStringLiteral("node")), QString()) << "last parameter";
+}
+
 TEST(DataFolder, FolderPartsAndFileLookup)
 {
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));

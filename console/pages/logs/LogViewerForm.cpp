@@ -1,8 +1,10 @@
 #include "console/pages/logs/LogViewerForm.h"
 
+#include "console/pages/logs/AbendLogViewerForm.h"
 #include "console/pages/logs/AnalyzerJob.h"
 #include "console/pages/logs/GridLogViewerForm.h"
-#include "console/pages/logs/RawTextView.h"
+#include "console/pages/files/FileViewForm.h"
+#include "console/pages/logs/analyzer/AbendLog.h"
 #include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/logs/analyzer/LogViewerIntf.h"
 #include "foundation/Exception.h"
@@ -29,6 +31,8 @@
 
 const QString TLogViewerForm::SystemErrorsAnalyzer = QStringLiteral("System Errors Analyzer");
 const QString TLogViewerForm::SystemErrorsLog = QStringLiteral("SYS:SYSTEM\\SYS$LOG.ERR");
+const QString TLogViewerForm::AbendAnalyzer = QStringLiteral("Abend Log Analyzer");
+const QString TLogViewerForm::AbendLog = QStringLiteral("SYS:SYSTEM\\ABEND.LOG");
 
 namespace {
 
@@ -72,7 +76,7 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QWidget(parent)
     tabAnalyzer_ = new QWidget;
     auto* dataLayout = new QVBoxLayout(tabAnalyzer_);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    fileView_ = new TRawTextView;
+    fileView_ = new TFileViewForm;
     pageControl_->addTab(tabAnalyzer_, QStringLiteral("Data"));
     pageControl_->addTab(fileView_, QStringLiteral("Raw Text"));
     pageControl_->setTabVisible(0, false);
@@ -132,7 +136,7 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QWidget(parent)
     connect(acnPrint_, &QAction::triggered, this, &TLogViewerForm::Print);
     acnClear_ = new QAction(QStringLiteral("Clear"), this);
     acnClear_->setToolTip(QStringLiteral("Clear Log File"));
-    connect(acnClear_, &QAction::triggered, fileView_, &TRawTextView::ClearFile);
+    connect(acnClear_, &QAction::triggered, fileView_, &TFileViewForm::ClearFile);
     acnFind_ = new QAction(QStringLiteral("Find"), this);
     acnFind_->setToolTip(QStringLiteral("Find Text"));
     connect(acnFind_, &QAction::triggered, fileView_->FindAction(), &QAction::trigger);
@@ -170,6 +174,9 @@ void TLogViewerForm::SetUpAnalyzers()
     RegisterLogAnalyzer(SystemErrorsAnalyzer, QStringLiteral("Analyzer for System Errors Log"),
                         LogAnalyzerClass<TSysErrorLogAnalyzer>(), &TGridLogViewerForm::Create);
     manager.AssignFile(SystemErrorsLog, SystemErrorsAnalyzer);
+    RegisterLogAnalyzer(AbendAnalyzer, QStringLiteral("Analyzer for Abend Log"), LogAnalyzerClass<TAbendLogAnalyzer>(),
+                        &TAbendLogViewerForm::Create);
+    manager.AssignFile(AbendLog, AbendAnalyzer);
 }
 
 void TLogViewerForm::RefreshDefinitions()

@@ -26,13 +26,15 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TAnalyzerJob;
-class TRawTextView;
+class TFileViewForm;
 
 class TLogViewerForm : public QWidget {
     Q_OBJECT
 public:
     static const QString SystemErrorsAnalyzer; // "System Errors Analyzer"
     static const QString SystemErrorsLog; // "SYS:SYSTEM\SYS$LOG.ERR"
+    static const QString AbendAnalyzer; // "Abend Log Analyzer"
+    static const QString AbendLog; // "SYS:SYSTEM\ABEND.LOG"
 
     explicit TLogViewerForm(QWidget* parent = nullptr);
     ~TLogViewerForm() override;
@@ -57,7 +59,7 @@ public:
     QString AnalyzerName() const { return analyzerName_; }
     ILogViewer* Viewer() const { return viewer_; }
     QWidget* ViewerControl() const { return viewerControl_; }
-    TRawTextView* FileView() const { return fileView_; }
+    TFileViewForm* FileView() const { return fileView_; }
     QTabWidget* PageControl() const { return pageControl_; }
     bool DataTabVisible() const;
     bool Analysing() const;
@@ -124,7 +126,7 @@ private:
     QLabel* pathPanel_;
     QTabWidget* pageControl_;
     QWidget* tabAnalyzer_;
-    TRawTextView* fileView_;
+    TFileViewForm* fileView_;
     QTimer* timer_;
     QAction* acnPrint_;
     QAction* acnClear_;

@@ -28,23 +28,24 @@ TEST(TrendDataFolder, FilesAreLookedUpInTheDataFolderThenAmongTheShippedOnes)
 {
     const QString data = GetDataFolder();
     const QString shipped = platform::paths::programDataFolder();
-    ASSERT_TRUE(WriteFile(shipped + QStringLiteral("/history.xml"), "shipped"));
+    // Names of their own: the shipped folder holds the programs' real files.
+    ASSERT_TRUE(WriteFile(shipped + QStringLiteral("/lookup-both.xml"), "shipped"));
     ASSERT_TRUE(WriteFile(shipped + QStringLiteral("/only-shipped.xml"), "shipped"));
-    ASSERT_TRUE(WriteFile(data + QStringLiteral("history.xml"), "mine"));
+    ASSERT_TRUE(WriteFile(data + QStringLiteral("lookup-both.xml"), "mine"));
     struct Case {
         const char* name;
         QString expected;
     };
     const Case cases[] = {
-        {"history.xml", QDir::cleanPath(data + QStringLiteral("history.xml"))},
-        {"\\history.xml", QDir::cleanPath(data + QStringLiteral("history.xml"))},
-        {"/history.xml", QDir::cleanPath(data + QStringLiteral("history.xml"))},
+        {"lookup-both.xml", QDir::cleanPath(data + QStringLiteral("lookup-both.xml"))},
+        {"\\lookup-both.xml", QDir::cleanPath(data + QStringLiteral("lookup-both.xml"))},
+        {"/lookup-both.xml", QDir::cleanPath(data + QStringLiteral("lookup-both.xml"))},
         {"only-shipped.xml", QDir::cleanPath(shipped + QStringLiteral("/only-shipped.xml"))},
         {"missing.xml", QDir::cleanPath(shipped + QStringLiteral("/missing.xml"))},
     };
     for (const Case& c : cases)
         EXPECT_EQ(trenddata::GetDataFilePath(QString::fromUtf8(c.name)), c.expected) << c.name;
-    QFile::remove(shipped + QStringLiteral("/history.xml"));
+    QFile::remove(shipped + QStringLiteral("/lookup-both.xml"));
     QFile::remove(shipped + QStringLiteral("/only-shipped.xml"));
 
     const QString written = trenddata::GetDataFilePathForWrite(QStringLiteral("\\Views\\Saved\\a.tvc"), true);
@@ -141,7 +142,7 @@ enum class Marker { Circle, Square, Triangle };
 
 TEST(SetEnumPropFromParam, NamesSetTheValueAndUnknownNamesAreIgnored)
 {
-    const TEnumNames<Marker> names = {{"psCircle", Marker::Circle}, {"psSquare", Marker::Square},
+    const TXmlEnumNames<Marker> names = {{"psCircle", Marker::Circle}, {"psSquare", Marker::Square},
                                       {"psTriangle", Marker::Triangle}};
     TParamList params;
     params.SetValue(QStringLiteral("Pointer"), QStringLiteral("PSSQUARE"));

@@ -12,6 +12,13 @@
 // scan, asks for a second scan after the first, and saves the window's
 // picture after the second ("Connections picture saved").
 //
+// KLTOOLS_PROBE_NLMS=<folder> takes the agent's files from that folder.
+// KLTOOLS_PROBE_SELECTION=<folder> saves "noconns.png" once the
+// no-connection page lists servers ("No-connection page: <names>"), and
+// "install.png" once the agent install page shows ("Install page shown:
+// <server>"); it then chooses "Continue..." and says "Page after install:
+// <page> <server>" when a server page follows.
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
@@ -21,6 +28,10 @@
 #include "console/pages/connections/NWConnView.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageNumbers.h"
+#include "console/shell/selection/InstallNLMForm.h"
+#include "console/shell/selection/NoConnsForm.h"
+#include "netware/NlmMgr.h"
+#include "ui/FormViewer.h"
 #include "netware/Connections.h"
 #include "ui/GridView.h"
 #include "foundation/Exception.h"
@@ -31,6 +42,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -118,6 +132,54 @@ void WatchConnections(TKLMainForm& window, const QString& picture)
     poll->start(200);
 }
 
+void Say(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// Follows the server selection's pages (see above).
+void WatchSelection(TKLMainForm& window, const QString& folder)
+{
+    auto* poll = new QTimer(&window);
+    QPointer<TKLMainForm> target(&window);
+    auto step = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [target, poll, folder, step] {
+        if (!target)
+            return;
+        auto* global = target->findChild<TFormViewer*>(QStringLiteral("GlobalViewer"));
+        QWidget* shown = global ? global->Active() : nullptr;
+        if (auto* noConns = qobject_cast<TNoConnsForm*>(shown); noConns && *step == 0) {
+            QListWidget* list = noConns->ServerList();
+            if (list->count() == 0)
+                return;
+            QStringList names;
+            for (int row = 0; row < list->count(); ++row)
+                names << list->item(row)->text();
+            QCoreApplication::processEvents();
+            if (target->grab().save(QDir(folder).filePath(QStringLiteral("noconns.png"))))
+                Say(QStringLiteral("No-connection page: ") + names.join(QLatin1Char(' ')));
+            *step = 1;
+        }
+        if (auto* install = qobject_cast<TInstallNLMForm*>(shown); install && *step < 2 && install->isVisible()) {
+            *step = 2;
+            QCoreApplication::processEvents();
+            target->grab().save(QDir(folder).filePath(QStringLiteral("install.png")));
+            Say(QStringLiteral("Install page shown: ") + install->Header()->text().section(QLatin1Char('\r'), 0, 0));
+            QTimer::singleShot(0, install, [install] { install->ContinueButton()->click(); });
+            return;
+        }
+        if (*step == 2 && !shown && target->CurrentPage() != 0) {
+            *step = 3;
+            Say(QStringLiteral("Page after install: %1 %2")
+                    .arg(target->CurrentPage())
+                    .arg(target->Connection() ? target->Connection()->GetServerName() : QString()));
+            poll->stop();
+        }
+    });
+    poll->start(100);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +187,8 @@ int main(int argc, char** argv)
     TConsoleProgramOptions options;
     options.formCreateExtension = [](TKLMainForm&) {
         BoxesToStandardError();
+        if (const QString nlms = qEnvironmentVariable("KLTOOLS_PROBE_NLMS"); !nlms.isEmpty())
+            NlmMgr().SetNlmFolder(nlms);
         if (Fault() == "formcreate")
             throw Exception(QStringLiteral("Injected failure in the window's creation"));
     };
@@ -142,6 +206,8 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(target.data(), [target] { if (target) target->close(); }, Qt::QueuedConnection);
         });
         poll->start(50);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_SELECTION"); !folder.isEmpty())
+            WatchSelection(window, folder);
         if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_CONNECTIONS"); !picture.isEmpty())
             WatchConnections(window, picture);
         if (Fault() == "stuck-thread")

@@ -58,8 +58,13 @@ void TRecordLogAnalyzer::ProcessRecord(std::string_view)
 
 void TRecordLogAnalyzer::ReportError(const QString& message)
 {
+    DoError(QStringLiteral("Error: %1").arg(message));
+}
+
+void TRecordLogAnalyzer::DoError(const QString& message)
+{
     if (OnError)
-        OnError(*this, QStringLiteral("Error: %1").arg(message));
+        OnError(*this, message);
 }
 
 void TRecordLogAnalyzer::ProcessText(const char* text, size_t length)

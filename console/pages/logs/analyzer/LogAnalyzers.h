@@ -81,6 +81,8 @@ protected:
     void DoAnalyze() override;
     // Fires OnRecord; the record's bytes are valid during the call only.
     virtual void ProcessRecord(std::string_view record);
+    // Fires OnError with the message as it is.
+    void DoError(const QString& message);
 
 private:
     struct Boundary {

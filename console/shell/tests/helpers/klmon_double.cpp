@@ -8,14 +8,22 @@
 //   publish        the closing event 74565 goes to every client; it stays
 //   publish-exit   the closing event, then it shuts down and ends
 //   exit           ends without a word to its clients
+//   reload         reads "klmon.json" again (the monitored servers change)
 //
 // It records what it is asked beside itself: every start's arguments, one
 // line each, in "klmon.starts"; the calls of methods 2, 5, 6, 51 and 52
-// in "klmon.calls".
+// of the client services and 34 (the never-load setting) of a server in
+// "klmon.calls".
 //
 // klmon.json: {"servers": [{"id": 1, "name": "FS1", "tree": "CORP",
 // "address": "10.0.0.5", "connRef": 0, "state": 3, "info": "...",
-// "isLinux": false}], "listenDelayMs": 0}
+// "isLinux": false, "portal": "", "noAgent": false, "pending": false}],
+// "listenDelayMs": 0, "refuseAdd": false, "findDelayMs": 0}
+//
+// A "pending" server is one the monitor is still adding: the first lookup
+// of it answers "not known", later ones find it. With "refuseAdd" an
+// unknown server is never added; "findDelayMs" slows every lookup that
+// does not add.
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "monitor/core/KlMonServer.h"
@@ -44,12 +52,17 @@ struct MonitoredServer {
     qint32 connRef = 0;
     qint32 state = 0;
     bool isLinux = false;
+    QString portal;
+    bool noAgent = false;
+    bool pending = false;
 };
 
 struct DoubleState {
     QMutex lock;
     QList<MonitoredServer> servers;
     std::atomic<bool> holdsList{true};
+    bool refuseAdd = false;
+    int findDelayMs = 0;
     QString folder;
 
     const MonitoredServer* Find(qint32 id) const
@@ -87,8 +100,21 @@ void LoadConfig(const QJsonObject& config)
         server.connRef = o.value(QStringLiteral("connRef")).toInt();
         server.state = o.value(QStringLiteral("state")).toInt();
         server.isLinux = o.value(QStringLiteral("isLinux")).toBool();
+        server.portal = o.value(QStringLiteral("portal")).toString();
+        server.noAgent = o.value(QStringLiteral("noAgent")).toBool();
+        server.pending = o.value(QStringLiteral("pending")).toBool();
         State().servers.append(server);
     }
+    State().refuseAdd = config.value(QStringLiteral("refuseAdd")).toBool();
+    State().findDelayMs = config.value(QStringLiteral("findDelayMs")).toInt();
+}
+
+QJsonObject ReadConfig()
+{
+    QFile configFile(QDir(State().folder).filePath(QStringLiteral("klmon.json")));
+    if (!configFile.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(configFile.readAll()).object();
 }
 
 // Class 1536: methods 2, 5, 6, 50, 51, 52.
@@ -107,15 +133,25 @@ public:
             const QString tree = request.ReadString();
             const QString name = request.ReadString();
             const bool findOnly = request.ReadWord() != 0;
+            if (findOnly && state.findDelayMs > 0) {
+                hold.unlock();
+                QThread::msleep(unsigned(state.findDelayMs));
+                hold.relock();
+            }
             AppendLine(QStringLiteral("klmon.calls"),
                        QStringLiteral("2 %1 %2").arg(name, findOnly ? QStringLiteral("find") : QStringLiteral("add")));
-            for (const MonitoredServer& server : state.servers)
+            for (MonitoredServer& server : state.servers)
                 if (server.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    if (server.pending) {
+                        server.pending = false;
+                        reply.WriteBoolean(false);
+                        return 0;
+                    }
                     reply.WriteBoolean(true);
                     reply.WriteInteger(server.id);
                     return 0;
                 }
-            if (findOnly) {
+            if (findOnly || state.refuseAdd) {
                 reply.WriteBoolean(false);
                 return 0;
             }
@@ -173,7 +209,7 @@ public:
         TPacket& reply = replyPacket ? *replyPacket : oneWay;
         DoubleState& state = State();
         QMutexLocker hold(&state.lock);
-        const MonitoredServer* server = state.Find(id_);
+        MonitoredServer* server = const_cast<MonitoredServer*>(state.Find(id_));
         if (method == 18) {
             reply.WriteInteger(server ? 1 : 0);
             return 0;
@@ -192,6 +228,17 @@ public:
             return 0;
         case 5:
             reply.WriteString(server->address);
+            return 0;
+        case 8:
+            reply.WriteString(server->portal);
+            return 0;
+        case 34:
+            server->noAgent = request.ReadByte() != 0;
+            AppendLine(QStringLiteral("klmon.calls"),
+                       QStringLiteral("34 %1 %2").arg(server->name).arg(server->noAgent ? 1 : 0));
+            return 0;
+        case 35:
+            reply.WriteBoolean(server->noAgent);
             return 0;
         case 20:
             reply.WriteInteger(server->state);
@@ -227,6 +274,10 @@ void RunCommand(const QString& command)
             server->NotifyClientsAndStop();
         StopLocalServer();
         QCoreApplication::exit(0);
+    } else if (command == QLatin1String("reload")) {
+        QMutexLocker hold(&State().lock);
+        State().servers.clear();
+        LoadConfig(ReadConfig());
     } else if (command == QLatin1String("exit")) {
         QCoreApplication::exit(0);
     }
@@ -252,10 +303,7 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments().mid(1);
     AppendLine(QStringLiteral("klmon.starts"), arguments.join(QLatin1Char('\t')));
 
-    QJsonObject config;
-    QFile configFile(QDir(State().folder).filePath(QStringLiteral("klmon.json")));
-    if (configFile.open(QIODevice::ReadOnly))
-        config = QJsonDocument::fromJson(configFile.readAll()).object();
+    const QJsonObject config = ReadConfig();
     LoadConfig(config);
 
     RegisterServerClass(1536, ServerObjectFactory<TDoubleClient>());

@@ -2,7 +2,7 @@
 // the workstation's file access, analysed, shown, printed and cleared.
 #include "console/pages/logs/GridLogViewerForm.h"
 #include "console/pages/logs/LogViewerForm.h"
-#include "console/pages/logs/RawTextView.h"
+#include "console/pages/files/FileViewForm.h"
 #include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/logs/analyzer/LogViewerIntf.h"
 #include "platform/nwclient/NWClient.h"

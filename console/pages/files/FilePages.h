@@ -1,0 +1,4 @@
+#pragma once
+// Registers the file editor and search path sub-pages of the
+// Configuration page.
+void RegisterFilePages();

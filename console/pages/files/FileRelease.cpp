@@ -1,0 +1,10 @@
+#include "console/pages/files/FileRelease.h"
+
+// Kept apart from AgentRequests.h, whose module types clash with these.
+#include "netware/OpenFiles.h"
+
+bool IsReleasedForWriting(int connRef, const QString& serverPath)
+{
+    const QString mode = GetOwnOpenFileMode(static_cast<ConnRef>(connRef), serverPath);
+    return mode.isEmpty() || mode == QLatin1String("(Read)");
+}

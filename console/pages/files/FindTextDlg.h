@@ -1,0 +1,61 @@
+#pragma once
+// The find dialog of the text views ("Find Text") and the replace dialog
+// over it ("Replace text"). The options travel in plain structs, so that
+// views can be driven without the dialogs.
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+
+struct TFindOptions {
+    QString text;
+    bool caseSensitive = false;
+    bool global = false;
+    bool backward = false;
+};
+
+struct TReplaceOptions : TFindOptions {
+    QString replaceWith;
+    bool wholeWords = false;
+    bool prompt = false;
+};
+
+class TFindTextDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindTextDlg(QWidget* parent = nullptr);
+    void SetOptions(const TFindOptions& options);
+    TFindOptions Options() const;
+
+protected:
+    QComboBox* EdFindText;
+    QCheckBox* CB_CaseSensitive;
+    QCheckBox* CB_GlobalSearch;
+    QRadioButton* RB_Forward;
+    QRadioButton* RB_Backward;
+    class QGridLayout* grid_;
+    class QDialogButtonBox* buttons_;
+};
+
+// Shows the find dialog with options; on OK they hold what was entered.
+bool RunFindTextDlg(QWidget* parent, TFindOptions& options);
+
+class TTextReplaceDlg : public TFindTextDlg {
+    Q_OBJECT
+public:
+    // The result of "Replace All"; OK gives QDialog::Accepted (1).
+    static constexpr int ReplaceAllResult = 8;
+
+    explicit TTextReplaceDlg(QWidget* parent = nullptr);
+    void SetReplaceOptions(const TReplaceOptions& options);
+    TReplaceOptions ReplaceOptions() const;
+
+private:
+    QComboBox* EdReplaceText;
+    QCheckBox* CB_WholeWords;
+    QCheckBox* CB_PromptOnReplace;
+    QPushButton* ReplaceAllBtn;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The disk manager's "Viewer": a file shown read-only as text or
+// hexadecimal, a picture, a NetWare module's header summary or a ZIP
+// archive's entries. Docks into its owner's details area or floats.
+#include "console/pages/files/FindTextDlg.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class IDiskManForm;
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTreeWidget;
+class TTextFileView;
+
+class TViewFileForm : public QWidget {
+    Q_OBJECT
+public:
+    enum Sheet { TextSheet, GraphicSheet, NlmSheet, ZipSheet };
+
+    explicit TViewFileForm(IDiskManForm* owner, QWidget* parent = nullptr);
+
+    void OpenFile(const QString& fileName);
+    void CloseFile();
+    void ShowAsText();
+    void SetHexMode(bool on);
+    void Dock();
+    void UnDock();
+    bool Docked() const { return parentWidget() != nullptr; }
+
+    Sheet ActiveSheet() const;
+    QString FileName() const { return fileName_; }
+    QStringList NlmLines() const;
+    QTreeWidget* ZipList() const { return zipList_; }
+    QString ZipError() const;
+    TTextFileView* FileViewer() const { return viewer_; }
+    QAction* Action(const char* name) const;
+    QString PathText() const;
+
+    std::function<void(const QString& text)> ShowError;
+    std::function<void(const QString& text)> ShowInfo;
+    std::function<bool(TFindOptions& options)> AskFind;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ModuleView();
+    void ArchiveView();
+    void TextView();
+    void SetFileActions(bool on);
+    void UpdateDockState();
+    void Search();
+
+    IDiskManForm* owner_;
+    QString fileName_;
+    QWidget* topPanel_;
+    QLabel* pathLabel_;
+    QStackedWidget* pages_;
+    TTextFileView* viewer_;
+    QLabel* image_;
+    QPlainTextEdit* nlmInfo_;
+    QTreeWidget* zipList_;
+    QLabel* zipError_;
+    QAction* aText_;
+    QAction* aHex_;
+    QAction* aClose_;
+    QAction* aRefresh_;
+    QAction* aDock_;
+    QAction* aUnDock_;
+    QAction* aFind_;
+    QAction* aFindNext_;
+    QString findText_;
+    int searchOptions_ = 0; // as the file view's: 2 backward, 4 match case, 8 global
+};

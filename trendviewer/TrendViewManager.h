@@ -1,0 +1,27 @@
+#pragma once
+// The view configuration of the trend viewer ("history.xml", read only):
+// under the root "vconfig" the sections "views", "details" and
+// "graph-styles", each a list of "item" elements whose attributes are the
+// item's parameters and whose "id" names it.
+#include "trendcommon/XmlConfig.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TViewManager : public TXmlConfig {
+public:
+    explicit TViewManager(const QString& fileName);
+
+    // The first item of the section (depth first) whose "id" matches,
+    // ignoring case; null when none.
+    const TParamList* GetView(const QString& name) const;
+    const TParamList* GetDetail(const QString& name) const;
+    const TParamList* GetGraphStyle(const QString& name) const;
+    // Appends the "id" of every direct item of "views", in file order.
+    void ListViews(QStringList& names) const;
+};
+
+// The process-wide view manager (none until the program loads one).
+TViewManager* ViewManager();
+void SetViewManager(std::unique_ptr<TViewManager> manager);

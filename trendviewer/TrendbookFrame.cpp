@@ -1,0 +1,326 @@
+#include "trendviewer/TrendbookFrame.h"
+
+#include "platform/DelphiDateTime.h"
+#include "trendcommon/ui/ExChart.h"
+#include "trendcommon/ui/TrendChartStyle.h"
+#include "trendviewer/CounterListFile.h"
+#include "trendviewer/TimeCompare.h"
+#include "ui/GridView.h"
+#include "ui/StyleRegistry.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ValueRole = Qt::UserRole + 1;
+const char* const StyleNames[] = {"Chart.Default", "Chart.Dark",     "Chart.Light",
+                                  "Chart.Light3D", "Chart.Light3DP", "Chart.Dark3DP"};
+const QString DateFormat = QStringLiteral("dd-MM-yyyy");
+
+// Periods up to a day show their points' times alone.
+bool LongerThanADay(const TTrendChartManager* manager)
+{
+    return manager->StartDate().isValid() && manager->EndDate().isValid()
+           && manager->StartDate().msecsTo(manager->EndDate()) > 24LL * 3600 * 1000;
+}
+
+} // namespace
+
+TTrendbookFrame::TTrendbookFrame(QWidget* parent)
+    : QWidget(parent), pages_(new QStackedWidget(this)), chart_(new TExChart), grid_(new TGridView),
+      table_(new QStandardItemModel(0, 1, this)), ownSettings_(std::make_unique<TTrendChartStyle>())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
+    pages_->addWidget(chart_);
+    pages_->addWidget(grid_);
+    chart_->setObjectName(QStringLiteral("Chart"));
+    grid_->setObjectName(QStringLiteral("Grid"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Time")});
+    grid_->SetSourceModel(table_);
+    grid_->GroupModel()->SetColumnComparator(0, [](const QVariant& a, const QVariant& b) {
+        return CompareTrendTimes(a.toString(), b.toString());
+    });
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTextElideMode(Qt::ElideRight);
+    ApplyDesignedLook();
+    ownSettings_->ReadFromChart(*chart_);
+}
+
+TTrendbookFrame::~TTrendbookFrame()
+{
+    manager_.reset(); // its trends take their series off the chart first
+}
+
+void TTrendbookFrame::ApplyDesignedLook()
+{
+    const TColor face = ColorToRGB(clBtnFace);
+    chart_->UpdateLook([&](TChartLook& look) {
+        look.Legend.Visible = false;
+        look.Title.Visible = false;
+        look.Title.Alignment = TTitleAlignment::taLeftJustify;
+        look.MarginTop = 10;
+        look.MarginLeft = 5;
+        look.MarginRight = 15;
+        look.MarginBottom = 10;
+        for (TChartAxis* axis : {&look.LeftAxis, &look.BottomAxis}) {
+            axis->Grid.Style = TChartPenStyle::psSolid;
+            axis->Grid.Color = RGB(0xC8, 0xC8, 0xC8);
+        }
+        look.LeftAxis.Increment = 1;
+        look.View3D = false;
+        look.Chart3DPercent = 5;
+        look.Color = LightenColor(face, 55);
+        look.Gradient.Visible = true;
+        look.Gradient.StartColor = LightenColor(face, 20);
+        look.Gradient.EndColor = LightenColor(face, 70);
+        look.BackWall.Color = BlendColors(clBlack, clWhite, 15);
+        look.BackWall.Visible = true;
+        look.BackWall.Transparent = false;
+        look.LeftAxis.TitleCaption.clear();
+    });
+}
+
+void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
+{
+    manager_ = std::make_unique<TTrendChartManager>(chart_, std::move(client));
+    TTrendChartManager* m = manager_.get();
+    m->DayNames = 1;
+    const QDate today = QDate::currentDate();
+    m->SetStartDate(today.startOfDay());
+    m->SetEndDate(QDateTime(today, QTime(23, 59, 59, 999)));
+    m->SetAnalysisKind(taPoints);
+    m->OnRefreshed = [this] { FillTable(); };
+    m->OnTrendAdded = [this](TTrendSeries* trend) {
+        for (int kind = 0; kind < ChartedKinds; ++kind)
+            if (trend->SeriesActive(kind))
+                AddColumn(SeriesFieldName(trend, kind), trend->Series(kind)->Title(), kind);
+        if (OnTrendAdded)
+            OnTrendAdded(trend);
+        FillTable();
+    };
+    m->OnTrendRemoved = [this](TTrendSeries* trend) {
+        if (OnTrendRemoved)
+            OnTrendRemoved(trend);
+        for (int kind = 0; kind < ChartedKinds; ++kind)
+            RemoveColumn(SeriesFieldName(trend, kind));
+        FillTable();
+    };
+    m->OnSeriesCreated = [this](TTrendSeries* trend, int kind, TChartSeries* series) {
+        if (OnSeriesCreated)
+            OnSeriesCreated(trend, kind, series);
+    };
+    m->OnSeriesShown = [this](TTrendSeries* trend, int kind, TChartSeries* series) {
+        if (manager_ && manager_->IndexOf(trend) >= 0)
+            AddColumn(SeriesFieldName(trend, kind), series->Title(), kind);
+    };
+    m->OnSeriesHidden = [this](TTrendSeries* trend, int kind, TChartSeries*) {
+        RemoveColumn(SeriesFieldName(trend, kind));
+    };
+    m->OnAxisLabel = [this](const TTrendSeries*, double x, QString& label) { label = AxisLabel(x); };
+}
+
+QString TTrendbookFrame::AxisLabel(double x) const
+{
+    if (!manager_)
+        return {};
+    switch (manager_->AnalysisKind()) {
+    case taPoints: {
+        const QDateTime time = platform::fromDelphiDateTime(x);
+        QString label;
+        switch (manager_->Resolution()) {
+        case trMinute:
+            label = time.toString(QStringLiteral("h:mm"));
+            break;
+        case trHour:
+            label = time.toString(DateFormat) + QStringLiteral(" ") + QString::number(time.time().hour());
+            break;
+        default:
+            label = time.toString(DateFormat);
+        }
+        // Points of several days carry their day on a second line.
+        if (manager_->Resolution() == trMinute && LongerThanADay(manager_.get()))
+            label += QLatin1Char('\n') + time.toString(DateFormat);
+        return label;
+    }
+    case taByHour:
+    case taByDayOfMonth:
+        return QString::number(qRound(x));
+    case taByWeekday:
+        return WeekdayLabel(qRound(x), 1);
+    default:
+        return {};
+    }
+}
+
+QString TTrendbookFrame::SeriesFieldName(const TTrendSeries* trend, int kind)
+{
+    QString name = trend->Node() + trend->Counter() + KindShortName(kind);
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
+int TTrendbookFrame::FieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == name)
+            return int(i);
+    return -1;
+}
+
+void TTrendbookFrame::AddColumn(const QString& fieldName, const QString& title, int kind)
+{
+    if (FieldIndex(fieldName) >= 0)
+        return;
+    Field field{fieldName, title, kind, title};
+    // The band is the title without its kind name and the separator before it.
+    const QString kindName = KindShortName(kind);
+    if (title.endsWith(kindName) && title.size() > kindName.size())
+        field.band = title.left(title.size() - kindName.size() - 1);
+    // Columns of one band stay together.
+    size_t position = fields_.size();
+    for (size_t i = fields_.size(); i-- > 0;) {
+        if (fields_[i].band.compare(field.band, Qt::CaseInsensitive) == 0) {
+            position = i + 1;
+            break;
+        }
+    }
+    fields_.insert(fields_.begin() + qsizetype(position), field);
+    table_->insertColumn(int(position) + 1);
+    UpdateHeaders();
+}
+
+void TTrendbookFrame::RemoveColumn(const QString& fieldName)
+{
+    const int index = FieldIndex(fieldName);
+    if (index < 0)
+        return;
+    fields_.erase(fields_.begin() + index);
+    table_->removeColumn(index + 1);
+    UpdateHeaders();
+}
+
+QString TTrendbookFrame::ColumnCaption(int field) const
+{
+    const Field& f = fields_.at(size_t(field));
+    return showMinMax_ ? KindShortName(f.kind) : f.band;
+}
+
+void TTrendbookFrame::UpdateHeaders()
+{
+    table_->setHeaderData(0, Qt::Horizontal, QStringLiteral("Time"));
+    for (int i = 0; i < FieldCount(); ++i) {
+        // The band shows above its columns' kind names only in min/max mode.
+        const QString text = showMinMax_ ? fields_[size_t(i)].band + QLatin1Char('\n') + ColumnCaption(i)
+                                         : ColumnCaption(i);
+        table_->setHeaderData(i + 1, Qt::Horizontal, text);
+        table_->setHeaderData(i + 1, Qt::Horizontal, fields_[size_t(i)].band, Qt::ToolTipRole);
+    }
+}
+
+void TTrendbookFrame::FillTable()
+{
+    setUpdatesEnabled(false);
+    table_->removeRows(0, table_->rowCount());
+    struct Pair {
+        TChartSeries* series;
+        int column;
+    };
+    std::vector<Pair> pairs;
+    if (manager_) {
+        for (int t = 0; t < manager_->TrendCount(); ++t) {
+            TTrendSeries* trend = manager_->GetTrend(t);
+            for (int kind = 0; kind < ChartedKinds; ++kind) {
+                if (!trend->SeriesActive(kind))
+                    continue;
+                const int field = FieldIndex(SeriesFieldName(trend, kind));
+                if (field >= 0)
+                    pairs.push_back({trend->Series(kind), field + 1});
+            }
+        }
+    }
+    if (!pairs.empty()) {
+        const bool longPeriod = LongerThanADay(manager_.get());
+        const int rows = pairs.front().series->Count();
+        for (int row = 0; row < rows; ++row) {
+            QList<QStandardItem*> items;
+            for (int c = 0; c < table_->columnCount(); ++c) {
+                auto* item = new QStandardItem;
+                item->setData(NoValue, ValueRole);
+                items.append(item);
+            }
+            for (const Pair& pair : pairs) {
+                if (row >= pair.series->Count())
+                    continue;
+                const TChartPoint& point = pair.series->Point(row);
+                QStandardItem* item = items[pair.column];
+                if (!point.Null) {
+                    item->setData(qint32(point.Y), ValueRole);
+                    item->setData(qint32(point.Y), Qt::DisplayRole);
+                }
+            }
+            const QString label = pairs.front().series->Point(row).Label;
+            const qsizetype split = label.indexOf(QLatin1Char('\n'));
+            QString time = label;
+            if (split >= 0)
+                time = longPeriod ? label.mid(split + 1) + QLatin1Char(' ') + label.left(split) : label.left(split);
+            items[0]->setText(time);
+            table_->appendRow(items);
+        }
+    }
+    for (int c = 0; c < table_->columnCount(); ++c)
+        grid_->resizeColumnToContents(c);
+    setUpdatesEnabled(true);
+}
+
+qint32 TTrendbookFrame::CellValue(int row, int field) const
+{
+    const QStandardItem* item = table_->item(row, field + 1);
+    return item ? item->data(ValueRole).toInt() : NoValue;
+}
+
+QString TTrendbookFrame::TimeText(int row) const
+{
+    const QStandardItem* item = table_->item(row, 0);
+    return item ? item->text() : QString();
+}
+
+void TTrendbookFrame::SetShowMinMax(bool on)
+{
+    if (on == showMinMax_)
+        return;
+    showMinMax_ = on;
+    if (manager_)
+        manager_->RetitleSeries();
+    UpdateHeaders();
+    FillTable();
+}
+
+void TTrendbookFrame::SetChartStyle(int number)
+{
+    if (number == chartStyle_ || number < 1 || number > 6)
+        return;
+    chartStyle_ = number;
+    ownSettings_->ApplyToChart(*chart_);
+    ApplyStyle(QLatin1String(StyleNames[number - 1]), chart_);
+}
+
+int TTrendbookFrame::ViewPage() const { return pages_->currentIndex(); }
+
+void TTrendbookFrame::SetViewPage(int page) { pages_->setCurrentIndex(page == 1 ? 1 : 0); }
+
+void TTrendbookFrame::Refresh()
+{
+    if (manager_)
+        manager_->Refresh();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The chart and the value table of the trend viewer, on two pages
+// (0 chart, 1 table), with the chart manager that fills them. The table
+// has the column "Time" and one column per shown series, grouped in bands
+// by trend; it is rebuilt from the chart series after every change.
+#include "trendviewer/TrendChartManager.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QStackedWidget;
+class QStandardItemModel;
+class TExChart;
+class TGridView;
+class TTrendChartStyle;
+
+class TTrendbookFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTrendbookFrame(QWidget* parent = nullptr);
+    ~TTrendbookFrame() override;
+
+    // Creates the chart manager on the client and wires it to the table.
+    void AttachTrendDatabase(std::shared_ptr<IRemoteClient> client);
+    TTrendChartManager* Manager() const { return manager_.get(); }
+    TExChart* Chart() const { return chart_; }
+    TGridView* TableView() const { return grid_; }
+    QStandardItemModel* Table() const { return table_; }
+
+    // 1 to 6: "Chart.Default", "Chart.Dark", "Chart.Light", then the 3D and
+    // perspective styles, which keep the chart's own settings.
+    int ChartStyle() const { return chartStyle_; }
+    void SetChartStyle(int number);
+    int ViewPage() const;
+    void SetViewPage(int page);
+    void Refresh();
+
+    bool ShowMinMax() const { return showMinMax_; }
+    void SetShowMinMax(bool on);
+
+    // Table columns by field name.
+    void AddColumn(const QString& fieldName, const QString& title, int kind);
+    void RemoveColumn(const QString& fieldName);
+    void FillTable();
+    // Column 0 is "Time"; then the fields in order of addition.
+    int FieldCount() const { return int(fields_.size()); }
+    QString FieldName(int field) const { return fields_.at(size_t(field)).name; }
+    // The column's caption (the kind name while min/max mode is on, else
+    // its band's) and the band's.
+    QString ColumnCaption(int field) const;
+    QString BandCaption(int field) const { return fields_.at(size_t(field)).band; }
+    // The value of a cell; NoValue for an empty one.
+    qint32 CellValue(int row, int field) const;
+    QString TimeText(int row) const;
+
+    // "node + counter + kind" with anything but letters, digits and '_' as '_'.
+    static QString SeriesFieldName(const TTrendSeries* trend, int kind);
+    // The frame's label of a point by analysis kind and resolution.
+    QString AxisLabel(double x) const;
+
+    std::function<void(TTrendSeries*)> OnTrendAdded;
+    std::function<void(TTrendSeries*)> OnTrendRemoved;
+    std::function<void(TTrendSeries*, int kind, TChartSeries*)> OnSeriesCreated;
+
+private:
+    struct Field {
+        QString name;
+        QString title;
+        int kind = 0;
+        QString band;
+    };
+    int FieldIndex(const QString& name) const;
+    void UpdateHeaders();
+    void ApplyDesignedLook();
+
+    QStackedWidget* pages_;
+    TExChart* chart_;
+    TGridView* grid_;
+    QStandardItemModel* table_;
+    std::unique_ptr<TTrendChartManager> manager_;
+    std::unique_ptr<TTrendChartStyle> ownSettings_;
+    std::vector<Field> fields_;
+    int chartStyle_ = 1;
+    bool showMinMax_ = true;
+};
