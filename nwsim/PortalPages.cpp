@@ -197,4 +197,41 @@ QByteArray pageWithoutTable()
     return page(QStringLiteral("Portal"), QStringLiteral("<P>The page is not available.</P>\n"));
 }
 
+bool parseLockPageForm(const QString& text, LockPageForm& form)
+{
+    if (text.compare(QLatin1String("links"), Qt::CaseInsensitive) == 0)
+        form = LockPageForm::Links;
+    else if (text.compare(QLatin1String("form"), Qt::CaseInsensitive) == 0)
+        form = LockPageForm::Form;
+    else
+        return false;
+    return true;
+}
+
+QString lockPageFormName(LockPageForm form)
+{
+    return form == LockPageForm::Form ? QStringLiteral("form") : QStringLiteral("links");
+}
+
+bool parseLockFault(const QString& text, LockFault& fault, quint16& foreignPort)
+{
+    if (text == QLatin1String("none")) {
+        fault = LockFault::None;
+    } else if (text == QLatin1String("keep")) {
+        fault = LockFault::Keep;
+    } else if (text == QLatin1String("401")) {
+        fault = LockFault::Unauthorized;
+    } else if (text.startsWith(QLatin1String("foreign:"))) {
+        bool ok = false;
+        const uint port = text.mid(8).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return false;
+        fault = LockFault::Foreign;
+        foreignPort = quint16(port);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace nwsim

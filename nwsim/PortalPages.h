@@ -35,6 +35,27 @@ QString healthLayoutName(HealthLayout layout);
 // "none", "slow", "500", "empty", "notable".
 bool parsePortalFault(const QString& text, PortalFault& fault);
 
+// How a file's lock page offers its releases (the scenario's portal
+// "lockPage").
+enum class LockPageForm {
+    Links, // "?LOCKCLEAR" links
+    Form, // "SENTRY_NUMBER" check boxes posted to "/pzClearFileTag"
+};
+
+// What the lock pages do instead (tests).
+enum class LockFault {
+    None,
+    Foreign, // the release links are absolute, to 127.0.0.1:<foreignPort>
+    Keep, // a release answers 200 and keeps the file open
+    Unauthorized, // the lock pages answer 401 whatever the login
+};
+
+// "links", "form"; false for another text.
+bool parseLockPageForm(const QString& text, LockPageForm& form);
+QString lockPageFormName(LockPageForm form);
+// "none", "foreign:<port>", "keep", "401"; false for another text.
+bool parseLockFault(const QString& text, LockFault& fault, quint16& foreignPort);
+
 // A server's portal as the scenario gives it.
 struct PortalSettings {
     bool enabled = false;
@@ -42,6 +63,9 @@ struct PortalSettings {
     quint16 httpsPort = 0;
     HealthLayout layout = HealthLayout::Standard;
     PortalFault fault = PortalFault::None; // set by tests, not saved
+    LockPageForm lockForm = LockPageForm::Links;
+    LockFault lockFault = LockFault::None; // set by tests, not saved
+    quint16 foreignPort = 0;
 };
 
 // One row of the health table.

@@ -283,6 +283,9 @@ Server SimState::readServer(const QJsonObject& so)
         const QString layout = text(po, "page", pw);
         if (!layout.isEmpty() && !parseHealthLayout(layout, srv.portal.layout))
             fail(pw + QStringLiteral(": \"page\" is standard, nomax, checkbox or services"));
+        const QString lockPage = text(po, "lockPage", pw);
+        if (!lockPage.isEmpty() && !parseLockPageForm(lockPage, srv.portal.lockForm))
+            fail(pw + QStringLiteral(": \"lockPage\" is links or form"));
     }
     std::uint32_t nextBinderyId = 0x00000001;
     for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
@@ -584,7 +587,8 @@ QJsonObject SimState::serverJson(const Server& s) const
     if (s.portal.enabled)
         so.insert(QLatin1String("portal"), QJsonObject{{"http", s.portal.httpPort},
                                                        {"https", s.portal.httpsPort},
-                                                       {"page", healthLayoutName(s.portal.layout)}});
+                                                       {"page", healthLayoutName(s.portal.layout)},
+                                                       {"lockPage", lockPageFormName(s.portal.lockForm)}});
     return so;
 }
 

@@ -1,5 +1,6 @@
 #include "nwsim/WebPortal.h"
 
+#include "nwsim/PortalLockPages.h"
 #include "nwsim/PublishedFiles.h"
 #include "nwsim/SimState.h"
 #include "platform/PeerCredentials.h"
@@ -37,6 +38,7 @@ struct WebPortal::Link {
     bool close = false; // the client asked for it, or the request was bad
     bool waiting = false; // an answer held back (slow fault)
     QByteArray lastLogin; // the authorization that last passed
+    bool continued = false; // "100 Continue" sent for the body being read
 };
 
 namespace {
@@ -220,7 +222,6 @@ void WebPortal::readRequests(Link* link)
             return;
         }
         const QList<QByteArray> lines = link->input.left(end).split('\n');
-        link->input.remove(0, end + 4);
         const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
         if (request.size() != 3 || !request[2].startsWith("HTTP/1.")) {
             link->close = true;
@@ -229,7 +230,9 @@ void WebPortal::readRequests(Link* link)
         }
         QByteArray authorization;
         bool keepAlive = request[2] == "HTTP/1.1";
-        bool hasBody = false;
+        bool chunked = false;
+        bool expectContinue = false;
+        qint64 length = 0;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
@@ -241,13 +244,33 @@ void WebPortal::readRequests(Link* link)
                 authorization = value;
             else if (name == "connection")
                 keepAlive = value.toLower() == "keep-alive" || (keepAlive && value.toLower() != "close");
-            else if ((name == "content-length" && value != "0") || name == "transfer-encoding")
-                hasBody = true;
+            else if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "transfer-encoding")
+                chunked = true;
+            else if (name == "expect")
+                expectContinue = value.toLower() == "100-continue";
         }
-        // The portal takes no bodies; a request with one ends the link so
-        // its body is never read as the next request.
-        link->close = !keepAlive || hasBody;
-        answer(link, request[0], request[1], authorization);
+        // Only a POST's body of known length is read (the release form);
+        // any other body ends the link so it is never read as a request.
+        const bool post = request[0] == "POST";
+        if (post && (chunked || length < 0 || length > MaxRequestBody)) {
+            link->close = true;
+            send(link, 400, errorPage(400));
+            return;
+        }
+        if (post && link->input.size() < end + 4 + length) {
+            if (expectContinue && !link->continued && link->socket) {
+                link->continued = true;
+                link->socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            return; // the body is still coming
+        }
+        link->continued = false;
+        const QByteArray body = post ? link->input.mid(end + 4, length) : QByteArray();
+        link->input.remove(0, end + 4 + (post ? length : 0));
+        link->close = !keepAlive || chunked || (!post && length != 0);
+        answer(link, request[0], request[1], authorization, body);
     }
 }
 
@@ -274,7 +297,7 @@ bool WebPortal::authorized(Link* link, const QString& serverName, const QByteArr
 }
 
 void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& target,
-                       const QByteArray& authorization)
+                       const QByteArray& authorization, const QByteArray& body_)
 {
     Server* server = state_.findServer(link->server);
     if (!server) {
@@ -291,15 +314,25 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
         PortalSettings& portal = server->portal;
         HealthLayout layout = portal.layout;
         PortalFault fault = portal.fault;
+        LockPageForm lockForm = portal.lockForm;
+        LockFault lockFault = portal.lockFault;
+        quint16 foreignPort = portal.foreignPort;
         if ((query.hasQueryItem(QStringLiteral("page")) &&
              !parseHealthLayout(query.queryItemValue(QStringLiteral("page")), layout)) ||
             (query.hasQueryItem(QStringLiteral("fault")) &&
-             !parsePortalFault(query.queryItemValue(QStringLiteral("fault")), fault))) {
+             !parsePortalFault(query.queryItemValue(QStringLiteral("fault")), fault)) ||
+            (query.hasQueryItem(QStringLiteral("lock")) &&
+             !parseLockPageForm(query.queryItemValue(QStringLiteral("lock")), lockForm)) ||
+            (query.hasQueryItem(QStringLiteral("lockfault")) &&
+             !parseLockFault(query.queryItemValue(QStringLiteral("lockfault")), lockFault, foreignPort))) {
             send(link, 400, errorPage(400));
             return;
         }
         portal.layout = layout;
         portal.fault = fault;
+        portal.lockForm = lockForm;
+        portal.lockFault = lockFault;
+        portal.foreignPort = foreignPort;
         send(link, 200, "ok\n");
         return;
     }
@@ -318,11 +351,16 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
         send(link, 503, errorPage(503));
         return;
     }
-    if (method != "GET") {
+    const QByteArray rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
+    const bool releaseForm = path.compare(QLatin1String("/pzClearFileTag"), Qt::CaseInsensitive) == 0;
+    if (method != "GET" && !(method == "POST" && releaseForm)) {
         send(link, 405, errorPage(405), "Allow: GET\r\n");
         return;
     }
-    if (!authorized(link, link->server, authorization)) {
+    const bool lockRequest = releaseForm || rawQuery.compare("LOCK", Qt::CaseInsensitive) == 0 ||
+                             rawQuery.toUpper().startsWith("LOCKCLEAR=");
+    if (!authorized(link, link->server, authorization) ||
+        (lockRequest && server->portal.lockFault == LockFault::Unauthorized)) {
         send(link, 401, errorPage(401), "WWW-Authenticate: Basic realm=\"" + link->server.toUtf8() + "\"\r\n");
         return;
     }
@@ -340,6 +378,26 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
             status = 404;
     } else if (path.compare(QLatin1String("/DebugInfo/N"), Qt::CaseInsensitive) == 0) {
         body = executedNlmPage(server->name, moduleNames(*server), now);
+    } else if (releaseForm) {
+        // The form's releases; the answer is the portal's "done" page.
+        for (const auto& [portalPath, connection] : formReleases(body_))
+            if (server->portal.lockFault != LockFault::Keep)
+                releaseFile(state_, *server, serverPathOfPortalPath(portalPath), connection);
+        body = "<HTML><BODY><H2>Files closed</H2></BODY></HTML>\n";
+    } else if (const QString file = serverPathOfPortalPath(path); lockRequest && !file.isEmpty()) {
+        std::uint32_t connection = 0;
+        if (rawQuery.compare("LOCK", Qt::CaseInsensitive) == 0) {
+            const QString linkBase = server->portal.lockFault == LockFault::Foreign
+                                         ? QStringLiteral("https://127.0.0.1:%1").arg(server->portal.foreignPort)
+                                         : QString();
+            body = lockPage(*server, path, file, linkBase);
+        } else if (lockClearConnection(QString::fromUtf8(rawQuery), connection)) {
+            if (server->portal.lockFault != LockFault::Keep)
+                releaseFile(state_, *server, file, connection);
+            body = "<HTML><BODY><H2>File closed</H2></BODY></HTML>\n";
+        } else {
+            status = 400;
+        }
     } else if (const QString volume = inventoryVolume(path); !volume.isEmpty()) {
         // A portal that fails its pages does no inventory either.
         const PortalFault fault = server->portal.fault;

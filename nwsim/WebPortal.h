@@ -23,6 +23,8 @@ class WebPortal : public QObject {
 public:
     // A request head larger than this is refused (431) and the link closed.
     static constexpr qsizetype MaxRequestHead = 16 * 1024;
+    // A posted body larger than this is refused (400) and the link closed.
+    static constexpr qsizetype MaxRequestBody = 64 * 1024;
 
     WebPortal(SimState& state, bool testControl, QObject* parent = nullptr);
     ~WebPortal() override;
@@ -47,7 +49,8 @@ private:
 
     void accept(Listener& listener);
     void readRequests(Link* link);
-    void answer(Link* link, const QByteArray& method, const QByteArray& target, const QByteArray& authorization);
+    void answer(Link* link, const QByteArray& method, const QByteArray& target, const QByteArray& authorization,
+                const QByteArray& body);
     void send(Link* link, int status, const QByteArray& body, const QByteArray& extraHeaders = {});
     bool authorized(Link* link, const QString& server, const QByteArray& authorization);
     void pointDirectoryAt(const Ports& ports);

@@ -17,6 +17,7 @@
 #include "console/performance/counters/NWInstanceStats.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
+#include "console/pages/connections/OpenFilesPage.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/shell/KLViewPlugin.h"
@@ -93,6 +94,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // registers for the console is registered here, by name.
     RegisterKlView();
     RegisterConnsPage();
+    RegisterOpenFilesPage();
     RegisterConfigurationPage();
     RegisterNlmListPage();
     RegisterPerformancePage();

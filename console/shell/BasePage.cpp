@@ -53,6 +53,18 @@ void TBasePage::SetConnection(std::shared_ptr<IKLConnection> connection)
     NewGeneration();
 }
 
+QString TBasePage::ServerName()
+{
+    auto connection = GetConnection();
+    return connection ? connection->GetServerName() : QString();
+}
+
+std::uint32_t TBasePage::ConnRefValue()
+{
+    auto connection = GetConnection();
+    return connection ? std::uint32_t(connection->GetConnRef()) : 0;
+}
+
 void TBasePage::ApplyPagesStyle(QTabWidget* pageControl)
 {
     if (pageControl)

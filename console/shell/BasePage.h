@@ -58,6 +58,9 @@ public:
     std::shared_ptr<IKLConnection> GetConnection();
     // Replaces the connection; starts a new generation.
     void SetConnection(std::shared_ptr<IKLConnection> connection);
+    // The connection's server name and reference; empty and 0 without one.
+    QString ServerName();
+    std::uint32_t ConnRefValue();
     // Applies the "Pages" style set to a tab control of the page.
     void ApplyPagesStyle(QTabWidget* pageControl);
 

@@ -142,6 +142,61 @@ TEST_F(NwsimPortal, TestControlChangesPageAndFault)
     EXPECT_TRUE(get("/testcontrol/portal?page=standard&fault=none", "").startsWith("HTTP/1.1 200"));
 }
 
+TEST_F(NwsimPortal, LockPagesListHoldersAndReleasesCloseTheirFiles)
+{
+    const char* admin = "admin.corp:Kalmora-Admin1";
+    const QByteArray login = "Authorization: Basic " + QByteArray(admin).toBase64() + "\r\n";
+    auto lockPage = [&](const char* path) { return get((QByteArray(path) + "?LOCK").constData(), admin); };
+    // Links carrying both forms, one per holder; the login is needed.
+    QByteArray page = lockPage("/SYS/PUBLIC/NWADMIN.EXE");
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(60).constData();
+    EXPECT_TRUE(page.contains("<A HREF=\"/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=1,1?C_1\">"));
+    EXPECT_TRUE(page.contains("<A HREF=\"/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=2,1?C_2\">"));
+    EXPECT_TRUE(get("/SYS/PUBLIC/NWADMIN.EXE?LOCK", "").startsWith("HTTP/1.1 401"));
+    // Following one closes that connection's file only.
+    EXPECT_TRUE(get("/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=2,1?C_2", admin).startsWith("HTTP/1.1 200"));
+    page = lockPage("/SYS/PUBLIC/NWADMIN.EXE");
+    EXPECT_TRUE(page.contains("?C_1\"") && !page.contains("?C_2\""));
+
+    // The form: check boxes posted as lines, a name with blanks.
+    EXPECT_TRUE(get("/testcontrol/portal?lock=form", "").startsWith("HTTP/1.1 200"));
+    const QByteArray report = "/DATA/SALES/Quarterly%20Report%202024.xlsx";
+    page = lockPage(report.constData());
+    EXPECT_TRUE(page.contains("<INPUT TYPE=CHECKBOX NAME=\"SENTRY_NUMBER\" VALUE=\"" + report + "?C_1\">"))
+        << page.constData();
+    const QByteArray body = "SENTRY_NUMBER=" + report + "?C_1\r\n";
+    const QByteArray posted = exchange("POST /pzClearFileTag HTTP/1.1\r\n" + login + "Content-Type: text/plain\r\n" +
+                                       "Content-Length: " + QByteArray::number(body.size()) +
+                                       "\r\nConnection: close\r\n\r\n" + body);
+    EXPECT_TRUE(posted.startsWith("HTTP/1.1 200")) << posted.left(60).constData();
+    EXPECT_FALSE(lockPage(report.constData()).contains("?C_1"));
+
+    // The test modes: links to another listener, a release that keeps the
+    // file, a lock page that refuses every login.
+    struct Case {
+        const char* control;
+        const char* request;
+        const char* status;
+        const char* body;
+    } cases[] = {
+        {"lock=links&lockfault=foreign:4433", "/SYS/PUBLIC/NWADMIN.EXE?LOCK", "HTTP/1.1 200",
+         "HREF=\"https://127.0.0.1:4433/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=1,1?C_1\""},
+        {"lockfault=keep", "/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=1,1?C_1", "HTTP/1.1 200", "File closed"},
+        {"lockfault=keep", "/SYS/PUBLIC/NWADMIN.EXE?LOCK", "HTTP/1.1 200", "?LOCKCLEAR=1,1?C_1"},
+        {"lockfault=401", "/SYS/PUBLIC/NWADMIN.EXE?LOCK", "HTTP/1.1 401", ""},
+        {"lockfault=none", "/SYS/PUBLIC/NWADMIN.EXE?LOCKCLEAR=x", "HTTP/1.1 400", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(get((QByteArray("/testcontrol/portal?") + c.control).constData(), "").startsWith("HTTP/1.1 200"));
+        const QByteArray reply = get(c.request, admin);
+        EXPECT_TRUE(reply.startsWith(c.status)) << c.control << ": " << reply.left(60).constData();
+        EXPECT_TRUE(reply.contains(c.body)) << c.control;
+    }
+    for (const char* bad : {"lock=menu", "lockfault=foreign:0", "lockfault=often"})
+        EXPECT_TRUE(get((QByteArray("/testcontrol/portal?") + bad).constData(), "").startsWith("HTTP/1.1 400")) << bad;
+    EXPECT_TRUE(get("/testcontrol/portal?lock=links&lockfault=none", "").startsWith("HTTP/1.1 200"));
+}
+
 TEST(NwsimPortalScenario, PortalSettingsAreChecked)
 {
     struct Case {
@@ -154,6 +209,8 @@ TEST(NwsimPortalScenario, PortalSettingsAreChecked)
         {R"({"http":70000})", "a port is 0 to 65535"},
         {R"({"https":-1})", "a port is 0 to 65535"},
         {R"({"page":"wide"})", "\"page\" is standard, nomax, checkbox or services"},
+        {R"({"lockPage":"form"})", nullptr},
+        {R"({"lockPage":"menu"})", "\"lockPage\" is links or form"},
     };
     for (const Case& c : cases) {
         const QByteArray json = QByteArray(R"({"servers":[{"name":"X","version":"6.50","portal":)") + c.portal + "}]}";

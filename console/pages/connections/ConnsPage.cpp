@@ -384,18 +384,6 @@ QLabel* TConnsForm::DetailLabel(const char* name) const
     return findChild<QLabel*>(QLatin1String(name));
 }
 
-QString TConnsForm::ServerName()
-{
-    auto connection = GetConnection();
-    return connection ? connection->GetServerName() : QString();
-}
-
-std::uint32_t TConnsForm::ConnRefValue()
-{
-    auto connection = GetConnection();
-    return connection ? std::uint32_t(connection->GetConnRef()) : 0;
-}
-
 // --- settings ----------------------------------------------------------------
 
 void TConnsForm::RestoreSettings()

@@ -105,8 +105,6 @@ private:
     void StartTabJob();
     void ApplyTabLines(int tab, const QStringList& lines);
     void UpdateCounters();
-    QString ServerName();
-    std::uint32_t ConnRefValue();
 
     TNWConnView* connView_ = nullptr;
     QWidget* navPanel_ = nullptr;

@@ -112,6 +112,26 @@ void THTMLPageImporter::SetDefaultCAFile(const QString& path)
     defaultCAFile = path;
 }
 
+QString THTMLPageImporter::DefaultCAFile()
+{
+    std::lock_guard<std::mutex> guard(defaultCALock);
+    return defaultCAFile;
+}
+
+void THTMLPageImporter::ApplyCertificateChecks(void* curlEasy, const QString& caFile, const QString& pinnedKey)
+{
+    auto* c = static_cast<CURL*>(curlEasy);
+    const QString ca = caFile.isEmpty() ? DefaultCAFile() : caFile;
+    // curl keeps copies of the texts.
+    const QByteArray caBytes = ca.toLocal8Bit(), pinBytes = pinnedKey.toUtf8();
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_CAINFO, ca.isEmpty() ? nullptr : caBytes.constData());
+    if (!ca.isEmpty() && QFileInfo(QStringLiteral("/etc/ssl/certs")).isDir())
+        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs"); // the system's roots stay trusted
+    curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, pinnedKey.isEmpty() ? nullptr : pinBytes.constData());
+}
+
 bool THTMLPageImporter::MakePageURL(const QString& host, int port, bool secure, const QString& path, QString& url,
                                     QString& error)
 {
@@ -215,12 +235,6 @@ bool THTMLPageImporter::Fetch(const QString& path)
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray userBytes = user_.toUtf8(), passwordBytes = password_.toUtf8();
-    QString caFile = caFile_;
-    if (caFile.isEmpty()) {
-        std::lock_guard<std::mutex> guard(defaultCALock);
-        caFile = defaultCAFile;
-    }
-    const QByteArray caBytes = caFile.toLocal8Bit(), pinBytes = pinnedKey_.toUtf8();
     const char* scheme = plain ? "http" : "https";
 
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
@@ -236,12 +250,7 @@ bool THTMLPageImporter::Fetch(const QString& path)
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeout_ > 0 ? timeout_ : DefaultTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caBytes.constData());
-    if (!caFile.isEmpty() && QFileInfo(QStringLiteral("/etc/ssl/certs")).isDir())
-        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs"); // the system's roots stay trusted
-    curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, pinnedKey_.isEmpty() ? nullptr : pinBytes.constData());
+    ApplyCertificateChecks(c, caFile_, pinnedKey_);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L); // a status of 400 or more is a failure
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);

@@ -52,8 +52,15 @@ public:
     // ("sha256//<base64>;...", or a PEM/DER file); empty: none.
     void SetPinnedPublicKey(const QString& pin) { pinnedKey_ = pin; }
 
-    // Further trusted roots for every importer without its own CA file.
+    // Further trusted roots for every importer without its own CA file
+    // (and for the portal's other clients).
     static void SetDefaultCAFile(const QString& path);
+    static QString DefaultCAFile();
+    // Sets the certificate checks on a curl easy handle as every portal
+    // client of the suite makes them: peer and host verified, the system's
+    // roots plus caFile (empty: the process-wide one), the pinned key when
+    // one is given.
+    static void ApplyCertificateChecks(void* curlEasy, const QString& caFile, const QString& pinnedKey);
 
     // The URL of path on host: host + path when host is a base URL
     // (contains "://"; port and secure are ignored), else scheme, host and
