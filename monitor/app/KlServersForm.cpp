@@ -17,6 +17,7 @@
 #include "ui/GridBarDelegate.h"
 #include "ui/GridView.h"
 #include "ui/StyleRegistry.h"
+#include "ui/WidgetActions.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -185,14 +186,8 @@ QAction* TKlServersForm::Action(const QString& objectName) const
 void TKlServersForm::BuildActions()
 {
     auto make = [this](const char* name, const QString& text, auto slot, const QKeySequence& key = {}) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
+        QAction* action = AddWidgetAction(this, name, text, key);
         connect(action, &QAction::triggered, this, slot);
-        addAction(action);
         return action;
     };
     make("acnAdd", tr("Add"), &TKlServersForm::AddServer, QKeySequence(Qt::Key_Insert));

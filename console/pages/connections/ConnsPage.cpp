@@ -32,6 +32,7 @@
 #include "ui/report/ReportLayout.h"
 #include "ui/report/preview/GridReport.h"
 #include "ui/report/preview/ReportPreview.h"
+#include "ui/WidgetActions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,13 +310,9 @@ void TConnsForm::BuildControls()
 
 void TConnsForm::BuildActions()
 {
-    auto add = [this](const char* name, const QString& text, auto slot, QKeySequence key = {}) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    auto add = [this](const char* name, const QString& text, auto slot, const QKeySequence& key = {}) {
+        QAction* action = AddWidgetAction(this, name, text, key);
         connect(action, &QAction::triggered, this, slot);
-        addAction(action);
         return action;
     };
     add("AClear", QStringLiteral("Clear"), [this] { ClearSelected(); });

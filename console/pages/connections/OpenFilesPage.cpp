@@ -26,6 +26,7 @@
 #include "ui/ExportTreeNT.h"
 #include "ui/SendExportData.h"
 #include "ui/TovikComboBox.h"
+#include "ui/WidgetActions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -246,13 +247,9 @@ void TOpenFilesForm::BuildControls()
 
 void TOpenFilesForm::BuildActions()
 {
-    auto add = [this](const char* name, const QString& text, auto slot, QKeySequence key = {}) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    auto add = [this](const char* name, const QString& text, auto slot, const QKeySequence& key = {}) {
+        QAction* action = AddWidgetAction(this, name, text, key);
         connect(action, &QAction::triggered, this, slot);
-        addAction(action);
         return action;
     };
     QAction* unlock = add("AClearConns", QStringLiteral("Unlock File"), [this] { UnlockSelected(); });
