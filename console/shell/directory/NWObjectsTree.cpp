@@ -126,15 +126,23 @@ Qt::ItemFlags TNWObjectsModel::flags(const QModelIndex& index) const
 TNWObjectsModel::Node* TNWObjectsModel::add(Node* parent, const QString& text, int kind, std::uint32_t subordinates)
 {
     Node* p = parent ? parent : &root_;
-    int row = static_cast<int>(p->children.size());
-    beginInsertRows(indexOf(p), row, row);
     auto node = std::make_unique<Node>();
     node->text = text;
     node->kind = kind;
     node->subordinates = subordinates;
     node->parent = p;
+    std::size_t row = p->children.size();
+    if (childOrder_ && kind != PlaceholderKind)
+        for (std::size_t i = 0; i < p->children.size(); ++i) {
+            const Node& sibling = *p->children[i];
+            if (sibling.kind == PlaceholderKind || childOrder_(*node, sibling)) {
+                row = i;
+                break;
+            }
+        }
+    beginInsertRows(indexOf(p), int(row), int(row));
     Node* raw = node.get();
-    p->children.push_back(std::move(node));
+    p->children.insert(p->children.begin() + std::ptrdiff_t(row), std::move(node));
     endInsertRows();
     return raw;
 }

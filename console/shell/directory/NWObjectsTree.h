@@ -56,6 +56,10 @@ public:
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;
     Node* add(Node* parent, const QString& text, int kind, std::uint32_t subordinates);
+    // Where added children go: before the first sibling they come before
+    // (none set: in the order they are added). Placeholders stay last.
+    using ChildOrder = std::function<bool(const Node& added, const Node& sibling)>;
+    void setChildOrder(ChildOrder order) { childOrder_ = std::move(order); }
     void removeChildren(Node* node);
     void clear();
     void setCheckable(bool on);
@@ -66,6 +70,7 @@ public:
 
 private:
     Node root_;
+    ChildOrder childOrder_;
     bool checkable_ = false;
     std::function<QIcon(int)> images_;
 };

@@ -30,6 +30,13 @@ TMultiConnectDlg::TMultiConnectDlg(QWidget* mainWindow) : QWidget(mainWindow)
     tree_->SetDSClasses({QStringLiteral("NCP Server"), QStringLiteral("Organizational Unit"),
                          QStringLiteral("Organization"), QStringLiteral("Country"), QStringLiteral("Locality")});
     tree_->SetImages(objectimages::Default());
+    // Containers before servers, each by caption.
+    tree_->Model()->setChildOrder([](const TNWObjectsModel::Node& added, const TNWObjectsModel::Node& sibling) {
+        const bool addedServer = added.kind == ServerKind, siblingServer = sibling.kind == ServerKind;
+        if (addedServer != siblingServer)
+            return siblingServer;
+        return added.text.compare(sibling.text, Qt::CaseInsensitive) < 0;
+    });
     tree_->OnCancel = [this](TNWObjectsTree&) {
         // A press inside this window is none of the tree's business.
         const QWidget* focus = QApplication::focusWidget();

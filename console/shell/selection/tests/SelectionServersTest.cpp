@@ -294,6 +294,33 @@ TEST(MultiConnect, EnterChoosesAServerAndNothingOnAContainer)
     EXPECT_EQ(drop.AllowedSize(QSize(5000, 5000)), QSize(800 - 10, 600 - TMultiConnectDlg::BottomGap - 1 - 30));
 }
 
+TEST(MultiConnect, ListsContainersBeforeServersEachByCaption)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    TMultiConnectDlg drop(&window);
+    drop.resize(260, 300);
+    drop.ShowTree(QStringLiteral("SEL_TREE"), QStringLiteral("it.corp"));
+    TNWObjectsModel* model = drop.ServersTree()->Model();
+    int orderedLevels = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        QList<std::pair<bool, QString>> keys;
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex child = model->index(row, 0, parent);
+            const int kind = child.data(TNWObjectsModel::KindRole).toInt();
+            if (kind != TNWObjectsModel::PlaceholderKind)
+                keys << std::pair{kind == TMultiConnectDlg::ServerKind, child.data().toString().toLower()};
+            walk(child);
+        }
+        for (int i = 1; i < keys.size(); ++i)
+            EXPECT_LE(keys[i - 1], keys[i]) << keys[i - 1].second.toStdString() << " before " << keys[i].second.toStdString();
+        orderedLevels += keys.size() > 1 ? 1 : 0;
+    };
+    walk({});
+    EXPECT_GT(orderedLevels, 0) << "no level with two objects was read";
+}
+
 TEST(ContextDialog, PicksContainersShowsRootForTheTopAndKeepsItsHistory)
 {
     AgentCatalogue catalogue; // server files for the tree's handle
