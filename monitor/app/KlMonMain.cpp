@@ -5,6 +5,7 @@
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/TimerEvents.h"
+#include "console/shell/health/KlServerPropertiesDlg.h"
 #include "monitor/app/ConnectingWait.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
@@ -395,6 +396,12 @@ void TKlMonMain::CreateServersForm()
         return true;
     };
     serversForm_->MakeWaitDialog = MakeConnectingWait;
+    // The console's monitoring properties dialog, on the server's own
+    // monitor object (page 1: the SSH page where the server has one).
+    serversForm_->ShowProperties = [](QWidget* owner, const KlMonitorPtr& server, int page) {
+        TKlServerPropertiesDlg dialog(owner);
+        return dialog.Execute(server, page);
+    };
     serversForm_->hide();
     centralWidget()->layout()->addWidget(serversForm_);
     connect(serversForm_, &TKlServersForm::programStarted, this, &TKlMonMain::programStarted);

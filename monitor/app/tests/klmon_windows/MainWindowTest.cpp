@@ -4,6 +4,7 @@
 #include "ServersFixture.h"
 
 #include "console/shell/IntfRegistry.h"
+#include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/MainThreadDispatcher.h"
@@ -22,10 +23,12 @@
 #include "ui/PopupMenuEx.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <thread>
 
@@ -301,4 +304,23 @@ TEST_F(MainWindow, AServerAddedThroughTheDialogIsLoggedIn)
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindow, PropertiesOpenTheMonitoringPropertiesOfTheSelectedServer)
+{
+    Select({fs1});
+    window->UpdateCommands();
+    QString shown;
+    bool sshPage = true;
+    QTimer::singleShot(0, [&] {
+        testsupport::waitUntil([&] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* dialog = qobject_cast<TKlServerPropertiesDlg*>(QApplication::activeModalWidget())) {
+            shown = dialog->objectName().isEmpty() ? QStringLiteral("dialog") : dialog->objectName();
+            sshPage = dialog->HasSSHPage();
+            dialog->reject();
+        }
+    });
+    window->ServersForm()->Action(QStringLiteral("acnProperties"))->trigger();
+    EXPECT_FALSE(shown.isEmpty()) << "no properties dialog";
+    EXPECT_FALSE(sshPage) << "a NetWare server has no SSH page";
 }
