@@ -170,3 +170,12 @@ bool TSendExportData::SendBySmtp(const QString& file)
     }
     return true;
 }
+
+bool ExportOrSend(TCustomExport& exportModule, bool send)
+{
+    if (!send)
+        return exportModule.Execute();
+    TSendExportData sender;
+    sender.ExportModule = &exportModule;
+    return sender.Send();
+}

@@ -86,3 +86,7 @@ private:
     QString messageFile_;
     std::unique_ptr<QTemporaryDir> folder_;
 };
+
+// The export's own run (file dialog and all), or, with send, its output
+// mailed with the sender's defaults. True when it was written or sent.
+bool ExportOrSend(TCustomExport& exportModule, bool send);

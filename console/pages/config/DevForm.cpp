@@ -146,13 +146,5 @@ void TDevForm::Export(bool sendTo)
         QStringLiteral("Exported from %1 at %2")
             .arg(GetConnServerName(static_cast<ConnRef>(connRef_)),
                  QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-    if (!sendTo) {
-        exporter_->Execute();
-        return;
-    }
-    TSendExportData sender;
-    sender.ExportModule = exporter_;
-    sender.SMTPOptions.Port = 25;
-    sender.ZipMinSizeKB = 100;
-    sender.Send();
+    ExportOrSend(*exporter_, sendTo);
 }

@@ -677,15 +677,7 @@ void TOpenFilesForm::Export(QObject*, bool sendTo)
     exporter_->HTMLOptions.Footer =
         QStringLiteral("Exported from %1 at %2")
             .arg(ServerName(), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-    if (!sendTo) {
-        exporter_->Execute();
-        return;
-    }
-    TSendExportData sender;
-    sender.ExportModule = exporter_;
-    sender.SMTPOptions.Port = 25;
-    sender.ZipMinSizeKB = 100;
-    sender.Send();
+    ExportOrSend(*exporter_, sendTo);
 }
 
 bool TOpenFilesForm::ExecuteCommand(int commandId)
