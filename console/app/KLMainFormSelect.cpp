@@ -340,6 +340,7 @@ void TKLMainForm::ServerChanged()
         iMonitor->setEnabled(!directoryMonitor.isEmpty());
     }
     UpdateNavGroups();
+    UpdateLoginTtsItems();
     CheckServer(true);
     // The tick also carries the monitor's events (its closing among them):
     // it goes on while no server is current.
