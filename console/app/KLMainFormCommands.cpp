@@ -32,6 +32,7 @@
 #include "ui/CommonAboutDlg.h"
 #include "ui/GoToWeb.h"
 #include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
 
 #include <QAction>

@@ -123,8 +123,8 @@ TEST_F(ServerControl, KnownNetworksAndServersComeInPagesAndCutRepliesStayCut)
     EXPECT_EQ(r.u32(), 2u);
     const QByteArray packed = r.bytes();
     // network 0A000001, node 000000000001, socket 0451, hops 0 (itself), "CTL".
-    EXPECT_EQ(packed.left(20).toHex(), QByteArray("0a000001" "000000000001" "0451" "0000" "43544c00"));
-    EXPECT_EQ(packed.size(), 20 + 22);
+    EXPECT_EQ(packed.left(18).toHex(), QByteArray("0a000001" "000000000001" "0451" "0000" "43544c00"));
+    EXPECT_EQ(packed.size(), 18 + 20) << "CTL and NOTTS";
     EXPECT_EQ(wire::Reader(call(Role::KnownServers, 1, wire::Writer().u32(0).u16(0x0278)).second).u32(), 0u)
         << "no servers of another type";
 

@@ -8,6 +8,7 @@
 class QRadioButton;
 
 class TAddChartDlg : public QDialog {
+    Q_OBJECT
 public:
     explicit TAddChartDlg(QWidget* parent = nullptr);
     void SetCounterPath(const QString& counterPath);

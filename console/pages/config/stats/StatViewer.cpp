@@ -38,7 +38,7 @@ void TStatViewModel::Follow(int previousRows)
     if (count == previousRows && count == rows_) {
         for (int row = 0; row < count; ++row)
             if (list_->IsChanged(row))
-                emit dataChanged(index(row, 1), index(row, 2));
+                Q_EMIT dataChanged(index(row, 1), index(row, 2));
         return;
     }
     // A new count: rows go or come at the end, the scroll position stays.
@@ -52,7 +52,7 @@ void TStatViewModel::Follow(int previousRows)
         endRemoveRows();
     }
     if (count > 0)
-        emit dataChanged(index(0, 0), index(count - 1, 2));
+        Q_EMIT dataChanged(index(0, 0), index(count - 1, 2));
 }
 
 void TStatViewModel::Clear()

@@ -112,7 +112,9 @@ TEST_F(StatViewerTest, ASecondLoadRepaintsOnlyTheChangedValuesAndKeepsTheScrollP
     for (int i = 0; i < 60; ++i)
         values << std::pair{QStringLiteral("Counter %1").arg(i, 2, 10, QLatin1Char('0')), qint64(100 + i)};
     Load(values);
+    QCoreApplication::processEvents();
     viewer.View()->verticalScrollBar()->setValue(20);
+    ASSERT_EQ(viewer.View()->verticalScrollBar()->value(), 20);
     QSignalSpy changed(viewer.Model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(viewer.Model(), &QAbstractItemModel::modelReset);
     values[3].second = 999;
@@ -123,6 +125,7 @@ TEST_F(StatViewerTest, ASecondLoadRepaintsOnlyTheChangedValuesAndKeepsTheScrollP
         rows << signal[0].toModelIndex().row();
     EXPECT_EQ(rows, (QList<int>{3, 41}));
     EXPECT_EQ(reset.count(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(viewer.View()->verticalScrollBar()->value(), 20);
     EXPECT_EQ(viewer.Model()->index(3, 1).data().toString(), QStringLiteral("999"));
     EXPECT_EQ(viewer.Model()->index(3, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue))
@@ -281,7 +284,7 @@ TEST_F(KnownObjects, LanBoardsAreAllListedWhateverTheirNumbering)
         for (int i = 0; i < page.List()->topLevelItemCount(); ++i)
             numbers << page.List()->topLevelItem(i)->text(2);
         EXPECT_EQ(numbers.size(), int(c.count)) << c.count << " from " << c.first;
-        EXPECT_TRUE(numbers.contains(QString::number(c.first + 64)));
+        EXPECT_TRUE(numbers.contains(QString::number(c.first)));
         EXPECT_TRUE(numbers.contains(QString::number(c.first + c.count - 1)));
     }
 }
