@@ -17,6 +17,7 @@
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/tests/ShellTestSupport.h"
 #include "foundation/FatalError.h"
+#include "netware/NetWareServerFiles.h"
 #include "netware/ServerOperations.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwclient/ServerInfoClient.h"
@@ -98,6 +99,18 @@ public:
     void ConfigAnalyzer() override {}
 };
 
+// The server and tools menus as they would open, saved as pictures.
+void MenuScreenshots(TKLMainForm& window, const QString& kind)
+{
+    QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
+    for (const char* name : {"mnuServer", "mm_Server"}) {
+        QMenu* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
+        ASSERT_NE(menu, nullptr);
+        menu->adjustSize();
+        menu->grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/%1-%2.png").arg(kind, QString::fromLatin1(name)));
+    }
+}
+
 QStringList ConsoleSince(const QString& server, std::uint32_t from)
 {
     QList<nwclient::SimConsoleEntry> entries;
@@ -123,6 +136,9 @@ protected:
     {
         RegisterKlView();
         consoletest::RegisterPlaceholderPages();
+        // Console lines travel as a file on the server, through the client library.
+        if (!ServerFiles())
+            SetServerFiles(std::make_shared<TNetWareServerFiles>());
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
         saved = {TKLMainForm::StartProgram, TKLMainForm::RunDialog, TKLMainForm::AskPassword, TKLMainForm::ChooseFile,
                  TKLMainForm::Confirm, TKLMainForm::ShowServerProperties};
@@ -327,6 +343,10 @@ TEST_F(Commands, LoginAndTtsCaptionsFollowTheServer)
     window->SwitchTts();
     EXPECT_EQ(Caption("mm_TTSStatus"), QStringLiteral("Disable &TTS"));
 
+    Use(QStringLiteral("FS1"), true);
+    window->UpdateLoginTtsItems();
+    MenuScreenshots(*window, QStringLiteral("netware"));
+
     // A refusal is reported with its code.
     boxes.clear();
     ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::SetLoginStatus, 0x89C6, 0, false), 0);
@@ -404,6 +424,11 @@ TEST_F(Commands, LinuxServersGoThroughSshAndTheTerminalGetsAnArgumentList)
     monitor->state = 3;
     window->SetCurrentMonitor(monitor);
     ASSERT_TRUE(window->IsLinuxServer());
+    EXPECT_TRUE(window->FindAction(QStringLiteral("SSHTerminalAction"))->isVisible());
+    EXPECT_FALSE(window->FindAction(QStringLiteral("mm_LoadExecute"))->isVisible());
+    for (const char* windowsOnly : {"mm_NDSManager", "mm_NWAdmin", "mm_ConsoleOne"})
+        EXPECT_FALSE(window->FindAction(QString::fromLatin1(windowsOnly))->isVisible()) << windowsOnly;
+    MenuScreenshots(*window, QStringLiteral("linux"));
 
     // No SSH data: the properties dialog; Cancel ends the command.
     int propertiesShown = 0;
