@@ -1,6 +1,8 @@
 // The NetWare task kinds run against the real simulator, each with a
 // recording executor: what they report and what they did to the server.
+#include "console/pages/sets/NcfSetLines.h"
 #include "netware/NetWareServerFiles.h"
+#include "netware/NlmMgr.h"
 #include "netware/ServerOperations.h"
 #include "netware/ServerConnections.h"
 #include "platform/DelphiDateTime.h"
@@ -81,6 +83,13 @@ protected:
     {
         AddTestServers();
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
+        // The programs register the agent at start; its requests look it up.
+        static bool registered = [] {
+            NlmMgr().SetNlmFolder(QStringLiteral(KAL_SOURCE_DIR "/share"));
+            NlmMgr().AddNlm("KLAGENT", "KLAGENT.NLM", "TOVIK:STD5", 4.11);
+            return true;
+        }();
+        (void)registered;
         executor = TExThread::Create<TTaskExecutor>();
         executor->OnStatus = [this](const QString& text) { lines << text; };
         ASSERT_TRUE(local.isValid());
@@ -249,6 +258,12 @@ TEST_F(NetWareKinds, ClearConnectionsByUserAddressAndNobodyLoggedIn)
     };
     ASSERT_TRUE(users().contains("JEAN-PAUL")) << users().join(',').toStdString();
 
+    // An aborted run clears nothing.
+    TTaskClearConn aborted;
+    aborted.Patterns = {"*"};
+    aborted.Abort();
+    EXPECT_EQ(Run(aborted, "TNW"), QStringList{"0 connections cleared"});
+
     TTaskClearConn task;
     task.Patterns = {"JEAN"};
     EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"JEAN\"", "1 connections cleared"}));
@@ -314,6 +329,18 @@ TEST_F(NetWareKinds, UpdateSetsChecksTheVersionAndPrefixesSetOnce)
     EXPECT_EQ(Run(task, "FS1").last(), "Console command(s) executed");
     EXPECT_EQ(Console("FS1", before),
               (QStringList{"set Maximum File Locks=20000", "SET Maximum Record Locks=30000"}));
+    // A parameter that belongs in STARTUP.NCF is written there too.
+    TTaskUpdateSets startup;
+    startup.Commands = {"Maximum Packet Receive Buffers=6000"};
+    EXPECT_EQ(Run(startup, "FS1"), (QStringList{"Updating file: startup.ncf",
+                                                 "Executing: set Maximum Packet Receive Buffers=6000\r\n",
+                                                 "Console command(s) executed"}));
+    QByteArray ncf;
+    QDateTime modified;
+    ASSERT_EQ(nwclient::SimReadServerFile("FS1", "C:\\NWSERVER\\STARTUP.NCF", ncf, modified), 0);
+    EXPECT_TRUE(ncf.endsWith("set Maximum Packet Receive Buffers = 6000\r\n")) << ncf.toStdString();
+    RemoveSetLineFromNcf(FindConnRefByServer("FS1", true), StartupNcfPath, "SET Maximum Packet Receive Buffers", true);
+
     EXPECT_EQ(TTaskUpdateSets::SetLine("set x=1"), "set x=1");
     EXPECT_EQ(TTaskUpdateSets::SetLine("SET X=1"), "SET X=1");
     EXPECT_EQ(TTaskUpdateSets::SetLine("X=1"), "set X=1");
