@@ -21,6 +21,7 @@
 #include "tasks/TaskSetTime.h"
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/TaskUpdateText.h"
+#include "tasks/TreeNames.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 
@@ -290,6 +291,20 @@ TEST_F(NetWareKinds, ClearConnectionsByUserAddressAndNobodyLoggedIn)
     // Linux: nothing is cleared, not even a count.
     Attach("TOES", "admin.corp");
     EXPECT_EQ(Run(task, "TOES"), QStringList{"This task can't be executed on Linux OES machine"});
+}
+
+TEST_F(NetWareKinds, TreesOfTheWorkstationsConnections)
+{
+    const QStringList trees = ListTreeNames();
+    EXPECT_TRUE(trees.contains("DEMO_TREE")) << trees.join(',').toStdString();
+    EXPECT_EQ(trees.count("DEMO_TREE"), 1);
+    const qint64 ref = FindConnRefByTree("DEMO_TREE");
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(GetConnRefTree(ConnRef(ref)), "DEMO_TREE");
+    EXPECT_EQ(FindConnRefByTree("demo_tree"), -1) << "the tree's case counts";
+    EXPECT_EQ(FindConnRefByTree(""), -1);
+    EXPECT_EQ(GetConnRefTree(Attach("TNW", "SUPERVISOR")), "") << "a bindery server has no tree";
+    EXPECT_EQ(GetConnRefTree(ConnRef(0x7FFFFFF0)), "");
 }
 
 TEST(ClearConnectionRules, WildcardsAndTheNamesOfALine)
