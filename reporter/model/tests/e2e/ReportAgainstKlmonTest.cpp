@@ -4,25 +4,15 @@
 // through class 512, the values checked against what the seed makes of
 // them; then the report saved with its values, read back and analysed
 // again without the monitor's data.
-#include "foundation/KlMonClient.h"
-#include "foundation/MonitorConnection.h"
-#include "foundation/RemoteClient.h"
-#include "foundation/ServerPort.h"
 #include "platform/DelphiDateTime.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
 #include "reporter/ReporterState.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendAnalyzer.h"
 #include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/tests/trends/OwnKlmon.h"
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QLockFile>
-#include <QThread>
-
-#include <csignal>
 #include <map>
 
 namespace {
@@ -54,21 +44,7 @@ protected:
 #ifndef KAL_KLMON_PATH
         GTEST_SKIP() << "klmon is not built";
 #else
-        const QString program = QStringLiteral(KAL_KLMON_PATH);
-        // Another engineer's klmon of this user makes the start a no-op.
-        for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-            QThread::msleep(100);
-        WriteServerPort(KlMonServerPortKey, 0);
-        ASSERT_NO_THROW(StartMonitorProgram(QFileInfo(program).absolutePath()));
-        if (!Running()) {
-            platform::process::startProgram(program, {QStringLiteral("-Embedding")});
-            ASSERT_TRUE(WaitMonitorSyncEvent(60000));
-        }
-        ASSERT_TRUE(Running()) << "our klmon runs";
-        client = CreateMonitorClient();
-        for (int n = 0; n < 30 && !client->Connect(); ++n)
-            QThread::msleep(500);
-        ASSERT_TRUE(client->Connected());
+        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
         reporter::MonitorClient() = client;
 #endif
     }
@@ -78,26 +54,7 @@ protected:
         reporter::SetTrendsBasePath({});
         SetTrendQueryBasePath({});
         client.reset();
-        const qint64 pid = OurPid();
-        if (pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            for (int n = 0; n < 200 && platform::process::isRunning(pid); ++n)
-                QThread::msleep(100);
-            if (platform::process::isRunning(pid))
-                ::kill(pid_t(pid), SIGKILL);
-        }
-    }
-    static qint64 OurPid()
-    {
-        QLockFile lock(platform::paths::runtimeFolder() + QStringLiteral("/klmon.lck"));
-        qint64 pid = 0;
-        QString host, application;
-        return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
-    }
-    static bool Running()
-    {
-        const qint64 pid = OurPid();
-        return pid > 0 && platform::process::isRunning(pid);
+        ownklmon::Stop();
     }
 
     std::shared_ptr<IRemoteClientEx> client;
