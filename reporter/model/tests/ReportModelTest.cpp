@@ -294,6 +294,18 @@ TEST_F(ReportModel, PagesGoWithTheirLastChart)
     r.Pages().Clear();
     EXPECT_EQ(r.Pages().AddOwnedPage(nullptr)->Number(), 1);
 
+    // A template's page that shows the view of a chart leaving it keeps a
+    // copy of that view.
+    TPgvReportTemplate t;
+    ThreeCharts(t);
+    t.Charts(1)->SetPage(t.Pages().Page(0));
+    ASSERT_EQ(t.Pages().PageCount(), 2);
+    t.RemoveChart(t.Charts(0));
+    TPgvReportPage* shared = t.Pages().Page(0);
+    EXPECT_EQ(shared->Charts(), std::vector<TPgvCustomChart*>{t.Charts(0)});
+    EXPECT_TRUE(shared->OwnsView());
+    EXPECT_EQ(shared->View()->PageText.Text, QStringLiteral("Server|% Utilization"));
+
     // A report's charts ignore changes inside them, and its setters only
     // store the value.
     c->Template().SetStyleFile(QStringLiteral("Red.sty"));
