@@ -190,6 +190,10 @@ enum class Role : std::uint16_t {
     // Pins one field of a statistics record to a value (tests).
     SimPinStatistic = 0x0820,
 
+    // The scheduler module's clock (tests): the server clock set or moved
+    // on, and the events that came due run
+    SimSchedulerClock = 0x0B78,
+
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,
