@@ -66,7 +66,7 @@ TEST(TavorPage, InstallPlayEncodeAndDecodeOnFs1)
     Page p(QStringLiteral("FS1"));
     ASSERT_EQ(p.page.CurrentSheet(), TTavorPage::Sheet::Install);
     EXPECT_FALSE(p.page.Action(QStringLiteral("AUnload"))->isEnabled());
-    EXPECT_TRUE(p.page.DownPanel()->isVisibleTo(&p.page));
+    EXPECT_FALSE(p.page.DownPanel()->isHidden());
 
     const QString autoexec = QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF");
     p.page.AddToAutoexec()->setChecked(true);
@@ -78,14 +78,14 @@ TEST(TavorPage, InstallPlayEncodeAndDecodeOnFs1)
     EXPECT_EQ(p.page.CurrentSheet(), TTavorPage::Sheet::Ctrl);
     EXPECT_TRUE(IsNLMLoaded(p.ref, QStringLiteral("TAVOR")));
     EXPECT_TRUE(p.page.Action(QStringLiteral("AUnload"))->isEnabled());
-    EXPECT_FALSE(p.page.DownPanel()->isVisibleTo(&p.page));
+    EXPECT_TRUE(p.page.DownPanel()->isHidden());
     ASSERT_TRUE(Captions(p.page.Scripts()).contains(QStringLiteral("DOWN.ACE")));
 
     ASSERT_TRUE(p.page.SelectScript(QStringLiteral("DOWN.ACE")));
-    EXPECT_TRUE(p.page.EditorPanel()->isVisibleTo(&p.page));
+    EXPECT_FALSE(p.page.EditorPanel()->isHidden());
     EXPECT_EQ(p.page.ScriptLabel()->text(), QStringLiteral("DOWN.ACE"));
     EXPECT_EQ(p.page.Steps()->StepCount(), 6);
-    EXPECT_FALSE(p.page.UnlockButton()->isVisibleTo(&p.page));
+    EXPECT_TRUE(p.page.UnlockButton()->isHidden());
 
     p.page.PlayScript();
     QStringList played = ConsoleAnswers(QStringLiteral("FS1"), QStringLiteral("!play"));
@@ -101,8 +101,8 @@ TEST(TavorPage, InstallPlayEncodeAndDecodeOnFs1)
     ASSERT_TRUE(p.page.Steps()->Modified());
     p.page.Action(QStringLiteral("btnLockUnlock"))->trigger();
     EXPECT_TRUE(IsScriptEncoded(p.ref, QStringLiteral("DOWN.ACE")));
-    EXPECT_TRUE(p.page.UnlockButton()->isVisibleTo(&p.page));
-    EXPECT_FALSE(p.page.Steps()->isVisibleTo(&p.page));
+    EXPECT_FALSE(p.page.UnlockButton()->isHidden());
+    EXPECT_TRUE(p.page.Steps()->isHidden());
     EXPECT_TRUE(p.page.Action(QStringLiteral("btnLockUnlock"))->isChecked());
     EXPECT_EQ(ConsoleAnswers(QStringLiteral("FS1"), QStringLiteral("!encode")),
               QStringList({QStringLiteral("Script SYS:SYSTEM\\DOWN.ACE encoded")}));
@@ -116,8 +116,8 @@ TEST(TavorPage, InstallPlayEncodeAndDecodeOnFs1)
     EXPECT_EQ(p.questions.size(), 1);
     EXPECT_FALSE(IsScriptEncoded(p.ref, QStringLiteral("DOWN.ACE")));
     EXPECT_EQ(p.page.SelectedScript(), QStringLiteral("DOWN.ACE"));
-    EXPECT_FALSE(p.page.UnlockButton()->isVisibleTo(&p.page));
-    EXPECT_TRUE(p.page.Steps()->isVisibleTo(&p.page));
+    EXPECT_TRUE(p.page.UnlockButton()->isHidden());
+    EXPECT_FALSE(p.page.Steps()->isHidden());
     EXPECT_EQ(p.page.Steps()->StepCount(), 7);
     EXPECT_EQ(LoadScriptFile(p.ref, QStringLiteral("DOWN.ACE")).items[0].kind, TSCItem::Delay);
 
@@ -149,11 +149,11 @@ TEST(TavorPage, RenameWithoutLongNamesAndRemoveTheLast)
     EXPECT_EQ(entry.name, QStringLiteral("BACKUP.ACE"));
 
     ASSERT_TRUE(p.page.SelectScript(QStringLiteral("BACKUP.ACE")));
-    EXPECT_TRUE(p.page.EditorPanel()->isVisibleTo(&p.page));
+    EXPECT_FALSE(p.page.EditorPanel()->isHidden());
     p.page.RemoveScript();
     EXPECT_EQ(p.questions, QStringList({QStringLiteral("Do you want to erase script BACKUP.ACE?")}));
     EXPECT_EQ(p.page.Scripts()->count(), 0);
-    EXPECT_FALSE(p.page.EditorPanel()->isVisibleTo(&p.page));
+    EXPECT_TRUE(p.page.EditorPanel()->isHidden());
     EXPECT_EQ(p.page.Steps()->count(), 0);
     EXPECT_NE(nwclient::StatServerEntry(QStringLiteral("\\\\LEGACY\\SYS\\SYSTEM\\BACKUP.ACE"), entry), 0);
 }
