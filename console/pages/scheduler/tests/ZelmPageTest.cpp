@@ -120,19 +120,23 @@ TEST(ZelmPage, EventsRunByTheModuleKeepTheirRuns)
     p.page.AddEvent();
     p.next = {QStringLiteral("Noon"), QStringLiteral("MODULES"), QTime(12, 0)};
     p.page.AddEvent();
-    ASSERT_EQ(p.page.List()->topLevelItemCount(), 2);
+    // The demo's four events and the two new ones.
+    ASSERT_EQ(p.page.List()->topLevelItemCount(), 6);
     EXPECT_EQ(p.page.List()->currentItem()->text(0), QStringLiteral("Noon"));
+    const int first = p.RowNamed(QStringLiteral("Morning"));
+    const int second = p.RowNamed(QStringLiteral("Noon"));
+    ASSERT_GE(first, 0);
     // The module computed the next runs; nothing ran yet.
-    EXPECT_EQ(p.Cell(0, 3), DateTimeText(QDateTime(Day, QTime(9, 0))));
-    EXPECT_EQ(p.Cell(0, 4), QStringLiteral("Never"));
-    EXPECT_EQ(p.Cell(1, 2), QStringLiteral("At 12:00 every day starting ") + ShortDateText(Day));
+    EXPECT_EQ(p.Cell(first, 3), DateTimeText(QDateTime(Day, QTime(9, 0))));
+    EXPECT_EQ(p.Cell(first, 4), QStringLiteral("Never"));
+    EXPECT_EQ(p.Cell(second, 2), QStringLiteral("At 12:00 every day starting ") + ShortDateText(Day));
 
     // The clock passes 9:00: the module runs the first event.
     ASSERT_EQ(nwclient::SimAdvanceSchedulerClock(QStringLiteral("FS1"), 3600 + 60), 0);
     p.page.SetConnRef(int(p.ref)); // the periodic refresh
-    EXPECT_EQ(p.Cell(0, 4), DateTimeText(QDateTime(Day, QTime(9, 0))));
-    EXPECT_EQ(p.Cell(0, 3), DateTimeText(QDateTime(Day.addDays(1), QTime(9, 0))));
-    EXPECT_EQ(p.Cell(1, 4), QStringLiteral("Never"));
+    EXPECT_EQ(p.Cell(first, 4), DateTimeText(QDateTime(Day, QTime(9, 0))));
+    EXPECT_EQ(p.Cell(first, 3), DateTimeText(QDateTime(Day.addDays(1), QTime(9, 0))));
+    EXPECT_EQ(p.Cell(second, 4), QStringLiteral("Never"));
     EXPECT_TRUE(Read(QStringLiteral("\\\\FS1\\SYS\\ETC\\ZELM.LOG")).contains("Morning: CONFIG"));
 
     // The module runs the second one while the page still shows the old
@@ -148,12 +152,14 @@ TEST(ZelmPage, EventsRunByTheModuleKeepTheirRuns)
     EXPECT_EQ(p.Cell(morning, 2), QStringLiteral("At 10:30 every day starting ") + ShortDateText(Day));
     TEventsList file;
     file.Load(p.ref);
-    ASSERT_EQ(file.data.events.size(), 2);
-    EXPECT_EQ(file.data.events[1].Stamp(at::LastRun), QDateTime(Day, QTime(12, 0)));
+    ASSERT_EQ(file.data.events.size(), 6);
+    EXPECT_EQ(file.data.events[5].Description(), QStringLiteral("Noon"));
+    EXPECT_EQ(file.data.events[5].Stamp(at::LastRun), QDateTime(Day, QTime(12, 0)));
 
     // Removing asks first and leaves the other event.
     p.page.RemoveEvent();
-    ASSERT_EQ(p.page.List()->topLevelItemCount(), 1);
+    ASSERT_EQ(p.page.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(p.RowNamed(QStringLiteral("Morning")), -1);
     EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(QLatin1Char('\n')).toStdString();
 
     // The execution log sheet shows ZELM.LOG.
