@@ -1,10 +1,15 @@
 // The scheduled commands page against the simulated scheduler module on
 // FS1: installing and loading it, creating events that the module runs on
 // its clock, a save after the module wrote the file, the limit of 50
-// events, a damaged file, and the printed list.
+// events, a damaged file, the printed list, and both Tovik Tools sheets on
+// the Configuration page.
+#include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/scheduler/EventDlg.h"
 #include "console/pages/scheduler/ScheduleText.h"
 #include "console/pages/scheduler/ZelmPage.h"
+#include "console/pages/scripts/ScrList.h"
+#include "console/pages/scripts/TavorPage.h"
+#include "console/shell/NWConn.h"
 #include "netware/NetWareServerFiles.h"
 #include "netware/ServerFiles.h"
 #include "netware/ServerOperations.h"
@@ -23,6 +28,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -230,4 +236,47 @@ TEST(ZelmPage, FiftyEventsAtMostAndDamagedFiles)
     ASSERT_EQ(nwclient::DeleteServerFile(path), 0);
     list.Load(again.ref);
     EXPECT_TRUE(list.data.events.isEmpty());
+}
+
+// End to end on the Configuration page of the demo's FS1: both Tovik Tools
+// sheets as the console shows them.
+TEST(ZelmPage, TovikToolsOnTheConfigurationPage)
+{
+    RegisterTovikToolsPages();
+    const ConnRef ref = Connection(QStringLiteral("FS1"));
+    auto connection = std::make_shared<TNWConn>(int(ref));
+    TServerInfoForm page(nullptr, nullptr, connection);
+    page.resize(1200, 650);
+    page.RefreshSubPageTree();
+    page.show();
+    page.Refresh(false);
+    QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
+
+    ASSERT_TRUE(page.SelectNodeByPath(QStringLiteral("Tovik Tools\\Keyboard Scripts")));
+    auto* scripts = dynamic_cast<TTavorPage*>(page.CurrentSubPage());
+    ASSERT_NE(scripts, nullptr);
+    if (scripts->CurrentSheet() == TTavorPage::Sheet::Install) {
+        scripts->LoadAfterInstall()->setChecked(true);
+        scripts->Install();
+    }
+    ASSERT_EQ(scripts->CurrentSheet(), TTavorPage::Sheet::Ctrl);
+    QStringList names;
+    for (int i = 0; i < scripts->Scripts()->count(); ++i)
+        names << scripts->Scripts()->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("LOCKED.ACE")));
+    EXPECT_TRUE(names.contains(QStringLiteral("MONITOR.ACE")));
+    ASSERT_TRUE(scripts->SelectScript(QStringLiteral("MONITOR.ACE")));
+    EXPECT_EQ(scripts->Steps()->StepCount(), 6);
+    EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-keyboard-scripts.png")));
+    ASSERT_TRUE(scripts->SelectScript(QStringLiteral("LOCKED.ACE")));
+    EXPECT_FALSE(scripts->UnlockButton()->isHidden());
+    EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-keyboard-scripts-encoded.png")));
+
+    ASSERT_TRUE(page.SelectNodeByPath(QStringLiteral("Tovik Tools\\Scheduled Commands")));
+    auto* events = dynamic_cast<TZelmPage*>(page.CurrentSubPage());
+    ASSERT_NE(events, nullptr);
+    EXPECT_GE(events->List()->topLevelItemCount(), 4);
+    EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-scheduled-commands.png")));
+    TConfigSubPages::Unregister(subpage::Scripts);
+    TConfigSubPages::Unregister(subpage::Scheduler);
 }

@@ -54,9 +54,9 @@ struct Page {
         page.SetConnRef(int(ref));
     }
     ConnRef ref;
-    TTavorPage page;
-    QStringList questions;
+    QStringList questions; // before the page, which may report as it goes
     QStringList errors;
+    TTavorPage page;
 };
 
 } // namespace
