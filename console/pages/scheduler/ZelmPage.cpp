@@ -5,6 +5,7 @@
 #include "console/pages/scheduler/ScheduleText.h"
 #include "console/pages/scripts/TavorPage.h"
 #include "console/pages/scripts/ToolModules.h"
+#include "console/pages/scripts/ToolSheets.h"
 #include "console/pages/sets/NcfSetLines.h"
 #include "foundation/Exception.h"
 #include "netware/NlmMgr.h"
@@ -40,20 +41,6 @@ using namespace zelm;
 namespace {
 
 const QString ModuleName = QStringLiteral("ZELM");
-const QString NotInstalled = QStringLiteral("The NLM has not been installed on this server.\r\nPush button below to install it.");
-
-QWidget* TextSheet(const QString& text, QWidget* extra = nullptr)
-{
-    auto* sheet = new QWidget;
-    auto* box = new QVBoxLayout(sheet);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    box->addWidget(label);
-    if (extra)
-        box->addWidget(extra);
-    box->addStretch();
-    return sheet;
-}
 
 } // namespace
 
@@ -93,22 +80,12 @@ TZelmPage::TZelmPage(QWidget* owner) : TConfigSubPage(owner)
     bar->addSeparator();
     bar->addActions({load, unload});
 
-    // Install sheet.
-    auto* installBox = new QWidget;
-    auto* installRows = new QVBoxLayout(installBox);
-    cbAutoexec_ = new QCheckBox(QStringLiteral("Add module to server startup (autoexec.ncf)"));
-    cbLoad_ = new QCheckBox(QStringLiteral("Load ZELM.NLM"));
+    installSheet_ = ToolInstallSheet(QStringLiteral("ZELM.NLM"), cbAutoexec_, cbLoad_, [this] { Install(); });
     for (QCheckBox* c : {cbAutoexec_, cbLoad_}) {
         c->setTristate(true);
         c->setCheckState(Qt::PartiallyChecked); // counts as not checked
     }
-    auto* installBtn = new QPushButton(QStringLiteral("Install"));
-    connect(installBtn, &QPushButton::clicked, this, &TZelmPage::Install);
-    installRows->addWidget(cbAutoexec_);
-    installRows->addWidget(cbLoad_);
-    installRows->addWidget(installBtn, 0, Qt::AlignLeft);
-    installSheet_ = TextSheet(NotInstalled, installBox);
-    toOldSheet_ = TextSheet(QStringLiteral("This tool can be run only on NetWare 4.1x or later servers."));
+    toOldSheet_ = ToolTextSheet(QStringLiteral("This tool can be run only on NetWare 4.1x or later servers."));
 
     // Tasks and the execution log.
     list_ = new QTreeWidget;
@@ -124,17 +101,7 @@ TZelmPage::TZelmPage(QWidget* owner) : TConfigSubPage(owner)
     list_->addActions({addEvent, delEvent, properties});
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { EditEvent(); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &TZelmPage::UpdateActions);
-    warnPanel_ = new QWidget;
-    auto* warnRow = new QHBoxLayout(warnPanel_);
-    auto* warnText = new QLabel(QStringLiteral(" Warning: ZELM.NLM is not currently loaded!"));
-    QFont bold = warnText->font();
-    bold.setBold(true);
-    warnText->setFont(bold);
-    auto* warnLoad = new QPushButton(QStringLiteral("Load ZELM.NLM"));
-    connect(warnLoad, &QPushButton::clicked, this, &TZelmPage::LoadModule);
-    warnRow->addWidget(warnText);
-    warnRow->addStretch();
-    warnRow->addWidget(warnLoad);
+    warnPanel_ = NotLoadedPanel(QStringLiteral("ZELM.NLM"), [this] { LoadModule(); });
     tasksSheet_ = new QWidget;
     auto* tasksBox = new QVBoxLayout(tasksSheet_);
     tasksBox->setContentsMargins(0, 0, 0, 0);
@@ -170,10 +137,7 @@ TZelmPage::~TZelmPage() = default;
 
 QAction* TZelmPage::Action(const QString& name) const
 {
-    for (QAction* a : actions_)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+    return ActionNamed(actions_, name);
 }
 
 TZelmPage::Sheet TZelmPage::CurrentSheet() const

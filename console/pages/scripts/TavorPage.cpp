@@ -3,6 +3,7 @@
 #include "console/pages/scripts/ScrList.h"
 #include "console/pages/scripts/ScriptFiles.h"
 #include "console/pages/scripts/ToolModules.h"
+#include "console/pages/scripts/ToolSheets.h"
 #include "console/pages/sets/NcfSetLines.h"
 #include "netware/DirEntries.h"
 #include "netware/DirectoryListing.h"
@@ -36,19 +37,6 @@ const QString ModuleName = QStringLiteral("TAVOR");
 constexpr int EncodedRole = Qt::UserRole + 1;
 constexpr int NameRole = Qt::UserRole + 2;
 constexpr int EncodeWaitMs = 3000;
-
-QWidget* TextSheet(const QString& text, QWidget* extra = nullptr)
-{
-    auto* sheet = new QWidget;
-    auto* box = new QVBoxLayout(sheet);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    box->addWidget(label);
-    if (extra)
-        box->addWidget(extra);
-    box->addStretch();
-    return sheet;
-}
 
 } // namespace
 
@@ -120,30 +108,10 @@ TTavorPage::TTavorPage(QWidget* owner) : TConfigSubPage(owner)
     bar->addSeparator();
     bar->addActions({load, unload});
 
-    auto* installBox = new QWidget;
-    auto* installRows = new QVBoxLayout(installBox);
-    cbAutoexec_ = new QCheckBox(QStringLiteral("Add module to server startup (autoexec.ncf)"));
-    cbLoad_ = new QCheckBox(QStringLiteral("Load TAVOR.NLM"));
-    auto* installBtn = new QPushButton(QStringLiteral("Install"));
-    connect(installBtn, &QPushButton::clicked, this, &TTavorPage::Install);
-    installRows->addWidget(cbAutoexec_);
-    installRows->addWidget(cbLoad_);
-    installRows->addWidget(installBtn, 0, Qt::AlignLeft);
-    installSheet_ = TextSheet(
-        QStringLiteral("The NLM has not been installed on this server.\r\nPush button below to install it."), installBox);
-    toOldSheet_ = TextSheet(QStringLiteral("This tool can be run only on NetWare 3.2 or later servers."));
+    installSheet_ = ToolInstallSheet(QStringLiteral("TAVOR.NLM"), cbAutoexec_, cbLoad_, [this] { Install(); });
+    toOldSheet_ = ToolTextSheet(QStringLiteral("This tool can be run only on NetWare 3.2 or later servers."));
 
-    downPanel_ = new QWidget;
-    auto* downRow = new QHBoxLayout(downPanel_);
-    auto* downText = new QLabel(QStringLiteral(" Warning: TAVOR.NLM is not currently loaded!"));
-    QFont bold = downText->font();
-    bold.setBold(true);
-    downText->setFont(bold);
-    auto* downLoad = new QPushButton(QStringLiteral("Load TAVOR.NLM"));
-    connect(downLoad, &QPushButton::clicked, this, &TTavorPage::LoadModule);
-    downRow->addWidget(downText);
-    downRow->addStretch();
-    downRow->addWidget(downLoad);
+    downPanel_ = NotLoadedPanel(QStringLiteral("TAVOR.NLM"), [this] { LoadModule(); });
 
     scripts_ = new QListWidget;
     scripts_->setSortingEnabled(true);
@@ -162,6 +130,8 @@ TTavorPage::TTavorPage(QWidget* owner) : TConfigSubPage(owner)
     macroBox->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout;
     scriptLabel_ = new QLabel;
+    QFont bold = scriptLabel_->font();
+    bold.setBold(true);
     scriptLabel_->setFont(bold);
     btnUnlock_ = new QPushButton(QStringLiteral("Unlock Script"));
     connect(btnUnlock_, &QPushButton::clicked, this, &TTavorPage::Unlock);
@@ -216,10 +186,7 @@ TTavorPage::~TTavorPage()
 
 QAction* TTavorPage::Action(const QString& name) const
 {
-    for (QAction* a : actions_)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+    return ActionNamed(actions_, name);
 }
 
 TTavorPage::Sheet TTavorPage::CurrentSheet() const

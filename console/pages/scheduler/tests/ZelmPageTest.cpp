@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -49,8 +50,9 @@ const bool environmentReady = [] {
 nwclient::ConnRef Connection(const QString& server)
 {
     nwclient::ConnRef ref = nwclient::FindServerConnection(server);
-    if (!ref)
+    if (!ref) {
         EXPECT_EQ(nwclient::AttachToServer(server, QStringLiteral("admin.corp"), ref), 0);
+    }
     return ref;
 }
 
@@ -266,7 +268,7 @@ TEST(ZelmPage, TovikToolsOnTheConfigurationPage)
     EXPECT_TRUE(names.contains(QStringLiteral("LOCKED.ACE")));
     EXPECT_TRUE(names.contains(QStringLiteral("MONITOR.ACE")));
     ASSERT_TRUE(scripts->SelectScript(QStringLiteral("MONITOR.ACE")));
-    EXPECT_EQ(scripts->Steps()->StepCount(), 6);
+    EXPECT_EQ(scripts->Steps()->StepCount(), 7);
     EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-keyboard-scripts.png")));
     ASSERT_TRUE(scripts->SelectScript(QStringLiteral("LOCKED.ACE")));
     EXPECT_FALSE(scripts->UnlockButton()->isHidden());

@@ -34,8 +34,9 @@ inline const bool environmentReady = [] {
 inline nwclient::ConnRef Connection(const QString& server)
 {
     nwclient::ConnRef ref = nwclient::FindServerConnection(server);
-    if (!ref)
+    if (!ref) {
         EXPECT_EQ(nwclient::AttachToServer(server, QStringLiteral("admin.corp"), ref), 0);
+    }
     return ref;
 }
 
