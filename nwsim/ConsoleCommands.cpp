@@ -1,6 +1,7 @@
 #include "nwsim/ConsoleCommands.h"
 
 #include "nwsim/SimState.h"
+#include "nwsim/TavorConsole.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/CompletionCodes.h"
 
@@ -146,6 +147,9 @@ QString runCommand(Server& server, ServerFiles& files, const QString& line, bool
             *took = ok;
     } else if (verb == QLatin1String("SEARCH")) {
         answer = searchCommand(server, rest);
+    } else if (verb.startsWith(u'!')) {
+        // The commands of the console-automation module, while it runs.
+        answer = tavor::runCommand(server, files, command).value_or(QString());
     }
     record(server.system, command, answer);
     return answer;

@@ -162,6 +162,16 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         if (isFolder)
             continue;
         QString text;
+        const QJsonObject binary = it.value().toObject();
+        if (binary.contains(QLatin1String("base64"))) {
+            // Bytes as they are (binary files such as the scheduler's events).
+            const auto decoded = QByteArray::fromBase64Encoding(binary.value(QLatin1String("base64")).toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            QFile f(volume.absolute(rel));
+            if (!decoded || !f.open(QIODevice::WriteOnly) || f.write(*decoded) != (*decoded).size())
+                fail(QStringLiteral("%1: cannot write %2 from its base64").arg(where, it.key()));
+            continue;
+        }
         if (it.value().isArray()) {
             for (const QJsonValue& line : it.value().toArray())
                 text += line.toString() + QStringLiteral("\r\n");

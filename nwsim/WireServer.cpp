@@ -13,6 +13,7 @@
 #include "nwsim/SystemModule.h"
 #include "nwsim/VolumeModule.h"
 #include "nwsim/VolumeServerFiles.h"
+#include "nwsim/ZelmModule.h"
 #include "platform/PeerCredentials.h"
 #include "platform/nwwire/Roles.h"
 
@@ -94,7 +95,15 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
                                                              std::uint16_t capacity, QByteArray& reply) {
                                   return processes->serviceRequest(server, caller, session, request, capacity, reply);
                               });
+    auto scheduler = std::make_unique<ZelmModule>(state_, std::make_unique<VolumeServerFiles>(volumes));
+    system->setServiceHandler(QLatin1String(ZelmModule::ServiceName),
+                              [zelm = scheduler.get()](Server& server, const WorkstationConnection&, Session&,
+                                                       const QByteArray& request, std::uint16_t,
+                                                       QByteArray& reply) {
+                                  return zelm->serviceRequest(server, request, reply);
+                              });
     modules_.push_back(std::move(system));
+    modules_.push_back(std::move(scheduler));
     modules_.push_back(std::make_unique<ConnectionModule>(state_));
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));

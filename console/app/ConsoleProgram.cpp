@@ -21,6 +21,7 @@
 #include "console/pages/connections/OpenFilesPage.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
+#include "console/pages/scheduler/ZelmPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/selection/AgentInstaller.h"
@@ -104,6 +105,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();
     RegisterFilePages();
+    RegisterTovikToolsPages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();

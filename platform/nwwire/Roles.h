@@ -208,6 +208,10 @@ enum class Role : std::uint16_t {
     SimSetLanBoards = 0x0B50,
     SimCutKnownServers = 0x0B51,
 
+    // The scheduler module's clock (tests): the server clock set or moved
+    // on, and the events that came due run
+    SimSchedulerClock = 0x0B78,
+
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,
