@@ -6,6 +6,8 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "platform/Ticks.h"
 
+#include <algorithm>
+
 #include <chrono>
 
 using platform::ticks::elapsedSince;
@@ -15,6 +17,8 @@ using platform::ticks::Tick;
 namespace {
 
 constexpr int MainThreadWaitLimitSeconds = 60;
+// How often a waiting worker looks at the clock (its time limit, a timeout).
+constexpr int WorkerClockLookMs = 50;
 
 } // namespace
 
@@ -170,8 +174,14 @@ bool TReadWriteSync::WaitAndTake(int timeoutMs, const std::function<bool()>& rea
             if (MainThreadDispatcher::RunQueued() > 0)
                 start += elapsedSince(before);
         } else {
+            // Every release wakes the waiters; the timeout only lets the
+            // loop look at the clock, so it is not short: a hundred workers
+            // waking each millisecond for one busy lock cost a core.
+            qint64 waitMs = WorkerClockLookMs;
+            if (timeoutMs > 0)
+                waitMs = std::clamp<qint64>(qint64(timeoutMs) - qint64(elapsed), 1, waitMs);
             std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::milliseconds(1), ready);
+            changed_.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
         }
     }
 }
