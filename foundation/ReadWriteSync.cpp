@@ -4,9 +4,8 @@
 #include "foundation/Exception.h"
 #include "foundation/ExThread.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/Timeouts.h"
 #include "platform/Ticks.h"
-
-#include <algorithm>
 
 #include <chrono>
 
@@ -17,8 +16,6 @@ using platform::ticks::Tick;
 namespace {
 
 constexpr int MainThreadWaitLimitSeconds = 60;
-// How often a waiting worker looks at the clock (its time limit, a timeout).
-constexpr int WorkerClockLookMs = 50;
 
 } // namespace
 
@@ -174,14 +171,9 @@ bool TReadWriteSync::WaitAndTake(int timeoutMs, const std::function<bool()>& rea
             if (MainThreadDispatcher::RunQueued() > 0)
                 start += elapsedSince(before);
         } else {
-            // Every release wakes the waiters; the timeout only lets the
-            // loop look at the clock, so it is not short: a hundred workers
-            // waking each millisecond for one busy lock cost a core.
-            qint64 waitMs = WorkerClockLookMs;
-            if (timeoutMs > 0)
-                waitMs = std::clamp<qint64>(qint64(timeoutMs) - qint64(elapsed), 1, waitMs);
+            // Woken by every release (see WorkerClockLookMs).
             std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
+            changed_.wait_for(lock, std::chrono::milliseconds(WorkerWaitMs(timeoutMs, elapsed)), ready);
         }
     }
 }
