@@ -4,6 +4,7 @@
 #include "foundation/Exception.h"
 #include "foundation/ExThread.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/Timeouts.h"
 #include "platform/Ticks.h"
 
 #include <chrono>
@@ -170,8 +171,9 @@ bool TReadWriteSync::WaitAndTake(int timeoutMs, const std::function<bool()>& rea
             if (MainThreadDispatcher::RunQueued() > 0)
                 start += elapsedSince(before);
         } else {
+            // Woken by every release (see WorkerClockLookMs).
             std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::milliseconds(1), ready);
+            changed_.wait_for(lock, std::chrono::milliseconds(WorkerWaitMs(timeoutMs, elapsed)), ready);
         }
     }
 }

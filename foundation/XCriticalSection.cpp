@@ -83,8 +83,10 @@ bool TXCriticalSection::TryEnter(int timeoutMs)
             if (MainThreadDispatcher::RunQueued() > 0)
                 start += elapsedSince(before);
         } else {
+            // Woken by the release (see WorkerClockLookMs).
             std::unique_lock lock(mutex_);
-            released_.wait_for(lock, std::chrono::milliseconds(1), [this] { return owner_ == 0; });
+            released_.wait_for(lock, std::chrono::milliseconds(WorkerWaitMs(timeoutMs, elapsed)),
+                               [this] { return owner_ == 0; });
         }
     }
 }

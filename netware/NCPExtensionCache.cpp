@@ -94,19 +94,29 @@ std::int32_t FindNCPExtension(nwclient::ConnHandle handle, const QString& extens
                               std::uint8_t* minor, std::uint8_t* revision, std::int32_t* completionCode)
 {
     TNCPCacheList& cache = NCPCacheList();
-    // Held across the library call too, so concurrent lookups ask once.
-    TXLocker hold(cache.CriticalSection());
+    // The library is asked outside the cache's lock: a round trip for one
+    // server must not hold up the lookups of all the others.
     nwclient::ConnRef ref = 0;
     nwclient::GetConnRef(handle, ref);
-    cache.RemoveExpired();
     std::int32_t id = -1;
     std::uint8_t a = 0, b = 0, c = 0;
     std::int32_t code = 0;
-    if (!cache.FindLookup(ref, extensionName, id, a, b, c)) {
+    bool known = false;
+    {
+        TXLocker hold(cache.CriticalSection());
+        cache.RemoveExpired();
+        known = cache.FindLookup(ref, extensionName, id, a, b, c);
+    }
+    if (!known) {
         std::uint32_t found = 0;
         code = nwclient::GetNCPExtensionInfoByName(handle, extensionName, found, a, b, c);
         id = code == 0 ? static_cast<std::int32_t>(found) : -1;
-        cache.AddLookup(ref, extensionName, id, a, b, c);
+        TXLocker hold(cache.CriticalSection());
+        // A lookup of the same at the same time may have come first.
+        std::int32_t otherId = -1;
+        std::uint8_t x = 0, y = 0, z = 0;
+        if (!cache.FindLookup(ref, extensionName, otherId, x, y, z))
+            cache.AddLookup(ref, extensionName, id, a, b, c);
     }
     if (major)
         *major = a;

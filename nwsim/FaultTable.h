@@ -1,9 +1,9 @@
 #pragma once
 // Faults set for tests (a chosen code, a slow reply, a dropped link): by
 // role, and either for every request of the role or only for those that
-// reach one server. Each link keeps its own table, so a fault never acts
-// on a link that did not ask for it; faults for a named server live in a
-// table of their local user.
+// reach one server. Each client process (all of its links) keeps its own
+// table, so a fault never acts on a program that did not ask for it;
+// faults for a named server live in a table of their local user.
 #include "nwsim/SimState.h"
 
 #include <QMap>

@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace nwsim {
 
@@ -38,7 +40,7 @@ namespace {
 constexpr std::int32_t InvalidParameter = codes::INVALID_PARAMETER;
 constexpr std::int32_t GeneralFailure = codes::GENERAL_FAILURE;
 constexpr std::int32_t NoServer = codes::NO_SERVER_ERROR;
-// Roles one link may count at once.
+// Roles one process may count at once.
 constexpr qsizetype MaxMarkedRoles = 64;
 
 QString accountOf(uid_t uid)
@@ -68,15 +70,24 @@ void logRefusal(const char* what)
 
 } // namespace
 
+// What one client process holds, over all of its links.
+struct WireServer::Process {
+    Session session;
+    FaultTable faults;
+    // Requests of the marked roles since their mark.
+    QHash<std::uint16_t, std::uint32_t> roleCounts;
+    std::optional<quint64> key; // set when other links may join it
+    int links = 1; // the open links that share it
+};
+
 struct WireServer::Link {
     explicit Link(QTcpSocket* s) : socket(s), frames(2, wire::MaxFrameSize) {}
 
     QTcpSocket* socket;
     nwwire::FrameAssembler frames;
-    Session session;
-    FaultTable faults;
-    // Requests of the marked roles on this link since their mark.
-    QHash<std::uint16_t, std::uint32_t> roleCounts;
+    // The link's own until a hello joins it to its process's.
+    std::shared_ptr<Process> process;
+    bool greeted = false;
     qsizetype countedLarge = 0; // this link's share of largeFrameBytes_
     bool replyPending = false;  // a reply is held back; nothing more is read
     bool closed = false;
@@ -172,9 +183,10 @@ void WireServer::accept()
             continue;
         }
         auto link = std::make_shared<Link>(socket);
-        link->session.localUser = account_;
+        link->process = std::make_shared<Process>();
+        link->process->session.localUser = account_;
         for (auto it = state_.faults().cbegin(); it != state_.faults().cend(); ++it)
-            link->faults.set(it.key(), QString(), it.value()); // every link starts with the scenario's faults
+            link->process->faults.set(it.key(), QString(), it.value()); // every process starts with the scenario's faults
         socket->setReadBufferSize(LinkReadBuffer);
         links_.insert(socket, link);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -190,7 +202,7 @@ void WireServer::accept()
                 drop(link);
         });
         QTimer::singleShot(HelloTimeoutMs, socket, [this, socket] {
-            if (auto link = linkOf(socket); link && !link->session.greeted) {
+            if (auto link = linkOf(socket); link && !link->greeted) {
                 logRefusal("closed a link: no hello in time");
                 drop(link);
             }
@@ -215,6 +227,10 @@ void WireServer::drop(const std::shared_ptr<Link>& link)
     link->socket->disconnect(this);
     link->socket->abort();
     link->socket->deleteLater();
+    // The process's session ends with its last link.
+    const std::shared_ptr<Process> process = std::exchange(link->process, nullptr);
+    if (--process->links == 0 && process->key)
+        clientProcesses_.remove(*process->key);
 }
 
 bool WireServer::holdsBack(const Link& link) const
@@ -264,10 +280,26 @@ std::int32_t WireServer::hello(Link& link, wire::Reader& args)
     const std::uint16_t version = args.u16();
     const QString user = args.name();
     const std::uint32_t pid = args.u32();
+    // Optional: a number the process chose at random, so that a later
+    // process given the same pid never takes over this one's session.
+    const std::uint32_t instance = args.atEnd() ? 0 : args.u32();
     if (version != wire::ProtocolVersion || user != account_)
         return codes::INVALID_CONNECTION;
-    link.session.pid = pid;
-    link.session.greeted = true;
+    if (link.greeted)
+        return 0; // greeting again changes nothing: the link keeps its session
+    link.greeted = true;
+    if (instance != 0) {
+        const quint64 key = (quint64(pid) << 32) | instance;
+        if (std::shared_ptr<Process> known = clientProcesses_.value(key).lock()) {
+            ++known->links;
+            link.process = std::move(known);
+            return 0;
+        }
+        link.process->key = key;
+        clientProcesses_.insert(key, link.process);
+    }
+    link.process->session.pid = pid;
+    link.process->session.greeted = true;
     return 0;
 }
 
@@ -278,29 +310,50 @@ std::int32_t WireServer::route(Link& link, std::uint16_t role, wire::Reader& arg
     const RoleTable::Entry entry = roles_.find(role);
     if (!entry.module || (entry.testControl && !options_.testControl))
         return codes::ERR_NCP_NOT_SUPPORTED;
-    return entry.module->handle(role, args, out, link.session);
+    return entry.module->handle(role, args, out, link.process->session);
+}
+
+void WireServer::greet(const std::shared_ptr<Link>& link, wire::Reader& args)
+{
+    std::int32_t code = InvalidParameter;
+    try {
+        code = hello(*link, args);
+    } catch (const wire::WireError&) {
+        // malformed: refused below
+    }
+    wire::Writer head;
+    head.i32(code);
+    reply(link, wire::frame(head.data()), 0);
+    if (!link->greeted) {
+        link->socket->flush();
+        drop(link); // a refused hello ends the link
+    }
 }
 
 void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& body)
 {
-    Session& session = link->session;
+    wire::Reader args(body);
+    const std::uint16_t role = args.u16(); // frames hold at least the role
+    if (role == std::uint16_t(Role::Hello)) {
+        greet(link, args);
+        return;
+    }
+    if (!link->greeted) {
+        drop(link); // every link starts with a hello
+        return;
+    }
+    // Held for the whole request: a dropped link lets go of its own.
+    const std::shared_ptr<Process> process = link->process;
+    Session& session = process->session;
     StateStore* store = state_.store();
     const std::uint64_t queuedBefore = store ? store->queuedSeq() : 0;
-    wire::Reader args(body);
     wire::Writer out;
     std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
-    std::uint16_t role = 0;
     session.replyDelayMs = 0;
     session.requestServer.clear();
     session.traffic = {};
     try {
-        role = args.u16();
-        if (role == std::uint16_t(Role::Hello)) {
-            code = hello(*link, args);
-        } else if (!session.greeted) {
-            drop(link); // every link starts with a hello
-            return;
-        } else if (!isControlRole(role) && link->faults.replacesAnswer(role)) {
+        if (!isControlRole(role) && process->faults.replacesAnswer(role)) {
             // A failure the test chose leaves the state as it was (a login
             // refused by a fault authenticates nothing); the fault is
             // taken below.
@@ -325,10 +378,10 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
         return;
 
     std::uint32_t delay = session.replyDelayMs;
-    if (role != std::uint16_t(Role::Hello) && !isControlRole(role)) {
-        if (auto counted = link->roleCounts.find(role); counted != link->roleCounts.end())
+    if (!isControlRole(role)) {
+        if (auto counted = process->roleCounts.find(role); counted != process->roleCounts.end())
             ++*counted;
-        std::optional<Fault> fault = link->faults.take(role, session.requestServer);
+        std::optional<Fault> fault = process->faults.take(role, session.requestServer);
         if (!fault && !session.requestServer.isEmpty())
             if (auto it = serverFaults_.find(session.localUser); it != serverFaults_.end())
                 fault = it->take(role, session.requestServer);
@@ -350,16 +403,12 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     head.i32(code);
     QByteArray frame = wire::frame(head.data() + (code == 0 ? out.data() : QByteArray()));
     const bool changed = store && store->queuedSeq() != queuedBefore;
-    if (changed && role != std::uint16_t(Role::Hello) && store->committedSeq() < store->queuedSeq()) {
+    if (changed && store->committedSeq() < store->queuedSeq()) {
         link->replyPending = true;
         held_.push_back({store->queuedSeq(), link, std::move(frame), delay});
         return;
     }
     reply(link, frame, delay);
-    if (role == std::uint16_t(Role::Hello) && !session.greeted) {
-        link->socket->flush();
-        drop(link); // a refused hello ends the link
-    }
 }
 
 void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs)
@@ -423,29 +472,30 @@ std::int32_t WireServer::control(Link& link, std::uint16_t role, wire::Reader& a
         // that fails half-way).
         f.after = args.atEnd() ? 0 : args.u32();
         if (server.isEmpty())
-            return link.faults.set(target, QString(), f) ? 0 : InvalidParameter;
+            return link.process->faults.set(target, QString(), f) ? 0 : InvalidParameter;
         if (!state_.findServer(server))
             return NoServer;
-        return serverFaults_[link.session.localUser].set(target, server, f) ? 0 : InvalidParameter;
+        return serverFaults_[link.process->session.localUser].set(target, server, f) ? 0 : InvalidParameter;
     }
     case Role::ClearFaults:
-        link.faults.clear();
-        serverFaults_.remove(link.session.localUser);
+        link.process->faults.clear();
+        serverFaults_.remove(link.process->session.localUser);
         return 0;
     case Role::SimMarkRole: {
-        // A test counts how often its own link asks a role (whether a
+        // A test counts how often its own process asks a role (whether a
         // client caches, say); a new mark starts again from 0.
         const std::uint16_t target = args.u16();
         if (target == std::uint16_t(Role::Hello) || isControlRole(target))
             return InvalidParameter;
-        if (!link.roleCounts.contains(target) && link.roleCounts.size() >= MaxMarkedRoles)
+        QHash<std::uint16_t, std::uint32_t>& counts = link.process->roleCounts;
+        if (!counts.contains(target) && counts.size() >= MaxMarkedRoles)
             return InvalidParameter;
-        link.roleCounts[target] = 0;
+        counts[target] = 0;
         return 0;
     }
     case Role::SimRoleCount: {
-        const auto counted = link.roleCounts.constFind(args.u16());
-        if (counted == link.roleCounts.cend())
+        const auto counted = link.process->roleCounts.constFind(args.u16());
+        if (counted == link.process->roleCounts.cend())
             return codes::NO_SUCH_OBJECT;
         out.u32(*counted);
         return 0;

@@ -6,6 +6,11 @@
 // asked who owns the peer's socket before anything of the link is read.
 // Every link is held within fixed limits (see the constants below), and a
 // link that goes past one is refused alone, never at the cost of others.
+//
+// A client process may speak over several links at once (one per thread
+// that is busy); links whose hello names the same pid and instance share
+// the process's session: its handles, what modules keep open for it, its
+// faults and role counts, which end with its last link.
 #include "nwsim/FaultTable.h"
 #include "nwsim/RoleTable.h"
 #include "nwsim/SimModule.h"
@@ -64,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<VolumeStore> volumes_;
+    struct Process;
     struct Link;
 
     void accept();
@@ -75,6 +81,8 @@ private:
     // went past the shared budget.
     bool account(Link& link);
     void dispatch(const std::shared_ptr<Link>& link, const QByteArray& body);
+    // Answers a link's hello, and ends the link when it is refused.
+    void greet(const std::shared_ptr<Link>& link, nwwire::Reader& args);
     std::int32_t hello(Link& link, nwwire::Reader& args);
     std::int32_t route(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
@@ -101,6 +109,9 @@ private:
     std::vector<std::unique_ptr<SimModule>> modules_;
     RoleTable roles_;
     QHash<QTcpSocket*, std::shared_ptr<Link>> links_;
+    // The client processes that greeted with an instance, by pid (high
+    // half) and instance: their links share one session.
+    QHash<quint64, std::weak_ptr<Process>> clientProcesses_;
     // Faults for named servers, by local user.
     QHash<QString, FaultTable> serverFaults_;
     qsizetype largeFrameBytes_ = 0;

@@ -8,7 +8,12 @@
 
 #include "SimTestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace nwclient;
 using ServerHandle = simtest::Handle;
@@ -66,6 +71,32 @@ TEST(NCPExtensionCache, EachConnectionHasItsOwnEntries)
     ServerHandle legacyAgain("LEGACY");
     EXPECT_NE(FindNCPExtension(legacyAgain, "TOVIK:STD5"), -1);
     EXPECT_EQ(NCPCacheList().Count(), 3);
+}
+
+TEST(NCPExtensionCache, ASlowLookupHoldsUpNoOtherServersLookup)
+{
+    ClearNCPCache();
+    ServerHandle legacy("LEGACY"), oes("OES1");
+    // LEGACY answers its next extension lookup after 4 s.
+    ASSERT_EQ(SimMarkRole(Role::NcpExtensionLookup), 0);
+    ASSERT_EQ(SimSetFault(Role::NcpExtensionLookup, 0, 4000, false, 1, "LEGACY"), 0);
+    std::atomic<bool> slowAnswered{false};
+    std::thread slow([&] {
+        EXPECT_NE(FindNCPExtension(legacy, "TOVIK:STD5"), -1);
+        slowAnswered = true;
+    });
+    // Once the simulator holds LEGACY's lookup, OES1's is answered.
+    std::uint32_t asked = 0;
+    QDeadlineTimer deadline(10000);
+    while (SimRoleCount(Role::NcpExtensionLookup, asked) == 0 && asked == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(FindNCPExtension(oes, "TOVIK:STD5"), -1); // no agent there
+    EXPECT_EQ(NCPCacheList().Count(), 1);
+    EXPECT_FALSE(slowAnswered.load()) << "the lookup waited for another server's";
+    slow.join();
+    EXPECT_EQ(NCPCacheList().Count(), 2);
+    SimClearFaults();
 }
 
 TEST(NameCache, NamesAreKeptPerServer)

@@ -24,18 +24,24 @@ public:
         return socket_.waitForConnected(5000);
     }
 
-    // Connects and greets; true when the hello is answered with 0.
-    bool open(quint16 port, const QString& localUser = account())
+    // Connects and greets; true when the hello is answered with 0. With an
+    // instance, the link joins the session of the process of that pid and
+    // instance.
+    bool open(quint16 port, const QString& localUser = account(), std::uint32_t pid = 4242,
+              std::uint32_t instance = 0)
     {
         if (!connect(port))
             return false;
         nwwire::Writer hello;
-        hello.u16(nwwire::ProtocolVersion).name(localUser).u32(4242);
+        hello.u16(nwwire::ProtocolVersion).name(localUser).u32(pid);
+        if (instance != 0)
+            hello.u32(instance);
         helloCode_ = call(nwwire::Role::Hello, hello).first;
         return helloCode_ == 0;
     }
     std::int32_t helloCode() const { return helloCode_; }
     bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    void close() { socket_.abort(); }
 
     void sendRaw(const QByteArray& bytes)
     {

@@ -89,13 +89,13 @@ NWCCODE CheckServerMgmtRights(ConnHandle handle);
 // From now on the role answers with code (when not 0) after delayMs; with
 // dropLink the simulator closes the link instead of answering. times: how
 // many requests it applies to (0: until cleared). The fault acts on this
-// process's link only; with a server name, on the requests that reach that
+// process's requests only (over any of its links); with a server name, on the requests that reach that
 // server from every program of this user. after: how many requests of the
 // role pass before it acts (a write that fails half-way). The simulator
 // serves these only when started with --test-control.
 NWCCODE SimSetFault(Role role, std::int32_t code, std::uint32_t delayMs, bool dropLink, std::uint32_t times = 0,
                     const QString& server = {}, std::uint32_t after = 0);
-// Clears this link's faults and the faults set for servers.
+// Clears this process's faults and the faults set for servers.
 NWCCODE SimClearFaults();
 
 // Counts this process's requests of the role from now on (again from 0

@@ -6,13 +6,17 @@
 #include <QByteArray>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nwclient {
 
@@ -69,26 +73,21 @@ QString localUserName()
     return QString::number(getuid());
 }
 
+// One TCP connection to the simulator, used by one call at a time.
 class Link {
 public:
-    SimReply call(Role role, const wire::Writer& args)
-    {
-        std::lock_guard lock(mutex_);
-        SimReply reply;
-        if (fd_ < 0 && !connectAndHello()) {
-            reply.code = codes::NO_CONNECTION_TO_SERVER;
-            return reply;
-        }
-        if (!exchange(role, args, reply)) {
-            closeLink();
-            reply = SimReply{};
-            reply.code = codes::SERVER_CONNECTION_LOST;
-        }
-        return reply;
-    }
+    explicit Link(std::uint64_t generation) : generation_(generation) {}
+    ~Link() { close(); }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
-private:
-    bool connectAndHello()
+    // The pool's generation when the link was made: links of an older one
+    // belong to a session the simulator has lost.
+    std::uint64_t generation() const { return generation_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Connects and greets; false (and closed) when either fails.
+    bool open()
     {
         const auto& ep = configuredEndpoint();
         if (!ep)
@@ -115,15 +114,19 @@ private:
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         wire::Writer hello;
-        hello.u16(wire::ProtocolVersion).name(localUserName()).u32(static_cast<std::uint32_t>(getpid()));
+        hello.u16(wire::ProtocolVersion)
+            .name(localUserName())
+            .u32(static_cast<std::uint32_t>(getpid()))
+            .u32(processInstance());
         SimReply reply;
         if (!exchange(Role::Hello, hello, reply) || reply.code != 0) {
-            closeLink();
+            close();
             return false;
         }
         return true;
     }
 
+    // One request and its reply; false when the link failed on the way.
     bool exchange(Role role, const wire::Writer& args, SimReply& reply)
     {
         wire::Writer body;
@@ -140,6 +143,7 @@ private:
         return true;
     }
 
+private:
     bool sendAll(const QByteArray& data)
     {
         qsizetype done = 0;
@@ -168,27 +172,120 @@ private:
         }
     }
 
-    void closeLink()
+    void close()
     {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        frames_ = wire::FrameAssembler(ReplyMinimum, wire::MaxFrameSize);
     }
 
     // Every reply holds at least its completion code.
     static constexpr std::uint32_t ReplyMinimum = 4;
-    std::mutex mutex_;
+    const std::uint64_t generation_;
     int fd_ = -1;
     wire::FrameAssembler frames_{ReplyMinimum, wire::MaxFrameSize};
 };
 
+// The process's links: a call takes an idle one (the one used last, which
+// is warm) or opens another, so calls of different threads travel at once.
+// When a link fails mid-request the simulator has most likely gone or
+// dropped the process: the idle links of that time are closed with it, so
+// one call reports the loss and the next ones reconnect, as with a single
+// link.
+class LinkPool {
+public:
+    // Enough for the monitor's busiest moments; more callers wait.
+    static constexpr int MaxLinks = 64;
+
+    SimReply call(Role role, const wire::Writer& args)
+    {
+        std::unique_ptr<Link> link = acquire();
+        SimReply reply;
+        if (!link->isOpen() && !link->open()) {
+            release(std::move(link));
+            reply.code = codes::NO_CONNECTION_TO_SERVER;
+            return reply;
+        }
+        if (!link->exchange(role, args, reply)) {
+            lost(std::move(link));
+            reply = SimReply{};
+            reply.code = codes::SERVER_CONNECTION_LOST;
+            return reply;
+        }
+        release(std::move(link));
+        return reply;
+    }
+
+private:
+    std::unique_ptr<Link> acquire()
+    {
+        std::unique_lock lock(mutex_);
+        available_.wait(lock, [this] { return !idle_.empty() || links_ < MaxLinks; });
+        if (!idle_.empty()) {
+            std::unique_ptr<Link> link = std::move(idle_.back());
+            idle_.pop_back();
+            return link;
+        }
+        ++links_;
+        return std::make_unique<Link>(generation_);
+    }
+
+    void release(std::unique_ptr<Link> link)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (link->isOpen() && link->generation() == generation_) {
+                idle_.push_back(std::move(link));
+            } else {
+                --links_;
+            }
+        }
+        available_.notify_one();
+        // A link not kept closes here, outside the lock.
+    }
+
+    void lost(std::unique_ptr<Link> link)
+    {
+        std::vector<std::unique_ptr<Link>> stale;
+        {
+            std::lock_guard lock(mutex_);
+            if (link->generation() == generation_) {
+                ++generation_;
+                stale.swap(idle_);
+            }
+            links_ -= 1 + int(stale.size());
+        }
+        available_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<Link>> idle_;
+    int links_ = 0; // open or being opened, idle or in use
+    std::uint64_t generation_ = 0;
+};
+
 } // namespace
+
+std::uint32_t processInstance()
+{
+    // Chosen at random once, never 0, so that a later process given the
+    // same pid does not join this one's session.
+    static const std::uint32_t instance = [] {
+        std::random_device random;
+        std::uint32_t value = 0;
+        while (value == 0)
+            value = random();
+        return value;
+    }();
+    return instance;
+}
 
 SimReply simCall(Role role, const wire::Writer& args)
 {
-    static Link link;
-    return link.call(role, args);
+    // Never destroyed: threads may still call while the process ends.
+    static LinkPool* const pool = new LinkPool;
+    return pool->call(role, args);
 }
 
 } // namespace nwclient

@@ -1,6 +1,8 @@
 #pragma once
-// The client library's link to the simulator: where it is and one request
-// and reply at a time over one TCP connection per process.
+// The client library's link to the simulator: where it is, and requests
+// over a small pool of TCP connections per process, one call on each at a
+// time. The simulator joins all of them to one session of the process, so
+// a connection handle opened over one is valid over every other.
 //
 // The simulator is found from the environment variable KALMORA_NWSIM, else
 // from the registry value HKCU "Software\Tovik\Kalmora\7.0\NetWare"
@@ -30,10 +32,15 @@ struct SimReply {
     wire::Reader body{QByteArray()};
 };
 
+// The number this process's links greet with beside its pid; a link that
+// greets with both joins the process's session (tests play a second link
+// of the process so).
+std::uint32_t processInstance();
+
 // Sends one request and waits for its reply. Never throws: a simulator
 // that cannot be reached gives codes::NO_CONNECTION_TO_SERVER, a link lost
 // mid-request codes::SERVER_CONNECTION_LOST (the next call reconnects). Safe
-// from any thread; calls are serialised.
+// from any thread; calls of different threads travel at once.
 SimReply simCall(Role role, const wire::Writer& args = {});
 
 } // namespace nwclient
