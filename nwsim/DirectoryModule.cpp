@@ -159,6 +159,9 @@ std::int32_t DirectoryModule::listSubordinates(wire::Reader& args, wire::Writer&
     DirTree* tree = state_.findTree(treeName);
     if (!tree)
         return codes::ERR_NO_SERVER_FOUND;
+    // A tree without its root object has no replica anyone can reach.
+    if (!state_.findObject(tree->name, QStringLiteral("[Root]")))
+        return codes::ERR_ALL_REFERRALS_FAILED;
     if (!isRootName(container) && !state_.findObject(tree->name, container))
         return codes::ERR_NO_SUCH_ENTRY;
 

@@ -3,7 +3,9 @@
 #include "console/shell/NWConnRefBox.h"
 #include "console/shell/directory/NWObjectsTree.h"
 #include "netware/Connections.h"
+#include "netware/NDSContext.h"
 #include "netware/NWErrors.h"
+#include "netware/ServerOperations.h"
 #include "ui/BusyCursor.h"
 #include "ui/StyleRegistry.h"
 
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int ServerKind = 8;
+constexpr int TreeTopKind = 16;
 
 // Picture 1: an authenticated connection; 0: none.
 QIcon ConnectionPicture(bool authenticated)
@@ -97,13 +100,29 @@ void TKlAddServer::AddEntry(const QString& name, bool authenticated)
         name_->setItemData(name_->count() - 1, QApplication::palette().color(QPalette::Dark), Qt::ForegroundRole);
 }
 
+bool TKlAddServer::IsAuthenticatedTo(const QString& server) const
+{
+    for (int i = 0; i < connections_->count(); ++i)
+        if (connections_->itemText(i).compare(server, Qt::CaseInsensitive) == 0 && connections_->IsAuthenticatedAt(i))
+            return true;
+    return false;
+}
+
 void TKlAddServer::FillDropDown()
 {
     const QString typed = name_->currentText();
     connections_->RefreshList();
     const QSignalBlocker quiet(name_);
     name_->clear();
-    // Every server the workstation is connected to, once each.
+    if (connections_->count() > 0) {
+        // The servers the workstation is connected to and the file servers
+        // its first connection's bindery knows (the client library names
+        // no default connection), each once.
+        QStringList known;
+        ListKnownServers(0, known);
+        for (const QString& server : std::as_const(known))
+            AddEntry(server, IsAuthenticatedTo(server));
+    }
     for (int i = 0; i < connections_->count(); ++i)
         AddEntry(connections_->itemText(i), connections_->IsAuthenticatedAt(i));
     name_->setEditText(typed);
@@ -159,6 +178,19 @@ TSelectServerForm::TSelectServerForm(QWidget* owner) : QDialog(owner)
     tree_ = new TNWObjectsTree(this);
     tree_->setObjectName(QStringLiteral("Tree"));
     tree_->SetObjectKinds({2, 3, ServerKind});
+    // Servers after everything else; otherwise by name, in the user's
+    // locale, letter case ignored.
+    tree_->Model()->setChildOrder([](const TNWObjectsModel::Node& added, const TNWObjectsModel::Node& sibling) {
+        const bool addedServer = added.kind == ServerKind, siblingServer = sibling.kind == ServerKind;
+        if (addedServer != siblingServer)
+            return siblingServer;
+        return QString::localeAwareCompare(added.text.toCaseFolded(), sibling.text.toCaseFolded()) < 0;
+    });
+    // The top of a tree stays open.
+    connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (index.data(TNWObjectsModel::KindRole).toInt() == TreeTopKind)
+            tree_->expand(index);
+    });
     tree_->viewport()->installEventFilter(this);
     layout->addWidget(tree_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -209,11 +241,19 @@ void TSelectServerForm::ShowTree(const QString& tree)
     for (const TConnListObj& connection : std::as_const(connections)) {
         if (GetConnTreeName(connection.info.connRef).compare(tree, Qt::CaseInsensitive) != 0)
             continue;
+        // The tree reports a level it cannot read rather than raising.
+        QString error;
         try {
+            // A tree nobody answers for fails here with the directory's
+            // error; the tree view would only stay empty.
+            const NDSContextScope probe(tree, QStringLiteral("[Root]"));
             tree_->SetConnRef(connection.info.connRef);
+            error = tree_->LastReadError();
         } catch (const std::exception& e) {
-            QMessageBox::critical(this, windowTitle(), tr("Can't access tree %1. %2").arg(tree, QString::fromUtf8(e.what())));
+            error = QString::fromUtf8(e.what());
         }
+        if (!error.isEmpty())
+            QMessageBox::critical(this, windowTitle(), tr("Can't access tree %1. %2").arg(tree, error));
         break;
     }
     if (!PresetServer.isEmpty() && tree.compare(PresetTree, Qt::CaseInsensitive) == 0) {

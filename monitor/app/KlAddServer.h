@@ -1,7 +1,8 @@
 #pragma once
 // "Add Server": a server typed or picked from the workstation's
-// connections (each connected server once, grey while not authenticated),
-// or browsed for in an eDirectory tree ("Select Server").
+// connections and the file servers its bindery knows (each server once,
+// grey without an authenticated connection), or browsed for in an
+// eDirectory tree ("Select Server").
 #include <QComboBox>
 #include <QDialog>
 
@@ -38,6 +39,7 @@ protected:
 
 private:
     void AddEntry(const QString& name, bool authenticated);
+    bool IsAuthenticatedTo(const QString& server) const;
 
     TServerNameBox* name_;
     TNWConnRefBox* connections_;
@@ -45,7 +47,7 @@ private:
 };
 
 // "Select Server": the servers of an eDirectory tree the workstation is
-// logged in to.
+// logged in to, each level's containers first, then its servers.
 class TSelectServerForm : public QDialog {
     Q_OBJECT
 public:

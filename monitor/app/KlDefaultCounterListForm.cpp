@@ -1,5 +1,6 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 
+#include "console/performance/addcounters/AddCountersDlg.h"
 #include "console/performance/counters/CounterPath.h"
 #include "console/performance/counters/NWCounterSrc.h"
 #include "foundation/Exception.h"
@@ -20,13 +21,41 @@
 
 namespace {
 
+// Hands the dialog's chosen paths on to the editor.
+class TPathReceiver : public ICounterContainer {
+public:
+    explicit TPathReceiver(const std::function<void(const QString&)>& receive) : receive_(receive) {}
+    void AddCounter(qint32, const QString& path) override { receive_(path); }
+
+private:
+    const std::function<void(const QString&)>& receive_;
+};
+
 TKlDefaultCounterListForm::CounterPicker& DefaultPicker()
 {
-    static TKlDefaultCounterListForm::CounterPicker picker;
+    static TKlDefaultCounterListForm::CounterPicker picker = TKlDefaultCounterListForm::PickWithAddCountersDlg;
     return picker;
 }
 
 } // namespace
+
+void TKlDefaultCounterListForm::PickWithAddCountersDlg(QWidget* owner, TNWCounterSrc& source,
+                                                       const std::function<void(const QString& path)>& receiver)
+{
+    TAddCountersDlg dialog(owner);
+    dialog.SetMultiSelect(false);
+    dialog.SetShowSource(false);
+    dialog.SetShowSample(false);
+    dialog.SetShowPerSec(true);
+    try {
+        dialog.SetCounterSource(&source);
+    } catch (const std::exception& e) {
+        // The catalogue is still offered for the source's last server.
+        QMessageBox::critical(owner, dialog.windowTitle(), ExceptionMessage(e));
+    }
+    TPathReceiver receive(receiver);
+    dialog.ExecuteFor(&receive);
+}
 
 TDefCntDataSource::TDefCntDataSource(QObject* parent) : QAbstractTableModel(parent) {}
 

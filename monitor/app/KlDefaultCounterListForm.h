@@ -52,8 +52,13 @@ public:
     ~TKlDefaultCounterListForm() override;
 
     void SetCounterPicker(CounterPicker picker) { picker_ = std::move(picker); }
-    // The picker klmon uses when none is set (none yet: Add does nothing).
+    // The picker of forms made from now on (at first PickWithAddCountersDlg;
+    // an empty one makes Add do nothing).
     static void SetDefaultCounterPicker(CounterPicker picker);
+    // The add-counters dialog on the source: one counter and one instance
+    // at a time, no source or sampling panel, "Measure per second" shown.
+    static void PickWithAddCountersDlg(QWidget* owner, TNWCounterSrc& source,
+                                       const std::function<void(const QString& path)>& receiver);
 
     // Edits list; on OK list takes the edited paths and the result is true.
     // connection: the server whose counters are offered (0 or -1: the

@@ -6,11 +6,11 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/TimerEvents.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
-#include "monitor/app/ConnectingWait.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/KlServersForm.h"
+#include "monitor/app/ServersHealthDetails.h"
 #include "monitor/app/SuitePrograms.h"
 #include "monitor/core/ConfigStorage.h"
 #include "monitor/core/DefaultCounterList.h"
@@ -395,13 +395,13 @@ void TKlMonMain::CreateServersForm()
         choice.tree = dialog.TreeName();
         return true;
     };
-    serversForm_->MakeWaitDialog = MakeConnectingWait;
     // The console's monitoring properties dialog, on the server's own
     // monitor object (page 1: the SSH page where the server has one).
     serversForm_->ShowProperties = [](QWidget* owner, const KlMonitorPtr& server, int page) {
         TKlServerPropertiesDlg dialog(owner);
         return dialog.Execute(server, page);
     };
+    serversForm_->ShowHealthDetails = ShowServersHealthDetails;
     serversForm_->hide();
     centralWidget()->layout()->addWidget(serversForm_);
     connect(serversForm_, &TKlServersForm::programStarted, this, &TKlMonMain::programStarted);

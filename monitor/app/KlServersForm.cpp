@@ -127,6 +127,7 @@ TKlServersForm::TKlServersForm(std::shared_ptr<TKlMonitorList> list, TConfigStor
       storage_(storage), jobs_(std::move(jobs))
 {
     setObjectName(QStringLiteral("KlServersForm"));
+    MakeWaitDialog = [](QWidget* owner) { return new TConnectingDlg(owner->window()); };
     if (!jobs_)
         jobs_ = TJobSrv::Create(QStringLiteral("Servers Form Jobs"));
     starter_ = new TExecFile(this);
@@ -263,6 +264,7 @@ void TKlServersForm::BuildLayout()
     });
     paneLayout->addWidget(healthList_);
     auto* details = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(tr("see details...")), pane);
+    details->setObjectName(QStringLiteral("SeeDetails"));
     details->setToolTip(tr("Click to see full health status..."));
     connect(details, &QLabel::linkActivated, this, [this] {
         if (ShowHealthDetails)
@@ -737,20 +739,19 @@ void TKlServersForm::AddServer()
     });
     connectingName_ = choice.name;
     ++connectJobsStarted_;
-    QPointer<QDialog> dialog = MakeWaitDialog ? MakeWaitDialog(this, choice.name) : nullptr;
+    // The dialog frees itself when it closes.
+    QPointer<TConnectingDlg> dialog = MakeWaitDialog ? MakeWaitDialog(this) : nullptr;
     connecting_ = dialog;
     connectJob_->Start(jobs_);
     int result = QDialog::Rejected;
     if (dialog) {
-        result = dialog->exec();
+        result = dialog->Execute(choice.name) ? QDialog::Accepted : QDialog::Rejected;
     } else {
         // Without a wait dialog the job is awaited here.
         while (connectJob_ && connectJob_->GetProcessing())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         result = connectJob_ && connectJob_->GetParams() == QLatin1String("1") ? QDialog::Accepted : QDialog::Rejected;
     }
-    if (dialog)
-        dialog->deleteLater();
     connecting_ = nullptr;
     if (result != QDialog::Accepted)
         QMessageBox::critical(this, tr("Add Server"), tr("Can't find server: %1").arg(connectingName_));
@@ -761,10 +762,7 @@ void TKlServersForm::AddServer()
 void TKlServersForm::ConnectJobEnded(TJob& job)
 {
     if (connecting_) {
-        if (job.GetParams() == QLatin1String("1"))
-            connecting_->accept();
-        else
-            connecting_->reject();
+        connecting_->Finish(job.GetParams() == QLatin1String("1") ? QDialog::Accepted : QDialog::Rejected);
     }
 }
 

@@ -11,7 +11,9 @@
 // panes. The main window hosts the form and merges its menu bar and its
 // bar "ToolBar" into its own.
 #include "monitor/core/KlMonitor.h"
+#include "ui/ConnectingDlg.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -55,9 +57,10 @@ public:
     // The server's monitoring properties, on the first page (0) or the SSH
     // page (1); true on OK.
     using PropertiesPrompt = std::function<bool(QWidget* owner, const KlMonitorPtr& server, int page)>;
-    // The wait while a server is searched: shows "Searching for server: "
-    // and the name modally; the caller ends it with accept or reject.
-    using WaitDialogFactory = std::function<QDialog*(QWidget* owner, const QString& serverName)>;
+    // The wait while a server is searched (the connecting dialog, which
+    // shows "Searching for server: " and the name); the form ends it when
+    // the search is over. Null: the search is awaited without a window.
+    using WaitDialogFactory = std::function<TConnectingDlg*(QWidget* owner)>;
     // The health details of the servers (names and monitors), positioned
     // on one name (empty: none).
     using HealthDetailsPrompt =
@@ -74,6 +77,7 @@ public:
     // --- hooks (tests and the console pieces set them)
     AddServerPrompt AddPrompt;
     PropertiesPrompt ShowProperties;
+    // By default the connecting dialog, centred on the form's window.
     WaitDialogFactory MakeWaitDialog;
     HealthDetailsPrompt ShowHealthDetails;
     RemoteConsoleStarter StartRemoteConsole;
@@ -185,7 +189,8 @@ private:
     QActionGroup* groupActions_;
     std::shared_ptr<TxTimerEvent> timer_;
     std::shared_ptr<TJob> connectJob_;
-    QDialog* connecting_ = nullptr;
+    // Gone on its own when the program closes it at shutdown.
+    QPointer<TConnectingDlg> connecting_;
     QString connectingName_;
     int connectJobsStarted_ = 0;
 };

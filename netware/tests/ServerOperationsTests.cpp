@@ -253,13 +253,13 @@ TEST_F(ServerOperations, KnownServersAndTrees)
 {
     QStringList servers;
     ListKnownServers(0, servers);
-    for (const char* name : {"FS1", "LEGACY", "OES1", "APPS"})
+    for (const char* name : {"FS1", "LEGACY", "OES1", "APPS", "BR1", "FAR1"})
         EXPECT_TRUE(servers.contains(name)) << name;
     EXPECT_EQ(servers.removeDuplicates(), 0);
 
     QStringList trees;
     ListKnownTrees(legacy, trees); // a bindery server still sees the advertisements
-    EXPECT_EQ(trees, QStringList{"DEMO_TREE"});
+    EXPECT_EQ(trees, QStringList({"DEMO_TREE", "BRANCH_TREE", "FAR_TREE"}));
 
     struct Case {
         QStringList dest, source, merged;

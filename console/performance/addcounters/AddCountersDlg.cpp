@@ -553,6 +553,12 @@ int TAddCountersDlg::Execute(bool alarmMode, ICounterContainer* receiver)
     return exec();
 }
 
+int TAddCountersDlg::ExecuteFor(ICounterContainer* receiver)
+{
+    addBtn_->setText(tr("OK"));
+    return Execute(false, receiver);
+}
+
 void TAddCountersDlg::SaveSourceChanges()
 {
     if (source_ && !saved_) {

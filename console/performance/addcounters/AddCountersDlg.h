@@ -49,6 +49,9 @@ public:
     void Prepare(bool alarmMode, ICounterContainer* receiver);
     // Prepares, then runs modally.
     int Execute(bool alarmMode, ICounterContainer* receiver);
+    // A picker's run (the monitor's default counters): each choice goes to
+    // receiver and the add button reads "OK".
+    int ExecuteFor(ICounterContainer* receiver);
 
     // "Add": hands the chosen paths to the receiver; closes the dialog
     // afterwards unless multi-select or KeepOpen is on.

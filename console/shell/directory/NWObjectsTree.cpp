@@ -417,13 +417,15 @@ void TNWObjectsTree::readChildren(Node* node, const QString& path)
     if (!showOnlyCx_ && node && OnLongScan)
         OnLongScan(*this, static_cast<int>(node->subordinates));
     bool failed = false;
+    QString reason;
     try {
         if (showOnlyCx_)
             scanner_->ScanContainers(treeName_, path, false);
         else
             scanner_->ScanObjects(treeName_, path, showAll_ ? nullptr : &dsClasses_, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         failed = true;
+        reason = QString::fromUtf8(e.what());
     }
     // A failed or cancelled read keeps what it read; the placeholder comes
     // back so that the next expansion reads the level again. The log says
@@ -431,8 +433,9 @@ void TNWObjectsTree::readChildren(Node* node, const QString& path)
     bool cancelled = !failed && scanner_->StopRequested();
     if ((failed || cancelled) && node && !node->hasPlaceholder())
         model_->add(node, Placeholder, TNWObjectsModel::PlaceholderKind, 0);
+    lastReadError_ = !failed ? QString() : !scanner_->ErrorText().isEmpty() ? scanner_->ErrorText() : reason;
     if (failed)
-        LogMessage(tmsError, QStringLiteral("TNWObjectsTree"), scanner_->ErrorText());
+        LogMessage(tmsError, QStringLiteral("TNWObjectsTree"), lastReadError_);
     addParent_ = nullptr;
 }
 

@@ -131,6 +131,9 @@ public:
 
     // Reads a node's placeholder level; false when it has nothing to show.
     bool ReadNode(Node* node);
+    // Why the last level read failed (the tree's top included); empty
+    // after a read that worked.
+    QString LastReadError() const { return lastReadError_; }
     QString PathOf(const Node* node) const;
     Node* SelectedNode() const;
     TNWObjectsModel* Model() const { return model_; }
@@ -165,6 +168,7 @@ private:
     ConnRef connRef_ = 0;
     ConnHandle handle_ = 0;
     QString treeName_;
+    QString lastReadError_;
     bool directoryMode_ = false;
     QSet<int> kinds_;
     bool showOnlyCx_ = false;

@@ -186,6 +186,18 @@ QList<int> THealthInfoForm::VisibleRecords() const
     return records;
 }
 
+bool THealthInfoForm::FocusServer(const QString& serverName)
+{
+    for (int row = 0; row < filter_->rowCount(); ++row) {
+        const QModelIndex shown = filter_->index(row, Description);
+        if (filter_->index(row, Server).data().toString().compare(serverName, Qt::CaseInsensitive) == 0) {
+            grid_->setCurrentIndex(grid_->ViewIndexOf(shown));
+            return true;
+        }
+    }
+    return false;
+}
+
 void THealthInfoForm::FocusedRowChanged()
 {
     const QModelIndex current = grid_->SourceIndexOf(grid_->currentIndex());

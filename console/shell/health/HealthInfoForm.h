@@ -49,6 +49,10 @@ public:
     void Prepare(const QString& serverName, TNWPortalHealthMonitorPageData* pageData, bool problemsOnly);
     void Prepare(const QList<std::pair<QString, TNWPortalHealthMonitorPageData*>>& servers, bool problemsOnly);
 
+    // Focuses the first shown row of the server (several servers); false
+    // when it has none on the current tab.
+    bool FocusServer(const QString& serverName);
+
     QTabBar* ViewTabs() const { return tabs_; }
     TGridView* HealthGrid() const { return grid_; }
     QLabel* Header() const { return header_; }

@@ -6,8 +6,11 @@
 #include "console/shell/directory/NWObjectsTree.h"
 #include "monitor/app/KlAddServer.h"
 #include "netware/Connections.h"
+#include "platform/nwclient/NWClient.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 
 using namespace klmonwin;
 
@@ -40,8 +43,28 @@ TEST(AddServerDialog, NamesConnectionsAndTheEmptyName)
     for (int i = 0; i < dialog.cbxServerName()->count(); ++i)
         names.append(dialog.cbxServerName()->itemText(i).toUpper());
     EXPECT_EQ(names.count(QStringLiteral("FS1")), 1);
+
+    // The drop-down adds the file servers of the first connection's
+    // bindery: every server once, grey without an authenticated connection.
     dialog.FillDropDown();
-    EXPECT_EQ(dialog.cbxServerName()->count(), names.size());
+    QStringList listed;
+    for (int i = 0; i < dialog.cbxServerName()->count(); ++i)
+        listed.append(dialog.cbxServerName()->itemText(i).toUpper());
+    EXPECT_EQ(listed.removeDuplicates(), 0) << listed.join(u',').toStdString();
+    for (const QString& name : std::as_const(names))
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString();
+    struct Case {
+        const char* server;
+        bool grey;
+    } cases[] = {
+        {"FS1", false}, {"LEGACY", false}, {"BR1", false}, {"FAR1", false}, // logged in (LEGACY, FAR1: bindery)
+        {"NW5", true},  {"OLD4", true},    {"APPS", true},                   // known from the bindery only
+    };
+    for (const Case& c : cases) {
+        const int index = dialog.cbxServerName()->findText(QLatin1String(c.server), Qt::MatchFixedString);
+        ASSERT_GE(index, 0) << c.server;
+        EXPECT_EQ(dialog.cbxServerName()->itemData(index, Qt::ForegroundRole).isValid(), c.grey) << c.server;
+    }
 
     dialog.cbxServerName()->setEditText(QStringLiteral("FS1"));
     EXPECT_NE(dialog.ConnRef(), 0u);
@@ -59,15 +82,38 @@ TEST(AddServerDialog, NamesConnectionsAndTheEmptyName)
     EXPECT_EQ(dialog.result(), 0);
 }
 
+TEST(AddServerDialog, WithoutConnectionsTheNameStaysEmptyAndOkAsksForOne)
+{
+    // The workstation's table reads empty for this process while the fault lasts.
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ScanConnRefs, nwclient::codes::SCAN_COMPLETE, 0, false), 0);
+    {
+        TKlAddServer dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.cbxServerName()->count(), 0);
+        EXPECT_TRUE(dialog.ServerName().isEmpty());
+        dialog.FillDropDown();
+        EXPECT_EQ(dialog.cbxServerName()->count(), 0) << "no connection: no bindery to ask either";
+        QString text;
+        AnswerBox(QMessageBox::Ok, &text);
+        dialog.accept();
+        EXPECT_EQ(text, QStringLiteral("Please specify server name"));
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    ASSERT_EQ(nwclient::SimClearFaults(), 0);
+}
+
 TEST(SelectServer, TreesOnceUpperCaseAndOnlyAClickOnAServersTextSelects)
 {
+    // Logged in to three trees, to DEMO_TREE twice (FS1 as two users).
     const QStringList trees = TSelectServerForm::LoggedInTrees();
-    EXPECT_EQ(trees, QStringList{QStringLiteral("DEMO_TREE")});
+    EXPECT_EQ(trees, QStringList({"BRANCH_TREE", "DEMO_TREE", "FAR_TREE"}));
 
     TSelectServerForm picker;
+    picker.PresetTree = QStringLiteral("demo_tree");
     picker.resize(400, 500);
     picker.show();
-    ASSERT_EQ(picker.cbxTree()->count(), 1);
+    ASSERT_EQ(picker.cbxTree()->count(), 3);
+    EXPECT_EQ(picker.cbxTree()->currentText(), QStringLiteral("DEMO_TREE"));
     TNWObjectsTree* tree = picker.Tree();
     tree->expandAll();
     QModelIndex server;
@@ -81,6 +127,28 @@ TEST(SelectServer, TreesOnceUpperCaseAndOnlyAClickOnAServersTextSelects)
         tree->expandAll();
     }
     ASSERT_TRUE(server.isValid());
+    // Each level: containers by name (letter case ignored), then servers.
+    int levelsWithServers = 0;
+    tree->Model()->forEach([&](TNWObjectsModel::Node& node) {
+        QStringList containers, servers;
+        for (const auto& child : node.children)
+            if (child->kind == 8)
+                servers << child->text;
+            else if (child->kind != TNWObjectsModel::PlaceholderKind) {
+                EXPECT_TRUE(servers.isEmpty()) << child->text.toStdString() << " after a server";
+                containers << child->text;
+            }
+        for (QStringList* names : {&containers, &servers}) {
+            QStringList sorted = *names;
+            std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+                return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+            });
+            EXPECT_EQ(*names, sorted) << node.text.toStdString();
+        }
+        if (!containers.isEmpty() && servers.size() > 1)
+            ++levelsWithServers;
+    });
+    EXPECT_GE(levelsWithServers, 1) << "a level with containers and several servers";
     tree->scrollTo(server);
     QCoreApplication::processEvents();
     const QRect textRect = picker.TextRect(server);
@@ -96,4 +164,22 @@ TEST(SelectServer, TreesOnceUpperCaseAndOnlyAClickOnAServersTextSelects)
     AnswerBox(QMessageBox::Ok, &text);
     picker.accept();
     EXPECT_EQ(text, QStringLiteral("Please select server"));
+
+    // The second tree shows its own server.
+    picker.ShowTree(QStringLiteral("BRANCH_TREE"));
+    bool branchServer = false;
+    for (int pass = 0; pass < 3 && !branchServer; ++pass)
+        tree->Model()->forEach([&](TNWObjectsModel::Node& node) {
+            if (node.kind == 8 && node.text.startsWith(QStringLiteral("BR1"), Qt::CaseInsensitive))
+                branchServer = true;
+            else if (node.hasPlaceholder())
+                tree->ReadNode(&node);
+        });
+    EXPECT_TRUE(branchServer);
+
+    // A tree whose directory cannot be reached says so.
+    text.clear();
+    AnswerBox(QMessageBox::Ok, &text);
+    picker.ShowTree(QStringLiteral("FAR_TREE"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Can't access tree FAR_TREE. "))) << text.toStdString();
 }

@@ -2,6 +2,7 @@
 // counter catalogue of the program data.
 #include "monitor/app/tests/WindowTestSupport.h"
 
+#include "console/performance/addcounters/AddCountersDlg.h"
 #include "console/performance/counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/core/DefaultCounterList.h"
@@ -9,6 +10,9 @@
 #include "ui/GridView.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
 
 using namespace klmonwin;
 
@@ -88,6 +92,34 @@ TEST(DefaultCounterList, AddedCountersKeepDuplicatesAndCancelChangesNothing)
     });
     EXPECT_FALSE(form.Execute(kept, 0));
     EXPECT_EQ(kept, QStringList({"A|B"}));
+}
+
+TEST(DefaultCounterList, AddRunsTheAddCountersDialogForOneCounterAtATime)
+{
+    TKlDefaultCounterListForm form; // no picker set: the add-counters dialog
+    QStringList list;
+    WhenModal<TKlDefaultCounterListForm>([](TKlDefaultCounterListForm* shown) {
+        WhenModal<TAddCountersDlg>([](TAddCountersDlg* picker) {
+            const auto find = [picker](const char* name) { return picker->findChild<QWidget*>(QLatin1String(name)); };
+            EXPECT_EQ(qobject_cast<QPushButton*>(find("AddBtn"))->text(), QStringLiteral("OK"));
+            EXPECT_FALSE(find("SourcePanel")->isVisibleTo(picker));
+            EXPECT_FALSE(find("SamplePanel")->isVisibleTo(picker));
+            EXPECT_FALSE(find("rbAllCounters")->isVisibleTo(picker)) << "one counter at a time";
+            EXPECT_TRUE(find("cbPerSec")->isVisibleTo(picker));
+            EXPECT_EQ(qobject_cast<QComboBox*>(find("ObjectsBox"))->currentText(), QStringLiteral("Server"));
+            auto* counters = qobject_cast<QListWidget*>(find("CounterList"));
+            QListWidgetItem* item = counters->findItems(QStringLiteral("% Utilization"), Qt::MatchExactly).value(0);
+            ASSERT_NE(item, nullptr);
+            counters->setCurrentItem(item);
+            Shot(*picker, QStringLiteral("default-counter-picker"));
+            qobject_cast<QPushButton*>(find("AddBtn"))->click();
+        });
+        shown->AddCounter();
+        EXPECT_EQ(shown->Data()->rowCount(), 1);
+        shown->accept();
+    });
+    ASSERT_TRUE(form.Execute(list, 0));
+    EXPECT_EQ(list, QStringList{QStringLiteral("Server|% Utilization")});
 }
 
 TEST(DefaultCounterList, AMissingCatalogueIsReportedAndTheEditorStillOpens)

@@ -4,6 +4,7 @@
 #include "ServersFixture.h"
 
 #include "console/shell/IntfRegistry.h"
+#include "console/shell/health/HealthInfoForm.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/KlMonClient.h"
@@ -17,8 +18,10 @@
 #include "monitor/app/KlMonMain.h"
 #include "monitor/app/KlMonProgram.h"
 #include "monitor/app/KlServersForm.h"
+#include "monitor/app/ServersHealthDetails.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvKlClient.h"
+#include "ui/ConnectingDlg.h"
 #include "ui/GridView.h"
 #include "ui/PopupMenuEx.h"
 
@@ -26,8 +29,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <thread>
@@ -286,13 +293,16 @@ TEST_F(MainWindow, AServerAddedThroughTheDialogIsLoggedIn)
         dialog->cbxServerName()->setEditText(QStringLiteral("FS1"));
         dialog->accept();
     });
-    When([] { return QApplication::activeModalWidget() &&
-                     QApplication::activeModalWidget()->objectName() == QStringLiteral("ConnectingDlg"); },
-         [&waitText] {
-             waitText = QApplication::activeModalWidget()->findChild<QLabel*>(QStringLiteral("lblText"))->text();
+    QWidget* waitOwner = nullptr;
+    When([] { return qobject_cast<TConnectingDlg*>(QApplication::activeModalWidget()) != nullptr; },
+         [&waitText, &waitOwner] {
+             auto* wait = qobject_cast<TConnectingDlg*>(QApplication::activeModalWidget());
+             waitText = wait->Text();
+             waitOwner = wait->parentWidget();
          });
     form->AddServer();
     EXPECT_EQ(waitText, QStringLiteral("Searching for server: FS1"));
+    EXPECT_EQ(waitOwner, window.get()) << "the wait is centred on the main window";
     form->Tick();
     const KlMonitorPtr added = list->FindServer(QStringLiteral("FS1"), 0);
     ASSERT_NE(added, nullptr);
@@ -304,6 +314,78 @@ TEST_F(MainWindow, AServerAddedThroughTheDialogIsLoggedIn)
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindow, HealthDetailsShowEveryServerPositionedOnTheOneDoubleClicked)
+{
+    // Every server's monitor keeps the same health page: one good row, one
+    // red one, each with its detail page.
+    {
+        std::lock_guard hold(parts.state->lock);
+        parts.state->pages[QStringLiteral("/NWHealth")] = QStringLiteral(
+            "<HTML><BODY><TABLE>"
+            "<TR><TH>Info</TH><TH>Description</TH><TH>Status</TH><TH>Current</TH><TH>Peak</TH><TH>Max</TH></TR>"
+            "<TR><TD><A HREF=\"/NWHealth/info/1\">i</A></TD><TD>Work To Do Response Time</TD><TD>Good</TD>"
+            "<TD><FONT COLOR=\"GREEN\">1</FONT></TD><TD>3</TD><TD>10</TD></TR>"
+            "<TR><TD><A HREF=\"/NWHealth/info/2\">i</A></TD><TD>Available Memory</TD><TD>Bad</TD>"
+            "<TD><FONT COLOR=\"RED\">12</FONT></TD><TD>12</TD><TD>100</TD></TR>"
+            "</TABLE></BODY></HTML>");
+        parts.state->pages[QStringLiteral("/NWHealth/info/1")] =
+            QStringLiteral("<HTML><BODY><H1>Work To Do</H1><P>Requests wait 1 ms.</P></BODY></HTML>");
+    }
+    parts.state->healthProblems = 1;
+    window->show();
+    TKlServersForm* form = window->ServersForm();
+    form->MarkChanged();
+    form->Tick();
+    QListWidgetItem* oes1Item = nullptr;
+    for (int i = 0; i < form->HealthList()->count(); ++i)
+        if (form->HealthList()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("OES1"))
+            oes1Item = form->HealthList()->item(i);
+    ASSERT_NE(oes1Item, nullptr);
+
+    bool shown = false;
+    WhenModal<THealthInfoForm>([&](THealthInfoForm* details) {
+        shown = true;
+        EXPECT_EQ(details->windowTitle(), QStringLiteral("Health Details - FS1, OES1"));
+        EXPECT_EQ(details->ViewTabs()->currentIndex(), THealthInfoForm::StatusTab);
+        EXPECT_TRUE(details->HealthGrid()->IsColumnVisible(THealthInfoForm::Server));
+        EXPECT_EQ(details->VisibleRecords().size(), 4) << "two rows of each server";
+        const QModelIndex current = details->HealthGrid()->SourceIndexOf(details->HealthGrid()->currentIndex());
+        EXPECT_EQ(current.siblingAtColumn(THealthInfoForm::Server).data().toString(), QStringLiteral("OES1"));
+        EXPECT_EQ(details->Header()->text(), QStringLiteral(" Work To Do Response Time"));
+        EXPECT_TRUE(details->InfoMemo()->toPlainText().contains(QStringLiteral("Requests wait 1 ms.")))
+            << details->InfoMemo()->toPlainText().toStdString();
+        details->resize(720, 420);
+        Shot(*details, QStringLiteral("klmon-health-details"));
+        details->reject();
+    });
+    const QRect itemRect = form->HealthList()->visualItemRect(oes1Item);
+    // A double-click is a click and a second press, as the view sees it.
+    QTest::mouseClick(form->HealthList()->viewport(), Qt::LeftButton, {}, itemRect.center());
+    QTest::mouseDClick(form->HealthList()->viewport(), Qt::LeftButton, {}, itemRect.center());
+    EXPECT_TRUE(shown);
+
+    // "see details...": the same servers, no row chosen.
+    shown = false;
+    WhenModal<THealthInfoForm>([&](THealthInfoForm* details) {
+        shown = true;
+        EXPECT_FALSE(details->HealthGrid()->currentIndex().isValid());
+        EXPECT_TRUE(details->Header()->text().isEmpty());
+        details->reject();
+    });
+    auto* seeDetails = form->findChild<QLabel*>(QStringLiteral("SeeDetails"));
+    ASSERT_NE(seeDetails, nullptr);
+    Q_EMIT seeDetails->linkActivated(QStringLiteral("#"));
+    EXPECT_TRUE(shown);
+
+    // A server whose page cannot be read is left out rather than shown empty.
+    {
+        std::lock_guard hold(parts.state->lock);
+        parts.state->pages[QStringLiteral("/NWHealth")] = QStringLiteral("<HTML><BODY>no table</BODY></HTML>");
+    }
+    TServersHealthPages none({fs1, oes1});
+    EXPECT_TRUE(none.Pages().isEmpty());
 }
 
 TEST_F(MainWindow, PropertiesOpenTheMonitoringPropertiesOfTheSelectedServer)

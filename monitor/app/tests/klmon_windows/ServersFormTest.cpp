@@ -4,11 +4,11 @@
 #include "ServersFixture.h"
 
 #include "foundation/ObjDataSet.h"
-#include "monitor/app/ConnectingWait.h"
 #include "monitor/app/KlServerRows.h"
 #include "monitor/app/KlServersForm.h"
 #include "monitor/app/SshTerminalCommand.h"
 #include "testsupport/SimEnvironment.h"
+#include "ui/ConnectingDlg.h"
 #include "ui/ExecFile.h"
 #include "ui/GridView.h"
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 
 using namespace klmonwin;
 
@@ -207,16 +208,29 @@ TEST_F(ServersForm, AddingAListedServerStartsNoJobAndANewOneIsSearched)
         choice.name = QStringLiteral("APPS");
         return true;
     };
+    // The connecting dialog waits on the form's window and is closed by the
+    // form with the search's outcome; it frees itself.
     QString waitText;
-    form->MakeWaitDialog = [&waitText](QWidget* owner, const QString& name) {
-        QDialog* dialog = MakeConnectingWait(owner, name);
-        waitText = dialog->findChild<QLabel*>(QStringLiteral("lblText"))->text();
-        return dialog;
+    int waitResult = -1;
+    QPointer<TConnectingDlg> wait;
+    const auto makeWait = form->MakeWaitDialog;
+    form->MakeWaitDialog = [&](QWidget* owner) {
+        wait = makeWait(owner);
+        EXPECT_EQ(wait->parentWidget(), owner->window());
+        QObject::connect(wait, &QDialog::finished, [&](int result) {
+            waitText = wait->Text();
+            waitResult = result;
+        });
+        return wait;
     };
     form->AddServer();
     EXPECT_EQ(form->ConnectJobsStarted(), 1);
     EXPECT_EQ(waitText, QStringLiteral("Searching for server: APPS"));
+    EXPECT_EQ(waitResult, int(QDialog::Accepted));
     EXPECT_TRUE(list->HasServer(QStringLiteral("APPS"), 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wait.isNull());
+    EXPECT_FALSE(form->ConnectingDialogOpen());
 
     form->AddPrompt = [](QWidget*, TKlServersForm::AddChoice& choice) {
         choice.name = QStringLiteral("NOSUCHSERVER");
@@ -225,6 +239,8 @@ TEST_F(ServersForm, AddingAListedServerStartsNoJobAndANewOneIsSearched)
     AnswerBox(QMessageBox::Ok, &text);
     form->AddServer();
     EXPECT_EQ(text, QStringLiteral("Can't find server: NOSUCHSERVER"));
+    EXPECT_EQ(waitText, QStringLiteral("Searching for server: NOSUCHSERVER"));
+    EXPECT_EQ(waitResult, int(QDialog::Rejected));
 }
 
 TEST_F(ServersForm, SshTerminalOnALinuxServerAsksForTheUserFirst)

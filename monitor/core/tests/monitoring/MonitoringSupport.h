@@ -41,6 +41,7 @@ public:
     struct Shared {
         std::mutex lock;
         std::map<QString, qint64> values;
+        std::map<QString, QString> pages; // portal pages by path (others: "page <path>")
         std::atomic<qint32> healthProblems{-1};
         std::atomic<int> collections{0};
     };
@@ -60,7 +61,9 @@ public:
     }
     bool GetPortalPage(const QString& path, QString& text) override
     {
-        text = QStringLiteral("page ") + path;
+        std::lock_guard hold(shared_->lock);
+        const auto it = shared_->pages.find(path);
+        text = it != shared_->pages.end() ? it->second : QStringLiteral("page ") + path;
         return true;
     }
     bool GetNlmLoadList(QStringList& list) override
