@@ -190,6 +190,12 @@ enum class Role : std::uint16_t {
     // Pins one field of a statistics record to a value (tests).
     SimPinStatistic = 0x0820,
 
+    // The agent's file services under test: a server's mode, the last
+    // parameter block of a kind, the folder listings a server made.
+    SimFileAgentMode = 0x0B60,
+    SimFileAgentBlock = 0x0B61,
+    SimFolderReads = 0x0B62,
+
     // Simulator control (tests)
     SetFault = 0xF001,
     ClearFaults = 0xF002,
