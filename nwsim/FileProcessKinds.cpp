@@ -367,7 +367,7 @@ private:
             return;
         if (c.dateKind != 255 && !nwwire::matchDate(facts, c))
             return;
-        if (c.ownerKind != 255) {
+        if (nwwire::ownerTestWanted(c, request_.ownerName)) {
             std::uint32_t id = 0;
             if (!nwwire::ownerIdOf(facts, c, id) ||
                 !nwwire::matchOwnerName(objectName(context_, id), request_.ownerName, c))

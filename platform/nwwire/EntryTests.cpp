@@ -43,6 +43,11 @@ bool matchDate(const EntryFacts& e, const EntryCriteria& c)
     }
 }
 
+bool ownerTestWanted(const EntryCriteria& c, const QString& wanted)
+{
+    return c.ownerKind != 255 && (c.ownerRelation == 2 || !wanted.isEmpty());
+}
+
 bool ownerIdOf(const EntryFacts& e, const EntryCriteria& c, std::uint32_t& id)
 {
     switch (c.ownerKind) {

@@ -43,6 +43,10 @@ bool matchSize(const EntryFacts& entry, const EntryCriteria& c);
 // and are compared with the entry's date word; others are packed
 // date-times compared with the packed value.
 bool matchDate(const EntryFacts& entry, const EntryCriteria& c);
+// Whether the owner test applies: a kind is set, and a name is given
+// unless the test is for ids without a name. Fresh requests carry owner
+// kind 0 with no name, which asks nothing of the owner.
+bool ownerTestWanted(const EntryCriteria& c, const QString& wanted);
 // The id the owner test looks at; false for an unknown kind.
 bool ownerIdOf(const EntryFacts& entry, const EntryCriteria& c, std::uint32_t& id);
 // ownerName: the id's full name ("" when it has none).

@@ -12,6 +12,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -31,34 +32,45 @@ QString recordName(const nwclient::EntryInfoRecord& info)
 // cannot be reached. stopAfterOne: a probe.
 bool scanSubdirs(ConnHandle handle, const QString& path, QStringList& names, bool stopAfterOne)
 {
-    std::uint8_t dirHandle = 0;
-    try {
-        dirHandle = GetPathNameSpace(handle, path) != 0 ? AllocDirHandleEx(handle, path) : AllocDirHandle(handle, path);
-    } catch (const TNWException&) {
+    std::int32_t code = ScanFolder(handle, path, SearchDirs, QStringLiteral("*"), NameAndAttributes,
+                                   [&](const TNWEntryInfo& info, const FolderScan&) {
+                                       names << recordName(info);
+                                       return !stopAfterOne;
+                                   });
+    if (code < 0)
         return false;
-    }
-    if (dirHandle == 0)
-        return false;
-    DirHandleScope scope(handle, dirHandle);
-    std::uint8_t ns = std::uint8_t(GetPathNameSpace(handle, path));
-    std::uint32_t sequence = 0xFFFFFFFFu;
-    std::int32_t code = 0;
-    for (;;) {
-        nwclient::EntryInfoRecord info{};
-        code = nwclient::ScanNSEntryInfo(handle, dirHandle, ns, SearchDirs, sequence, QStringLiteral("*"),
-                                         NameAndAttributes, info);
-        if (code != 0)
-            break;
-        names << recordName(info);
-        if (stopAfterOne)
-            return true;
-    }
-    if (code != NoMoreEntries && !stopAfterOne)
+    if (code != 0 && code != NoMoreEntries)
         CheckNWError(QStringLiteral("Error getting file list"), code);
     return true;
 }
 
 } // namespace
+
+std::int32_t ScanFolder(ConnHandle handle, const QString& path, std::uint16_t searchAttrs, const QString& pattern,
+                        std::uint32_t infoMask, const FolderEntryTaker& take)
+{
+    FolderScan scan;
+    try {
+        scan.nameSpace = std::uint8_t(GetPathNameSpace(handle, path));
+        scan.dirHandle = scan.nameSpace != 0 ? AllocDirHandleEx(handle, path) : AllocDirHandle(handle, path);
+    } catch (const TNWException&) {
+        return -1;
+    }
+    if (scan.dirHandle == 0)
+        return -1;
+    DirHandleScope hold(handle, scan.dirHandle);
+    std::uint32_t sequence = 0xFFFFFFFFu;
+    for (;;) {
+        TNWEntryInfo info;
+        std::memset(&info, 0, sizeof info);
+        std::int32_t code =
+            nwclient::ScanNSEntryInfo(handle, scan.dirHandle, scan.nameSpace, searchAttrs, sequence, pattern, infoMask, info);
+        if (code != 0)
+            return code;
+        if (!take(info, scan))
+            return 0;
+    }
+}
 
 QString ExtractExtension(const QString& name)
 {

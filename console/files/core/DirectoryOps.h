@@ -5,6 +5,7 @@
 // ConnRef forms open one for the call and do nothing when it cannot be
 // opened.
 #include "netware/Connections.h"
+#include "netware/DirEntries.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,19 @@ inline std::uint16_t FilterTime(std::uint16_t time)
 {
     return time == 0x0C5E ? 0 : time;
 }
+
+// The folder handle and name space an entry scan reads names in.
+struct FolderScan {
+    std::uint8_t dirHandle = 0;
+    std::uint8_t nameSpace = 0;
+};
+// Scans the entries of path that match pattern, in the folder's own name
+// space (long names where the volume has them); each goes to take, which
+// returns false to stop. The ending code (0x89FF after the last entry), or
+// -1 when the folder cannot be reached.
+using FolderEntryTaker = std::function<bool(const TNWEntryInfo& entry, const FolderScan& scan)>;
+std::int32_t ScanFolder(ConnHandle handle, const QString& path, std::uint16_t searchAttrs, const QString& pattern,
+                        std::uint32_t infoMask, const FolderEntryTaker& take);
 
 // Subdirectory names of path, sorted ignoring case; with convert the names
 // are what the user sees (they are already text here, so convert only

@@ -231,27 +231,17 @@ void TFileListThread::ListWithClientLibrary()
 
 void TFileListThread::ScanEntries(ConnHandle handle, const QString& pattern, std::uint16_t searchAttrs)
 {
-    std::uint8_t nameSpace = std::uint8_t(GetPathNameSpace(handle, directory_));
-    std::uint8_t dirHandle =
-        nameSpace != 0 ? AllocDirHandleEx(handle, directory_) : AllocDirHandle(handle, directory_);
-    if (dirHandle == 0)
-        return;
-    DirHandleScope hold(handle, dirHandle);
     QString scanned = pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
-    std::uint32_t sequence = 0xFFFFFFFFu;
-    while (!BreakRequested()) {
-        TNWEntryInfo info;
-        std::memset(&info, 0, sizeof info);
-        if (nwclient::ScanNSEntryInfo(handle, dirHandle, nameSpace, searchAttrs, sequence, scanned, ListInfoMask,
-                                      info) != 0)
-            break;
+    ScanFolder(handle, directory_, searchAttrs, scanned, ListInfoMask, [&](const TNWEntryInfo& info, const FolderScan&) {
+        if (BreakRequested())
+            return false;
         TFileObject item;
         item.IsDirectory = searchAttrs == 0x10;
         NWEntryToFileItem(item, info);
-        if (!BreakRequested())
-            cache_.Append(item);
+        cache_.Append(item);
         UpdateDue();
-    }
+        return true;
+    });
 }
 
 } // namespace filelist

@@ -161,34 +161,21 @@ void TCustomSearchThread::Walk(const QString& path)
 void TCustomSearchThread::ScanDirectory(const QString& dir)
 {
     currentDir_ = dir;
-    std::uint8_t nameSpace = 0;
-    std::uint8_t dirHandle = 0;
-    try {
-        nameSpace = std::uint8_t(GetPathNameSpace(connHandle_, dir));
-        dirHandle = nameSpace != 0 ? AllocDirHandleEx(connHandle_, dir) : AllocDirHandle(connHandle_, dir);
-    } catch (const std::exception&) {
-        return; // a folder that cannot be reached is skipped
-    }
-    if (dirHandle == 0)
-        return;
-    DirHandleScope scope(connHandle_, dirHandle);
     dirIndex_ = -1;
     QString pattern = criteria_.Masks.size() == 1 ? criteria_.Masks.first().toUpper() : QStringLiteral("*");
     std::uint32_t infoMask = namesOnly_ ? SmallInfoMask : FullInfoMask;
-    std::uint32_t sequence = 0xFFFFFFFFu;
-    while (!BreakRequested()) {
-        TNWEntryInfo entry;
-        std::memset(&entry, 0, sizeof entry);
-        if (nwclient::ScanNSEntryInfo(connHandle_, dirHandle, nameSpace, SearchFiles, sequence, pattern, infoMask,
-                                      entry) != 0)
-            break;
+    // A folder that cannot be reached is skipped.
+    ScanFolder(connHandle_, dir, SearchFiles, pattern, infoMask, [&](const TNWEntryInfo& entry, const FolderScan& scan) {
+        if (BreakRequested())
+            return false;
         ++scannedCount_;
         QString name = entryName(entry);
-        if (namesOnly_ || PassesTests(entry, name, dirHandle, nameSpace, dir))
+        if (namesOnly_ || PassesTests(entry, name, scan.dirHandle, scan.nameSpace, dir))
             AddFoundItem(name, entry);
         if (ProgressDue(250))
             ReportProgress();
-    }
+        return true;
+    });
     dirIndex_ = -1;
 }
 
@@ -203,7 +190,7 @@ bool TCustomSearchThread::PassesTests(const TNWEntryInfo& entry, const QString& 
         return false;
     if (c.dateKind != searchctrl::NoDateTest && !nwwire::matchDate(facts, c))
         return false;
-    if (c.ownerKind != searchctrl::NoOwnerTest) {
+    if (nwwire::ownerTestWanted(c, criteria_.OwnerName)) {
         std::uint32_t id = 0;
         if (!nwwire::ownerIdOf(facts, c, id))
             return false;

@@ -18,7 +18,7 @@ namespace {
 
 std::uint32_t packed(int y, int m, int d, int h = 0, int min = 0)
 {
-    nwwire::DosStamp s = nwwire::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min)));
+    nwwire::dosdate::DosStamp s = nwwire::dosdate::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min)));
     return PackNWDateTime(s.date, s.time);
 }
 
