@@ -94,4 +94,13 @@ inline std::atomic<bool> showNetworkAddresses{false};
 inline std::atomic<bool> scanConnectionsThroughAgent{true};
 inline std::atomic<bool> scanOpenFilesThroughAgent{true};
 inline std::atomic<bool> longNames{false};
+// The agent's file services, each allowed by its own option (all on by
+// default): directory statistics, directory listings and file lists, file
+// searches, purging erased files, deleting files, setting properties.
+inline std::atomic<bool> RP_DirStats{true};
+inline std::atomic<bool> RP_DirScan{true};
+inline std::atomic<bool> RP_SearchFiles{true};
+inline std::atomic<bool> RP_PurgeFiles{true};
+inline std::atomic<bool> RP_DeleteFiles{true};
+inline std::atomic<bool> RP_SetProperties{true};
 } // namespace nwswitches

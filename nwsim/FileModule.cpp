@@ -77,6 +77,8 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::DIRECTORY_IO_ERROR;
         QByteArray data = file.read(std::min(count, nwwire::MaxFileTransfer));
         session.traffic.bytesRead += std::uint64_t(data.size());
+        if (volume)
+            volume->touchAccessed(f->path);
         out.bytes(data);
         return 0;
     }

@@ -125,6 +125,7 @@ EntryMeta Volume::defaultMeta(const QString& path, bool isDir, const QString& do
 
 QList<Volume::Child> Volume::children(const QString& folder)
 {
+    ++folderReads_;
     QMap<QString, EntryMeta> rows = metadata().children(folder);
     QFileInfoList entries = visibleEntries(absolute(folder));
     QSet<QString> present;
@@ -284,9 +285,10 @@ nwwire::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
     bool isDir = path.isEmpty() || fi.isDir();
     std::uint64_t size = isDir ? 0 : std::uint64_t(fi.size());
     r.attributes = isDir ? (m.attributes | attr::Directory) : (m.attributes & ~attr::Directory);
-    r.spaceAllocated = std::uint32_t(roundUp(size, BlockBytes));
+    std::uint64_t blocks = roundUp(size, BlockBytes);
+    r.spaceAllocated = std::uint32_t(std::min<std::uint64_t>(blocks * BlockBytes, 0xFFFFF000u));
     r.dataStreamSize = std::uint32_t(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
-    r.totalStreamSize = r.spaceAllocated;
+    r.totalStreamSize = std::uint32_t(blocks);
     r.numberOfStreams = isDir ? 0 : 1;
     r.creationDate = std::uint16_t(m.created >> 16);
     r.creationTime = std::uint16_t(m.created);
@@ -548,6 +550,16 @@ std::int32_t Volume::rename(const QString& from, const QString& toParent, const 
     m.dosName = generateDosName(toName, dosNamesIn(toParent, to));
     metadata().putEntry(to, m);
     return 0;
+}
+
+void Volume::touchAccessed(const QString& path)
+{
+    EntryMeta m = meta(path);
+    std::uint16_t today = std::uint16_t(packedNow() >> 16);
+    if (m.accessDate == today)
+        return;
+    m.accessDate = today;
+    metadata().putEntry(path, m);
 }
 
 void Volume::touchModified(const QString& path, std::uint32_t modifier)

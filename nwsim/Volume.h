@@ -70,6 +70,8 @@ public:
     // The entries of a folder with their metadata, sorted by name ignoring
     // case; entries new on disk get metadata and a DOS name here.
     QList<Child> children(const QString& folder);
+    // How many times a folder was listed (tests of the scans' cost).
+    std::uint64_t folderReads() const { return folderReads_; }
     // The metadata of an existing entry (made when missing).
     EntryMeta meta(const QString& path);
     void putMeta(const QString& path, const EntryMeta& meta) { metadata().putEntry(path, meta); }
@@ -109,6 +111,8 @@ public:
     std::int32_t deleteFile(const QString& path, std::uint32_t deletor);
     std::int32_t removeDirectory(const QString& path);
     std::int32_t rename(const QString& from, const QString& toParent, const QString& toName);
+    // Marks a file as read today (its last-access date).
+    void touchAccessed(const QString& path);
     // Marks a file as written by who now.
     void touchModified(const QString& path, std::uint32_t modifier);
 
@@ -140,6 +144,7 @@ private:
     std::uint32_t defaultOwner_;
     QString metaPath_;
     std::unique_ptr<VolumeMetadata> metaStore_;
+    std::uint64_t folderReads_ = 0;
 };
 
 } // namespace nwsim

@@ -1,6 +1,7 @@
 #include "nwsim/VolumeModule.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/FileProcessKinds.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
@@ -58,11 +59,34 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 
 QList<RoleRange> VolumeModule::roles() const
 {
-    return {{0x0501, 0x057F}};
+    return {{0x0501, 0x057F}, {0x0B60, 0x0B62}};
+}
+
+std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)
+{
+    QString server = args.name().toUpper();
+    switch (static_cast<Role>(role)) {
+    case Role::SimFileAgentMode:
+        fileAgentControl().modes[server] = FileAgentMode(args.u8());
+        return 0;
+    case Role::SimFileAgentBlock:
+        out.bytes(fileAgentControl().lastBlocks.value(server).value(args.u32()));
+        return 0;
+    case Role::SimFolderReads: {
+        std::uint64_t reads = 0;
+        for (Volume* v : volumes_->volumesOf(server))
+            reads += v->folderReads();
+        out.u32(std::uint32_t(reads));
+        return 0;
+    }
+    default: return codes::INVALID_PARAMETER;
+    }
 }
 
 std::int32_t VolumeModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
 {
+    if (role >= 0x0B60)
+        return testRole(role, args, out);
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
@@ -75,6 +99,15 @@ std::int32_t VolumeModule::handle(std::uint16_t role, wire::Reader& args, wire::
         out = wire::Writer();
         return codes::DIRECTORY_IO_ERROR; // the volume's metadata cannot be read or written
     }
+}
+
+QHash<std::uint8_t, VolumeModule::ScanListing>& VolumeModule::scanListings(Session& session)
+{
+    static const char key = 0;
+    auto& slot = session.moduleState[&key];
+    if (!slot)
+        slot = std::make_shared<QHash<std::uint8_t, ScanListing>>();
+    return *std::static_pointer_cast<QHash<std::uint8_t, ScanListing>>(slot);
 }
 
 std::uint32_t VolumeModule::volumeObjectId(const Server& server, const Volume& volume)
@@ -291,7 +324,14 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             return code;
         if (!(rightsOn(loc, loc.entry.path) & rights::FileScan))
             return codes::GENERAL_FAILURE;
-        QList<Volume::Child> kids = loc.volume->children(loc.entry.path);
+        // A scan goes on from its sequence in the listing its first step
+        // made, so a folder is listed once per scan, not once per entry.
+        auto& listings = scanListings(session);
+        ScanListing& listing = listings[dh];
+        if (sequence == 0xFFFFFFFF || listing.volume != loc.volume || listing.folder != loc.entry.path) {
+            listing = ScanListing{loc.volume, loc.entry.path, loc.volume->children(loc.entry.path)};
+        }
+        const QList<Volume::Child>& kids = listing.kids;
         for (std::uint32_t i = sequence == 0xFFFFFFFF ? 0 : sequence; i < std::uint32_t(kids.size()); ++i) {
             const Volume::Child& c = kids[i];
             QString childPath = joinPath(loc.entry.path, c.name);

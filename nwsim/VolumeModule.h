@@ -4,6 +4,7 @@
 #include "nwsim/SimModule.h"
 #include "nwsim/VolumeStore.h"
 
+#include <QHash>
 #include <memory>
 
 namespace nwsim {
@@ -21,6 +22,16 @@ private:
     std::int32_t entryRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out,
                            WorkstationConnection& conn, Server& server, Session& session);
     std::uint32_t volumeObjectId(const Server& server, const Volume& volume);
+    // The simulator-only roles of the agent's file services.
+    std::int32_t testRole(std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
+
+    // The listing an entry scan on a directory handle goes on in.
+    struct ScanListing {
+        Volume* volume = nullptr;
+        QString folder;
+        QList<Volume::Child> kids;
+    };
+    static QHash<std::uint8_t, ScanListing>& scanListings(Session& session);
 
     std::shared_ptr<VolumeStore> volumes_;
 };

@@ -510,6 +510,12 @@ void TKLMainForm::OptionsChanged()
                         values.purgeFiles, values.setProperties, values.deleteFiles, values.dirScan};
     nwswitches::scanOpenFilesThroughAgent = values.scanOpen;
     nwswitches::scanConnectionsThroughAgent = values.scanActive;
+    nwswitches::RP_DirStats = values.dirStats;
+    nwswitches::RP_DirScan = values.dirScan;
+    nwswitches::RP_SearchFiles = values.searchFiles;
+    nwswitches::RP_PurgeFiles = values.purgeFiles;
+    nwswitches::RP_DeleteFiles = values.deleteFiles;
+    nwswitches::RP_SetProperties = values.setProperties;
     if (monitor_) {
         globals.logonUserName = monitor_->GetLogonUserName();
         globals.logonPassword = monitor_->GetLogonPassword();

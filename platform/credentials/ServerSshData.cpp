@@ -61,7 +61,10 @@ QString ServerKeyPath(const QString& server)
     return QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Servers\\") + server;
 }
 
-std::optional<TServerSshData> ReadServerSshData(const QString& server)
+namespace {
+
+// The opened plain text of the server's login.
+std::optional<QByteArray> ReadPlainSshData(const QString& server)
 {
     if (server.trimmed().isEmpty() || server.contains(QLatin1Char('\\')))
         return std::nullopt;
@@ -75,6 +78,16 @@ std::optional<TServerSshData> ReadServerSshData(const QString& server)
                    QStringLiteral("The SSH login of %1 cannot be read: %2.").arg(server, why));
         return std::nullopt;
     }
+    return plain;
+}
+
+} // namespace
+
+std::optional<TServerSshData> ReadServerSshData(const QString& server)
+{
+    const auto plain = ReadPlainSshData(server);
+    if (!plain)
+        return std::nullopt;
     return DecodeServerSshData(*plain);
 }
 
@@ -89,13 +102,42 @@ void WriteServerSshData(const QString& server, const TServerSshData& data)
 
 bool GetServerSshLogin(const QString& server, QString& user, QString& password, QString& third, int& port)
 {
-    const std::optional<TServerSshData> data = ReadServerSshData(server);
-    if (!data)
+    user.clear();
+    password.clear();
+    third.clear();
+    const auto plain = ReadPlainSshData(server);
+    if (!plain || !plain->contains(Separator))
         return false;
-    user = data->User;
-    password = data->Password;
-    third = data->Third;
-    port = data->Port;
+    const TServerSshData data = DecodeServerSshData(*plain);
+    user = StripTrailingNul(data.User);
+    password = StripTrailingNul(data.Password);
+    third = StripTrailingNul(data.Third);
+    port = data.Port;
+    return true;
+}
+
+QString ReadServerAddress(const QString& server)
+{
+    if (server.trimmed().isEmpty() || server.contains(QLatin1Char('\\')))
+        return {};
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ServerKeyPath(server));
+    if (!key || !key->valueExists(QStringLiteral("Address")))
+        return {};
+    return key->readString(QStringLiteral("Address"));
+}
+
+QString StripTrailingNul(const QString& text)
+{
+    return text.endsWith(QChar(0)) ? text.chopped(1) : text;
+}
+
+bool GetServerSshAccess(const QString& server, QString& address, QString& user, QString& password, QString& third,
+                        int& port)
+{
+    address.clear();
+    if (!GetServerSshLogin(server, user, password, third, port))
+        return false;
+    address = ReadServerAddress(server);
     return true;
 }
 

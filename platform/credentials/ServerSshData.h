@@ -36,8 +36,18 @@ std::optional<TServerSshData> ReadServerSshData(const QString& server);
 // (ECredentialError otherwise, as for a bad server name or key file).
 void WriteServerSshData(const QString& server, const TServerSshData& data);
 
-// The login split into its fields; false when there is none.
+// The login split into its fields (the texts emptied first); false when
+// there is none or its text holds no separator at all (nothing to split:
+// the fields would all be guesses). port keeps its value on false.
 bool GetServerSshLogin(const QString& server, QString& user, QString& password, QString& third, int& port);
+// The "Address" string of the server's key; "" without the key or value.
+QString ReadServerAddress(const QString& server);
+// text without its last character when that is NUL.
+QString StripTrailingNul(const QString& text);
+// The login and the address together; the result is the login's. A key
+// with a login and no "Address" gives true and an empty address.
+bool GetServerSshAccess(const QString& server, QString& address, QString& user, QString& password, QString& third,
+                        int& port);
 void StoreServerSshLogin(const QString& server, const QString& user, const QString& password, const QString& third,
                          int port);
 

@@ -62,6 +62,21 @@ constexpr std::uint32_t ConnectionRecords = 5;
 constexpr std::uint32_t ConnectionEntries = 6;
 constexpr std::uint32_t ObjectIds = 7;
 } // namespace command
+
+// The file services: statistics of a directory tree, search and listing,
+// purge of erased files.
+constexpr std::uint32_t DirStatsKind = 65537;
+constexpr std::uint32_t PurgeKind = 65544;
+constexpr std::uint32_t FileSearchKind = 65569;
+namespace filecmd {
+constexpr std::uint32_t Progress = 0; // every file-service kind
+constexpr std::uint32_t OwnerByIndex = 1; // statistics
+constexpr std::uint32_t SubdirByIndex = 2; // statistics
+constexpr std::uint32_t DirNameByIndex = 1; // search
+constexpr std::uint32_t FoundBatch = 4; // search
+constexpr std::uint32_t CurrentPath = 10; // search
+constexpr std::uint32_t Answer = 16; // search
+} // namespace filecmd
 } // namespace cse6
 
 } // namespace nwwire::agent

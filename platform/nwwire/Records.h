@@ -96,7 +96,7 @@ constexpr std::uint32_t MaxFileTransfer = 65536;
 
 // The information of one directory entry (344 bytes).
 struct EntryInfoRecord {
-    std::uint32_t spaceAllocated; // 4 KB blocks
+    std::uint32_t spaceAllocated; // bytes, whole 4 KB blocks
     std::uint32_t attributes;
     std::uint16_t flags;
     std::uint8_t pad1[2];

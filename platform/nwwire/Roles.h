@@ -208,6 +208,11 @@ enum class Role : std::uint16_t {
     SimSetLanBoards = 0x0B50,
     SimCutKnownServers = 0x0B51,
 
+    // The agent's file services under test: a server's mode, the last
+    // parameter block of a kind, the folder listings a server made.
+    SimFileAgentMode = 0x0B60,
+    SimFileAgentBlock = 0x0B61,
+    SimFolderReads = 0x0B62,
     // The scheduler module's clock (tests): the server clock set or moved
     // on, and the events that came due run
     SimSchedulerClock = 0x0B78,

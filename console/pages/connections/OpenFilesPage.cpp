@@ -488,7 +488,7 @@ void TOpenFilesForm::UpdateFileInfo()
             if (name.startsWith(QLatin1Char('\\')))
                 name.remove(0, 1);
             if (FindEntryInfoByRef(ref, dir, name, info))
-                blocks = info.spaceAllocated;
+                blocks = (qint64(info.spaceAllocated) + 4095) / 4096; // the record counts bytes
             TaggedStringList lines;
             if (withLocks && ListFilePhysicalLocks(ref, file, lines))
                 locks = lines.texts();

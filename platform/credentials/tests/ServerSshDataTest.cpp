@@ -112,3 +112,53 @@ TEST_F(ServerSshDataTest, MissingOrUnreadableLoginsGiveNothing)
 }
 
 } // namespace
+
+namespace {
+
+class ServerSshAccessTest : public credtest::CredentialTest {};
+
+} // namespace
+
+TEST_F(ServerSshAccessTest, AddressAndLoginOfAServerTogether)
+{
+    struct Case {
+        const char* what;
+        QByteArray plain; // empty: no "SSHData" value
+        bool withAddress;
+        bool result;
+        QString user, password;
+        int port;
+    };
+    const Case cases[] = {
+        {"an empty password", Bytes("root\0\1\0\1\0\1" "22\1"), true, true, "root", "", 22},
+        {"port 2222", Bytes("root\0\1pw\0\1\0\1" "2222\1"), true, true, "root", "pw", 2222},
+        {"a non-numeric port", Bytes("root\0\1pw\0\1\0\1" "ssh\1"), true, true, "root", "pw", 22},
+        {"no port field", Bytes("root\0\1pw\0\1\0\1"), true, true, "root", "pw", 22},
+        {"no Address", Bytes("admin\0\1pw\0\1\0\1" "22\1"), false, true, "admin", "pw", 22},
+        {"a broken text", Bytes("no separators here"), true, false, "", "", 7},
+        {"no login at all", QByteArray(), true, false, "", "", 7},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString server = QStringLiteral("SRV%1").arg(++n);
+        auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, ServerKeyPath(server));
+        if (c.withAddress)
+            key.writeString(QStringLiteral("Address"), QStringLiteral("10.1.1.%1").arg(n));
+        if (!c.plain.isEmpty())
+            key.writeBinary(QStringLiteral("SSHData"), SealSecret(c.plain));
+        QString address = "stale", user = "stale", password = "stale", third = "stale";
+        int port = 7;
+        EXPECT_EQ(GetServerSshAccess(server, address, user, password, third, port), c.result) << c.what;
+        EXPECT_EQ(user, c.user) << c.what;
+        EXPECT_EQ(password, c.password) << c.what;
+        EXPECT_EQ(third, "") << c.what;
+        EXPECT_EQ(port, c.port) << c.what;
+        QString wantedAddress = c.result && c.withAddress ? QStringLiteral("10.1.1.%1").arg(n) : QString();
+        EXPECT_EQ(address, wantedAddress) << c.what;
+        EXPECT_EQ(ReadServerAddress(server), c.withAddress ? QStringLiteral("10.1.1.%1").arg(n) : QString()) << c.what;
+    }
+    EXPECT_EQ(ReadServerAddress("NOSUCHSERVER"), "");
+    EXPECT_EQ(StripTrailingNul(QStringLiteral("abc") + QChar(0)), "abc");
+    EXPECT_EQ(StripTrailingNul("abc"), "abc");
+    EXPECT_EQ(StripTrailingNul(""), "");
+}

@@ -1,0 +1,135 @@
+// Loading one folder of 100,000 files from the simulator: a plain walk of
+// the client library's entry scan (mask 0x18D) as the reference, then the
+// file list thread by the client library and by the agent. Prints each
+// road's time against the walk (goal: at most 1.2 times).
+//   KAL_BENCH_FILES: the number of files (default 100000).
+#include "console/files/core/FileList.h"
+#include "netware/ConnHandleScope.h"
+#include "netware/Volumes.h"
+#include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/SimProcess.h"
+#include "platform/nwclient/VolumeEntries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int fileCount()
+{
+    bool ok = false;
+    int n = qEnvironmentVariableIntValue("KAL_BENCH_FILES", &ok);
+    return ok && n > 0 ? n : 100000;
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    nwclient::SimProcess sim;
+    ConnRef ref = 0;
+    bool ready = false;
+
+    Bench()
+    {
+        if (!sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
+            return;
+        qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
+        // The bench folder: empty files straight into the volume.
+        QString folder = dir.filePath("data/volumes/FS1/DATA/BENCH100K");
+        QDir().mkpath(folder);
+        for (int i = 0; i < fileCount(); ++i) {
+            QFile f(folder + QStringLiteral("/FILE%1.DAT").arg(i, 6, 10, QChar(u'0')));
+            f.open(QIODevice::WriteOnly);
+        }
+        ref = FindConnRefByServer(QStringLiteral("FS1"), true);
+        ready = ref != 0;
+    }
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+double walkSeconds = 0;
+
+void Walk(benchmark::State& state)
+{
+    if (!bench().ready) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ConnHandleScope scope(bench().ref);
+        std::uint8_t dh = AllocDirHandleEx(scope.handle(), QStringLiteral("DATA:BENCH100K"));
+        DirHandleScope hold(scope.handle(), dh);
+        std::uint32_t sequence = 0xFFFFFFFFu;
+        int n = 0;
+        for (;;) {
+            nwclient::EntryInfoRecord info;
+            std::memset(&info, 0, sizeof info);
+            if (nwclient::ScanNSEntryInfo(scope.handle(), dh, 4, 6, sequence, QStringLiteral("*"), 0x18D, info) != 0)
+                break;
+            ++n;
+        }
+        walkSeconds = t.elapsed() / 1000.0;
+        state.counters["entries"] = n;
+    }
+}
+
+void Road(benchmark::State& state, bool agent)
+{
+    if (!bench().ready) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
+    nwswitches::RP_DirScan = agent;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto thread = TExThread::Create<filelist::TFileListThread>();
+        int seen = 0;
+        thread->SetOnUpdate([&](filelist::TFileListThread& th) { seen += int(th.Cache().TakeNew().entries.size()); });
+        thread->Start(bench().ref, QStringLiteral("DATA:BENCH100K"), true, QStringLiteral("*.*"));
+        thread->WaitActive(0);
+        seen += int(thread->Cache().TakeNew().entries.size());
+        double seconds = t.elapsed() / 1000.0;
+        state.counters["entries"] = seen;
+        state.counters["x_walk"] = walkSeconds > 0 ? seconds / walkSeconds : 0;
+        std::printf("%s: %.2f s, %.2f times the walk (%d entries)\n", agent ? "agent" : "client", seconds,
+                    walkSeconds > 0 ? seconds / walkSeconds : 0.0, seen);
+    }
+}
+
+void ClientRoad(benchmark::State& state)
+{
+    Road(state, false);
+}
+
+void AgentRoad(benchmark::State& state)
+{
+    Road(state, true);
+}
+
+} // namespace
+
+BENCHMARK(Walk)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClientRoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AgentRoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
