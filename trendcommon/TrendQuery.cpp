@@ -44,7 +44,38 @@ QDateTime FromLocalMilliseconds(qint64 ms)
 
 const QTime LastMillisecond(23, 59, 59, 999);
 
+double DaysOfLocalMilliseconds(qint64 ms)
+{
+    // Julian day 2415019 is 1899-12-30; before it the fraction counts
+    // backwards, as in the stored date-time format.
+    const qint64 day = ms / 86400000 - 2415019;
+    const double fraction = double(ms % 86400000) / 86400000.0;
+    return day >= 0 ? double(day) + fraction : double(day) - fraction;
+}
+
 } // namespace
+
+QDateTime TrendQueryStart(TTrendResolution resolution, const QDateTime& start)
+{
+    const QDate day = start.date();
+    switch (resolution) {
+    case trMinute:
+        return QDateTime(day, QTime(start.time().hour(), start.time().minute()));
+    case trHour:
+        return QDateTime(day, QTime(start.time().hour(), 0));
+    case trDay:
+        return QDateTime(day, QTime(0, 0));
+    case trMonth:
+        return QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
+    }
+    return start;
+}
+
+double TrendPointDays(TTrendResolution resolution, int step, const QDateTime& start, qint64 index)
+{
+    return DaysOfLocalMilliseconds(LocalMilliseconds(TrendQueryStart(resolution, start))
+                                   + index * TrendMinutesPerPoint(resolution, step) * 60000);
+}
 
 int FixedTrendPoints() { return fixedPoints; }
 void SetFixedTrendPoints(int points) { fixedPoints = points; }
@@ -151,22 +182,19 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
         return false;
     resolution_ = resolution;
     step_ = step;
-    const QDate startDay = start.date(), endDay = end.date();
+    const QDate endDay = end.date();
+    start_ = TrendQueryStart(resolution, start);
     switch (resolution) {
     case trMinute:
-        start_ = QDateTime(startDay, QTime(start.time().hour(), start.time().minute()));
         end_ = QDateTime(endDay, QTime(end.time().hour(), end.time().minute(), 59, 999));
         break;
     case trHour:
-        start_ = QDateTime(startDay, QTime(start.time().hour(), 0));
         end_ = QDateTime(endDay, QTime(end.time().hour(), 59, 59, 999));
         break;
     case trDay:
-        start_ = QDateTime(startDay, QTime(0, 0));
         end_ = QDateTime(endDay, LastMillisecond);
         break;
     case trMonth:
-        start_ = QDateTime(QDate(startDay.year(), startDay.month(), 1), QTime(0, 0));
         end_ = QDateTime(QDate(endDay.year(), endDay.month(), endDay.daysInMonth()), LastMillisecond);
         break;
     }
@@ -306,13 +334,7 @@ QDateTime TTrendQuery::CurrentPoint() const
 
 double TTrendQuery::CurrentPointDays() const
 {
-    if (currentMs_ < 0)
-        return 0.0;
-    // Julian day 2415019 is 1899-12-30; before it the fraction counts
-    // backwards, as in the stored date-time format.
-    const qint64 day = currentMs_ / 86400000 - 2415019;
-    const double fraction = double(currentMs_ % 86400000) / 86400000.0;
-    return day >= 0 ? double(day) + fraction : double(day) - fraction;
+    return currentMs_ < 0 ? 0.0 : DaysOfLocalMilliseconds(currentMs_);
 }
 
 bool TTrendQuery::NextPoint()

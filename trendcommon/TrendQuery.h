@@ -90,6 +90,11 @@ qint32 TrendServerTime(const QDateTime& local);
 QDateTime AddLocalMinutes(const QDateTime& local, qint64 minutes);
 // Whole local-clock minutes from start to end.
 qint64 LocalMinutesBetween(const QDateTime& start, const QDateTime& end);
+// The first point's start of a query opened at start.
+QDateTime TrendQueryStart(TTrendResolution resolution, const QDateTime& start);
+// Where a query opened at start puts point index, as CurrentPointDays
+// tells it.
+double TrendPointDays(TTrendResolution resolution, int step, const QDateTime& start, qint64 index);
 
 class TTrendQuery {
 public:

@@ -7,7 +7,7 @@
 // Built and run by bench/fuzz/run:
 //   bench/fuzz/run build <folder>; bench/fuzz/run run <folder> fuzz_report_reader 25
 #include "foundation/Exception.h"
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 
 #include <QBuffer>
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto readReport = [](auto& object, QIODevice& in) { object.ReadFromStream(in, false); };
     ReadWriteRead<TPgvReport>(input, readReport);
-    ReadWriteRead<TPgvTemplate>(input, readReport);
+    ReadWriteRead<TPgvReportTemplate>(input, readReport);
     ReadWriteRead<TChartTemplate>(input, [](TChartTemplate& chart, QIODevice& in) { chart.Load(in); });
     return 0;
 }

@@ -20,6 +20,8 @@
 
 inline constexpr double kChartVersion = 1.06;
 
+class ITrendDataConsumer;
+
 class TChartDesc {
 public:
     TChartDesc();
@@ -63,6 +65,13 @@ public:
     // Params.ComputePeriod with it.
     QDateTime ReferenceDate() const;
     void ComputePeriod();
+
+    // The trend analysis of every shown series in list order, or of the
+    // given series when it is shown, in the calling thread, against the
+    // reference date; a missing monitor is told once per call. A failure
+    // reaches the caller.
+    void AnalyzeAll(ITrendDataConsumer& consumer);
+    void AnalyzeOne(TTSerie* serie, ITrendDataConsumer& consumer);
 
     // A style item's value; empty when it has none.
     QString StyleValue(const QString& name) const;

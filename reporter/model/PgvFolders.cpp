@@ -1,7 +1,7 @@
 #include "reporter/model/PgvFolders.h"
 
 #include "reporter/ReporterState.h"
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,17 +48,17 @@ qint32 NewTemplateId()
 
 QString TemplateFolder(qint32 id) { return BaseFolder().filePath(QString::number(id)); }
 
-QString TPgvTemplate::GetFileName()
+QString TPgvReportTemplate::GetFileName()
 {
-    if (TemplateId == 0)
-        TemplateId = NewTemplateId();
-    return QDir(MakeFolder(TemplateFolder(TemplateId))).filePath(kTemplateFile);
+    if (id_ == 0)
+        id_ = NewTemplateId();
+    return QDir(MakeFolder(TemplateFolder(id_))).filePath(kTemplateFile);
 }
 
 QString TPgvReport::GetFileName()
 {
-    const QDate date = ReportDate.date();
-    const QDir folder(MakeFolder(QDir(TemplateFolder(TemplateId)).filePath(QString::number(date.year()))));
+    const QDate date = ReportDate().date();
+    const QDir folder(MakeFolder(QDir(TemplateFolder(Id())).filePath(QString::number(date.year()))));
     const QString day = QString::number(date.dayOfYear());
     QString name = folder.filePath(day + QStringLiteral(".pgr"));
     for (int k = 1; QFileInfo::exists(name); ++k)
@@ -75,13 +75,13 @@ void ListTemplates(QList<TTemplateEntry>& list)
         const QString file = QDir(base.filePath(name)).filePath(kTemplateFile);
         if (!QFileInfo(file).isFile())
             continue;
-        TPgvTemplate header;
+        TPgvReportTemplate header;
         try {
             header.LoadFromFile(file, true);
         } catch (const std::exception&) {
             continue;
         }
-        list.append({header.Name, header.TemplateId});
+        list.append({header.Name(), header.Id()});
     }
 }
 

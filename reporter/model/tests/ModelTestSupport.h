@@ -59,9 +59,9 @@ public:
         return *this;
     }
     // The title record of a new TPgvReportText holding text.
-    Bytes& title(const QByteArray& text, int alignment = 0)
+    Bytes& title(const QByteArray& text, int alignment = 0, qint32 size = 8)
     {
-        return lstr(text).u8(alignment).lstr("Tahoma").i32(8).i32(qint32(0xFF000008)).lstr("[]");
+        return lstr(text).u8(alignment).lstr("Tahoma").i32(size).i32(qint32(0xFF000008)).lstr("[]");
     }
     const QByteArray& data() const { return data_; }
 

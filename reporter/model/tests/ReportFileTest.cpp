@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "reporter/model/PgvFolders.h"
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 #include "reporter/model/PgvStream.h"
 
 #include <QBuffer>
@@ -76,17 +76,18 @@ void FillChart(TChartTemplate& chart, const QByteArray& description, const QStri
 QByteArray Header(const QByteArray& signature, const QByteArray& name)
 {
     Bytes b;
-    b.str(signature).i32(2).i32(101).str(name).str("").title("Weekly load").u8(4).u8(1).str("Blue");
+    // A new object's title: centred, 16 points.
+    b.str(signature).i32(2).i32(101).str(name).str("").title("Weekly load", 2, 16).u8(4).u8(1).str("Blue");
     return b.data();
 }
 
 void FillHeader(TPgvCustomReport& r, const QString& name)
 {
-    r.TemplateId = 101;
-    r.Name = name;
-    r.Title.Text = QStringLiteral("Weekly load");
-    r.Orientation = 1;
-    r.DefaultStyle = QStringLiteral("Blue");
+    r.SetId(101);
+    r.SetName(name);
+    r.Title().Text = QStringLiteral("Weekly load");
+    r.SetOrientation(1);
+    r.SetDefaultStyle(QStringLiteral("Blue"));
 }
 
 QByteArray GoldenTemplate()
@@ -116,19 +117,19 @@ QByteArray GoldenReport()
 void MakeGoldenReport(TPgvReport& r)
 {
     FillHeader(r, QStringLiteral("Servers"));
-    r.ReportDate = kFrom.addSecs(12 * 3600);
-    r.Servers = {QStringLiteral("FS1"), QStringLiteral("FS2")};
-    FillChart(*r.AddChart(), "A", QStringLiteral("Server|% Utilization"), {1.5, 2.5});
-    FillChart(*r.AddChart(), "B", QStringLiteral("Server|Cache"), {});
-    FillChart(*r.AddChart(), "C", QString(), {});
-    r.PutChartOnPage(r.Charts[0].get(), r.AddPage());
-    r.AddPage();
-    TPgvPage* last = r.AddPage();
-    last->View.Layout = 1;
-    last->View.PageBreak = true;
-    last->View.PageText.Text = QStringLiteral("last");
-    r.PutChartOnPage(r.Charts[2].get(), last);
-    r.PutChartOnPage(r.Charts[1].get(), last);
+    r.SetReportDate(kFrom.addSecs(12 * 3600));
+    r.SetServers({{QStringLiteral("FS1"), 1}, {QStringLiteral("FS2"), 2}});
+    TPgvReportPage* first = r.Pages().AddOwnedPage(nullptr);
+    r.Pages().AddOwnedPage(nullptr);
+    TPgvReportPage* last = r.Pages().AddOwnedPage(nullptr);
+    last->View()->Layout = 1;
+    last->View()->PageBreak = true;
+    last->View()->PageText.Text = QStringLiteral("last");
+    FillChart(r.AddChartOn(first)->Template(), "A", QStringLiteral("Server|% Utilization"), {1.5, 2.5});
+    TPgvChart* b = r.AddChartOn(nullptr);
+    FillChart(b->Template(), "B", QStringLiteral("Server|Cache"), {});
+    FillChart(r.AddChartOn(last)->Template(), "C", QString(), {});
+    b->SetPage(last);
 }
 
 QString WriteFile(const QString& path, const QByteArray& bytes)
@@ -178,14 +179,16 @@ void ExpectGoldenChart(const TChartTemplate& c, const QString& description, cons
 
 void ExpectHeader(const TPgvCustomReport& r)
 {
-    EXPECT_EQ(r.TemplateId, 101);
-    EXPECT_EQ(r.Name, QStringLiteral("Servers"));
-    EXPECT_EQ(r.Description, QString());
-    EXPECT_EQ(r.Title.Text, QStringLiteral("Weekly load"));
-    EXPECT_EQ(r.Title.Font, TPgvReportText::DefaultFont());
-    EXPECT_EQ(r.Layout, 4);
-    EXPECT_EQ(r.Orientation, 1);
-    EXPECT_EQ(r.DefaultStyle, QStringLiteral("Blue"));
+    EXPECT_EQ(r.Id(), 101);
+    EXPECT_EQ(r.Name(), QStringLiteral("Servers"));
+    EXPECT_EQ(r.Description(), QString());
+    EXPECT_EQ(r.Title().Text, QStringLiteral("Weekly load"));
+    EXPECT_EQ(r.Title().Alignment, taCenter);
+    EXPECT_EQ(r.Title().Font.name, QStringLiteral("Tahoma"));
+    EXPECT_EQ(r.Title().Font.size, 16);
+    EXPECT_EQ(r.Layout(), 4);
+    EXPECT_EQ(r.Orientation(), 1);
+    EXPECT_EQ(r.DefaultStyle(), QStringLiteral("Blue"));
 }
 
 class ReportFiles : public ::testing::Test {
@@ -197,22 +200,25 @@ protected:
 
 TEST_F(ReportFiles, TemplateHasTheGoldenBytesAndReadsBack)
 {
-    TPgvTemplate t;
+    TPgvReportTemplate t;
     FillHeader(t, QStringLiteral("Servers"));
-    FillChart(*t.AddChart(), "Server|% Utilization,clRed", QString(), {});
+    // A copy takes no rectangle: the fields go in after.
+    FillChart(t.AddChart(TChartTemplate())->Template(), "Server|% Utilization,clRed", QString(), {});
     ASSERT_EQ(Written(t).toHex().toStdString(), GoldenTemplate().toHex().toStdString());
 
-    TPgvTemplate back;
+    TPgvReportTemplate back;
     back.LoadFromFile(WriteFile(Path("template.dtp"), GoldenTemplate()));
     ExpectHeader(back);
-    ASSERT_EQ(back.Charts.size(), 1u);
-    ExpectGoldenChart(*back.Charts[0], QStringLiteral("Server|% Utilization,clRed"), QString());
-    // Every chart gets a page of its own, with a copy of its page view.
-    ASSERT_EQ(back.Pages.size(), 1u);
-    EXPECT_EQ(back.Pages[0]->View, back.Charts[0]->PageView);
-    EXPECT_EQ(back.Pages[0]->Charts, std::vector<TChartTemplate*>{back.Charts[0].get()});
-    EXPECT_EQ(back.FileName, Path("template.dtp"));
-    EXPECT_FALSE(back.Modified);
+    ASSERT_EQ(back.ChartCount(), 1);
+    ExpectGoldenChart(back.Charts(0)->Template(), QStringLiteral("Server|% Utilization,clRed"), QString());
+    // Every chart gets a page of its own, showing its page view.
+    ASSERT_EQ(back.Pages().PageCount(), 1);
+    EXPECT_EQ(back.Pages().Page(0)->View(), &back.Charts(0)->Template().PageView);
+    EXPECT_FALSE(back.Pages().Page(0)->OwnsView());
+    EXPECT_EQ(back.Pages().Page(0)->Charts(), std::vector<TPgvCustomChart*>{back.Charts(0)});
+    EXPECT_EQ(back.Charts(0)->Page(), back.Pages().Page(0));
+    EXPECT_EQ(back.FileName(), Path("template.dtp"));
+    EXPECT_FALSE(back.Modified());
 }
 
 TEST_F(ReportFiles, ReportHasTheGoldenBytesAndReadsBack)
@@ -224,26 +230,29 @@ TEST_F(ReportFiles, ReportHasTheGoldenBytesAndReadsBack)
     TPgvReport back;
     back.LoadFromFile(WriteFile(Path("1.pgr"), GoldenReport()));
     ExpectHeader(back);
-    EXPECT_EQ(back.ReportDate, kFrom.addSecs(12 * 3600));
-    EXPECT_EQ(back.Servers, (QStringList{QStringLiteral("FS1"), QStringLiteral("FS2")}));
-    ASSERT_EQ(back.Charts.size(), 3u);
-    ExpectGoldenChart(*back.Charts[0], QStringLiteral("A"), QStringLiteral("Server|% Utilization"));
-    EXPECT_EQ(back.Charts[0]->Series(0)->Values, (QList<double>{1.5, 2.5}));
-    ExpectGoldenChart(*back.Charts[1], QStringLiteral("B"), QStringLiteral("Server|Cache"));
-    ExpectGoldenChart(*back.Charts[2], QStringLiteral("C"), QString());
-    ASSERT_EQ(back.Pages.size(), 3u);
-    EXPECT_EQ(back.Pages[0]->Charts, std::vector<TChartTemplate*>{back.Charts[0].get()});
-    EXPECT_TRUE(back.Pages[1]->Charts.empty());
-    EXPECT_EQ(back.Pages[2]->Charts, (std::vector<TChartTemplate*>{back.Charts[2].get(), back.Charts[1].get()}));
-    EXPECT_EQ(back.Pages[2]->View.Layout, 1);
-    EXPECT_EQ(back.Pages[2]->View.PageText.Text, QStringLiteral("last"));
+    EXPECT_EQ(back.ReportDate(), kFrom.addSecs(12 * 3600));
+    EXPECT_EQ(back.ServerNames(), (QStringList{QStringLiteral("FS1"), QStringLiteral("FS2")}));
+    ASSERT_EQ(back.ChartCount(), 3);
+    ExpectGoldenChart(back.Charts(0)->Template(), QStringLiteral("A"), QStringLiteral("Server|% Utilization"));
+    EXPECT_EQ(back.Charts(0)->Template().Series(0)->Values, (QList<double>{1.5, 2.5}));
+    ExpectGoldenChart(back.Charts(1)->Template(), QStringLiteral("B"), QStringLiteral("Server|Cache"));
+    ExpectGoldenChart(back.Charts(2)->Template(), QStringLiteral("C"), QString());
+    const TPgvReportPageList& pages = back.Pages();
+    ASSERT_EQ(pages.PageCount(), 3);
+    EXPECT_EQ(pages.Page(0)->Charts(), std::vector<TPgvCustomChart*>{back.Charts(0)});
+    EXPECT_EQ(pages.Page(1)->ChartCount(), 0);
+    EXPECT_EQ(pages.Page(2)->Charts(), (std::vector<TPgvCustomChart*>{back.Charts(2), back.Charts(1)}));
+    EXPECT_TRUE(pages.Page(2)->OwnsView());
+    EXPECT_EQ(pages.Page(2)->View()->Layout, 1);
+    EXPECT_EQ(pages.Page(2)->View()->PageText.Text, QStringLiteral("last"));
+    EXPECT_EQ(pages.Page(2)->Number(), 3);
 
     // Header only: the lists read only this far.
     TPgvReport header;
     header.LoadFromFile(Path("1.pgr"), true);
     ExpectHeader(header);
-    EXPECT_EQ(header.Servers.size(), 2);
-    EXPECT_TRUE(header.Charts.empty());
+    EXPECT_EQ(header.Servers().size(), 2);
+    EXPECT_EQ(header.ChartCount(), 0);
 }
 
 TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
@@ -251,13 +260,13 @@ TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
     // Version 1: no description field; a signature in lower case.
     Bytes v1;
     v1.str("pgv template").i32(1).i32(7).str("Old").title("").u8(2).u8(0).str("").i32(0);
-    TPgvTemplate t;
-    t.Description = QStringLiteral("stale");
+    TPgvReportTemplate t;
+    t.SetDescription(QStringLiteral("stale"));
     t.LoadFromFile(WriteFile(Path("v1.dtp"), v1.data()));
-    EXPECT_EQ(t.TemplateId, 7);
-    EXPECT_EQ(t.Name, QStringLiteral("Old"));
-    EXPECT_EQ(t.Description, QString());
-    EXPECT_EQ(t.Layout, 2);
+    EXPECT_EQ(t.Id(), 7);
+    EXPECT_EQ(t.Name(), QStringLiteral("Old"));
+    EXPECT_EQ(t.Description(), QString());
+    EXPECT_EQ(t.Layout(), 2);
 
     TPgvReport r;
     try {
@@ -266,9 +275,10 @@ TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
     } catch (const EPgvReportException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Invalid report file format"));
     }
-    EXPECT_EQ(r.TemplateId, 0);
+    EXPECT_EQ(r.Id(), 0);
 
-    // A repeated index moves the chart to the later page.
+    // A repeated index moves the chart to the later page; the page it
+    // left empty goes.
     Bytes moved;
     moved.raw(Header("PGV Report", "M")).real(kFromDays).list({});
     moved.i32(1).raw(GoldenChart("A", "", {}));
@@ -276,8 +286,9 @@ TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
     moved.u8(0).u8(0).u8(0).i32(0).title("").i32(1).i32(0);
     moved.u8(0).u8(0).u8(0).i32(0).title("").i32(2).i32(0).i32(0);
     r.LoadFromFile(WriteFile(Path("moved.pgr"), moved.data()));
-    EXPECT_TRUE(r.Pages[0]->Charts.empty());
-    EXPECT_EQ(r.Pages[1]->Charts, std::vector<TChartTemplate*>{r.Charts[0].get()});
+    ASSERT_EQ(r.Pages().PageCount(), 1);
+    EXPECT_EQ(r.Pages().Page(0)->Number(), 2);
+    EXPECT_EQ(r.Pages().Page(0)->Charts(), std::vector<TPgvCustomChart*>{r.Charts(0)});
 }
 
 void ExpectDamaged(TPgvReport& r, const QString& path)
@@ -288,11 +299,12 @@ void ExpectDamaged(TPgvReport& r, const QString& path)
     } catch (const EPgvReportException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("The file is truncated or damaged")) << path.toStdString();
     }
-    EXPECT_TRUE(r.Charts.empty());
-    EXPECT_TRUE(r.Pages.empty());
-    EXPECT_TRUE(r.Name.isEmpty());
-    EXPECT_TRUE(r.Servers.isEmpty());
-    EXPECT_EQ(r.TemplateId, 0);
+    EXPECT_EQ(r.ChartCount(), 0);
+    EXPECT_EQ(r.Pages().PageCount(), 0);
+    EXPECT_TRUE(r.Name().isEmpty());
+    EXPECT_TRUE(r.Servers().isEmpty());
+    EXPECT_EQ(r.Id(), 0);
+    EXPECT_FALSE(r.Modified());
 }
 
 TEST_F(ReportFiles, EveryCutOfTheGoldenReportFailsCleanly)
@@ -335,7 +347,7 @@ TEST_F(ReportFiles, HostileCountsAndIndexesAreRefused)
 
 TEST_F(ReportFiles, AFailedSaveKeepsTheOldFile)
 {
-    TPgvTemplate t;
+    TPgvReportTemplate t;
     FillHeader(t, QStringLiteral("Servers"));
     const QString path = Path("keep.dtp");
     t.SaveToFile(path);
@@ -344,7 +356,7 @@ TEST_F(ReportFiles, AFailedSaveKeepsTheOldFile)
     const QByteArray before = f.readAll();
     f.close();
 
-    t.Name = QString(70000, u'x');
+    t.SetName(QString(70000, u'x'));
     try {
         t.SaveToFile(path);
         FAIL() << "a 70000-byte name was saved";
@@ -356,9 +368,9 @@ TEST_F(ReportFiles, AFailedSaveKeepsTheOldFile)
     f.close();
 
     // A folder that cannot be written: the error tells, nothing is left.
-    t.Name = QStringLiteral("ok");
+    t.SetName(QStringLiteral("ok"));
     EXPECT_THROW(t.SaveToFile(Path("missing/folder/x.dtp")), EPgvReportException);
-    EXPECT_THROW(TPgvTemplate().LoadFromFile(Path("missing.dtp")), EPgvReportException);
+    EXPECT_THROW(TPgvReportTemplate().LoadFromFile(Path("missing.dtp")), EPgvReportException);
 }
 
 TEST_F(ReportFiles, TemplateIdsAndReportNames)
@@ -369,11 +381,11 @@ TEST_F(ReportFiles, TemplateIdsAndReportNames)
         ASSERT_TRUE(reports.mkpath(QString::fromLatin1(name)));
     EXPECT_EQ(NewTemplateId(), 251);
 
-    TPgvTemplate t;
+    TPgvReportTemplate t;
     FillHeader(t, QStringLiteral("Named"));
-    t.TemplateId = 0;
+    t.SetId(0);
     EXPECT_EQ(t.GetFileName(), reports.filePath("251/template.dtp"));
-    EXPECT_EQ(t.TemplateId, 251);
+    EXPECT_EQ(t.Id(), 251);
     EXPECT_FALSE(AnyTemplateExists());
     t.Save();
     WriteFile(reports.filePath("250/template.dtp"), "garbage");
@@ -384,8 +396,8 @@ TEST_F(ReportFiles, TemplateIdsAndReportNames)
 
     EXPECT_FALSE(AnyReportExists());
     TPgvReport r;
-    r.TemplateId = 101;
-    r.ReportDate = QDateTime(QDate(2024, 2, 5), QTime(9, 0));
+    r.SetId(101);
+    r.SetReportDate(QDateTime(QDate(2024, 2, 5), QTime(9, 0)));
     const QString first = r.GetFileName();
     EXPECT_EQ(first, reports.filePath("101/2024/36.pgr"));
     r.SaveToFile(first);

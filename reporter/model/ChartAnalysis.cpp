@@ -1,0 +1,33 @@
+// The chart definition's analysis calls: one analyzer per call, freed
+// afterwards also on failure.
+#include "reporter/model/ChartDesc.h"
+#include "reporter/model/TrendAnalyzer.h"
+
+namespace {
+
+void Analyze(TChartDesc& chart, const QList<TTSerie*>& series, ITrendDataConsumer& consumer)
+{
+    TTrendMessageScope once;
+    const std::shared_ptr<TTrendAnalyzer> analyzer = TTrendAnalyzer::Make(consumer.GetTrendsBasePath());
+    analyzer->SetReferenceDate(chart.ReferenceDate());
+    for (TTSerie* serie : series)
+        analyzer->Run(&chart.Params, &consumer, false, serie);
+}
+
+} // namespace
+
+void TChartDesc::AnalyzeAll(ITrendDataConsumer& consumer)
+{
+    QList<TTSerie*> shown;
+    for (int i = 0; i < SeriesCount(); ++i)
+        if (Series(i)->Shown)
+            shown.append(Series(i));
+    Analyze(*this, shown, consumer);
+}
+
+void TChartDesc::AnalyzeOne(TTSerie* serie, ITrendDataConsumer& consumer)
+{
+    for (int i = 0; i < SeriesCount(); ++i)
+        if (Series(i) == serie && serie->Shown)
+            Analyze(*this, {serie}, consumer);
+}

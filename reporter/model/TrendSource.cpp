@@ -1,0 +1,165 @@
+#include "reporter/model/TrendSource.h"
+
+#include "foundation/RemoteClient.h"
+#include "reporter/ReporterState.h"
+#include "reporter/model/ChartSerie.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex factoryLock;
+TTrendSourceFactory sourceFactory;
+
+constexpr int kDayRecordBytes = 13;
+
+} // namespace
+
+bool GranularityResolution(int granularity, TTrendResolution& resolution, int& step)
+{
+    struct Entry {
+        TTrendResolution resolution;
+        int step;
+    };
+    static constexpr Entry kTable[] = {
+        {trMinute, 1}, {trMinute, 10}, {trHour, 1}, {trDay, 1}, {trDay, 7}, {trMonth, 1}, {trMonth, 3},
+    };
+    if (granularity < 0 || granularity >= int(std::size(kTable)))
+        return false;
+    resolution = kTable[granularity].resolution;
+    step = kTable[granularity].step;
+    return true;
+}
+
+QString TrendQueryCounter(const QString& counterPath)
+{
+    QString counter = counterPath;
+    int replaced = 0;
+    for (qsizetype i = 0; i + 1 < counter.size() && replaced < 2; ++i) {
+        if (counter[i] == u'\\') {
+            counter[i] = u'|';
+            ++replaced;
+        }
+    }
+    return counter;
+}
+
+TWeekMask HalfHourMask(const QByteArray& dayTimeMask)
+{
+    TWeekMask mask{};
+    const auto quarter = [&](int day, int bit) {
+        const qsizetype byte = qsizetype(day) * kDayRecordBytes + bit / 8;
+        return byte < dayTimeMask.size() && (quint8(dayTimeMask[byte]) >> (bit % 8)) & 1;
+    };
+    for (int day = 0; day < 7; ++day)
+        for (int h = 0; h < 48; ++h)
+            if (quarter(day, 2 * h) || quarter(day, 2 * h + 1))
+                mask[std::size_t(day * 8 + h / 8)] |= quint8(1u << (h % 8));
+    return mask;
+}
+
+double TrendPointX(int granularity, const QDateTime& from, qint64 index)
+{
+    TTrendResolution resolution;
+    int step;
+    if (!GranularityResolution(granularity, resolution, step))
+        return 0;
+    return TrendPointDays(resolution, step, from, index);
+}
+
+TKLTrendQuery::TKLTrendQuery(std::shared_ptr<IRemoteClient> client, TTrendSource* source)
+    : TTrendData(std::move(client)), source_(source)
+{
+}
+
+void TKLTrendQuery::AddValue(qint32 average, qint32 minimum, double position, qint32 maximum, qint32 fifth)
+{
+    TTrData point;
+    point.Time = position;
+    point.Average = float(average);
+    point.Minimum = float(minimum);
+    point.Maximum = float(maximum);
+    point.Availability = float(fifth);
+    source_->AddPoint(point);
+}
+
+TTrendSource::TTrendSource(ClientGetter client)
+    : DayTimeMask(DefaultDayTimeMask()),
+      client_(client ? std::move(client) : ClientGetter([] {
+          return std::shared_ptr<IRemoteClient>(reporter::MonitorClient());
+      }))
+{
+}
+
+TTrendSource::~TTrendSource() = default;
+
+void TTrendSource::Query(const QString& server, const QString& counter, int granularity, const QDateTime& from,
+                         const QDateTime& to)
+{
+    Clear();
+    const std::shared_ptr<IRemoteClient> client = client_();
+    if (!client || (!client->Connected() && !client->Connect())) {
+        ShowNoDataServerMessage();
+        return;
+    }
+    if (!query_)
+        query_ = std::make_unique<TKLTrendQuery>(client, this);
+    TTrendResolution resolution;
+    int step;
+    if (!GranularityResolution(granularity, resolution, step))
+        return;
+    if (!TrendsBasePath.isEmpty())
+        query_->Query().SetBasePath(TrendsBasePath);
+    query_->SetName = server;
+    query_->CounterName = counter;
+    query_->Start = from;
+    query_->End = to;
+    query_->SetAnalysisKind(taPoints);
+    query_->Resolution = resolution;
+    query_->Step = step;
+    query_->WeekMask = HalfHourMask(DayTimeMask);
+    query_->SetValueKinds(tkAverage | tkMinimum | tkMaximum);
+    query_->Load();
+}
+
+void TTrendSource::First() { GoTo(points_.empty() ? -1 : 0); }
+
+void TTrendSource::GoTo(int index)
+{
+    index_ = index;
+    if (index < 0 || index >= int(points_.size())) {
+        average_ = minimum_ = maximum_ = kMissingValue;
+        time_ = 0;
+        return;
+    }
+    const TTrData& point = points_[std::size_t(index)];
+    average_ = point.Average;
+    minimum_ = point.Minimum;
+    maximum_ = point.Maximum;
+    time_ = point.Time;
+}
+
+void TTrendSource::Reset()
+{
+    points_.clear();
+    index_ = -1;
+    average_ = minimum_ = maximum_ = kMissingValue;
+    time_ = 0;
+}
+
+void SetTrendSourceFactory(TTrendSourceFactory factory)
+{
+    std::lock_guard hold(factoryLock);
+    sourceFactory = std::move(factory);
+}
+
+std::unique_ptr<TTrendSource> MakeTrendSource()
+{
+    TTrendSourceFactory factory;
+    {
+        std::lock_guard hold(factoryLock);
+        factory = sourceFactory;
+    }
+    std::unique_ptr<TTrendSource> source = factory ? factory() : nullptr;
+    return source ? std::move(source) : std::make_unique<TTrendSource>();
+}
