@@ -1,6 +1,6 @@
 #include "reporter/view/PgvReportForm.h"
 
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 #include "reporter/view/PageListDelegate.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/ReportPrint.h"
@@ -9,6 +9,7 @@
 #include "reporter/view/ZoomSteps.h"
 #include "ui/BusyCursor.h"
 #include "ui/Chart.h"
+#include "ui/report/ReportLayout.h"
 #include "ui/report/preview/ReportPreview.h"
 
 #include <QAction>
@@ -101,9 +102,9 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
     layout->addWidget(bottomToolBar_);
 
     manager_ = new TPgvReportChartManager(scrollBox_);
-    manager_->CreateChartWindow = [](TPgvPagePanel* sheetPanel, TChartTemplate* chart) {
+    manager_->CreateChartWindow = [](TPgvPagePanel* sheetPanel, TPgvCustomChart* chart) {
         auto* window = new TTrendChartWin;
-        window->SetChartDesc(chart);
+        window->SetChartDesc(&chart->Template());
         window->SetRotated(sheetPanel->Layout() == sheet::plSingleRotated);
         return window;
     };
@@ -215,7 +216,7 @@ QWidget* TPgvReportForm::GetLeftPane()
 
 bool TPgvReportForm::GetModified() const
 {
-    return report_ && report_->Modified;
+    return report_ && report_->Modified();
 }
 
 TPgvCustomReport* TPgvReportForm::GetReport()

@@ -1,6 +1,6 @@
 #include "reporter/view/ReportChartManager.h"
 
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 #include "reporter/view/TrendChartWin.h"
 #include "reporter/view/ZoomSteps.h"
 #include "ui/Chart.h"
@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -26,9 +27,7 @@ void DashDotOutline(QPainter& painter, const QRect& rect)
 
 QFont StripFont(const TPgvReportText& text, double zoom)
 {
-    QFont font = text.Font.ToQFont();
-    font.setPointSizeF(std::max(1.0, double(int(text.Font.Size * zoom))));
-    return font;
+    return ReportTextFont(text, zoom);
 }
 
 Qt::Alignment StripAlignment(quint8 alignment)
@@ -41,6 +40,22 @@ Qt::Alignment StripAlignment(quint8 alignment)
 }
 
 } // namespace
+
+QFont ReportTextFont(const TPgvReportText& text, double zoom)
+{
+    TChartFont font;
+    if (!text.Font.name.isEmpty())
+        font.Name = text.Font.name;
+    font.Size = std::max(1, int((text.Font.size > 0 ? text.Font.size : 8) * zoom));
+    const QString& style = text.Font.style;
+    if (style.contains(QLatin1String("fsBold"), Qt::CaseInsensitive))
+        font.Styles |= TChartFont::fsBold;
+    if (style.contains(QLatin1String("fsItalic"), Qt::CaseInsensitive))
+        font.Styles |= TChartFont::fsItalic;
+    if (style.contains(QLatin1String("fsUnderline"), Qt::CaseInsensitive))
+        font.Styles |= TChartFont::fsUnderline;
+    return font.ToQFont();
+}
 
 // ---------------------------------------------------------------- label
 
@@ -61,7 +76,7 @@ void TPgvReportLabel::paintEvent(QPaintEvent* event)
 
 // ---------------------------------------------------------------- cell
 
-TPgvChartPanel::TPgvChartPanel(TPgvPagePanel* sheet, TChartTemplate* chart)
+TPgvChartPanel::TPgvChartPanel(TPgvPagePanel* sheet, TPgvCustomChart* chart)
     : QWidget(sheet), sheet_(sheet), chart_(chart)
 {
     setFocusPolicy(Qt::TabFocus);
@@ -197,7 +212,7 @@ void TPgvPagePanel::SetPageText(const TPgvReportText& text, bool visible)
     Relayout();
 }
 
-TPgvChartPanel* TPgvPagePanel::AddChart(TChartTemplate* chart)
+TPgvChartPanel* TPgvPagePanel::AddChart(TPgvCustomChart* chart)
 {
     auto* cell = new TPgvChartPanel(this, chart);
     cell->TemplateMode = TemplateMode;
@@ -207,7 +222,7 @@ TPgvChartPanel* TPgvPagePanel::AddChart(TChartTemplate* chart)
         window = manager_.CreateChartWindow(this, chart);
     } else {
         window = new TTrendChartWin;
-        window->SetChartDesc(chart);
+        window->SetChartDesc(&chart->Template());
         window->SetRotated(layout_ == sheet::plSingleRotated);
     }
     cell->SetChartWindow(window);
@@ -223,7 +238,7 @@ TPgvChartPanel* TPgvPagePanel::AddChart(TChartTemplate* chart)
     return cell;
 }
 
-bool TPgvPagePanel::RemoveChart(TChartTemplate* chart)
+bool TPgvPagePanel::RemoveChart(TPgvCustomChart* chart)
 {
     const auto it = std::find_if(cells_.begin(), cells_.end(), [chart](TPgvChartPanel* c) { return c->Chart() == chart; });
     if (it == cells_.end())
@@ -239,7 +254,7 @@ bool TPgvPagePanel::RemoveChart(TChartTemplate* chart)
 
 bool TPgvPagePanel::IsFull() const
 {
-    return int(cells_.size()) >= sheet::ChartsPerSheet(layout_);
+    return int(cells_.size()) >= ::ChartsPerSheet(layout_);
 }
 
 sheet::TSheetGeometry TPgvPagePanel::Geometry() const
@@ -265,9 +280,9 @@ void TPgvPagePanel::Relayout()
     pageTextLabel_->setVisible(pageTextShown_);
     title_->setGeometry(g.title);
     if (const TPgvCustomReport* report = manager_.Report()) {
-        title_->setText(report->Title.Text);
-        title_->setFont(StripFont(report->Title, zoom));
-        title_->setAlignment(StripAlignment(report->Title.Alignment));
+        title_->setText(report->Title().Text);
+        title_->setFont(StripFont(report->Title(), zoom));
+        title_->setAlignment(StripAlignment(report->Title().Alignment));
     }
     title_->setVisible(TitleVisible());
     footer_->setGeometry(g.footer);
@@ -320,16 +335,21 @@ TPgvReportChartManager::TPgvReportChartManager(QScrollArea* scrollBox) : scrollB
     Rebuild();
 }
 
-TPgvReportChartManager::~TPgvReportChartManager() = default;
+TPgvReportChartManager::~TPgvReportChartManager()
+{
+    destroying_ = true;
+    SetReport(nullptr);
+}
 
 bool TPgvReportChartManager::Landscape() const
 {
-    return report_ && report_->Orientation == 1;
+    return report_ && report_->Orientation() == 1;
 }
 
 int TPgvReportChartManager::BoxWidth() const
 {
-    return scrollBox_->width() - scrollBox_->verticalScrollBar()->sizeHint().width();
+    // Less a vertical scroll bar, shown or not.
+    return scrollBox_->width() - scrollBox_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBox_);
 }
 
 int TPgvReportChartManager::BoxHeight() const
@@ -339,9 +359,20 @@ int TPgvReportChartManager::BoxHeight() const
 
 void TPgvReportChartManager::SetReport(TPgvCustomReport* report)
 {
+    if (report_) {
+        report_->RemoveListener(this);
+        if (auto* old = dynamic_cast<TPgvReport*>(report_))
+            old->OnGenerated = nullptr;
+    }
     report_ = report;
-    templateMode_ = dynamic_cast<TPgvTemplate*>(report) != nullptr;
-    Rebuild();
+    templateMode_ = dynamic_cast<TPgvReportTemplate*>(report) != nullptr;
+    if (report_) {
+        report_->AddListener(this);
+        if (auto* generated = dynamic_cast<TPgvReport*>(report_))
+            generated->OnGenerated = [this](TPgvReport*) { StoreChartData(); };
+    }
+    if (!destroying_)
+        Rebuild();
 }
 
 void TPgvReportChartManager::ClearSheets()
@@ -356,11 +387,11 @@ void TPgvReportChartManager::TakePageSettings(TPgvPagePanel& panel, const sheet:
 {
     panel.TemplateMode = templateMode_;
     panel.SetLayout(planned.layout);
-    panel.SetOrientation(report_ ? report_->Orientation : 0);
+    panel.SetOrientation(report_ ? report_->Orientation() : 0);
     if (report_ && planned.firstPage >= 0) {
-        const TPgvPage& page = *report_->Pages[std::size_t(planned.firstPage)];
-        panel.SetChartHeight(page.View.ChartHeight);
-        panel.SetPageText(page.View.PageText, page.View.PageBreak && !page.View.PageText.Text.isEmpty());
+        const TPgvChartPageView& view = *report_->Pages().Page(planned.firstPage)->View();
+        panel.SetChartHeight(view.ChartHeight);
+        panel.SetPageText(view.PageText, view.PageBreak && !view.PageText.Text.isEmpty());
     } else {
         panel.SetChartHeight(0);
         panel.SetPageText(TPgvReportText(), false);
@@ -385,7 +416,7 @@ void TPgvReportChartManager::Rebuild()
     for (const sheet::TPlannedSheet& planned : sheet::PlanSheets(report_)) {
         TPgvPagePanel* panel = NewSheet(planned);
         for (const auto& [page, chart] : planned.charts)
-            panel->AddChart(report_->Pages[std::size_t(page)]->Charts[std::size_t(chart)]);
+            panel->AddChart(report_->Pages().Page(page)->Chart(chart));
     }
     setUpdatesEnabled(true);
     if (fitMode_ != fmNone)
@@ -471,7 +502,7 @@ void TPgvReportChartManager::ScrollToSheet(int number)
             scrollBox_->verticalScrollBar()->setValue(panel->y() - sheet::kGap);
 }
 
-TPgvChartPanel* TPgvReportChartManager::ChartPanelOf(const TChartTemplate* chart) const
+TPgvChartPanel* TPgvReportChartManager::ChartPanelOf(const TPgvCustomChart* chart) const
 {
     for (TPgvPagePanel* panel : sheets_)
         for (TPgvChartPanel* cell : panel->Cells())
@@ -510,7 +541,7 @@ void TPgvReportChartManager::StoreChartData()
             }
 }
 
-void TPgvReportChartManager::ChartChanged(int kind, TChartTemplate* chart)
+void TPgvReportChartManager::ChartChanged(TPgvCustomReport*, int kind, TPgvCustomChart* chart)
 {
     switch (kind) {
     case ccRemoving: {
@@ -548,14 +579,14 @@ void TPgvReportChartManager::ChartChanged(int kind, TChartTemplate* chart)
     }
 }
 
-void TPgvReportChartManager::ReportChanged()
+void TPgvReportChartManager::ReportChanged(TPgvCustomReport*)
 {
     Rebuild();
 }
 
-void TPgvReportChartManager::ChartMoved(int, int)
+void TPgvReportChartManager::ChartMoved(TPgvCustomReport*, int, int)
 {
-    const TChartTemplate* focused = selected_ ? selected_->Chart() : nullptr;
+    const TPgvCustomChart* focused = selected_ ? selected_->Chart() : nullptr;
     Rebuild();
     if (TPgvChartPanel* cell = ChartPanelOf(focused))
         cell->setFocus();

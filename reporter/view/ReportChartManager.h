@@ -4,27 +4,31 @@
 // (sheet 1), the page text, the footer strip and a grid of chart cells by
 // the page layout, at a zoom or fitted to the scroll area. The plan and the
 // geometry are SheetPlan.h's; this is the widget side.
+#include "reporter/model/PgvReportEvents.h"
 #include "reporter/model/PgvReportText.h"
 #include "reporter/view/SheetPlan.h"
 #include "ui/ChartLook.h"
 
 #include <QLabel>
 #include <QPointer>
+#include "reporter/view/TrendChartWin.h"
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class QScrollArea;
-class TChartTemplate;
+class TPgvCustomChart;
 class TPgvCustomReport;
 class TPgvReportChartManager;
 class TPgvPagePanel;
 class TTrendChartWin;
 
 enum TFitMode : int { fmNone = 0, fmFitWidth = 1, fmFitPage = 2 };
-// Kinds of a chart change.
-enum TChartChange : int { ccAdded = 0, ccRemoving = 1, ccChanged = 2 };
+
+// The font of a report text (title, page text) at a zoom, its size
+// truncated to whole points.
+QFont ReportTextFont(const TPgvReportText& text, double zoom = 1.0);
 
 // A word-wrapping strip text, outlined in template mode.
 class TPgvReportLabel : public QLabel {
@@ -41,9 +45,9 @@ protected:
 class TPgvChartPanel : public QWidget {
     Q_OBJECT
 public:
-    TPgvChartPanel(TPgvPagePanel* sheet, TChartTemplate* chart);
+    TPgvChartPanel(TPgvPagePanel* sheet, TPgvCustomChart* chart);
 
-    TChartTemplate* Chart() const { return chart_; }
+    TPgvCustomChart* Chart() const { return chart_; }
     TTrendChartWin* ChartWindow() const { return window_; }
     TPgvPagePanel* Sheet() const { return sheet_; }
     void SetChartWindow(TTrendChartWin* window);
@@ -64,7 +68,7 @@ protected:
 
 private:
     TPgvPagePanel* sheet_;
-    TChartTemplate* chart_;
+    TPgvCustomChart* chart_;
     QPointer<TTrendChartWin> window_;
     QColor background_ = Qt::white;
     // Title, footer, left labels, bottom labels, legend at zoom 1.
@@ -92,9 +96,9 @@ public:
     bool PageTextVisible() const { return pageTextShown_; }
     bool TemplateMode = false;
 
-    TPgvChartPanel* AddChart(TChartTemplate* chart);
+    TPgvChartPanel* AddChart(TPgvCustomChart* chart);
     // Frees the chart's cell; false when it has none.
-    bool RemoveChart(TChartTemplate* chart);
+    bool RemoveChart(TPgvCustomChart* chart);
     bool IsFull() const;
     const std::vector<TPgvChartPanel*>& Cells() const { return cells_; }
 
@@ -125,7 +129,7 @@ private:
     std::vector<TPgvChartPanel*> cells_;
 };
 
-class TPgvReportChartManager : public QWidget {
+class TPgvReportChartManager : public QWidget, public IPgvReportEvents {
     Q_OBJECT
 public:
     // Becomes the scroll area's widget.
@@ -147,7 +151,7 @@ public:
     int CurrentSheet() const;
     // Sheet n's top 8 pixels below the top of the visible area.
     void ScrollToSheet(int number);
-    TPgvChartPanel* ChartPanelOf(const TChartTemplate* chart) const;
+    TPgvChartPanel* ChartPanelOf(const TPgvCustomChart* chart) const;
     TPgvChartPanel* SelectedChart() const { return selected_; }
     void SelectChart(TPgvChartPanel* cell);
     void RefreshTexts();
@@ -157,12 +161,12 @@ public:
     QColor PageColor() const { return Qt::white; }
 
     // Answers to the shown report's changes.
-    void ChartChanged(int kind, TChartTemplate* chart);
-    void ReportChanged();
-    void ChartMoved(int from, int to);
+    void ChartChanged(TPgvCustomReport* report, int kind, TPgvCustomChart* chart) override;
+    void ReportChanged(TPgvCustomReport* report) override;
+    void ChartMoved(TPgvCustomReport* report, int fromIndex, int toIndex) override;
 
     // Callbacks.
-    std::function<TTrendChartWin*(TPgvPagePanel* sheet, TChartTemplate* chart)> CreateChartWindow;
+    std::function<TTrendChartWin*(TPgvPagePanel* sheet, TPgvCustomChart* chart)> CreateChartWindow;
     std::function<void(TPgvChartPanel* cell)> OnChartSelected;
     std::function<void(int fitMode)> OnZoomChanged;
     std::function<void()> OnBeforeRebuild;
@@ -192,4 +196,5 @@ private:
     int fitMode_ = fmNone;
     std::vector<TPgvPagePanel*> sheets_;
     TPgvChartPanel* selected_ = nullptr;
+    bool destroying_ = false;
 };

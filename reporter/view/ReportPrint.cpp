@@ -1,6 +1,6 @@
 #include "reporter/view/ReportPrint.h"
 
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
 #include "ui/Chart.h"
@@ -54,8 +54,8 @@ void BuildReportPrint(const TPgvReportChartManager& manager, TReport& report)
     const TPgvCustomReport* source = manager.Report();
     if (!source || manager.SheetCount() == 0)
         return;
-    const bool landscape = source->Orientation == 1;
-    report.title = source->Name;
+    const bool landscape = source->Orientation() == 1;
+    report.title = source->Name();
     report.page.paper = QPageSize(QPageSize::A4);
     report.page.orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     report.page.marginsMm = QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm);
@@ -88,15 +88,15 @@ void BuildReportPrint(const TPgvReportChartManager& manager, TReport& report)
         const double sy = printableH / unzoomed.sheet.height();
         auto mm = [sx, sy](const QRect& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
         const TPgvCustomReport* rep = sheetPanel->Manager().Report();
-        if (sheetPanel->TitleVisible() && rep && !rep->Title.Text.isEmpty()) {
-            bandPtr->Add(TReportItem::Memo(mm(unzoomed.title), rep->Title.Text)
-                             .WithFont(rep->Title.Font.ToQFont())
-                             .Aligned(PrintAlignment(rep->Title.Alignment)));
+        if (sheetPanel->TitleVisible() && rep && !rep->Title().Text.isEmpty()) {
+            bandPtr->Add(TReportItem::Memo(mm(unzoomed.title), rep->Title().Text)
+                             .WithFont(ReportTextFont(rep->Title()))
+                             .Aligned(PrintAlignment(rep->Title().Alignment)));
         }
         if (sheetPanel->PageTextVisible()) {
             const TPgvReportText& text = sheetPanel->PageText();
             bandPtr->Add(TReportItem::Memo(mm(unzoomed.pageText), text.Text)
-                             .WithFont(text.Font.ToQFont())
+                             .WithFont(ReportTextFont(text))
                              .Aligned(PrintAlignment(text.Alignment)));
         }
         // The cells at zoom 1, in the order the sheet shows them.

@@ -1,6 +1,6 @@
 #include "reporter/view/SheetPlan.h"
 
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,41 +13,29 @@ int Scaled(int length, double zoom)
     return int(length * zoom);
 }
 
-int ChartsPerSheet(int layout)
-{
-    static const int perSheet[] = {1, 1, 2, 2, 4, 6};
-    return layout >= 0 && layout < 6 ? perSheet[layout] : 0;
-}
-
-int PageLayout(const TPgvCustomReport& report, const TPgvPage& page)
-{
-    if (page.View.PageBreak && page.View.Layout != 0)
-        return page.View.Layout - 1;
-    return report.Layout;
-}
-
 std::vector<TPlannedSheet> PlanSheets(const TPgvCustomReport* report)
 {
     std::vector<TPlannedSheet> plan;
     if (report) {
         int orientation = -1;
-        for (int p = 0; p < int(report->Pages.size()); ++p) {
-            const TPgvPage& page = *report->Pages[std::size_t(p)];
-            const int layout = PageLayout(*report, page);
-            if (plan.empty() || plan.back().layout != layout || orientation != report->Orientation
-                || page.View.PageBreak) {
+        const TPgvReportPageList& pages = report->Pages();
+        for (int p = 0; p < pages.PageCount(); ++p) {
+            const TPgvReportPage& page = *pages.Page(p);
+            const int layout = report->PageLayout(&page);
+            if (plan.empty() || plan.back().layout != layout || orientation != report->Orientation()
+                || page.View()->PageBreak) {
                 plan.push_back({p, layout, {}});
-                orientation = report->Orientation;
+                orientation = report->Orientation();
             }
-            for (int c = 0; c < int(page.Charts.size()); ++c) {
-                if (int(plan.back().charts.size()) >= ChartsPerSheet(plan.back().layout))
+            for (int c = 0; c < page.ChartCount(); ++c) {
+                if (int(plan.back().charts.size()) >= ::ChartsPerSheet(plan.back().layout))
                     plan.push_back({p, layout, {}});
                 plan.back().charts.emplace_back(p, c);
             }
         }
     }
     if (plan.empty())
-        plan.push_back({-1, report ? int(report->Layout) : int(pl2x2), {}});
+        plan.push_back({-1, report ? int(report->Layout()) : int(pl2x2), {}});
     return plan;
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 class TPgvCustomReport;
-struct TPgvPage;
 
 namespace sheet {
 
@@ -31,12 +30,6 @@ inline constexpr int kFitSlack = 20;
 enum TLayout : int { plSingle = 0, plSingleRotated = 1, pl1x2 = 2, pl2x1 = 3, pl2x2 = 4, pl2x3 = 5 };
 
 int Scaled(int length, double zoom);
-// 1, 1, 2, 2, 4, 6 for the layouts 0..5; 0 for any other value.
-int ChartsPerSheet(int layout);
-// The page's own layout when its view starts a new sheet with a layout of
-// its own (view layout - 1), else the report's.
-int PageLayout(const TPgvCustomReport& report, const TPgvPage& page);
-
 // One sheet of the plan: the page whose settings it takes, the charts it
 // holds (in the pages' order) and the layout.
 struct TPlannedSheet {

@@ -3,6 +3,7 @@
 #include "reporter/ReporterState.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/view/ToolManager.h"
+#include "platform/DelphiDateTime.h"
 #include "trendcommon/TrendQuery.h"
 #include "trendcommon/ui/RotatedChartFrame.h"
 #include "trendcommon/ui/TrendChartStyle.h"
@@ -11,15 +12,7 @@
 
 #include <QFileInfo>
 
-ITrendDataConsumer::~ITrendDataConsumer() = default;
-
 namespace {
-
-TChartAnalysis& AnalysisSlot()
-{
-    static TChartAnalysis analysis;
-    return analysis;
-}
 
 const char* const kShortKindNames[] = {"Avg", "Min", "Max", "Avail"};
 
@@ -52,12 +45,11 @@ void SetChartEntry(TChartDesc& desc, const TTrendChartStyle& style)
     desc.ApplyStyleLines(lines);
 }
 
-TTrendChartStyle StyleOf(const TChartDesc& desc)
+void ReadStyle(const TChartDesc& desc, TTrendChartStyle& style)
 {
-    TTrendChartStyle style;
+    style.Clear();
     for (const QString& line : desc.Style)
         style.AddLine(line);
-    return style;
 }
 
 // The granularity's resolution and step, as the trend query asks for it.
@@ -76,16 +68,6 @@ std::pair<TTrendResolution, int> ResolutionOf(int granularity)
 }
 
 } // namespace
-
-const TChartAnalysis& ChartAnalysis()
-{
-    return AnalysisSlot();
-}
-
-void SetChartAnalysis(TChartAnalysis analysis)
-{
-    AnalysisSlot() = std::move(analysis);
-}
 
 TTrendChartWin::TTrendChartWin(QWidget* parent) : TChartViewer(parent)
 {
@@ -218,15 +200,33 @@ void TTrendChartWin::CreateSerie(TTSerie& entry)
     ApplyEntryLook(entry, *series);
 }
 
-TChartSeries* TTrendChartWin::BeginSerie(TTSerie& entry)
+void TTrendChartWin::BeginSerie(TTrendAnalyzer& analyzer)
+{
+    if (analyzer.Series())
+        StartSerie(*analyzer.Series());
+}
+
+void TTrendChartWin::AddPoint(TTrendAnalyzer& analyzer, double value, double x)
+{
+    if (TTSerie* entry = analyzer.Series())
+        AddValue(*entry, analyzer.CurrentIndex(), value, platform::fromDelphiDateTime(x));
+}
+
+void TTrendChartWin::EndSerie(TTrendAnalyzer& analyzer)
+{
+    if (analyzer.Series())
+        FinishSerie(*analyzer.Series());
+}
+
+TChartSeries* TTrendChartWin::StartSerie(TTSerie& entry)
 {
     CreateSerie(entry);
     return SeriesOf(&entry);
 }
 
-void TTrendChartWin::AddPoint(TTSerie& entry, int index, double value, const QDateTime& date)
+void TTrendChartWin::AddValue(TTSerie& entry, int index, double value, const QDateTime& date)
 {
-    TChartSeries* series = BeginSerie(entry);
+    TChartSeries* series = StartSerie(entry);
     if (!series || !desc_)
         return;
     const int kind = AnalysisKind();
@@ -241,7 +241,7 @@ void TTrendChartWin::AddPoint(TTSerie& entry, int index, double value, const QDa
     series->Add(value, label, kind == 4 ? TColor(entry.Color) : clDefault);
 }
 
-void TTrendChartWin::EndSerie(TTSerie& entry)
+void TTrendChartWin::FinishSerie(TTSerie& entry)
 {
     TChartSeries* series = SeriesOf(&entry);
     if (!series)
@@ -256,7 +256,7 @@ void TTrendChartWin::EndSerie(TTSerie& entry)
     GetChart()->update();
 }
 
-QString TTrendChartWin::GetTrendsBasePath() const
+QString TTrendChartWin::GetTrendsBasePath()
 {
     return reporter::TrendsBasePath();
 }
@@ -300,7 +300,8 @@ void TTrendChartWin::ReadSeriesStyles()
 
 void TTrendChartWin::ApplyDefinition()
 {
-    TTrendChartStyle style = StyleOf(*desc_);
+    TTrendChartStyle style;
+    ReadStyle(*desc_, style);
     TChartViewer::ApplyChartStyle(style, 2, QString());
     bool ok = false;
     marks_ = desc_->StyleValue(QStringLiteral("Marks")).toInt(&ok);
@@ -337,8 +338,7 @@ void TTrendChartWin::RefreshChart()
         if (desc_) {
             ClearSeries();
             ApplyDefinition();
-            if (ChartAnalysis())
-                ChartAnalysis()(*desc_, *this);
+            desc_->AnalyzeAll(*this);
             ShowTitleLines(desc_->Params.Title);
             ShowFooterLines(desc_->Params.Footer);
             if (toolManager_)
@@ -358,7 +358,7 @@ void TTrendChartWin::RefreshChart()
 QDateTime TTrendChartWin::StoredValueDate(const TChartDesc& desc, int index)
 {
     const auto [resolution, step] = ResolutionOf(desc.Params.Granularity);
-    return AddLocalMinutes(desc.Params.From, qint64(index) * TrendMinutesPerPoint(resolution, step));
+    return platform::fromDelphiDateTime(TrendPointDays(resolution, step, desc.Params.From, index));
 }
 
 void TTrendChartWin::ShowStoredValues()
@@ -378,14 +378,14 @@ void TTrendChartWin::ShowStoredValues()
             continue;
         if (kind == 4) {
             if (!entry.Values.isEmpty())
-                AddPoint(entry, i, entry.Values.first(), QDateTime());
+                AddValue(entry, i, entry.Values.first(), QDateTime());
         } else {
             if (series != summary_)
                 series->Clear();
             for (int v = 0; v < entry.Values.size(); ++v)
-                AddPoint(entry, v, entry.Values[v], StoredValueDate(*desc_, v));
+                AddValue(entry, v, entry.Values[v], StoredValueDate(*desc_, v));
         }
-        EndSerie(entry);
+        FinishSerie(entry);
     }
     ShowTitleLines(desc_->Params.Title);
     ShowFooterLines(desc_->Params.Footer);
@@ -433,7 +433,7 @@ void TTrendChartWin::UpdateSerie(TTSerie* entry, bool recreate)
             for (int i = 0; i < desc_->SeriesCount(); ++i) {
                 TTSerie& e = *desc_->Series(i);
                 if (!e.Values.isEmpty())
-                    AddPoint(e, i, e.Values.first(), QDateTime());
+                    AddValue(e, i, e.Values.first(), QDateTime());
             }
             EndUpdate();
         } else {
@@ -605,7 +605,8 @@ void TTrendChartWin::StoreSettings(bool toTemplate)
         if (summary)
             break;
     }
-    TTrendChartStyle style = StyleOf(*desc_);
+    TTrendChartStyle style;
+    ReadStyle(*desc_, style);
     StoreChartStyle(style);
     style.SetInt(QStringLiteral("ChartStyle"), chartType_);
     SetChartEntry(*desc_, style);
@@ -629,6 +630,7 @@ void TTrendChartWin::SetBackgroundImage(const QString& name)
         return;
     StoreSettings(false);
     desc_->SetStyleItem(QStringLiteral("Bitmap"), name);
-    TTrendChartStyle style = StyleOf(*desc_);
+    TTrendChartStyle style;
+    ReadStyle(*desc_, style);
     ApplyChartStyle(style, 1, QString());
 }

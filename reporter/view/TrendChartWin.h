@@ -4,7 +4,7 @@
 // drawn from the values a saved report stored), and offering the
 // definition's series to the editor's panels through IChartManager.
 #include "reporter/view/ChartViewer.h"
-#include "reporter/view/TrendDataConsumer.h"
+#include "reporter/model/TrendAnalyzer.h"
 
 #include <map>
 
@@ -47,11 +47,16 @@ public:
     void SetMultiBar(int value) override;
     void RefreshChart() override;
 
-    // ITrendDataConsumer
-    void AddPoint(TTSerie& entry, int index, double value, const QDateTime& date) override;
-    TChartSeries* BeginSerie(TTSerie& entry) override;
-    void EndSerie(TTSerie& entry) override;
-    QString GetTrendsBasePath() const override;
+    // ITrendDataConsumer: the analyzer tells the series and the index.
+    void AddPoint(TTrendAnalyzer& analyzer, double value, double x) override;
+    void BeginSerie(TTrendAnalyzer& analyzer) override;
+    void EndSerie(TTrendAnalyzer& analyzer) override;
+    QString GetTrendsBasePath() override;
+
+    // The same for one entry: index is the point, stored value or bucket.
+    void AddValue(TTSerie& entry, int index, double value, const QDateTime& date);
+    TChartSeries* StartSerie(TTSerie& entry);
+    void FinishSerie(TTSerie& entry);
 
     void ClearSeries() override;
     // The chart series showing an entry (the summary series for kind 4).

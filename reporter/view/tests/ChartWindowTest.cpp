@@ -3,6 +3,7 @@
 #include "reporter/view/TrendChartWin.h"
 
 #include "reporter/model/ChartTemplate.h"
+#include "reporter/model/TrendMessages.h"
 #include "trendcommon/TrendQuery.h"
 #include "trendcommon/ui/TrendChartStyle.h"
 #include "ui/Chart.h"
@@ -31,6 +32,10 @@ TTSerie* AddEntry(TChartDesc& desc, const QString& server, const QString& counte
 
 struct ChartWindowTest : ::testing::Test {
     PinnedLocale locale;
+    // Refreshing runs the analysis; no monitor runs here.
+    QStringList messages;
+    ChartWindowTest() { SetTrendMessageHandler([this](const QString& text) { messages << text; }); }
+    ~ChartWindowTest() override { SetTrendMessageHandler(nullptr); }
     TChartTemplate desc;
     TTrendChartWin window;
 
@@ -49,9 +54,9 @@ TEST_F(ChartWindowTest, AMissingValueIsAGapWithItsLabel)
     TTSerie* entry = AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("Server|% Utilization"), clBlue);
     entry->Multiplier = 2;
     const QDateTime day(QDate(2024, 2, 5), QTime(0, 0));
-    window.AddPoint(*entry, 0, 10, day);
-    window.AddPoint(*entry, 1, double(NoValue), day.addDays(1));
-    window.AddPoint(*entry, 2, 30, day.addDays(2));
+    window.AddValue(*entry, 0, 10, day);
+    window.AddValue(*entry, 1, double(NoValue), day.addDays(1));
+    window.AddValue(*entry, 2, 30, day.addDays(2));
     TChartSeries* series = window.SeriesOf(entry);
     ASSERT_NE(series, nullptr);
     ASSERT_EQ(series->Count(), 3);
@@ -73,7 +78,7 @@ TEST_F(ChartWindowTest, AClearLineIsDrawnSolidAndTheEntryKeepsClear)
     for (bool view3D : {false, true}) {
         desc.Params.View3D = view3D;
         window.RefreshChart();
-        window.BeginSerie(*entry);
+        window.StartSerie(*entry);
         EXPECT_EQ(window.SeriesOf(entry)->Look().Pen.Style, TChartPenStyle::psSolid) << view3D;
         window.StoreSettings(false);
         EXPECT_EQ(entry->PenStyle, quint8(TChartPenStyle::psClear)) << view3D;
@@ -88,9 +93,9 @@ TEST_F(ChartWindowTest, ASummaryPieHasOneSlicePerCounter)
     for (int i = 0; i < 3; ++i)
         entries.push_back(AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("C%1").arg(i), colors[i]));
     for (int i = 0; i < 3; ++i) {
-        window.BeginSerie(*entries[i]);
-        window.AddPoint(*entries[i], 0, 10.0 * (i + 1), QDateTime());
-        window.EndSerie(*entries[i]);
+        window.StartSerie(*entries[i]);
+        window.AddValue(*entries[i], 0, 10.0 * (i + 1), QDateTime());
+        window.FinishSerie(*entries[i]);
     }
     TChart* chart = window.GetChart();
     ASSERT_EQ(chart->SeriesCount(), 1);
@@ -147,7 +152,7 @@ TEST_F(ChartWindowTest, PointLabels)
     Use(ctVertBar, 1, 2);
     TTSerie* entry = AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("Cache|Hits"), clRed);
     for (int h = 0; h < 24; ++h)
-        window.AddPoint(*entry, h, h, QDateTime());
+        window.AddValue(*entry, h, h, QDateTime());
     TChartSeries* series = window.SeriesOf(entry);
     ASSERT_EQ(series->Count(), 24);
     for (int h = 0; h < 24; ++h)
@@ -212,7 +217,7 @@ void RoundTrip(int granularity, const QDateTime& from, int points, qint64 minute
         window.SetChartDesc(&desc);
         for (int i = 0; i < points; ++i) {
             const double value = i % 5 == 3 ? double(NoValue) : i * 1.5;
-            window.AddPoint(*entry, i, value, AddLocalMinutes(from, i * minutes));
+            window.AddValue(*entry, i, value, AddLocalMinutes(from, i * minutes));
         }
         TChartSeries* series = window.SeriesOf(entry);
         for (int i = 0; i < series->Count(); ++i) {

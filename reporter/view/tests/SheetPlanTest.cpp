@@ -1,7 +1,8 @@
 // The sheet plan and the sheet geometry, without widgets.
 #include "reporter/view/SheetPlan.h"
 
-#include "reporter/model/PgvReportFile.h"
+#include "reporter/model/PgvReport.h"
+#include "reporter/model/PgvReportEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,13 @@ std::unique_ptr<TPgvReport> MakeReport(const std::vector<int>& charts, const std
                                        int layout = sheet::pl2x2)
 {
     auto report = std::make_unique<TPgvReport>();
-    report->Layout = quint8(layout);
+    report->SetLayout(quint8(layout));
     for (std::size_t p = 0; p < charts.size(); ++p) {
-        TPgvPage* page = report->AddPage();
-        page->View.PageBreak = p < breaks.size() && breaks[p];
+        TPgvChartPageView view;
+        view.PageBreak = p < breaks.size() && breaks[p];
+        TPgvReportPage* page = report->Pages().AddOwnedPage(&view);
         for (int c = 0; c < charts[p]; ++c)
-            report->PutChartOnPage(report->AddChart(), page);
+            report->AddChartOn(page);
     }
     return report;
 }
@@ -44,7 +46,7 @@ TEST(SheetPlan, PagesRunTogetherUntilABreakOrAFullSheet)
 
     // A page of its own layout ("2 x 3" = view layout 6) breaks.
     auto own = MakeReport({5, 2}, {false, true});
-    own->Pages[1]->View.Layout = 6;
+    own->Pages().Page(1)->View()->Layout = 6;
     const auto ownPlan = sheet::PlanSheets(own.get());
     EXPECT_EQ(CellCounts(ownPlan), (std::vector<int>{4, 1, 2}));
     EXPECT_EQ(ownPlan[2].layout, sheet::pl2x3);
@@ -52,7 +54,7 @@ TEST(SheetPlan, PagesRunTogetherUntilABreakOrAFullSheet)
     // each chart gets a sheet of its own.
     EXPECT_EQ(CellCounts(sheet::PlanSheets(MakeReport({3}, {}, sheet::plSingleRotated).get())),
               (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(sheet::ChartsPerSheet(9), 0);
+    EXPECT_EQ(ChartsPerSheet(9), 0);
     EXPECT_EQ(CellCounts(sheet::PlanSheets(MakeReport({2}, {}, 9).get())), (std::vector<int>{0, 1, 1}));
 
     // No charts: one empty sheet of the report's layout; none at all too.
