@@ -216,6 +216,8 @@ TPgvChartPanel* TPgvPagePanel::AddChart(TPgvCustomChart* chart)
 {
     auto* cell = new TPgvChartPanel(this, chart);
     cell->TemplateMode = TemplateMode;
+    // A new cell reads after those already placed.
+    cell->move(width() + 1, height() + 1);
     cells_.push_back(cell);
     TTrendChartWin* window = nullptr;
     if (manager_.CreateChartWindow) {
@@ -289,14 +291,18 @@ void TPgvPagePanel::Relayout()
     for (TPgvReportLabel* label : {pageTextLabel_, title_, footer_})
         label->TemplateMode = TemplateMode;
 
-    // Cells in reading order of where they stand now.
+    // Cells in reading order of where they stand now, banded by the height
+    // they stand at (the zoom may have changed since).
     std::vector<QPoint> positions;
     std::vector<bool> hidden;
+    QSize standing = g.cell;
     for (TPgvChartPanel* cell : cells_) {
         positions.push_back(cell->pos());
         hidden.push_back(cell->isHidden());
+        if (cell->height() > 0 && cell->testAttribute(Qt::WA_Resized))
+            standing = cell->size();
     }
-    const std::vector<int> order = sheet::ReadingOrder(positions, hidden, g.cell);
+    const std::vector<int> order = sheet::ReadingOrder(positions, hidden, standing);
     const std::vector<QRect> places = sheet::PlaceCells(g, layout_, int(cells_.size()));
     std::vector<TPgvChartPanel*> ordered;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -28,6 +28,13 @@ int MultiBarOf(const QString& text)
     return names.Parse(text.trimmed(), value) ? value : -1;
 }
 
+const TEnumNames& PenStyleNames()
+{
+    static const TEnumNames names{"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                                  "psInsideFrame"};
+    return names;
+}
+
 // The line style of an entry as the chart draws it: the chart is flat, so
 // "clear" is drawn solid.
 TChartPenStyle DrawnPenStyle(int style)
@@ -283,8 +290,7 @@ void TTrendChartWin::ReadSeriesStyles()
             entry.Color = color;
         static const TEnumNames barStyles{"bsRectangle", "bsPyramid",  "bsInvPyramid", "bsCilinder",
                                           "bsEllipse",   "bsArrow",    "bsRectGradient"};
-        static const TEnumNames penStyles{"psSolid", "psDash",  "psDot",        "psDashDot",
-                                          "psDashDotDot", "psClear", "psInsideFrame"};
+        const TEnumNames& penStyles = PenStyleNames();
         int value = 0;
         const QString bar = desc_->StyleValue(prefix + QLatin1String(".BarStyle"));
         if (!bar.isEmpty() && barStyles.Parse(bar, value))
@@ -609,6 +615,12 @@ void TTrendChartWin::StoreSettings(bool toTemplate)
     ReadStyle(*desc_, style);
     StoreChartStyle(style);
     style.SetInt(QStringLiteral("ChartStyle"), chartType_);
+    // The chart draws a clear line solid; the entry's own style is kept.
+    for (int i = 0; i < desc_->SeriesCount(); ++i) {
+        const TTSerie* entry = desc_->Series(i);
+        if (const TChartSeries* series = SeriesOf(entry); series && series->Kind() == TSeriesKind::skLine)
+            style.SetText(QStringLiteral("Series[%1].LineStyle").arg(i), PenStyleNames().Text(entry->PenStyle));
+    }
     SetChartEntry(*desc_, style);
     const TChartLook& look = GetChart()->Look();
     desc_->Params.View3D = look.View3D;

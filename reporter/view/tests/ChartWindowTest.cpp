@@ -193,9 +193,10 @@ TEST_F(ChartWindowTest, StyleValuesPerSeriesAndTheChangeCode)
     // Storing the look writes the type, the grid and the multi-bar mode.
     TTrendChartStyle stored;
     window.StoreChartStyle(stored);
-    EXPECT_EQ(stored.GetValue(QStringLiteral("ChartStyle")), QStringLiteral("2"));
-    EXPECT_EQ(stored.GetValue(QStringLiteral("MultiBar")), QStringLiteral("2"));
-    EXPECT_FALSE(stored.GetValue(QStringLiteral("Grid")).isEmpty());
+    EXPECT_EQ(stored.GetIntValue(QStringLiteral("ChartStyle")), 2);
+    EXPECT_EQ(stored.GetIntValue(QStringLiteral("MultiBar")), 2);
+    EXPECT_GE(stored.GetInt(QStringLiteral("Grid"), -1), 0);
+    EXPECT_LE(stored.GetInt(QStringLiteral("Grid"), -1), 3);
 }
 
 // Fills a series as the analysis would (the query's positions), stores it,

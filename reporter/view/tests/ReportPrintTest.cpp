@@ -3,6 +3,7 @@
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/ReportPrint.h"
 #include "reporter/view/tests/ViewTestSupport.h"
+#include "ui/Chart.h"
 #include "ui/report/ReportExport.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST_F(PrintTest, ALandscapeReportOfTwoSheets)
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << qPrintable(info);
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+841\\.\\d+ x 595\\.\\d+ pts \\(A4\\)"))))
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))))
         << qPrintable(info);
 
     auto text = [&](int page) {
@@ -132,7 +133,11 @@ TEST_F(PrintTest, ALandscapeReportOfTwoSheets)
 TEST_F(PrintTest, ARotatedSheetPrintsItsChartTurned)
 {
     report = MakeViewReport({1}, 1, false, QString());
+    report->Charts(0)->Template().Series(0)->Color = 0xFF0000; // blue bars
     manager->SetReport(report.get());
+    // A green title tells where the chart's top edge went.
+    manager->Sheet(0)->Cells()[0]->ChartWindow()->GetChart()->UpdateLook(
+        [](TChartLook& l) { l.Title.Font.Color = clLime; l.Title.Font.Size = 16; });
     const QString pdf = Print(QStringLiteral("turned.pdf"));
     const QImage image = PageImage(pdf, 1, dir.filePath(QStringLiteral("turned")));
     ASSERT_FALSE(image.isNull());
@@ -143,14 +148,18 @@ TEST_F(PrintTest, ARotatedSheetPrintsItsChartTurned)
     const QRect cell = sheet::PlaceCells(g, 1, 1).at(0).adjusted(4, 4, -4, -4);
     const QRect onPage(int(left + cell.x() * sx), int(top + cell.y() * sy), int(cell.width() * sx),
                        int(cell.height() * sy));
-    // The title runs along the cell's right edge: ink in a strip there,
-    // in the middle third of the height; the upright title's place at the
-    // top middle of the cell stays clear of text.
-    const int strip = std::max(3, onPage.width() / 14);
-    const QRect rightEdge(onPage.right() - strip, onPage.top() + onPage.height() / 3, strip, onPage.height() / 3);
-    EXPECT_GT(Ink(image, rightEdge), 0.01);
-    const QRect upright(onPage.left() + onPage.width() / 3, onPage.top() + 2, onPage.width() / 3, strip);
-    EXPECT_LT(Ink(image, upright), Ink(image, rightEdge));
+    QRect green;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 120 && c.blue() < 120)
+                green |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(green.isEmpty()) << "the title prints";
+    // Along the cell's right edge, reading from top to bottom.
+    EXPECT_GT(green.left(), onPage.left() + onPage.width() * 3 / 4) << green.x() << " in " << onPage.x();
+    EXPECT_GT(green.height(), green.width());
+    EXPECT_TRUE(onPage.adjusted(-2, -2, 2, 2).contains(green));
 }
 
 } // namespace

@@ -55,8 +55,9 @@ struct ManagerTest : ::testing::Test {
     ~ManagerTest() override { manager->SetReport(nullptr); }
     void Show(std::unique_ptr<TPgvCustomReport> r)
     {
+        // The manager lets go of the old report before it is freed.
+        manager->SetReport(r.get());
         report = std::move(r);
-        manager->SetReport(report.get());
     }
 };
 
@@ -64,6 +65,7 @@ TEST_F(ManagerTest, SheetsFollowThePlan)
 {
     Show(MakeViewReport({3, 3, 2}));
     EXPECT_EQ(Cells(*manager), (std::vector<int>{4, 4}));
+    EXPECT_EQ(manager->Sheet(0)->Cells()[3]->Chart(), report->Pages().Page(1)->Chart(0)) << "pages run on";
     EXPECT_TRUE(manager->Sheet(0)->TitleVisible());
     EXPECT_FALSE(manager->Sheet(1)->TitleVisible());
     EXPECT_EQ(manager->Sheet(0)->TitleLabel()->text(), QStringLiteral("Quarterly Load"));
@@ -72,7 +74,8 @@ TEST_F(ManagerTest, SheetsFollowThePlan)
     broken->Pages().Page(1)->View()->PageBreak = true;
     broken->Pages().Page(1)->View()->PageText.Text = QStringLiteral("Second part");
     Show(std::move(broken));
-    EXPECT_EQ(Cells(*manager), (std::vector<int>{3, 3, 2}));
+    // The third page runs on after the second (no break of its own).
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{3, 4, 1}));
     EXPECT_TRUE(manager->Sheet(1)->PageTextVisible());
     EXPECT_EQ(manager->Sheet(1)->PageTextLabel()->text(), QStringLiteral("Second part"));
     EXPECT_FALSE(manager->Sheet(0)->PageTextVisible());
@@ -163,8 +166,12 @@ TEST_F(ManagerTest, AnswersToTheReportsChanges)
     TChartTemplate chart;
     chart.Params.Title = {QStringLiteral("Added")};
     templ->AddChart(chart);
+    chart.PageView.PageBreak = true;
     templ->AddChart(chart);
-    EXPECT_EQ(Cells(*manager), (std::vector<int>{1, 1})) << "a template keeps each chart on a page of its own";
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{1, 1})) << "the second chart's page breaks";
+    templ->AddChart(chart);
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{1, 1, 1}));
+    templ->RemoveChart(templ->Charts(2));
     templ->RemoveChart(templ->Charts(0));
     EXPECT_EQ(manager->SheetCount(), 1);
     EXPECT_EQ(manager->Sheet(0)->Number(), 1);
@@ -275,11 +282,10 @@ TEST_F(ReportFormTest, LoadingAndSaving)
     ASSERT_TRUE(form.SaveAs(saved));
     TPgvCustomReport* shown = form.GetReport();
 
-    const QString bogus = dir.filePath(QStringLiteral("bogus.pgr"));
-    QFile file(bogus);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is no report at all, only text");
-    file.close();
+    // A template is a file of the reporter, but no report.
+    const QString bogus = dir.filePath(QStringLiteral("template.dtp"));
+    TPgvReportTemplate notAReport;
+    notAReport.SaveToFile(bogus);
     int changes = 0;
     form.OnChange = [&] { ++changes; };
     form.LoadFromFile(bogus);

@@ -36,7 +36,11 @@ std::vector<int> CellCounts(const std::vector<sheet::TPlannedSheet>& plan)
 TEST(SheetPlan, PagesRunTogetherUntilABreakOrAFullSheet)
 {
     EXPECT_EQ(CellCounts(sheet::PlanSheets(MakeReport({3, 3, 2}).get())), (std::vector<int>{4, 4}));
+    // A break on the second page starts a sheet there; the third page,
+    // without a break of its own, runs on after it.
     EXPECT_EQ(CellCounts(sheet::PlanSheets(MakeReport({3, 3, 2}, {false, true, false}).get())),
+              (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(CellCounts(sheet::PlanSheets(MakeReport({3, 3, 2}, {false, true, true}).get())),
               (std::vector<int>{3, 3, 2}));
     // The second sheet starts with the second page's second chart and takes
     // that page's settings.
