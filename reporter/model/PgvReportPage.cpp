@@ -41,8 +41,16 @@ void TPgvReportPage::Attach(TPgvCustomChart* chart) { charts_.push_back(chart); 
 void TPgvReportPage::Detach(TPgvCustomChart* chart)
 {
     std::erase(charts_, chart);
-    if (charts_.empty())
+    if (charts_.empty()) {
         owner_->RemovePage(this); // frees this
+        return;
+    }
+    // The view shown was that chart's: the page keeps a copy of its own.
+    if (!ownedView_ && view_ == &chart->Template().PageView) {
+        ownedView_ = std::make_unique<TPgvChartPageView>();
+        ownedView_->Assign(view_);
+        view_ = ownedView_.get();
+    }
 }
 
 TPgvReportPageList::TPgvReportPageList(TPgvCustomReport* report) : report_(report) {}

@@ -15,16 +15,15 @@
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/TrendData.h"
 #include "testsupport/TestSupport.h"
+#include "OwnKlmon.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 #include <map>
 
 namespace {
@@ -64,50 +63,13 @@ protected:
         const QString program = programs.filePath(QStringLiteral("klmon"));
         ASSERT_TRUE(QFile::copy(testsupport::helperPath(QStringLiteral("trend_klmon")), program));
 #endif
-        // Another engineer's klmon of this user makes the start a no-op.
-        for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-            QThread::msleep(100);
-        WriteServerPort(KlMonServerPortKey, 0);
-        const QString folder = QFileInfo(program).absolutePath();
-        ASSERT_NO_THROW(StartMonitorProgram(folder));
-        if (!Running()) {
-            // A foreign klmon was found meanwhile: start ours directly.
-            platform::process::startProgram(program, {QStringLiteral("-Embedding")});
-            ASSERT_TRUE(WaitMonitorSyncEvent(60000));
-        }
-        ASSERT_TRUE(Running()) << "our klmon runs";
-        client = CreateMonitorClient();
-        for (int n = 0; n < 30 && !client->Connect(); ++n)
-            QThread::msleep(500);
-        ASSERT_TRUE(client->Connected());
+        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(program, client));
     }
     void TearDown() override
     {
         client.reset();
-        const qint64 pid = OurPid();
-        if (pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            for (int n = 0; n < 200 && platform::process::isRunning(pid); ++n)
-                QThread::msleep(100);
-            if (platform::process::isRunning(pid))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        ownklmon::Stop();
         SetTrendQueryBasePath({});
-    }
-    // The instance lock of the klmon of this test's home names its process.
-    static qint64 OurPid()
-    {
-        QLockFile lock(platform::paths::runtimeFolder() + QStringLiteral("/klmon.lck"));
-        qint64 pid = 0;
-        QString host, application;
-        if (!lock.getLockInfo(&pid, &host, &application))
-            return 0;
-        return pid;
-    }
-    static bool Running()
-    {
-        const qint64 pid = OurPid();
-        return pid > 0 && platform::process::isRunning(pid);
     }
     std::unique_ptr<Points> Load(TTrendResolution resolution, const QDateTime& start, const QDateTime& end)
     {

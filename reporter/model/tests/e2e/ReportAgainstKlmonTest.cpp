@@ -1,0 +1,146 @@
+// A report's whole road without a window: the real klmon in the test's
+// private home, today's minutes of one counter seeded through the trend
+// database proxy, a template generated for FS1 and each chart analysed
+// through class 512, the values checked against what the seed makes of
+// them; then the report saved with its values, read back and analysed
+// again without the monitor's data.
+#include "platform/DelphiDateTime.h"
+#include "reporter/ReporterState.h"
+#include "reporter/model/PgvReport.h"
+#include "reporter/model/TrendAnalyzer.h"
+#include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/tests/trends/OwnKlmon.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QString Set = QStringLiteral("FS1");
+const QString Counter = QStringLiteral("Server|% Utilization");
+
+qint64 Nearest(qint64 sum, qint64 count) // halves to even, as the monitor rounds
+{
+    qint64 q = sum / count, r = sum % count;
+    if (2 * r > count || (2 * r == count && (q & 1)))
+        ++q;
+    return q;
+}
+
+class Values : public ITrendDataConsumer {
+public:
+    void AddPoint(TTrendAnalyzer&, double value, double x) override { points.append({x, value}); }
+    void BeginSerie(TTrendAnalyzer&) override {}
+    void EndSerie(TTrendAnalyzer&) override {}
+    QString GetTrendsBasePath() override { return reporter::TrendsBasePath(); }
+    QList<QPair<double, double>> points;
+};
+
+class ReportAgainstKlmon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef KAL_KLMON_PATH
+        GTEST_SKIP() << "klmon is not built";
+#else
+        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
+        reporter::MonitorClient() = client;
+#endif
+    }
+    void TearDown() override
+    {
+        reporter::MonitorClient().reset();
+        reporter::SetTrendsBasePath({});
+        SetTrendQueryBasePath({});
+        client.reset();
+        ownklmon::Stop();
+    }
+
+    std::shared_ptr<IRemoteClientEx> client;
+};
+
+TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReopened)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 30 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+
+    auto trends = OpenRemoteTrendDB(client);
+    std::map<int, qint32> seeded; // minute -> value
+    for (int block = 0; block * 5 + 4 <= minuteNow; ++block) {
+        const qint32 value = 10 + (block * 7) % 80;
+        trends->AddSample(Set, Counter, block * 5, 5, value);
+        for (int m = block * 5; m < block * 5 + 5; ++m)
+            seeded[m] = value;
+    }
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    ASSERT_FALSE(reporter::TrendsBasePath().isEmpty());
+    ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
+
+    // What each hour of today averages to, as the monitor rounds; hours
+    // with less than 10 % of their minutes have none.
+    std::vector<double> hours(24, kMissingValue);
+    double hourSum = 0;
+    int hourCount = 0;
+    for (int h = 0; h < 24; ++h) {
+        qint64 sum = 0, count = 0;
+        for (auto it = seeded.lower_bound(h * 60); it != seeded.end() && it->first < h * 60 + 60; ++it)
+            sum += it->second, ++count;
+        if (count * 100 / 60 >= 10) {
+            hours[std::size_t(h)] = double(Nearest(sum, count));
+            hourSum += hours[std::size_t(h)];
+            ++hourCount;
+        }
+    }
+
+    // Today by hours as a trend, and the summary of today's hours.
+    TPgvReportTemplate t;
+    t.SetId(101);
+    t.SetName(QStringLiteral("Today"));
+    for (const quint8 kind : {akTrends, akSummary}) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = kind;
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = 2;
+        t.AddChart(chart);
+    }
+    TPgvReport report;
+    report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
+    ASSERT_EQ(report.ChartCount(), 2);
+
+    Values trend, summary;
+    report.OnGenerated = [&](TPgvReport* r) {
+        r->Charts(0)->Template().AnalyzeAll(trend);
+        r->Charts(1)->Template().AnalyzeAll(summary);
+    };
+    report.NotifyGenerated();
+    ASSERT_EQ(trend.points.size(), 24);
+    for (int h = 0; h < 24; ++h) {
+        EXPECT_DOUBLE_EQ(trend.points[h].first, platform::toDelphiDateTime(QDateTime(today, QTime(h, 0)))) << h;
+        EXPECT_EQ(trend.points[h].second, hours[std::size_t(h)]) << "hour " << h;
+    }
+    ASSERT_EQ(summary.points.size(), 1);
+    EXPECT_DOUBLE_EQ(summary.points[0].second, hourSum / hourCount);
+    EXPECT_EQ(TrendComparisonFlag(), 1);
+
+    // The values kept in the series come back at the same places from the
+    // saved report, the monitor's data aside.
+    QList<double> kept;
+    for (const auto& point : trend.points)
+        kept.append(point.second);
+    report.Charts(0)->Template().Series(0)->Values = kept;
+    report.Save();
+    TPgvReport reopened;
+    reopened.LoadFromFile(report.FileName());
+    trends->AddSample(Set, Counter, 0, 5, 999);
+    Values again;
+    reopened.Charts(0)->Template().AnalyzeAll(again);
+    EXPECT_EQ(again.points, trend.points);
+}
+
+} // namespace
