@@ -382,12 +382,10 @@ void TTrendChartWin::ShowStoredValues()
         TChartSeries* series = SeriesOf(&entry);
         if (!series)
             continue;
-        if (kind == 4) {
-            if (!entry.Values.isEmpty())
-                AddValue(entry, i, entry.Values.first(), QDateTime());
-        } else {
-            if (series != summary_)
-                series->Clear();
+        // The shared summary series was filled with every entry's value
+        // by UpdateSerie; the others take their own values.
+        if (kind != 4) {
+            series->Clear();
             for (int v = 0; v < entry.Values.size(); ++v)
                 AddValue(entry, v, entry.Values[v], StoredValueDate(*desc_, v));
         }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -34,6 +35,13 @@ struct TShown {
     QList<double> values;
     bool operator==(const TShown&) const = default;
 };
+
+void PrintTo(const TShown& shown, std::ostream* os)
+{
+    *os << qPrintable(shown.labels.join(QLatin1Char('|'))) << " =";
+    for (double v : shown.values)
+        *os << ' ' << v;
+}
 
 // Every chart's series as the window draws them, sheet by sheet.
 std::vector<TShown> Shown(const TPgvReportForm& form)
@@ -134,6 +142,9 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
     EXPECT_EQ(drawn[1].labels.first(), QStringLiteral("00:00"));
     EXPECT_EQ(drawn[2].labels, QStringList({QStringLiteral("FS1.Server|% Utilization")}));
     EXPECT_GT(drawn[0].values[0], 0) << "the first hour was seeded";
+    // The charts redraw once the queued rebuilds have run.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     EXPECT_TRUE(form.grab().save(BuildFile(QStringLiteral("pgview_report_window.png"))));
 
     QTemporaryDir dir;
