@@ -4,6 +4,7 @@
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
 #include "ui/Chart.h"
+#include "ui/ChartCopy.h"
 #include "ui/report/ReportLayout.h"
 #include "ui/report/preview/ChartItem.h"
 
@@ -18,18 +19,7 @@ std::shared_ptr<TChart> PrintCopy(const TPgvChartPanel& cell)
     const TChart* source = cell.ChartWindow()->GetChart();
     copy->SetTitleLines(source->TitleLines());
     copy->SetFootLines(source->FootLines());
-    for (int i = 0; i < source->SeriesCount(); ++i) {
-        const TChartSeries* from = source->Series(i);
-        TChartSeries* to = copy->AddSeries(from->Kind(), from->Title());
-        to->SetLook(from->Look());
-        for (int p = 0; p < from->Count(); ++p) {
-            const TChartPoint& point = from->Point(p);
-            if (point.Null)
-                to->AddNullXY(point.X, point.Label);
-            else
-                to->AddXY(point.X, point.Y, point.Label, point.Color);
-        }
-    }
+    CopyChartSeries(*source, *copy);
     return copy;
 }
 
