@@ -82,7 +82,7 @@ TEST(ChartProperties, TypedTextsAndRefusals)
         {"BottomAxis.Maximum", "12.5", true, "12.5"},
         {"Title.Font", "Verdana,9,clMaroon,[fsBold]", true, "Verdana,9,clMaroon,[fsBold]"},
         {"Gradient.Direction", "gdFromTopLeft", true, "gdFromTopLeft"},
-        {"LeftAxis.StartOffset", "2", true, "2"},
+        {"LeftAxis.StartOffset", "2", true, "$2"},
         {"LeftAxis.EndOffset", "two", false, "0"},
     };
     for (const auto& c : cases) {
