@@ -110,6 +110,11 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
     };
     manager_->OnChartSelected = [this](TPgvChartPanel* cell) { ChartSelected(cell); };
     manager_->OnZoomChanged = [this](int) { UpdateZoomBox(); };
+    // The report's own changes rebuild the sheets: the list follows.
+    manager_->OnAfterRebuild = [this] {
+        FillPageTree();
+        UpdateNavigation();
+    };
     connect(scrollBox_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateNavigation(); });
 
     ShowReport(std::make_unique<TPgvReport>());
@@ -237,8 +242,6 @@ void TPgvReportForm::ShowReport(std::unique_ptr<TPgvReport> report)
     // The manager lets go of the old report before it is freed.
     manager_->SetReport(report.get());
     report_ = std::move(report);
-    FillPageTree();
-    UpdateNavigation();
 }
 
 void TPgvReportForm::SetReport(TPgvCustomReport* report)

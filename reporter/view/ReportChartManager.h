@@ -7,11 +7,11 @@
 #include "reporter/model/PgvReportEvents.h"
 #include "reporter/model/PgvReportText.h"
 #include "reporter/view/SheetPlan.h"
+#include "reporter/view/TrendChartWin.h"
 #include "ui/ChartLook.h"
 
 #include <QLabel>
 #include <QPointer>
-#include "reporter/view/TrendChartWin.h"
 #include <QWidget>
 
 #include <functional>
