@@ -1,8 +1,7 @@
 #include "tasks/TextProcessor.h"
 
-#include <mutex>
-
-TTextProcessor::TTextProcessor(qint32 userValue) : UserValue(userValue)
+TTextProcessor::TTextProcessor(qint32 userValue)
+    : UserValue(userValue), variables_([](const TPreProcValue& v) { return v.Name; }, true)
 {
     for (char c : QByteArrayView("._"))
         identifierChars_.set(uchar(c));
@@ -25,26 +24,50 @@ void TTextProcessor::SetIdentifierChar(QChar c, bool on)
         identifierChars_.set(c.unicode(), on);
 }
 
+TPreProcValue* TTextProcessor::FindOrAdd(const QString& name)
+{
+    int position = 0;
+    if (variables_.Find(name, position))
+        return variables_.Items(position);
+    auto* entry = new TPreProcValue{name, {}, {}};
+    variables_.Add(entry);
+    return entry;
+}
+
 void TTextProcessor::SetVariable(const QString& name, TTextVariable callback)
 {
-    std::unique_lock hold(lock_);
-    variables_.insert(name.toLower(), std::move(callback));
+    variables_.BeginWrite();
+    FindOrAdd(name)->Callback = std::move(callback);
+    variables_.EndWrite();
+}
+
+void TTextProcessor::SetVariableText(const QString& name, const QString& text)
+{
+    variables_.BeginWrite();
+    TPreProcValue* entry = FindOrAdd(name);
+    entry->Text = text;
+    entry->Callback = {};
+    variables_.EndWrite();
 }
 
 void TTextProcessor::GetValue(const QString& name, QString& value)
 {
     value.clear();
     TTextVariable callback;
-    {
-        std::shared_lock hold(lock_);
-        auto it = variables_.constFind(name.toLower());
-        if (it != variables_.constEnd())
-            callback = it.value();
+    bool found = false;
+    variables_.BeginRead();
+    int position = 0;
+    if (variables_.Find(name, position)) {
+        found = true;
+        callback = variables_.Items(position)->Callback;
+        if (!callback)
+            value = variables_.Items(position)->Text;
     }
+    variables_.EndRead();
     // Called outside the lock: a callback may register further names.
     if (callback)
         callback(*this, name, value);
-    else if (Fallback)
+    else if (!found && Fallback)
         Fallback(*this, name, value);
 }
 

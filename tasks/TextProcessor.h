@@ -4,19 +4,26 @@
 // up ignoring case. A name with no value stays in the text without its
 // marker, a doubled marker gives one marker, and a marker at the very end
 // of a text stays.
+#include "foundation/ObjIndex.h"
+
 #include <QChar>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <bitset>
 #include <functional>
-#include <shared_mutex>
 
 class TTextProcessor;
 
 // Gives the value of a name; Value starts empty.
 using TTextVariable = std::function<void(TTextProcessor& processor, const QString& name, QString& value)>;
+
+// A named entry: its callback's value when it has one, else its text.
+struct TPreProcValue {
+    QString Name;
+    QString Text;
+    TTextVariable Callback;
+};
 
 class TTextProcessor {
 public:
@@ -24,6 +31,8 @@ public:
 
     // Adds the name, or replaces the callback of the name already there.
     void SetVariable(const QString& name, TTextVariable callback);
+    // The same for a fixed text.
+    void SetVariableText(const QString& name, const QString& text);
     // The named variable's value; else the fallback's; else empty.
     void GetValue(const QString& name, QString& value);
     void ProcessText(const QString& text, QString& result);
@@ -46,7 +55,9 @@ public:
 private:
     void EndName(const QString& name, QString& output, const QChar* ending);
 
+    TPreProcValue* FindOrAdd(const QString& name);
+
     std::bitset<256> identifierChars_;
-    mutable std::shared_mutex lock_;
-    QMap<QString, TTextVariable> variables_; // keyed by the lower-case name
+    // Sorted by name ignoring case, under the index's own lock; owned.
+    TStrObjIndex<TPreProcValue> variables_;
 };

@@ -1,8 +1,7 @@
 #include "console/shell/advmenu/TaskStore.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "platform/Paths.h"
+#include "tasks/TaskBase.h"
 
 TFolderTaskStore::TFolderTaskStore(QString folder, QString executor, bool workStore)
     : folder_(std::move(folder)), executor_(std::move(executor)), workStore_(workStore)
@@ -11,45 +10,42 @@ TFolderTaskStore::TFolderTaskStore(QString folder, QString executor, bool workSt
 
 QStringList TFolderTaskStore::GetTaskNames() const
 {
-    QStringList names;
-    const QFileInfoList files =
-        QDir(folder_).entryInfoList({QStringLiteral("*.tsk")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files)
-        names << file.completeBaseName();
-    return names;
+    return TTaskBase(folder_, workStore_, executor_).GetTaskNames();
 }
 
 QStringList TFolderTaskStore::RunTaskArguments(const QString& taskName, const QStringList& servers) const
 {
-    QStringList arguments{QStringLiteral("/E")};
-    if (workStore_)
-        arguments << QStringLiteral("/W");
-    arguments << QStringLiteral("/name") << taskName;
-    if (!servers.isEmpty())
-        arguments << QStringLiteral("/servers") << servers.join(QLatin1Char(','));
-    return arguments;
+    return TTaskBase(folder_, workStore_, executor_).RunTaskArguments(taskName, servers);
 }
 
 QStringList TFolderTaskStore::RunTaskOnArguments(const QStringList& servers, const QString& taskName) const
 {
-    QStringList arguments{servers.join(QLatin1Char(','))};
-    if (workStore_)
-        arguments << QStringLiteral("/W");
-    arguments << taskName;
-    return arguments;
+    return TTaskBase(folder_, workStore_, executor_).RunTaskOnArguments(servers.join(QLatin1Char(',')), taskName);
 }
 
 bool TFolderTaskStore::RunTask(const QString& taskName, const QStringList& servers)
 {
-    return Start(RunTaskArguments(taskName, servers));
+    return Start([&] { return RunTaskArguments(taskName, servers); });
 }
 
 bool TFolderTaskStore::RunTaskOn(const QStringList& servers, const QString& taskName)
 {
-    return Start(RunTaskOnArguments(servers, taskName));
+    return Start([&] { return RunTaskOnArguments(servers, taskName); });
 }
 
-bool TFolderTaskStore::Start(const QStringList& arguments)
+bool TFolderTaskStore::Start(const std::function<QStringList()>& arguments)
 {
-    return !executor_.isEmpty() && QProcess::startDetached(executor_, arguments);
+    if (executor_.isEmpty())
+        return false;
+    try {
+        return TTaskBase(folder_, workStore_, executor_).RunTaskExecutor(arguments());
+    } catch (const std::exception&) {
+        return false; // a name that is no plain task name starts nothing
+    }
+}
+
+std::shared_ptr<TFolderTaskStore> MakeSavedTaskStore()
+{
+    const TTaskBase& store = TaskStore();
+    return std::make_shared<TFolderTaskStore>(store.Folder(), store.ExecutorProgram());
 }

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class ITaskStore {
 public:
     virtual ~ITaskStore() = default;
-    // The tasks' names (files "*.tsk", the extension cut), sorted.
+    // The tasks' names (files "*.tsk", the extension cut, hidden ones
+    // starting with '.' left out), sorted.
     virtual QStringList GetTaskNames() const = 0;
     // "/E", "/name" and the task, then "/servers" and the names joined by
     // commas when servers are given.
@@ -17,7 +21,8 @@ public:
     virtual bool RunTaskOn(const QStringList& servers, const QString& taskName) = 0;
 };
 
-// Tasks kept as files in a folder, run by the executor program.
+// Tasks kept as files in a folder, run by the executor program (the task
+// store of the task model).
 class TFolderTaskStore : public ITaskStore {
 public:
     TFolderTaskStore(QString folder, QString executor, bool workStore = false);
@@ -31,9 +36,13 @@ public:
     QStringList RunTaskOnArguments(const QStringList& servers, const QString& taskName) const;
 
 private:
-    bool Start(const QStringList& arguments);
+    // False without an executor, or for a name that is no plain task name.
+    bool Start(const std::function<QStringList()>& arguments);
 
     QString folder_;
     QString executor_;
     bool workStore_;
 };
+
+// The saved tasks of the user's TASKS store, run by kltsk beside the program.
+std::shared_ptr<TFolderTaskStore> MakeSavedTaskStore();

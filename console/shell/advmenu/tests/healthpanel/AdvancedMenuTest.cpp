@@ -178,8 +178,11 @@ TEST_F(AdvancedMenu, CommandsChooseTheServerAndRunTasksWithArgumentLists)
     plugin->GetOwnConnection()->SetConnRef(0);
 
     // RunTask without a server: the name switch only.
-    module.RunTask(QStringLiteral("Nightly \"backup\" / check"));
-    EXPECT_EQ(Recorded(), (QStringList{"/E", "/name", "Nightly \"backup\" / check"}));
+    module.RunTask(QStringLiteral("Nightly \"backup\" check"));
+    EXPECT_EQ(Recorded(), (QStringList{"/E", "/name", "Nightly \"backup\" check"}));
+    // A name that would reach a file outside the store starts nothing.
+    EXPECT_FALSE(store->RunTask(QStringLiteral("../Nightly"), {}));
+    EXPECT_FALSE(store->RunTaskOn({"FS1"}, QStringLiteral("a/b")));
     EXPECT_EQ(store->RunTaskArguments("T", {"FS1", "OES1"}), (QStringList{"/E", "/name", "T", "/servers", "FS1,OES1"}));
     EXPECT_EQ(store->RunTaskOnArguments({"FS1"}, "T"), (QStringList{"FS1", "T"}));
     TFolderTaskStore work(folder.filePath("WORK"), {}, true);

@@ -1,0 +1,60 @@
+#include "tasks/TaskCommand.h"
+
+#include "foundation/AutoSshClient.h"
+#include "netware/ServerOperations.h"
+#include "tasks/ServerSshAccess.h"
+#include "tasks/TaskStream.h"
+
+TTaskCommand::TTaskCommand()
+{
+    SetKindCaption(QStringLiteral("Command"));
+}
+
+void TTaskCommand::SaveToStream(TTaskWriter& stream) const
+{
+    TNWTaskObject::SaveToStream(stream);
+    stream.WriteStrings(Commands);
+    stream.WriteFlag(ShellOverSsh);
+}
+
+void TTaskCommand::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
+{
+    TNWTaskObject::LoadFromStream(stream, signature);
+    stream.ReadStrings(Commands);
+    if (signature == TaskSignatureC)
+        stream.ReadFlag(ShellOverSsh);
+}
+
+void TTaskCommand::Execute(ConnRef connection)
+{
+    RunCommands(connection, Commands);
+}
+
+void TTaskCommand::RunCommands(ConnRef connection, QStringList lines)
+{
+    ExpandLines(lines);
+    if (!IsServerIdle(connection)) {
+        ReportStatus(QStringLiteral("Executing: %1").arg(JoinTaskLines(lines)));
+        const std::int32_t e = ExecuteConsoleCommands(connection, lines);
+        if (e != 0)
+            ReportStatus(QStringLiteral("Error executing commands (%1)").arg(QString::number(std::uint32_t(e), 16).toUpper()));
+        else
+            ReportStatus(QStringLiteral("Console command(s) executed"));
+        return;
+    }
+    if (!ShellOverSsh) {
+        ReportStatus(QStringLiteral("This task can't be executed on Linux OES machine"));
+        return;
+    }
+    TServerSshAccess access;
+    if (!ReadServerSshAccess(GetConnServerName(connection), access)) {
+        ReportStatus(QStringLiteral("No SSH credentials found"));
+        return;
+    }
+    QString error;
+    RunSshCommandList(access.Address, access.Port, access.User, error, lines, access.Password);
+    if (!error.isEmpty())
+        ReportStatus(QStringLiteral("Error executing commands (%1)").arg(error));
+    else
+        ReportStatus(QStringLiteral("Console command(s) executed"));
+}

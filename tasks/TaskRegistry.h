@@ -1,0 +1,23 @@
+#pragma once
+// The task kinds by type id. Each program registers the kinds it knows at
+// its start (RegisterTaskKinds); a static library would drop registrations
+// made by static initialisers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TTaskObject;
+
+using TTaskClass = std::function<std::unique_ptr<TTaskObject>()>;
+
+// Appends the kind; a repeated id is not checked (the first one wins).
+void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass);
+// The first registered class of the id; empty when none.
+TTaskClass FindTaskClass(std::int32_t typeId);
+// A new object of the class; null for an empty class or when making it
+// fails.
+std::unique_ptr<TTaskObject> CreateTaskObject(const TTaskClass& taskClass);
+
+// The kinds the console, the monitor and the executor share: 0 to 8.
+// Registers them once however often it is called.
+void RegisterTaskKinds();

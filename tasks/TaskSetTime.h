@@ -1,0 +1,24 @@
+#pragma once
+// Kind 4, "Set server date and time": a stored moment, or the
+// workstation's clock at run time when none is stored.
+#include "tasks/NWTaskObject.h"
+
+#include <QDateTime>
+
+class TTaskSetTime : public TNWTaskObject {
+public:
+    static constexpr std::int32_t TypeId = 4;
+
+    TTaskSetTime();
+
+    void SaveToStream(TTaskWriter& stream) const override;
+    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
+    std::int32_t TaskTypeId() const override { return TypeId; }
+    void Execute(ConnRef connection) override;
+
+    // The server's year byte: 80 before 1980, 79 after 2079.
+    static std::uint8_t YearCode(int year);
+
+    // Days since 1899-12-30; 0: the clock at run time.
+    double DateTime = 0;
+};
