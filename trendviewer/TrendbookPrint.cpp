@@ -4,6 +4,7 @@
 #include "trendviewer/TrendSeriesDataSource.h"
 #include "trendviewer/TrendbookFrame.h"
 #include "ui/Chart.h"
+#include "ui/ChartCopy.h"
 #include "ui/GridView.h"
 #include "ui/report/ReportLayout.h"
 #include "ui/report/preview/GridReport.h"
@@ -36,19 +37,7 @@ void TTrendbookPrint::CopyChartForPrint(const TChart& source, TChart& copy)
     look.BackWall.Color = clWhite;
     look.Color = clWhite;
     copy.SetLook(look);
-    copy.ClearSeries();
-    for (int i = 0; i < source.SeriesCount(); ++i) {
-        const TChartSeries* from = source.Series(i);
-        TChartSeries* to = copy.AddSeries(from->Kind(), from->Title());
-        to->SetLook(from->Look());
-        for (int p = 0; p < from->Count(); ++p) {
-            const TChartPoint& point = from->Point(p);
-            if (point.Null)
-                to->AddNullXY(point.X, point.Label);
-            else
-                to->AddXY(point.X, point.Y, point.Label, point.Color);
-        }
-    }
+    CopyChartSeries(source, copy);
 }
 
 TTrendbookPrint::TTrendbookPrint(const QString& title, const TTrendSeriesDataSource& trendList,

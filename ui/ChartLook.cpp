@@ -195,6 +195,8 @@ void AddAxis(TChartTable& t, const QString& prefix, Field axis)
     t.Double(name("Minimum"), [axis](TChartLook& l) -> double& { return axis(l).Minimum; });
     t.Double(name("Maximum"), [axis](TChartLook& l) -> double& { return axis(l).Maximum; });
     t.Double(name("Increment"), [axis](TChartLook& l) -> double& { return axis(l).Increment; });
+    t.Int(name("StartOffset"), [axis](TChartLook& l) -> int& { return axis(l).StartOffset; });
+    t.Int(name("EndOffset"), [axis](TChartLook& l) -> int& { return axis(l).EndOffset; });
 }
 
 template <class Field>
@@ -287,6 +289,7 @@ const TSeriesTable& SeriesTable()
         t.Bool(QStringLiteral("Marks.Visible"), [](TSeriesLook& l) -> bool& { return l.MarksVisible; });
         t.Enum(QStringLiteral("Marks.Style"), MarksStyleNames(),
                [](TSeriesLook& l) -> TMarksStyle& { return l.MarksStyle; });
+        t.Color(QStringLiteral("Marks.Arrow.Color"), [](TSeriesLook& l) -> TColor& { return l.MarksArrowColor; });
         t.Bool(QStringLiteral("ColorEachPoint"), [](TSeriesLook& l) -> bool& { return l.ColorEachPoint; });
         return t;
     }();

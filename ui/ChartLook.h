@@ -91,6 +91,10 @@ struct TChartAxis {
     double Maximum = 0;
     // The smallest step between labels; 0 lets the chart choose.
     double Increment = 0;
+    // Pixels kept free at the axis' low and high ends ("StartOffset",
+    // "EndOffset"): the first and last labels stay clear of the frame.
+    int StartOffset = 0;
+    int EndOffset = 0;
     bool operator==(const TChartAxis&) const = default;
 };
 
@@ -162,6 +166,8 @@ struct TSeriesLook {
     int PointerSize = 4;               // pixels
     bool MarksVisible = false;         // a label at every point
     TMarksStyle MarksStyle = TMarksStyle::smsValue;
+    // The line from a slice to its mark ("Marks.Arrow.Color").
+    TColor MarksArrowColor = clWhite;
     bool ColorEachPoint = false;       // points without a colour take the palette's
     bool operator==(const TSeriesLook&) const = default;
 };

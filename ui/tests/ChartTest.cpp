@@ -82,6 +82,8 @@ TEST(ChartProperties, TypedTextsAndRefusals)
         {"BottomAxis.Maximum", "12.5", true, "12.5"},
         {"Title.Font", "Verdana,9,clMaroon,[fsBold]", true, "Verdana,9,clMaroon,[fsBold]"},
         {"Gradient.Direction", "gdFromTopLeft", true, "gdFromTopLeft"},
+        {"LeftAxis.StartOffset", "2", true, "$2"},
+        {"LeftAxis.EndOffset", "two", false, "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chart.SetProperty(QLatin1String(c.name), QLatin1String(c.text)), c.ok) << c.name << "=" << c.text;
@@ -92,6 +94,10 @@ TEST(ChartProperties, TypedTextsAndRefusals)
     EXPECT_EQ(series->Look().Pen.Color, clTeal) << "a line follows its colour";
     EXPECT_TRUE(series->SetProperty(QStringLiteral("Pen.Color"), QStringLiteral("clRed")));
     EXPECT_EQ(series->Color(), clTeal);
+    // Pie marks hang on arrows of their own colour.
+    EXPECT_TRUE(series->SetProperty(QStringLiteral("Marks.Arrow.Color"), QStringLiteral("$00808080")));
+    EXPECT_EQ(series->Look().MarksArrowColor, TColor(8421504));
+    EXPECT_FALSE(series->SetProperty(QStringLiteral("Marks.Arrow.Color"), QStringLiteral("grey")));
     EXPECT_FALSE(series->SetProperty(QStringLiteral("BarStyle"), QStringLiteral("bsSquare")));
     EXPECT_EQ(series->Property(QStringLiteral("BarStyle")), QStringLiteral("bsRectangle"));
 }

@@ -1,0 +1,312 @@
+// The sheets in their scroll area and the report window around them, as
+// real widgets under the offscreen platform.
+#include "reporter/view/PgvReportForm.h"
+#include "reporter/view/ReportChartManager.h"
+#include "reporter/view/TrendChartWin.h"
+#include "reporter/view/tests/ViewTestSupport.h"
+#include "reporter/view/ZoomDialogs.h"
+#include "reporter/view/ZoomSteps.h"
+#include "ui/Chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+// A vertical scroll bar 17 pixels wide, as the fitting arithmetic assumes.
+class TScrollBar17 : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_ScrollBarExtent ? 17 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+std::vector<int> Cells(const TPgvReportChartManager& manager)
+{
+    std::vector<int> cells;
+    for (int i = 0; i < manager.SheetCount(); ++i)
+        cells.push_back(int(manager.Sheet(i)->Cells().size()));
+    return cells;
+}
+
+struct ManagerTest : ::testing::Test {
+    TScrollBar17 style;
+    QScrollArea box;
+    TPgvReportChartManager* manager = nullptr;
+    std::unique_ptr<TPgvCustomReport> report;
+
+    ManagerTest()
+    {
+        box.setStyle(&style);
+        box.resize(1000, 700);
+        manager = new TPgvReportChartManager(&box);
+    }
+    ~ManagerTest() override { manager->SetReport(nullptr); }
+    void Show(std::unique_ptr<TPgvCustomReport> r)
+    {
+        // The manager lets go of the old report before it is freed.
+        manager->SetReport(r.get());
+        report = std::move(r);
+    }
+};
+
+TEST_F(ManagerTest, SheetsFollowThePlan)
+{
+    Show(MakeViewReport({3, 3, 2}));
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{4, 4}));
+    EXPECT_EQ(manager->Sheet(0)->Cells()[3]->Chart(), report->Pages().Page(1)->Chart(0)) << "pages run on";
+    EXPECT_TRUE(manager->Sheet(0)->TitleVisible());
+    EXPECT_FALSE(manager->Sheet(1)->TitleVisible());
+    EXPECT_EQ(manager->Sheet(0)->TitleLabel()->text(), QStringLiteral("Quarterly Load"));
+
+    auto broken = MakeViewReport({3, 3, 2});
+    broken->Pages().Page(1)->View()->PageBreak = true;
+    broken->Pages().Page(1)->View()->PageText.Text = QStringLiteral("Second part");
+    Show(std::move(broken));
+    // The third page runs on after the second (no break of its own).
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{3, 4, 1}));
+    EXPECT_TRUE(manager->Sheet(1)->PageTextVisible());
+    EXPECT_EQ(manager->Sheet(1)->PageTextLabel()->text(), QStringLiteral("Second part"));
+    EXPECT_FALSE(manager->Sheet(0)->PageTextVisible());
+    // Sheets stack 8 pixels apart from the top.
+    EXPECT_EQ(manager->Sheet(0)->y(), 8);
+    EXPECT_EQ(manager->Sheet(1)->y(), 8 + manager->Sheet(0)->height() + 8);
+
+    // The stored values are drawn: each chart window has its series.
+    TTrendChartWin* window = manager->Sheet(0)->Cells()[0]->ChartWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetChart()->SeriesCount(), 1);
+    EXPECT_EQ(window->GetChart()->Series(0)->Count(), 7);
+
+    // An empty template: one sheet, the title strip, no page text strip.
+    Show(std::make_unique<TPgvReportTemplate>());
+    ASSERT_EQ(manager->SheetCount(), 1);
+    EXPECT_EQ(manager->Sheet(0)->Number(), 1);
+    EXPECT_TRUE(manager->TemplateMode());
+    EXPECT_TRUE(manager->Sheet(0)->TitleLabel()->isVisibleTo(manager->Sheet(0)));
+    EXPECT_FALSE(manager->Sheet(0)->PageTextLabel()->isVisibleTo(manager->Sheet(0)));
+}
+
+TEST_F(ManagerTest, ZoomWidthAndFitting)
+{
+    Show(MakeViewReport({2}, 4, true));
+    EXPECT_EQ(manager->Sheet(0)->width(), 1014 + 4);
+    EXPECT_EQ(manager->width(), std::max(1014 + 4 + 16, 1000 - 17));
+
+    std::vector<int> fitModes;
+    manager->OnZoomChanged = [&](int mode) { fitModes.push_back(mode); };
+    manager->SetZoom(10);
+    EXPECT_DOUBLE_EQ(manager->Zoom(), 4.0);
+    manager->SetZoom(0.01);
+    EXPECT_DOUBLE_EQ(manager->Zoom(), 0.0833);
+    EXPECT_EQ(fitModes, (std::vector<int>{0, 0}));
+
+    Show(MakeViewReport({2}));
+    manager->SetFitMode(fmFitWidth);
+    EXPECT_DOUBLE_EQ(manager->Zoom(), (1000.0 - 17 - 20) / 719);
+    EXPECT_EQ(fitModes.back(), fmFitWidth);
+    // The fit follows the scroll area's size.
+    box.resize(600, 700);
+    QCoreApplication::sendPostedEvents();
+    manager->ApplyFit();
+    EXPECT_DOUBLE_EQ(manager->Zoom(), (600.0 - 17 - 20) / 719);
+    manager->SetFitMode(fmFitPage);
+    EXPECT_DOUBLE_EQ(manager->Zoom(), (700.0 - 20) / 1014);
+    manager->SetZoom(1);
+    EXPECT_EQ(manager->FitMode(), fmNone);
+    // Fonts follow the zoom from their sizes at zoom 1.
+    TTrendChartWin* window = manager->Sheet(0)->Cells()[0]->ChartWindow();
+    const int titleSize = window->GetChart()->Look().Title.Font.Size;
+    manager->SetZoom(2);
+    EXPECT_EQ(window->GetChart()->Look().Title.Font.Size, titleSize * 2);
+}
+
+TEST_F(ManagerTest, ALandscapeTwoByThreeSheetKeepsReadingOrder)
+{
+    Show(MakeViewReport({6}, 5, true));
+    TPgvPagePanel* sheetPanel = manager->Sheet(0);
+    ASSERT_EQ(sheetPanel->Cells().size(), 6u);
+    std::vector<TPgvCustomChart*> reading;
+    for (TPgvChartPanel* cell : sheetPanel->Cells())
+        reading.push_back(cell->Chart());
+    // Stand the cells in column order, then lay the sheet out again.
+    const auto g = sheetPanel->Geometry();
+    const std::vector<TPgvChartPanel*> cells = sheetPanel->Cells();
+    for (int i = 0; i < 6; ++i) {
+        const int column = i < 3 ? 0 : 1;
+        const int row = i % 3;
+        const int index = row * 2 + column; // the cell that reads there
+        cells[std::size_t(index)]->move(g.chartArea.left() + column * g.cell.width(),
+                                        g.chartArea.top() + row * g.cell.height());
+    }
+    sheetPanel->Relayout();
+    std::vector<TPgvCustomChart*> after;
+    for (TPgvChartPanel* cell : sheetPanel->Cells())
+        after.push_back(cell->Chart());
+    EXPECT_EQ(after, reading);
+    EXPECT_EQ(sheetPanel->Cells()[2]->pos(), QPoint(g.chartArea.left(), g.chartArea.top() + g.cell.height()));
+}
+
+TEST_F(ManagerTest, AnswersToTheReportsChanges)
+{
+    auto owned = std::make_unique<TPgvReportTemplate>();
+    TPgvReportTemplate* templ = owned.get();
+    Show(std::move(owned));
+    TChartTemplate chart;
+    chart.Params.Title = {QStringLiteral("Added")};
+    templ->AddChart(chart);
+    chart.PageView.PageBreak = true;
+    templ->AddChart(chart);
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{1, 1})) << "the second chart's page breaks";
+    templ->AddChart(chart);
+    EXPECT_EQ(Cells(*manager), (std::vector<int>{1, 1, 1}));
+    templ->RemoveChart(templ->Charts(2));
+    templ->RemoveChart(templ->Charts(0));
+    EXPECT_EQ(manager->SheetCount(), 1);
+    EXPECT_EQ(manager->Sheet(0)->Number(), 1);
+    templ->RemoveChart(templ->Charts(0));
+    ASSERT_EQ(manager->SheetCount(), 1) << "the only sheet stays, empty";
+    EXPECT_TRUE(manager->Sheet(0)->Cells().empty());
+}
+
+TEST(ZoomDialogs, RefusalsKeepTheDialogOpen)
+{
+    TPgvZoomToForm zoom;
+    QStringList errors;
+    zoom.showError = [&](const QString& text) { errors << text; };
+    const struct {
+        const char* text;
+        bool accepted;
+    } typed[] = {{"75%", true}, {"75", true}, {"5", false}, {"450", false}, {"Fit Width", true}};
+    for (const auto& t : typed) {
+        zoom.setResult(QDialog::Rejected);
+        zoom.ZoomBox()->setCurrentText(QLatin1String(t.text));
+        zoom.accept();
+        EXPECT_EQ(zoom.result() == QDialog::Accepted, t.accepted) << t.text;
+    }
+    EXPECT_EQ(errors, QStringList({MagnificationMessage(), MagnificationMessage()}));
+    zoom.ZoomBox()->setCurrentText(QStringLiteral("75%"));
+    EXPECT_DOUBLE_EQ(zoom.ChosenZoom(), 0.75);
+    zoom.ZoomBox()->setCurrentText(QStringLiteral("Fit Page"));
+    EXPECT_EQ(zoom.ChosenFitMode(), fmFitPage);
+
+    TPgvGoToPageForm page;
+    QStringList infos;
+    page.showInformation = [&](const QString& text) { infos << text; };
+    page.SetPageCount(20);
+    EXPECT_EQ(page.HintLabel()->text(), QStringLiteral("of 20"));
+    for (const char* text : {"0", "21", "x", "20"}) {
+        page.setResult(QDialog::Rejected);
+        page.PageEdit()->setText(QLatin1String(text));
+        page.accept();
+    }
+    EXPECT_EQ(infos, QStringList({NoPageMessage("0"), NoPageMessage("21"), NoPageMessage("x")}));
+    EXPECT_EQ(page.result(), QDialog::Accepted);
+    EXPECT_EQ(page.ChosenPage(), 20);
+}
+
+struct ReportFormTest : ::testing::Test {
+    TPgvReportForm form;
+    QStringList errors, infos;
+    ReportFormTest()
+    {
+        form.showError = [this](const QString& t) { errors << t; };
+        form.showInformation = [this](const QString& t) { infos << t; };
+        form.resize(1200, 800);
+        form.show();
+    }
+};
+
+TEST_F(ReportFormTest, ZoomBoxAndPageBox)
+{
+    form.SetReport(MakeViewReport({4, 4, 4, 4, 4}).release());
+    EXPECT_EQ(form.ChartManager()->SheetCount(), 5);
+    EXPECT_EQ(form.PageModel()->rowCount(), 5);
+    EXPECT_EQ(form.PageModel()->item(0)->text(), QStringLiteral("Page 1"));
+    EXPECT_EQ(form.PageModel()->item(0)->rowCount(), 4);
+    EXPECT_EQ(form.PageModel()->item(0)->child(0)->text(), QStringLiteral("Chart 1"));
+
+    form.ApplyZoomText(QStringLiteral("250"));
+    EXPECT_DOUBLE_EQ(form.ChartManager()->Zoom(), 2.5);
+    EXPECT_EQ(form.ZoomBox()->currentText(), QStringLiteral("250%"));
+    form.ApplyZoomText(QStringLiteral("500"));
+    EXPECT_EQ(errors, QStringList({MagnificationMessage()}));
+    EXPECT_DOUBLE_EQ(form.ChartManager()->Zoom(), 2.5);
+    EXPECT_EQ(form.ZoomBox()->currentText(), QStringLiteral("250%"));
+    form.Action(QStringLiteral("acnZoomIn"))->trigger();
+    EXPECT_DOUBLE_EQ(form.ChartManager()->Zoom(), 3.0);
+    form.ApplyZoomText(QStringLiteral("100%"));
+    form.Action(QStringLiteral("acnZoomOut"))->trigger();
+    EXPECT_EQ(form.ZoomBox()->currentText(), QStringLiteral("83.33%"));
+
+    form.ApplyZoomText(QStringLiteral("100%"));
+    form.GoToSheet(1);
+    EXPECT_EQ(form.PageBox()->text(), QStringLiteral("1 of 5"));
+    EXPECT_FALSE(form.Action(QStringLiteral("acnFirstPage"))->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("acnPreviousPage"))->isEnabled());
+    EXPECT_TRUE(form.Action(QStringLiteral("acnNextPage"))->isEnabled());
+    for (const char* typed : {"7", "0", "x"})
+        form.ApplyPageText(QLatin1String(typed));
+    EXPECT_EQ(infos, QStringList({NoPageMessage("7"), NoPageMessage("0"), NoPageMessage("x")}));
+    form.ApplyPageText(QStringLiteral("3 of 5"));
+    EXPECT_EQ(form.ChartManager()->CurrentSheet(), 3);
+    EXPECT_TRUE(form.Action(QStringLiteral("acnFirstPage"))->isEnabled());
+    form.Action(QStringLiteral("acnLastPage"))->trigger();
+    EXPECT_EQ(form.ChartManager()->CurrentSheet(), 5);
+    EXPECT_FALSE(form.Action(QStringLiteral("acnNextPage"))->isEnabled());
+
+    // Only the bottom bar shows; the main one is the main window's to merge.
+    EXPECT_FALSE(form.MainToolBar()->isVisible());
+    EXPECT_TRUE(form.BottomToolBar()->isVisible());
+    EXPECT_EQ(form.GetToolbarName(), QStringLiteral("MainToolBar"));
+    EXPECT_EQ(form.Action(QStringLiteral("acnPrint"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_EQ(form.Action(QStringLiteral("acnGoToPage"))->toolTip(), QStringLiteral("Go To Page..."));
+}
+
+TEST_F(ReportFormTest, LoadingAndSaving)
+{
+    QTemporaryDir dir;
+    form.SetReport(MakeViewReport({3}).release());
+    const QString saved = dir.filePath(QStringLiteral("kept.pgr"));
+    ASSERT_TRUE(form.SaveAs(saved));
+    TPgvCustomReport* shown = form.GetReport();
+
+    // A template is a file of the reporter, but no report.
+    const QString bogus = dir.filePath(QStringLiteral("template.dtp"));
+    TPgvReportTemplate notAReport;
+    notAReport.SaveToFile(bogus);
+    int changes = 0;
+    form.OnChange = [&] { ++changes; };
+    form.LoadFromFile(bogus);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Can't load file \"%1\". ").arg(bogus))) << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Invalid report file format"))) << qPrintable(errors[0]);
+    EXPECT_EQ(form.GetReport(), shown) << "the shown report stays";
+    EXPECT_EQ(form.ChartManager()->Sheet(0)->Cells().size(), 3u);
+    EXPECT_EQ(changes, 1);
+
+    // Reading the saved file shows the same charts again.
+    TPgvReportForm other;
+    other.LoadFromFile(saved);
+    ASSERT_NE(other.GetReport(), nullptr);
+    EXPECT_EQ(other.GetFileName(), saved);
+    EXPECT_EQ(other.ChartManager()->Sheet(0)->Cells().size(), 3u);
+    EXPECT_EQ(other.ChartManager()->Sheet(0)->Cells()[1]->ChartWindow()->GetChart()->Series(0)->Count(), 7);
+
+    // A folder cannot be written as a file.
+    EXPECT_FALSE(form.SaveAs(dir.path()));
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Can't save file \"%1\". ").arg(dir.path())));
+}
+
+} // namespace

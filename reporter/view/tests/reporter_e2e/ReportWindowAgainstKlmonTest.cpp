@@ -1,0 +1,191 @@
+// The report window's whole road: the real klmon in the test's private
+// home with one counter seeded, a five-chart template generated for FS1
+// and drawn in the report window (a screenshot in the build folder), the
+// report saved, reopened with klmon stopped showing the same values and
+// labels, printed to PDF and rendered, and the engine's preview shown.
+#include "reporter/ReporterState.h"
+#include "reporter/model/PgvReport.h"
+#include "reporter/model/TrendMessages.h"
+#include "reporter/view/PgvReportForm.h"
+#include "reporter/view/ReportChartManager.h"
+#include "reporter/view/ReportPrint.h"
+#include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/TrendQuery.h"
+#include "trendcommon/tests/trends/OwnKlmon.h"
+#include "testsupport/TestSupport.h"
+#include "ui/Chart.h"
+#include "ui/report/ReportExport.h"
+#include "ui/report/preview/ReportPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Set = QStringLiteral("FS1");
+const QString Counter = QStringLiteral("Server|% Utilization");
+
+struct TShown {
+    QStringList labels;
+    QList<double> values;
+    bool operator==(const TShown&) const = default;
+};
+
+void PrintTo(const TShown& shown, std::ostream* os)
+{
+    *os << qPrintable(shown.labels.join(QLatin1Char('|'))) << " =";
+    for (double v : shown.values)
+        *os << ' ' << v;
+}
+
+// Every chart's series as the window draws them, sheet by sheet.
+std::vector<TShown> Shown(const TPgvReportForm& form)
+{
+    std::vector<TShown> shown;
+    const TPgvReportChartManager& manager = *form.ChartManager();
+    for (int s = 0; s < manager.SheetCount(); ++s)
+        for (TPgvChartPanel* cell : manager.Sheet(s)->Cells()) {
+            TChart* chart = cell->ChartWindow()->GetChart();
+            for (int i = 0; i < chart->SeriesCount(); ++i) {
+                TShown series;
+                for (int p = 0; p < chart->Series(i)->Count(); ++p) {
+                    const TChartPoint& point = chart->Series(i)->Point(p);
+                    series.labels << point.Label;
+                    series.values << (point.Null ? -1.0 : point.Y);
+                }
+                shown.push_back(series);
+            }
+        }
+    return shown;
+}
+
+QString BuildFile(const QString& name)
+{
+    return QStringLiteral(QT_TESTCASE_BUILDDIR) + QLatin1Char('/') + name;
+}
+
+class ReportWindowAgainstKlmon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef KAL_KLMON_PATH
+        GTEST_SKIP() << "klmon is not built";
+#else
+        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
+        reporter::MonitorClient() = client;
+#endif
+    }
+    void TearDown() override
+    {
+        reporter::MonitorClient().reset();
+        reporter::SetTrendsBasePath({});
+        SetTrendQueryBasePath({});
+        client.reset();
+        ownklmon::Stop();
+        SetTrendMessageHandler(nullptr);
+    }
+
+    std::shared_ptr<IRemoteClientEx> client;
+    QStringList messages;
+};
+
+TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 90 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+
+    auto trends = OpenRemoteTrendDB(client);
+    for (int block = 0; block * 5 + 4 <= minuteNow; ++block)
+        trends->AddSample(Set, Counter, block * 5, 5, 10 + (block * 7) % 80);
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    SetTrendQueryBasePath(trends->GetBasePath());
+
+    TPgvReportTemplate source;
+    source.SetId(101);
+    source.SetName(QStringLiteral("Daily load"));
+    source.Title().Text = QStringLiteral("Daily load of FS1");
+    const quint8 kinds[] = {akTrends, akByHours, akSummary, akTrends, akByHours};
+    const quint8 types[] = {0, 2, 3, 4, 2};
+    for (int i = 0; i < 5; ++i) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = kinds[i];
+        chart.Params.ChartStyle = types[i];
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = 2;
+        chart.Params.Title = {QStringLiteral("Chart %1").arg(i + 1)};
+        source.AddChart(chart);
+    }
+    auto generated = std::make_unique<TPgvReport>();
+    generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
+    TPgvReport* report = generated.get();
+
+    TPgvReportForm form;
+    form.resize(1200, 900);
+    form.show();
+    form.SetReport(generated.release());
+    report->NotifyGenerated(); // the window draws the charts and keeps their values
+    ASSERT_EQ(form.ChartManager()->SheetCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(QLatin1Char('\n')));
+    const std::vector<TShown> drawn = Shown(form);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].labels.size(), 24) << "today by hour";
+    EXPECT_EQ(drawn[1].labels.first(), QStringLiteral("00:00"));
+    EXPECT_EQ(drawn[2].labels, QStringList({QStringLiteral("FS1.Server|% Utilization")}));
+    EXPECT_GT(drawn[0].values[0], 0) << "the first hour was seeded";
+    // The charts redraw once the queued rebuilds have run.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(BuildFile(QStringLiteral("pgview_report_window.png"))));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("daily.pgr"));
+    ASSERT_TRUE(form.SaveAs(file));
+
+    // Reopened without the monitor: the stored values, the same labels.
+    reporter::MonitorClient().reset();
+    client.reset();
+    ownklmon::Stop();
+    TPgvReportForm reopened;
+    reopened.resize(1200, 900);
+    reopened.show();
+    reopened.LoadFromFile(file);
+    EXPECT_EQ(Shown(reopened), drawn);
+    EXPECT_TRUE(messages.isEmpty()) << "stored values need no monitor";
+
+    // Printed: two pages, rendered by pdftoppm.
+    const QString pdf = BuildFile(QStringLiteral("pgview_report.pdf"));
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(LayOutReportPrint(*reopened.ChartManager()), pdf, &error)) << qPrintable(error);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                              pdf, BuildFile(QStringLiteral("pgview_report_page"))});
+    if (render.waitForFinished(60000)) {
+        EXPECT_FALSE(QImage(BuildFile(QStringLiteral("pgview_report_page-1.png"))).isNull());
+        EXPECT_FALSE(QImage(BuildFile(QStringLiteral("pgview_report_page-2.png"))).isNull());
+    }
+
+    // The engine's preview, on page 1 of 2.
+    bool previewed = false;
+    reopened.onPreview = [&](TReportPreview* preview) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return preview->HasPages(); }, 20000));
+        EXPECT_EQ(preview->PageCount(), 2);
+        EXPECT_EQ(preview->CurrentPage(), 1);
+        EXPECT_TRUE(preview->grab().save(BuildFile(QStringLiteral("pgview_report_preview.png"))));
+        preview->close();
+        previewed = true;
+    };
+    reopened.Print();
+    EXPECT_TRUE(previewed);
+}
+
+} // namespace
