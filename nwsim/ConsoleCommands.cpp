@@ -200,4 +200,10 @@ std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
     return 0;
 }
 
+void recordEntry(Server& server, const QString& command, const QString& answer)
+{
+    record(server.system, command, answer);
+}
+
 } // namespace nwsim::console
+

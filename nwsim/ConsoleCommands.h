@@ -18,6 +18,10 @@ struct Server;
 
 namespace console {
 
+// Adds an entry to the console's record (bounded, the oldest dropped
+// first) for what reached the server other than as a command line.
+void recordEntry(Server& server, const QString& command, const QString& answer = {});
+
 // Runs one command and records it; returns the console's answer. took
 // (when given) tells whether a SET took its value.
 QString runCommand(Server& server, ServerFiles& files, const QString& line, bool* took = nullptr);

@@ -1,5 +1,7 @@
 #include "nwsim/ServerFacts.h"
 
+#include <algorithm>
+
 #include "nwsim/SimState.h"
 
 #include <QJsonArray>
@@ -114,6 +116,9 @@ ServerFacts ServerFacts::fromJson(const QJsonObject& o, const QString& where)
     f.loginEnabled = o.value(QLatin1String("loginEnabled")).toBool(true);
     f.sftLevel = static_cast<std::uint8_t>(number(o.value(QLatin1String("sftLevel")), 2));
     f.ttsLevel = static_cast<std::uint8_t>(number(o.value(QLatin1String("ttsLevel")), 1));
+    f.ttsRunning = o.value(QLatin1String("ttsRunning")).toBool(true);
+    f.lanBoards = std::min<std::uint32_t>(number(o.value(QLatin1String("lanBoards")), 2), 4096);
+    f.firstLanBoard = number(o.value(QLatin1String("firstLanBoard")), 0);
     f.processorType = number(o.value(QLatin1String("processorType")), f.processorType);
     f.processorSpeed = number(o.value(QLatin1String("processorSpeed")), f.processorSpeed);
     f.clockOffsetSeconds = static_cast<std::int64_t>(o.value(QLatin1String("clockOffsetSeconds")).toDouble());
@@ -131,6 +136,9 @@ QJsonObject ServerFacts::toJson() const
             {"loginEnabled", loginEnabled},
             {"sftLevel", double(sftLevel)},
             {"ttsLevel", double(ttsLevel)},
+            {"ttsRunning", ttsRunning},
+            {"lanBoards", double(lanBoards)},
+            {"firstLanBoard", double(firstLanBoard)},
             {"processorType", double(processorType)},
             {"processorSpeed", double(processorSpeed)},
             {"clockOffsetSeconds", double(clockOffsetSeconds)},

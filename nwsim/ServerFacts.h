@@ -27,6 +27,12 @@ struct ServerFacts {
     bool loginEnabled = true;
     std::uint8_t sftLevel = 2;
     std::uint8_t ttsLevel = 1;
+    bool ttsRunning = true; // with a TTS level above 0
+    // The active LAN boards: how many, numbered from firstLanBoard on.
+    std::uint32_t lanBoards = 2;
+    std::uint32_t firstLanBoard = 0;
+    // Bytes cut from each known-server reply (tests; not saved).
+    int knownServersCut = 0;
     std::uint32_t processorType = 0x67; // the agent's processor code
     std::uint32_t processorSpeed = 933;
     std::int64_t clockOffsetSeconds = 0; // the server clock minus the host's

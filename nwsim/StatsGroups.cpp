@@ -21,8 +21,14 @@ constexpr std::int32_t FrameNotLoaded = codes::ERR_NO_ITEMS_FOUND; // 0x8979
 constexpr std::int32_t NoSuchObject = codes::NO_SUCH_OBJECT;
 constexpr std::int32_t Unsupported = codes::ERR_NCP_NOT_SUPPORTED;
 constexpr std::int32_t BadStation = codes::BAD_STATION_NUMBER;
-constexpr std::uint32_t LanBoards = 2; // boards 0 and 1 have frames bound
 constexpr std::uint32_t ProtocolStacks = 2; // 0 IPX, 1 TCP/IP
+
+// Whether the server has an active board of that number.
+bool hasBoard(const Server& s, std::uint32_t number)
+{
+    const ServerFacts& f = s.system.facts;
+    return number >= f.firstLanBoard && number - f.firstLanBoard < f.lanBoards;
+}
 
 std::uint32_t seconds()
 {
@@ -212,9 +218,9 @@ std::int32_t serve(Server& s, Role role, bool consoleRights, nwwire::Reader& arg
     }
     case Role::ProtocolsOfBoard: {
         std::uint32_t board = args.u32();
-        if (board >= LanBoards)
+        if (!hasBoard(s, board))
             return FrameNotLoaded;
-        QList<std::uint32_t> numbers = board == 0 ? QList<std::uint32_t>{0x8137, 0x0800}
+        QList<std::uint32_t> numbers = board % 2 == 0 ? QList<std::uint32_t>{0x8137, 0x0800}
                                                   : QList<std::uint32_t>{0x0800, 0x0806};
         out.u32(std::uint32_t(numbers.size()));
         for (std::uint32_t n : numbers)
@@ -242,7 +248,7 @@ std::int32_t serve(Server& s, Role role, bool consoleRights, nwwire::Reader& arg
         break;
     }
     std::uint32_t number = args.u32();
-    if ((role == Role::LanConfigInfo || role == Role::LanCommonCounters) && number >= LanBoards)
+    if ((role == Role::LanConfigInfo || role == Role::LanCommonCounters) && !hasBoard(s, number))
         return FrameNotLoaded;
     if (role == Role::ProtocolStackStats && number >= ProtocolStacks)
         return NoSuchObject;
@@ -268,7 +274,9 @@ std::int32_t serve(Server& s, Role role, bool consoleRights, nwwire::Reader& arg
             .name(QStringLiteral("Built-in"))
             .name(QStringLiteral("PCI"));
     if (role == Role::LanConfigInfo)
-        out.name(number == 0 ? QStringLiteral("CE1000_1_E82") : QStringLiteral("CE1000_2_EII"));
+        out.name(number == 0 ? QStringLiteral("CE1000_1_E82")
+                              : number == 1 ? QStringLiteral("CE1000_2_EII")
+                                            : QStringLiteral("CE1000_%1_EII").arg(number + 1));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "nwsim/OpenFileModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
+#include "nwsim/ServerControlModule.h"
 #include "nwsim/StateStore.h"
 #include "nwsim/SystemModule.h"
 #include "nwsim/VolumeModule.h"
@@ -101,6 +102,7 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
     modules_.push_back(std::make_unique<OpenFileModule>(state_));
+    modules_.push_back(std::make_unique<ServerControlModule>(state_));
 
     // The session and the fault roles are the wire server's own.
     roles_.reserve({0x0000, 0x00FF});

@@ -4,6 +4,7 @@
 #include "console/app/ConsoleCommandLine.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
+#include "console/pages/config/stats/StatPages.h"
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/linux/OESOpenFilesPage.h"
 #include "console/pages/linux/OESProcessesPage.h"
@@ -96,6 +97,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterConnsPage();
     RegisterOpenFilesPage();
     RegisterConfigurationPage();
+    RegisterStatisticsSubPages();
     RegisterNlmListPage();
     RegisterPerformancePage();
     RegisterOESProcessesPage();

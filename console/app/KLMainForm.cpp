@@ -3,6 +3,8 @@
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
 #include "console/shell/BasePage.h"
+#include "console/shell/ConsoleOptions.h"
+#include "console/shell/update/CheckUpdateForm.h"
 #include "console/shell/IntfPluginMgr.h"
 #include "console/shell/IntfRegistry.h"
 #include "console/shell/KLViewIntf.h"
@@ -70,6 +72,7 @@ TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& an
     BuildBars();
     BuildStatusBar();
     BuildSelectionActions();
+    BindCommands();
     // Requesters and the access layer's brackets count network activity.
     connect(&NetworkActivity::instance(), &NetworkActivity::activity, this,
             [this](int value) { SetActivity(value != 0); });
@@ -239,8 +242,19 @@ void TKLMainForm::FormActivate()
     if (activated_ || closing_)
         return;
     activated_ = true;
-    // The automatic update check comes with its own part.
     StartUpdateTimer();
+    const TOptionValues& options = TConsoleOptions::Instance().Values();
+    firstCheck_ = RunFirstActivationCheck(registryKeyName_, options.checkUpdates, options.checkEveryDays, this,
+                                          [this](TCheckUpdateForm& form) {
+                                              form.SetAutoCheck(true);
+                                              form.OnAutoCheckChange = [](bool on) {
+                                                  TConsoleOptions& o = TConsoleOptions::Instance();
+                                                  o.Values().checkUpdates = on;
+                                                  o.SaveSettings();
+                                              };
+                                              if (prepareUpdateForm_)
+                                                  prepareUpdateForm_(form);
+                                          });
 }
 
 void TKLMainForm::OnMonitorEvent(qint32)

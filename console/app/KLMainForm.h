@@ -32,6 +32,10 @@ class TMultiConnectDlg;
 class TServerComboBox;
 class QToolButton;
 class TBasePage;
+class TCheckUpdateForm;
+class TKlServerPropertiesDlg;
+class TNLMLoadDlg;
+class QDialog;
 class TIntfPluginMgr;
 class TIntfRegList;
 class TKlPageCache;
@@ -181,6 +185,51 @@ public:
     // Whether a printer is installed (tests replace it).
     static std::function<bool()> PrinterInstalled;
 
+    // --- commands (KLMainFormCommands.cpp) ---
+    // How programs are started (detached, an argument list); tests watch.
+    static std::function<bool(const QString& program, const QStringList& arguments)> StartProgram;
+    // How the commands run their dialogs (exec); tests answer them.
+    static std::function<int(QDialog& dialog)> RunDialog;
+    // The remote console's password question; false when cancelled.
+    static std::function<bool(const QString& label, QString& password)> AskPassword;
+    // The parameter files' open and save dialogs; empty when cancelled.
+    static std::function<QString(const QString& title, const QString& filter, const QString& proposed, bool save)>
+        ChooseFile;
+    // The broadcast's message box; empty when cancelled.
+    static std::function<QString(const QString& comment)> SendMessageBox;
+    // The monitoring properties on their SSH page; false when cancelled.
+    static std::function<bool(TKlServerPropertiesDlg& dialog, const std::shared_ptr<IKlMonitor>& monitor)> ShowServerProperties;
+    void OpenNewWindow();
+    void PrintSetup();
+    void RemoteConsole();
+    // Loads the remote console modules with the password asked for.
+    bool AskRemoteConsolePassword(const QString& nlmName, int connRef, bool agentConsole);
+    void SshTerminal();
+    // The SSH login of the current Linux server; an empty user opens the
+    // monitoring properties on their SSH page (false when cancelled).
+    bool GetSshLogin(QString& user, QString& password, int& port, QString& name, QString& address);
+    void FillTaskList();
+    void SendMessage();
+    void SendMessageTo();
+    void BroadcastMessage();
+    // "Load/Execute...": withSender opens on "Commands", else on "NLM".
+    void ShowLoadDialog(bool withSender, const QString& moduleName);
+    void UnloadNlm();
+    // The captions and states of "Login Status" and "TTS Status".
+    void UpdateLoginTtsItems();
+    void SwitchLogin();
+    void SwitchTts();
+    void RestartOrShutdown(bool restart);
+    void SetServerDateTime();
+    void LoadParameters();
+    void SaveParameters();
+    void CheckForUpdates(bool automatic);
+    // Stands in for the advanced-menu plug-in (tests).
+    void SetAdvancedMenu(std::shared_ptr<IInterface> menu) { advancedMenu_ = std::move(menu); }
+    // Runs on every update form before its check starts (tests).
+    void SetPrepareUpdateForm(std::function<void(TCheckUpdateForm&)> prepare) { prepareUpdateForm_ = std::move(prepare); }
+    TCheckUpdateForm* FirstActivationCheck() const;
+
     TKLNavBar* NavBar() const { return navBar_; }
     QAction* FindAction(const QString& name) const;
     bool Closing() const { return closing_; }
@@ -215,6 +264,10 @@ private:
     void BuildLayout();
     void BuildBars();
     void BuildStatusBar();
+    void BindCommands();
+    void RunLoadDialogResult(TNLMLoadDlg& dialog, const QString& initialFolder);
+    int CurrentConnRef() const;
+    QString CurrentServerName() const;
     void ApplyHeaderColors(QWidget* header);
     void OptionsChanged();
     void UpdatePrintAction();
@@ -297,4 +350,10 @@ private:
     bool selecting_ = false;
     bool offerAgent_ = false;
     QString currentTree_;
+    // Commands.
+    bool loginEnabled_ = false;
+    bool ttsOn_ = false;
+    QString lastParameterFile_;
+    std::function<void(TCheckUpdateForm&)> prepareUpdateForm_;
+    QPointer<TCheckUpdateForm> firstCheck_;
 };

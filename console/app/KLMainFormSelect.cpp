@@ -340,6 +340,7 @@ void TKLMainForm::ServerChanged()
         iMonitor->setEnabled(!directoryMonitor.isEmpty());
     }
     UpdateNavGroups();
+    UpdateLoginTtsItems();
     CheckServer(true);
     // The tick also carries the monitor's events (its closing among them):
     // it goes on while no server is current.
@@ -355,7 +356,7 @@ void TKLMainForm::UpdateServerMenus()
     const bool ready = monitor_ && (state == 3 || state == 4);
     const bool linux = IsLinuxServer();
     for (const char* name : {"mm_LoadExecute", "mm_UnloadNLM", "mm_LoginStatus", "mm_TTSStatus", "mm_Broadcast",
-                             "mm_SendToEveryone", "mm_NWAdmin", "mm_ConsoleOne", "RemoteConsoleAction"})
+                             "mm_SendToEveryone", "RemoteConsoleAction"})
         if (QAction* action = FindAction(QString::fromLatin1(name)))
             action->setVisible(ready && !linux);
     if (auto* parameters = findChild<QMenu*>(QStringLiteral("mm_Parameters")))

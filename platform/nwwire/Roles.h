@@ -179,6 +179,20 @@ enum class Role : std::uint16_t {
     SetNumericValue = 0x0742,
     SetTextValue = 0x0743,
 
+    // Whole-server control and what the server knows of its network:
+    // logins on or off, the transaction tracking system (ask, on, off), down
+    // with a force flag, the known networks and servers (packed entries),
+    // the protocol stacks and their configuration text, the active LAN
+    // boards (64 a reply)
+    SetLoginStatus = 0x0780,
+    TtsControl = 0x0781,
+    DownServer = 0x0782,
+    KnownNetworks = 0x0783,
+    KnownServers = 0x0784,
+    ProtocolStackList = 0x0785,
+    ProtocolStackConfig = 0x0786,
+    ActiveLanBoards = 0x0787,
+
     // The server console and server files as tests reach them (until the
     // volume module serves files)
     SimConsoleLog = 0x0801,
@@ -189,6 +203,10 @@ enum class Role : std::uint16_t {
     SimDeleteServerFile = 0x0812,
     // Pins one field of a statistics record to a value (tests).
     SimPinStatistic = 0x0820,
+    // A server's LAN boards (how many, the first number), and known-server
+    // replies cut short by a number of bytes (tests)
+    SimSetLanBoards = 0x0B50,
+    SimCutKnownServers = 0x0B51,
 
     // Simulator control (tests)
     SetFault = 0xF001,

@@ -51,8 +51,14 @@ public:
             onPeriodicRefresh();
     }
     bool CanPrint() override { return printable; }
+    bool ExecuteCommand(int commandId) override
+    {
+        calls << QStringLiteral("ExecuteCommand %1").arg(commandId);
+        return handlesCommands;
+    }
 
     std::function<void()> onApplyStyles;
+    bool handlesCommands = false;
     std::function<void()> onPeriodicRefresh;
     bool printable = true;
 

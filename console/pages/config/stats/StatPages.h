@@ -1,0 +1,4 @@
+#pragma once
+// Registers the statistics and known-objects sub-pages of the
+// Configuration page (the program body calls it).
+void RegisterStatisticsSubPages();
