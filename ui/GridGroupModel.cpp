@@ -142,12 +142,94 @@ TSummaryKind TGridGroupModel::Summary(int column) const
 
 void TGridGroupModel::sort(int column, Qt::SortOrder order)
 {
-    if (column == sortColumn_ && order == sortOrder_)
+    if ((column == sortColumn_ && order == sortOrder_) || (column >= 0 && !IsColumnSortable(column)))
         return;
     BeginRelayout();
     sortColumn_ = column;
     sortOrder_ = order;
     EndRelayout();
+}
+
+void TGridGroupModel::SetColumnSortable(int column, bool sortable)
+{
+    unsortable_.removeAll(column);
+    if (sortable)
+        return;
+    unsortable_ << column;
+    if (column == sortColumn_) {
+        BeginRelayout();
+        sortColumn_ = -1;
+        EndRelayout();
+    }
+}
+
+// --- filters
+
+void TGridGroupModel::SetColumnFilter(int column, const QList<QVariant>& values)
+{
+    if (values.isEmpty() && !filters_.count(column))
+        return;
+    BeginRelayout();
+    if (values.isEmpty()) {
+        filters_.erase(column);
+    } else {
+        Filter& filter = filters_[column];
+        filter.values = values;
+        filter.keys.clear();
+        for (const QVariant& value : values)
+            filter.keys.insert(GroupKey(value));
+    }
+    EndRelayout();
+}
+
+QList<QVariant> TGridGroupModel::ColumnFilter(int column) const
+{
+    const auto it = filters_.find(column);
+    return it == filters_.end() ? QList<QVariant>() : it->second.values;
+}
+
+QList<int> TGridGroupModel::FilteredColumns() const
+{
+    QList<int> columns;
+    for (const auto& entry : filters_)
+        columns << entry.first;
+    return columns;
+}
+
+void TGridGroupModel::ClearFilters()
+{
+    if (filters_.empty())
+        return;
+    BeginRelayout();
+    filters_.clear();
+    EndRelayout();
+}
+
+QList<QVariant> TGridGroupModel::ColumnValues(int column) const
+{
+    QList<QVariant> values;
+    if (!source_ || column < 0 || column >= source_->columnCount())
+        return values;
+    QSet<QString> seen;
+    for (int r = 0; r < source_->rowCount(); ++r) {
+        const QVariant value = SourceValue(r, column);
+        if (!seen.contains(GroupKey(value))) {
+            seen.insert(GroupKey(value));
+            values << value;
+        }
+    }
+    std::stable_sort(values.begin(), values.end(),
+                     [](const QVariant& a, const QVariant& b) { return CompareValues(a, b) < 0; });
+    return values;
+}
+
+bool TGridGroupModel::PassesFilters(int sourceRow) const
+{
+    for (const auto& [column, filter] : filters_) {
+        if (column < source_->columnCount() && !filter.keys.contains(GroupKey(SourceValue(sourceRow, column))))
+            return false;
+    }
+    return true;
 }
 
 // --- structure
@@ -169,8 +251,12 @@ void TGridGroupModel::Rebuild()
     const int columns = source_->columnCount();
     topNodes_.assign(size_t(rows), nullptr);
 
-    std::vector<int> order(static_cast<size_t>(rows));
-    std::iota(order.begin(), order.end(), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        if (PassesFilters(r))
+            order.push_back(r);
+    }
     if (sortColumn_ >= 0 && sortColumn_ < columns) {
         std::vector<QVariant> keys(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r)
@@ -456,6 +542,8 @@ void TGridGroupModel::SourceDataChanged(const QModelIndex& topLeft, const QModel
         structural = inRange(sortColumn_);
         for (int column : groupColumns_)
             structural = structural || inRange(column);
+        for (const auto& entry : filters_)
+            structural = structural || inRange(entry.first);
     }
     if (structural) {
         BeginRelayout();

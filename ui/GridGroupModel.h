@@ -4,6 +4,11 @@
 // summaries (sums, counts, averages, minima, maxima) per group and in
 // total.
 //
+// Filters: a column's filter is a list of values; only data rows whose
+// value in that column is one of them are shown (group rows and summaries
+// count the rows shown). A column that is not sortable ignores sort
+// requests.
+//
 // Rows of the proxy:
 // - group rows, one per distinct value of a group column (nested in the
 //   order of GroupColumns); column 0 shows "Caption: value", summary
@@ -26,6 +31,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -71,8 +77,21 @@ public:
 
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
-    // A column of -1 restores the source order.
+    // A column of -1 restores the source order; a column that is not
+    // sortable leaves the order as it is.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void SetColumnSortable(int column, bool sortable);
+    bool IsColumnSortable(int column) const { return !unsortable_.contains(column); }
+
+    // Shows only the rows whose value in the column is one of values; an
+    // empty list removes the column's filter.
+    void SetColumnFilter(int column, const QList<QVariant>& values);
+    QList<QVariant> ColumnFilter(int column) const;
+    QList<int> FilteredColumns() const;
+    void ClearFilters();
+    // The distinct values of the column over every source row, in sort
+    // order (what a filter can choose from).
+    QList<QVariant> ColumnValues(int column) const;
 
     RowKind Kind(const QModelIndex& index) const;
     bool IsGroupRow(const QModelIndex& index) const { return index.isValid() && Kind(index) == RowKind::Group; }
@@ -144,6 +163,7 @@ private:
     QModelIndex SourceIndex(const Node* node, int column) const;
     QVariant SourceValue(int sourceRow, int column) const;
     QVariant SummaryValue(const Node* group, int column) const;
+    bool PassesFilters(int sourceRow) const;
 
     void Rebuild();
     void BuildDetails(Node* node);
@@ -160,6 +180,12 @@ private:
     QList<int> groupColumns_;
     std::map<int, Comparator> comparators_;
     std::map<int, TSummaryKind> summaryKinds_;
+    struct Filter {
+        QList<QVariant> values;
+        QSet<QString> keys;
+    };
+    std::map<int, Filter> filters_;
+    QList<int> unsortable_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::unique_ptr<Node> root_;

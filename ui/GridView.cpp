@@ -8,8 +8,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
+
+#include <algorithm>
 
 // The strip under the rows that shows the total summaries, each under its
 // column.
@@ -80,6 +83,14 @@ TGridView::TGridView(QWidget* parent) : QTreeView(parent), groups_(new TGridGrou
     connect(header(), &QHeaderView::sectionMoved, footer_, repaintFooter);
     connect(header(), &QHeaderView::geometriesChanged, footer_, repaintFooter);
     connect(groups_, &TGridGroupModel::summariesChanged, footer_, repaintFooter);
+    // A click on a column that does not sort puts the indicator back where
+    // the model's order is.
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder) {
+        if (column >= 0 && !groups_->IsColumnSortable(column)) {
+            const QSignalBlocker blocker(header());
+            header()->setSortIndicator(groups_->SortColumn(), groups_->SortOrder());
+        }
+    });
     connect(groups_, &QAbstractItemModel::modelReset, this, &TGridView::UpdateDecoration);
     connect(groups_, &QAbstractItemModel::layoutChanged, this, &TGridView::UpdateDecoration);
 }
@@ -104,8 +115,72 @@ void TGridView::SetGroupColumns(const QList<int>& columns)
 
 void TGridView::SortBy(int column, Qt::SortOrder order)
 {
+    if (column >= 0 && !IsColumnSortable(column))
+        return;
     header()->setSortIndicator(column, order);
     groups_->sort(column, order);
+}
+
+void TGridView::SetColumnSortable(int column, bool sortable)
+{
+    groups_->SetColumnSortable(column, sortable);
+    if (!sortable && header()->sortIndicatorSection() == column) {
+        const QSignalBlocker blocker(header());
+        header()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+}
+
+// --- filtering
+
+void TGridView::SetColumnFilter(int column, const QList<QVariant>& values)
+{
+    groups_->SetColumnFilter(column, values);
+    footer_->update();
+}
+
+void TGridView::SetColumnFilterable(int column, bool filterable)
+{
+    unfilterable_.removeAll(column);
+    if (filterable)
+        return;
+    unfilterable_ << column;
+    SetColumnFilter(column, {});
+}
+
+bool TGridView::ShowColumnFilter(int column)
+{
+    if (column < 0 || column >= groups_->columnCount() || !IsColumnFilterable(column))
+        return false;
+    const QList<QVariant> values = groups_->ColumnValues(column);
+    const QList<QVariant> current = ColumnFilter(column);
+    QStringList captions;
+    QList<bool> ticked;
+    for (const QVariant& value : values) {
+        captions << (value.isNull() || !value.isValid() ? QStringLiteral("(Blanks)") : value.toString());
+        ticked << (current.isEmpty()
+                   || std::any_of(current.begin(), current.end(), [&](const QVariant& v) {
+                          return TGridGroupModel::VariantsEqual(v, value);
+                      }));
+    }
+    TOptionsForm form(this);
+    form.setWindowTitle(QStringLiteral("Filter: %1").arg(ColumnCaption(column)));
+    form.SetItems(captions, ticked);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    const QList<bool> checked = form.Checked();
+    QList<QVariant> chosen;
+    for (int i = 0; i < checked.size() && i < values.size(); ++i) {
+        if (checked[i])
+            chosen << values[i];
+    }
+    // No value ticked would show no row at all: the filter stays as it was.
+    if (chosen.isEmpty())
+        return false;
+    // Every value ticked is no filter.
+    if (chosen.size() == values.size())
+        chosen.clear();
+    SetColumnFilter(column, chosen);
+    return true;
 }
 
 void TGridView::UpdateDecoration()
@@ -270,6 +345,14 @@ QMenu* TGridView::CreateHeaderMenu(int column)
     }
     if (!grouped.isEmpty())
         menu->addAction(QStringLiteral("Remove all grouping"), this, [this] { SetGroupColumns({}); });
+    if (column >= 0 && IsColumnFilterable(column)) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Filter..."), this, [this, column] { ShowColumnFilter(column); });
+        if (!ColumnFilter(column).isEmpty())
+            menu->addAction(QStringLiteral("Remove filter"), this, [this, column] { SetColumnFilter(column, {}); });
+    }
+    if (!groups_->FilteredColumns().isEmpty())
+        menu->addAction(QStringLiteral("Remove all filters"), this, [this] { ClearFilters(); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Column chooser..."), this, [this] { ShowColumnChooser(); });
     return menu;

@@ -5,7 +5,10 @@
 // What it adds to a plain view:
 // - grouping by one or more columns (SetGroupColumns, or the header's
 //   menu "Group by this column");
-// - sorting by a header click (a third click restores the source order);
+// - sorting by a header click (a third click restores the source order),
+//   on the columns that allow it (SetColumnSortable);
+// - filtering by the values of a column (SetColumnFilter, or the header's
+//   menu "Filter..." on the columns that allow it, SetColumnFilterable);
 // - a footer under the rows with the total summaries of the columns that
 //   have one (SetSummary); group rows show the group's summaries;
 // - bar cells (SetBarColumn): a bar for the value against a maximum;
@@ -52,8 +55,28 @@ public:
     // --- grouping and sorting
     void SetGroupColumns(const QList<int>& columns);
     QList<int> GroupColumns() const { return groups_->GroupColumns(); }
-    // A column of -1 restores the source order.
+    // A column of -1 restores the source order; a column that is not
+    // sortable leaves the order as it is.
     void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    // Every column sorts until told otherwise.
+    void SetColumnSortable(int column, bool sortable);
+    bool IsColumnSortable(int column) const { return groups_->IsColumnSortable(column); }
+
+    // --- filtering
+    // Shows only rows whose value in the column is one of values; an empty
+    // list removes the column's filter.
+    void SetColumnFilter(int column, const QList<QVariant>& values);
+    QList<QVariant> ColumnFilter(int column) const { return groups_->ColumnFilter(column); }
+    void ClearFilters() { groups_->ClearFilters(); }
+    // Whether the header's menu offers a filter for the column (every
+    // column does until told otherwise); a column made unfilterable loses
+    // its filter.
+    void SetColumnFilterable(int column, bool filterable);
+    bool IsColumnFilterable(int column) const { return !unfilterable_.contains(column); }
+    // The column's values to tick, modal; true when the user confirmed a
+    // choice. Ticking every value removes the filter; ticking none changes
+    // nothing.
+    bool ShowColumnFilter(int column);
 
     // --- summaries and bars
     void SetSummary(int column, TSummaryKind kind);
@@ -131,4 +154,5 @@ private:
     QString searchText_;
     bool searching_ = false;
     QList<int> unchoosable_;
+    QList<int> unfilterable_;
 };

@@ -158,9 +158,13 @@ void TGridLogViewerForm::BuildColumns()
         groupByMenu_->addAction(action);
         groupingActions_ << action;
     };
+    grid_->ClearFilters();
     for (int i = 0; i < grid_analyzer_->ColumnCount(); ++i) {
         TCustomLogColumn* column = grid_analyzer_->Column(i);
         grid_->SetColumnVisible(i, column->Visible);
+        // A column's header sorts and filters as its definition allows.
+        grid_->SetColumnSortable(i, !column->Visible || column->Sorting);
+        grid_->SetColumnFilterable(i, !column->Visible || column->Filtering);
         if (!column->Visible) {
             // Hidden for good: the chooser does not offer it either.
             grid_->SetColumnChoosable(i, false);

@@ -3,6 +3,8 @@
 #include "console/pages/logs/analyzer/LogAnalyzerError.h"
 #include "platform/CodePages.h"
 
+#include <iterator>
+
 namespace {
 
 QString Decode(std::string_view bytes)
@@ -109,8 +111,19 @@ bool TDateTimeLogColumn::ParseMatch(std::string_view text, std::string_view reco
 {
     if (!TSubValueColumn::ParseMatch(text, record))
         return false;
-    const QString value = Decode(ValueBytes());
-    if (!ParseLogDateTime(value, FormatSettings, DateTimeValue))
-        throw ELogAnalyzer(QStringLiteral("'%1' is not a valid date and time").arg(value));
+    const std::string_view bytes = ValueBytes();
+    // A short ASCII value (every log's dates) is widened on the stack: the
+    // code pages leave ASCII as it is, and a record then costs no string.
+    char16_t wide[64];
+    bool ascii = bytes.size() <= std::size(wide);
+    for (size_t i = 0; ascii && i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        ascii = b < 0x80;
+        wide[i] = b;
+    }
+    const bool parsed = ascii ? ParseLogDateTime(QStringView(wide, qsizetype(bytes.size())), FormatSettings, DateTimeValue)
+                              : ParseLogDateTime(Decode(bytes), FormatSettings, DateTimeValue);
+    if (!parsed)
+        throw ELogAnalyzer(QStringLiteral("'%1' is not a valid date and time").arg(Decode(bytes)));
     return true;
 }

@@ -4,6 +4,11 @@
 
 namespace {
 
+char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 class Scanner {
 public:
     explicit Scanner(QStringView text) : text_(text) {}
@@ -40,9 +45,18 @@ public:
     {
         if (word.isEmpty() || text_.size() - pos_ < word.size())
             return false;
-        if (text_[pos_].toCaseFolded() != word[0].toCaseFolded())
-            return false;
-        if (text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        const QStringView here = text_.mid(pos_, word.size());
+        // Texts of ASCII letters (the usual AM and PM) compare without the
+        // case folding tables, which cost more than the rest of the parse.
+        bool ascii = true;
+        for (qsizetype i = 0; ascii && i < word.size(); ++i) {
+            const char16_t a = here[i].unicode(), b = word[i].unicode();
+            if (a >= 0x80 || b >= 0x80)
+                ascii = false;
+            else if (AsciiLower(a) != AsciiLower(b))
+                return false;
+        }
+        if (!ascii && here.compare(word, Qt::CaseInsensitive) != 0)
             return false;
         pos_ += word.size();
         return true;
@@ -59,9 +73,13 @@ private:
 // for "P" followed by "M".
 int TakeAmPm(Scanner& s, const TLogFormatSettings& settings)
 {
-    const QString am[] = {settings.TimeAMString, QStringLiteral("AM"), QStringLiteral("A")};
-    const QString pm[] = {settings.TimePMString, QStringLiteral("PM"), QStringLiteral("P")};
-    for (int i = 0; i < 3; ++i) {
+    static const QString am[] = {QStringLiteral("AM"), QStringLiteral("A")};
+    static const QString pm[] = {QStringLiteral("PM"), QStringLiteral("P")};
+    if (s.TakeText(settings.TimeAMString))
+        return 1;
+    if (s.TakeText(settings.TimePMString))
+        return 2;
+    for (int i = 0; i < 2; ++i) {
         if (s.TakeText(am[i]))
             return 1;
         if (s.TakeText(pm[i]))

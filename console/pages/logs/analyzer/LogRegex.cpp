@@ -60,6 +60,7 @@ void TLogRegex::SetExpression(const QString& text)
     }
     match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
     context_ = pcre2_match_context_create(nullptr);
+    offsetLimit_ = PCRE2_UNSET;
     pcre2_set_match_limit(context_, MatchLimit);
     pcre2_set_depth_limit(context_, DepthLimit);
     // Where the JIT is there, searches run compiled; its stack bounds the
@@ -89,12 +90,12 @@ bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, s
     if (start > length)
         return false;
     // Match starts lie before the first NUL at or after the start.
-    if (nulAt < length) {
-        if (nulAt <= start)
-            return false;
-        pcre2_set_offset_limit(context_, nulAt - 1);
-    } else {
-        pcre2_set_offset_limit(context_, PCRE2_UNSET);
+    if (nulAt < length && nulAt <= start)
+        return false;
+    const size_t limit = nulAt < length ? nulAt - 1 : PCRE2_UNSET;
+    if (limit != offsetLimit_) {
+        pcre2_set_offset_limit(context_, limit);
+        offsetLimit_ = limit;
     }
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject);
     const int rc = jit_ ? pcre2_jit_match(code_, bytes, length, start, 0, match_, context_)

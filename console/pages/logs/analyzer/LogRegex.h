@@ -57,4 +57,5 @@ private:
     pcre2_real_match_context_8* context_ = nullptr;
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
     bool jit_ = false;
+    size_t offsetLimit_ = size_t(-1); // as set in the context (none)
 };

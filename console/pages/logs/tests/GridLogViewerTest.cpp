@@ -152,6 +152,39 @@ TEST(GridLogViewer, GroupingCommandsAndTheirChecks)
     EXPECT_TRUE(none->isChecked());
 }
 
+TEST(GridLogViewer, ColumnsSortAndFilterAsTheirDefinitionsAllow)
+{
+    auto analyzer = ModuleAnalyzer();
+    auto* grid = static_cast<TGridLogAnalyzer*>(analyzer.get());
+    grid->Column(0)->Filtering = true;  // Module
+    grid->Column(1)->Sorting = false;   // Number
+    grid->Column(2)->Sorting = false;   // Secret, hidden: no header to click
+    TGridLogViewerForm viewer;
+    viewer.SetAnalyzer(std::move(analyzer));
+    Analyze(viewer, "SERVER 3 #a up\nDS 1 #b down\nSERVER 2 #c left\n");
+    TGridView* view = viewer.Grid();
+    EXPECT_TRUE(view->IsColumnFilterable(0));
+    EXPECT_FALSE(view->IsColumnFilterable(1));
+    EXPECT_FALSE(view->IsColumnSortable(1));
+    EXPECT_TRUE(view->IsColumnSortable(3));
+
+    view->SortBy(1);
+    EXPECT_EQ(view->GroupModel()->SortColumn(), -1) << "Number does not sort";
+    view->SortBy(3);
+    EXPECT_EQ(view->GroupModel()->index(0, 3).data().toString(), QStringLiteral("down"));
+    EXPECT_EQ(ColumnTexts(viewer, 3), QStringList({QStringLiteral("up"), QStringLiteral("down"), QStringLiteral("left")}))
+        << "the rows themselves keep the log's order";
+    view->SetColumnFilter(0, {QStringLiteral("SERVER")});
+    EXPECT_EQ(view->GroupModel()->rowCount(), 2);
+
+    // Another analyser's columns start unfiltered, with their own options.
+    viewer.SetAnalyzer(ModuleAnalyzer());
+    Analyze(viewer, "SERVER 3 #a up\nDS 1 #b down\n");
+    EXPECT_FALSE(viewer.Grid()->IsColumnFilterable(0));
+    EXPECT_TRUE(viewer.Grid()->IsColumnSortable(1));
+    EXPECT_EQ(viewer.Grid()->GroupModel()->rowCount(), 2);
+}
+
 TEST(GridLogViewer, HiddenColumnStaysOutOfTheChooser)
 {
     TGridLogViewerForm viewer;

@@ -19,6 +19,9 @@ TEST(LogDateTime, ParsesByTheSettings)
     TLogFormatSettings custom = mdy;
     custom.TimeAMString = QStringLiteral("vorm.");
     custom.TimePMString = QStringLiteral("nachm.");
+    TLogFormatSettings greek = mdy;
+    greek.TimeAMString = QStringLiteral("π.μ.");
+    greek.TimePMString = QStringLiteral("μ.μ.");
 
     struct Case {
         const char* text;
@@ -39,6 +42,10 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"2024/04/15 07:08", &ymd, true, QDate(2024, 4, 15), QTime(7, 8)},
         {"13:14:15", &mdy, true, QDate(1899, 12, 30), QTime(13, 14, 15)},
         {"1-2-2003 3:04 nachm.", &custom, true, QDate(2003, 1, 2), QTime(15, 4)},
+        {"1-2-2003 3:04 NACHM.", &custom, true, QDate(2003, 1, 2), QTime(15, 4)},
+        {"1-2-2003 3:04 nachn.", &custom, false, {}, {}},
+        {"1-2-2003 3:04 Μ.Μ.", &greek, true, QDate(2003, 1, 2), QTime(15, 4)},
+        {"1-2-2003 3:04 Π.Μ.", &greek, true, QDate(2003, 1, 2), QTime(3, 4)},
         {"13-1-2003", &mdy, false, {}, {}},
         {"1-2-2003 13:00 pm", &mdy, false, {}, {}},
         {"1-2-2003 junk", &mdy, false, {}, {}},
@@ -48,7 +55,7 @@ TEST(LogDateTime, ParsesByTheSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TLogDateTime result;
-        ASSERT_EQ(ParseLogDateTime(QString::fromLatin1(c.text), *c.settings, result, year), c.ok);
+        ASSERT_EQ(ParseLogDateTime(QString::fromUtf8(c.text), *c.settings, result, year), c.ok);
         if (c.ok) {
             EXPECT_EQ(result.Date, c.date);
             EXPECT_EQ(result.Time, c.time);

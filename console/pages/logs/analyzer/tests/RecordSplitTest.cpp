@@ -149,8 +149,9 @@ TEST(RecordSplit, BadSeparatorFailsTheAnalysisWithTheLibraryText)
             ADD_FAILURE() << "no exception";
         } catch (const ELogAnalyzer& e) {
             EXPECT_FALSE(e.message().isEmpty());
-            if (!separator.isEmpty())
+            if (!separator.isEmpty()) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("missing closing parenthesis"))) << e.what();
+            }
         }
         EXPECT_EQ(analyzer.Progress(), 100);
         EXPECT_EQ(analyzer.GetState(), TCommonLogAnalyzer::Idle);
