@@ -59,7 +59,7 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 
 QList<RoleRange> VolumeModule::roles() const
 {
-    return {{0x0501, 0x057F}, {0x0B60, 0x0B62}};
+    return {{0x0501, 0x057F}, {0x0B60, 0x0B62, true}};
 }
 
 std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)

@@ -140,6 +140,7 @@ TEST(AgentFileBlocks, SearchBlockOver513BytesIsRefusedBeforeOpening)
 {
     TSearchCtrl ctrl;
     InitSearchCtrl(ctrl);
+    makeFolder("FS1", "DATA", "T48FIND");
     ctrl.Path = QStringLiteral("DATA:T48FIND");
     // 48 + 14 + 2 + 2 + text + 2 + 2: a text of 443 bytes makes 513.
     struct Case {
