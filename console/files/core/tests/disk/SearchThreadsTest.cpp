@@ -91,11 +91,7 @@ QString SearchFolder::ownerName;
 
 } // namespace
 
-// Off until the worker's agent check is mended: run alone, the search
-// thread finds KLAGENT not loaded from its worker (the main thread found it)
-// and every case goes by the client library; after another agent listing
-// in the same process it passes.
-TEST_F(SearchFolder, DISABLED_OneMatcherTableGivesTheSameHitsByAgentAndByClient)
+TEST_F(SearchFolder, OneMatcherTableGivesTheSameHitsByAgentAndByClient)
 {
     using Names = std::set<QString>;
     const Names all{"A100.DAT", "B150.DAT", "C200.DAT", "H.TXT", "R.TXT"};
