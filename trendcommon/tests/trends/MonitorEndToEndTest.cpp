@@ -97,13 +97,7 @@ TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
 
     // Five-minute blocks of today up to now, each a value of its own.
     auto trends = OpenRemoteTrendDB(client);
-    std::map<int, qint32> seeded; // minute -> value
-    for (int block = 0; block * 5 + 4 <= minuteNow; ++block) {
-        const qint32 value = 10 + (block * 7) % 80;
-        trends->AddSample(Set, Counter, block * 5, 5, value);
-        for (int m = block * 5; m < block * 5 + 5; ++m)
-            seeded[m] = value;
-    }
+    const std::map<int, qint32> seeded = ownklmon::SeedToday(*trends, Set, Counter, minuteNow); // minute -> value
     const QString basePath = trends->GetBasePath();
     ASSERT_FALSE(basePath.isEmpty());
     EXPECT_TRUE(basePath.startsWith(QDir(qEnvironmentVariable("KALMORA_HOME")).canonicalPath())

@@ -8,6 +8,7 @@
 #include "foundation/ServerPort.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "trendcommon/RemoteTrendDB.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <map>
 #include <memory>
 
 namespace ownklmon {
@@ -64,6 +66,21 @@ inline void Stop()
         QThread::msleep(100);
     if (platform::process::isRunning(pid))
         ::kill(pid_t(pid), SIGKILL);
+}
+
+// Seeds today's five-minute blocks up to minuteNow, each with a value of
+// its own; gives the value every seeded minute got.
+inline std::map<int, qint32> SeedToday(TRemoteTrendDB& trends, const QString& set, const QString& counter,
+                                       int minuteNow)
+{
+    std::map<int, qint32> seeded;
+    for (int block = 0; block * 5 + 4 <= minuteNow; ++block) {
+        const qint32 value = 10 + (block * 7) % 80;
+        trends.AddSample(set, counter, block * 5, 5, value);
+        for (int m = block * 5; m < block * 5 + 5; ++m)
+            seeded[m] = value;
+    }
+    return seeded;
 }
 
 } // namespace ownklmon

@@ -350,8 +350,13 @@ TEST_F(PgrQueryTest, FetchesSendMoreThan500ItemsCompressedAndFewerRaw)
         ASSERT_EQ(items.size(), size_t(points));
         for (int m = 0; m < points; ++m)
             ASSERT_EQ(items[size_t(m)], m * 3) << m;
+        // The worker may still be closing the run after its last point
+        // went out: "running" (-2) until then, then finished and empty.
         TPacket after;
-        EXPECT_EQ(Fetch(handle, 1, 4000, &after), -1) << "finished and empty";
+        qint32 afterCode = -2;
+        for (int n = 0; n < 500 && (afterCode = Fetch(handle, 1, 4000, &after)) == -2; ++n)
+            QThread::msleep(5);
+        EXPECT_EQ(afterCode, -1) << "finished and empty";
         TPacket tooSmall;
         EXPECT_EQ(Fetch(handle, 1, 7, &tooSmall), -1);
         client->ReleaseObject(handle);

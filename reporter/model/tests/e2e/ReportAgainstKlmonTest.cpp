@@ -69,13 +69,7 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
 
     auto trends = OpenRemoteTrendDB(client);
-    std::map<int, qint32> seeded; // minute -> value
-    for (int block = 0; block * 5 + 4 <= minuteNow; ++block) {
-        const qint32 value = 10 + (block * 7) % 80;
-        trends->AddSample(Set, Counter, block * 5, 5, value);
-        for (int m = block * 5; m < block * 5 + 5; ++m)
-            seeded[m] = value;
-    }
+    const std::map<int, qint32> seeded = ownklmon::SeedToday(*trends, Set, Counter, minuteNow); // minute -> value
     reporter::SetTrendsBasePath(trends->GetBasePath());
     ASSERT_FALSE(reporter::TrendsBasePath().isEmpty());
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";

@@ -103,8 +103,7 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
 
     auto trends = OpenRemoteTrendDB(client);
-    for (int block = 0; block * 5 + 4 <= minuteNow; ++block)
-        trends->AddSample(Set, Counter, block * 5, 5, 10 + (block * 7) % 80);
+    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
     reporter::SetTrendsBasePath(trends->GetBasePath());
     SetTrendQueryBasePath(trends->GetBasePath());
 
