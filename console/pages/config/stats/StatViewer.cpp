@@ -8,6 +8,7 @@
 #include "console/performance/counters/NWTableStats.h"
 #include "netware/RProcRequester.h"
 #include "platform/nwclient/NWClient.h"
+#include "ui/ComponentState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,6 +172,13 @@ TStatViewer::TStatViewer(QWidget* parent) : QWidget(parent)
     hideEmpty_ = new QCheckBox(QStringLiteral("Hide zero and N/A values"), this);
     hideEmpty_->setObjectName(QStringLiteral("cbHideEmpty"));
     hideEmpty_->setChecked(true);
+    // The filter's choice is kept for the next viewer, restored when the
+    // viewer is first shown and saved whenever it is hidden.
+    auto* state = new TxOvcComponentState(this);
+    state->SetSection(QStringLiteral("Options"));
+    state->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    state->SetStoredProperties({QStringLiteral("cbHideEmpty.Checked")});
+    state->SetActive(true);
 
     addChart_ = new QAction(QStringLiteral("Add To Monitor Charts"), this);
     addChart_->setObjectName(QStringLiteral("aAddChart"));

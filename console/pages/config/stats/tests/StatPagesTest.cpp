@@ -105,6 +105,25 @@ TEST_F(StatViewerTest, TheFilterHidesZeroAndUnavailableValuesAndUncheckedShowsTh
     EXPECT_EQ(viewer.GetLines().value(2), QStringLiteral("Missing|-1|"));
 }
 
+TEST(StatViewerState, TheFilterChoiceIsKeptForTheNextViewer)
+{
+    {
+        TStatViewer first;
+        first.show();
+        ASSERT_TRUE(first.HideEmpty()->isChecked());
+        first.HideEmpty()->setChecked(false);
+        first.hide();
+    }
+    TStatViewer second;
+    second.show();
+    EXPECT_FALSE(second.HideEmpty()->isChecked()) << "restored from \"Options\", \"cbHideEmpty.Checked\"";
+    second.HideEmpty()->setChecked(true);
+    second.hide();
+    TStatViewer third;
+    third.show();
+    EXPECT_TRUE(third.HideEmpty()->isChecked());
+}
+
 TEST_F(StatViewerTest, ASecondLoadRepaintsOnlyTheChangedValuesAndKeepsTheScrollPosition)
 {
     viewer.HideEmpty()->setChecked(false);
