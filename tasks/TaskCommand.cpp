@@ -1,8 +1,9 @@
 #include "tasks/TaskCommand.h"
 
+#include "platform/credentials/ServerSshData.h"
+
 #include "foundation/AutoSshClient.h"
 #include "netware/ServerOperations.h"
-#include "tasks/ServerSshAccess.h"
 #include "tasks/TaskStream.h"
 
 TTaskCommand::TTaskCommand()
@@ -46,13 +47,14 @@ void TTaskCommand::RunCommands(ConnRef connection, QStringList lines)
         ReportStatus(QStringLiteral("This task can't be executed on Linux OES machine"));
         return;
     }
-    TServerSshAccess access;
-    if (!ReadServerSshAccess(GetConnServerName(connection), access)) {
+    QString address, user, password, third;
+    int port = 22;
+    if (!credentials::GetServerSshAccess(GetConnServerName(connection), address, user, password, third, port)) {
         ReportStatus(QStringLiteral("No SSH credentials found"));
         return;
     }
     QString error;
-    RunSshCommandList(access.Address, access.Port, access.User, error, lines, access.Password);
+    RunSshCommandList(address, port, user, error, lines, password);
     if (!error.isEmpty())
         ReportStatus(QStringLiteral("Error executing commands (%1)").arg(error));
     else
