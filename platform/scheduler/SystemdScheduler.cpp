@@ -78,6 +78,8 @@ void TSystemdScheduler::RemoveUnit(const QString& fileName)
 
 void TSystemdScheduler::SaveJob(const TSchedulerJob& job)
 {
+    // The units first: a job systemd cannot run is refused before it is kept.
+    const QString serviceText = ServiceUnitText(job, qEnvironmentVariable("KALMORA_HOME"));
     WriteJobFile(job);
     const QString unit = JobUnitName(job.Name);
     const QString service = unit + QStringLiteral(".service");
@@ -95,7 +97,7 @@ void TSystemdScheduler::SaveJob(const TSchedulerJob& job)
     }
     if (wasAtStart && !atStart)
         Systemctl({QStringLiteral("disable"), service});
-    WriteUnit(service, ServiceUnitText(job, qEnvironmentVariable("KALMORA_HOME")));
+    WriteUnit(service, serviceText);
     if (!timerText.isEmpty())
         WriteUnit(timer, timerText);
     Systemctl({QStringLiteral("daemon-reload")});

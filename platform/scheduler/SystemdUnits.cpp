@@ -210,6 +210,19 @@ QString QuoteExecArgument(const QString& argument)
     return quoted + QLatin1Char('"');
 }
 
+QString QuoteExecProgram(const QString& program)
+{
+    for (const QChar c : program)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('\'') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            throw ESchedulerError(
+                QStringLiteral("The program \"%1\" cannot be scheduled: its path holds a quote, a backslash or a control character")
+                    .arg(program));
+    QString quoted = program;
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString QuoteEnvironmentAssignment(const QString& name, const QString& value)
 {
     // Environment= expands specifiers but no variables.
@@ -277,7 +290,7 @@ QString ServiceUnitText(const TSchedulerJob& job, const QString& kalmoraHome)
     if (!kalmoraHome.isEmpty())
         text += QStringLiteral("Environment=") + QuoteEnvironmentAssignment(QStringLiteral("KALMORA_HOME"), kalmoraHome)
                 + QLatin1Char('\n');
-    QStringList command{QuoteExecArgument(job.Application)};
+    QStringList command{QuoteExecProgram(job.Application)};
     for (const QString& argument : JobArguments(job.Parameters))
         command << QuoteExecArgument(argument);
     text += QStringLiteral("ExecStart=") + command.join(QLatin1Char(' ')) + QLatin1Char('\n');

@@ -13,6 +13,10 @@ namespace scheduler {
 // escaped by a backslash, '%' doubled (specifiers) and '$' doubled
 // (variables); a control character is written as \n, \t or \xNN.
 QString QuoteExecArgument(const QString& argument);
+// The program of ExecStart=: quoted, '%' doubled; systemd takes '$' in it
+// as it is and refuses a program path with a quote, a backslash or a
+// control character, which is an ESchedulerError here.
+QString QuoteExecProgram(const QString& program);
 // The value of Environment= for one assignment ("NAME=value" quoted).
 QString QuoteEnvironmentAssignment(const QString& name, const QString& value);
 // A value whose specifiers are doubled (WorkingDirectory=, Description=).
