@@ -235,7 +235,6 @@ void TShortCut::WriteLink(const QString& fileName)
         exec << QuoteDesktopExecArgument(argument);
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=") + EscapeValue(description_) + QLatin1Char('\n');
-    text += QStringLiteral("Comment=") + EscapeValue(description_) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + EscapeValue(iconPath_) + QLatin1Char('\n');
     if (!workingDirectory_.isEmpty())

@@ -256,7 +256,8 @@ TEST(LiveUserManager, RunsAJobStartedThroughItsService)
     ASSERT_TRUE(dir.isValid());
     const QByteArray previousHome = qgetenv("KALMORA_HOME");
     qputenv("KALMORA_HOME", dir.path().toLocal8Bit());
-    auto live = CreateSystemdScheduler(dir.path() + "/Scheduler");
+    // The user manager reads the user's own unit folder, not the tests' private one.
+    auto live = CreateSystemdScheduler(dir.path() + "/Scheduler", QDir::homePath() + "/.config/systemd/user");
     TSchedulerJob job = DailyJob("kalmora-test " + QString::number(QCoreApplication::applicationPid()) + ".job",
                                  QDateTime::currentDateTime(), 3, 0);
     job.Application = testsupport::helperPath("scheduler_argv_recorder");
