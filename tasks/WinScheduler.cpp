@@ -143,7 +143,7 @@ void TWinScheduler::SetAccount(int index, const QString& account)
     auto job = Job(index);
     if (!job || account.compare(CurrentUserAccount(), Qt::CaseInsensitive) != 0)
         return;
-    job->Account = CurrentUserAccount();
+    job->Account = account;
     Save(*job);
 }
 

@@ -4,7 +4,11 @@
 //
 // A user timer runs as its own user, so the run account is the current
 // user's ("host\user"); no run password is asked, kept or passed.
+#include "netware/Connections.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QComboBox;
 class QDialogButtonBox;
@@ -42,6 +46,10 @@ public:
     QLineEdit* NWPasswordEdit() const { return nwPass_; }
     QLineEdit* NWConfirmEdit() const { return nwPassConf_; }
     QPushButton* OkButton() const;
+
+    // The user picker of the browse button on the primary connection: true
+    // with the chosen user's full name and its tree.
+    std::function<bool(ConnRef, QString& user, QString& tree)> UserPicker;
 
 protected:
     void showEvent(QShowEvent* event) override;
