@@ -157,27 +157,54 @@ void TShortCut::SetActive(bool active)
     Changed();
 }
 
-#define KAL_SHORTCUT_SETTER(Name, Type, member)                                                                        \
-    void TShortCut::Set##Name(const Type& value)                                                                       \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        Changed();                                                                                                     \
-    }
-KAL_SHORTCUT_SETTER(Description, QString, description_)
-KAL_SHORTCUT_SETTER(IconPath, QString, iconPath_)
-KAL_SHORTCUT_SETTER(Path, QString, path_)
-KAL_SHORTCUT_SETTER(WorkingDirectory, QString, workingDirectory_)
-KAL_SHORTCUT_SETTER(Arguments, QStringList, arguments_)
-#undef KAL_SHORTCUT_SETTER
+namespace {
+
+// Stores the value; true when it differed (texts compare with case).
+template <typename T>
+bool Store(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+} // namespace
+
+void TShortCut::SetDescription(const QString& value)
+{
+    if (Store(description_, value))
+        Changed();
+}
+
+void TShortCut::SetIconPath(const QString& value)
+{
+    if (Store(iconPath_, value))
+        Changed();
+}
 
 void TShortCut::SetIconIndex(int value)
 {
-    if (value == iconIndex_)
-        return;
-    iconIndex_ = value;
-    Changed();
+    if (Store(iconIndex_, value))
+        Changed();
+}
+
+void TShortCut::SetPath(const QString& value)
+{
+    if (Store(path_, value))
+        Changed();
+}
+
+void TShortCut::SetWorkingDirectory(const QString& value)
+{
+    if (Store(workingDirectory_, value))
+        Changed();
+}
+
+void TShortCut::SetArguments(const QStringList& value)
+{
+    if (Store(arguments_, value))
+        Changed();
 }
 
 void TShortCut::SetPlace(TPlaces value)

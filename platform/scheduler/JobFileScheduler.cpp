@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace scheduler {
 
@@ -62,9 +61,7 @@ void TJobFileScheduler::WriteJobFile(const TSchedulerJob& job)
 {
     CheckName(job.Name);
     platform::paths::ensureFolder(folder_, true);
-    QSaveFile file(JobPath(job.Name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeJobFile(job)) < 0 || !file.commit())
-        throw ESchedulerError(QStringLiteral("Can't write the job file \"%1\": %2").arg(JobPath(job.Name), file.errorString()));
+    WriteSchedulerFile(JobPath(job.Name), EncodeJobFile(job), QStringLiteral("job file"));
 }
 
 void TJobFileScheduler::SaveJob(const TSchedulerJob& job)

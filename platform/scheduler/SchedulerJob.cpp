@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSaveFile>
 
 namespace scheduler {
 
@@ -103,6 +104,13 @@ TSchedulerJob DecodeJobFile(const QByteArray& bytes, const QString& name)
         });
     }
     return job;
+}
+
+void WriteSchedulerFile(const QString& path, const QByteArray& bytes, const QString& what)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        throw ESchedulerError(QStringLiteral("Can't write the %1 \"%2\": %3").arg(what, path, file.errorString()));
 }
 
 QStringList JobArguments(const QString& parameters)

@@ -42,6 +42,10 @@ QByteArray EncodeJobFile(const TSchedulerJob& job);
 // fields keep their defaults, a name is not read (the file's own name is).
 TSchedulerJob DecodeJobFile(const QByteArray& bytes, const QString& name);
 
+// Writes the file through a temporary file renamed into place; throws
+// ESchedulerError naming what (e.g. "job file") on failure.
+void WriteSchedulerFile(const QString& path, const QByteArray& bytes, const QString& what);
+
 // The program's arguments for the parameters: "/S", the server word and
 // the rest trimmed as one argument ("/S  A B" gives "/S", "", "A B");
 // without a leading "/S" the first word and the rest as one argument.

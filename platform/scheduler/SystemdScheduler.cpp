@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace scheduler {
@@ -66,9 +65,7 @@ void TSystemdScheduler::Systemctl(const QStringList& arguments)
 void TSystemdScheduler::WriteUnit(const QString& fileName, const QString& text)
 {
     platform::paths::ensureFolder(unitFolder_);
-    QSaveFile file(unitFolder_ + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw ESchedulerError(QStringLiteral("Can't write the unit \"%1\": %2").arg(file.fileName(), file.errorString()));
+    WriteSchedulerFile(unitFolder_ + QLatin1Char('/') + fileName, text.toUtf8(), QStringLiteral("unit"));
 }
 
 void TSystemdScheduler::RemoveUnit(const QString& fileName)

@@ -182,6 +182,26 @@ QStringList ExplicitLines(const TTaskTrigger& t, const QDateTime& now)
     return lines;
 }
 
+// In double quotes, '\' and '"' escaped, '%' doubled, '$' too where
+// variables are expanded, control characters as C escapes.
+QString Quoted(const QString& text, bool doubleDollars)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            quoted += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('%'))
+            quoted += QStringLiteral("%%");
+        else if (c == QLatin1Char('$') && doubleDollars)
+            quoted += QStringLiteral("$$");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            quoted += EscapeControl(c);
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QString Described(const TSchedulerJob& job)
 {
     QString name = job.Name;
@@ -194,20 +214,7 @@ QString Described(const TSchedulerJob& job)
 
 QString QuoteExecArgument(const QString& argument)
 {
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            quoted += QLatin1Char('\\') + QString(c);
-        else if (c == QLatin1Char('%'))
-            quoted += QStringLiteral("%%");
-        else if (c == QLatin1Char('$'))
-            quoted += QStringLiteral("$$");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            quoted += EscapeControl(c);
-        else
-            quoted += c;
-    }
-    return quoted + QLatin1Char('"');
+    return Quoted(argument, true);
 }
 
 QString QuoteExecProgram(const QString& program)
@@ -226,18 +233,7 @@ QString QuoteExecProgram(const QString& program)
 QString QuoteEnvironmentAssignment(const QString& name, const QString& value)
 {
     // Environment= expands specifiers but no variables.
-    QString quoted = QStringLiteral("\"") + name + QLatin1Char('=');
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            quoted += QLatin1Char('\\') + QString(c);
-        else if (c == QLatin1Char('%'))
-            quoted += QStringLiteral("%%");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            quoted += EscapeControl(c);
-        else
-            quoted += c;
-    }
-    return quoted + QLatin1Char('"');
+    return Quoted(name + QLatin1Char('=') + value, false);
 }
 
 QString EscapeSpecifiers(const QString& value)

@@ -126,9 +126,16 @@ TEST(SystemdUnits, VerifyFindsTheUnitsClean)
     write(base + ".service", ServiceUnitText(job, dir.path() + "/home 100%"));
     write(base + ".timer", TimerUnitText(job, QDateTime::currentDateTime()));
 
+    // A job that starts with the user manager: a service alone.
+    TSchedulerJob atLogon = job;
+    atLogon.Name = "kltsk 2.job";
+    atLogon.Trigger.TriggerType = ttAtLogon;
+    const QString logonBase = units + "/" + JobUnitName(atLogon.Name);
+    write(logonBase + ".service", ServiceUnitText(atLogon, {}));
+
     QProcess verify;
     verify.setProcessChannelMode(QProcess::MergedChannels);
-    verify.start("systemd-analyze", {"verify", "--man=no", base + ".service", base + ".timer"});
+    verify.start("systemd-analyze", {"verify", "--man=no", base + ".service", base + ".timer", logonBase + ".service"});
     ASSERT_TRUE(verify.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(verify.readAll());
     EXPECT_EQ(verify.exitCode(), 0) << output.toStdString();
