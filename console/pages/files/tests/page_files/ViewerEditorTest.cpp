@@ -642,3 +642,34 @@ TEST(FindTextDialogs, HistoriesAreKeptOnlyAfterOk)
     EXPECT_EQ(again.History().first(), QStringLiteral("OLD"));
     EXPECT_EQ(again.ReplaceHistory(), QStringList{"NEW"});
 }
+
+TEST(Viewer, TheDemoModuleAndArchiveOfFs1)
+{
+    ASSERT_NE(filestest::Connection(QStringLiteral("FS1")), 0u);
+    QTemporaryDir dir;
+    auto fetch = [&](const char* name) {
+        QByteArray data;
+        EXPECT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\DATA\\VIEWER\\") + QLatin1String(name), data), 0) << name;
+        const QString local = dir.filePath(QLatin1String(name));
+        QFile file(local);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return local;
+    };
+    TViewFileForm viewer(nullptr);
+    viewer.OpenFile(fetch("DEMOTOOL.NLM"));
+    EXPECT_EQ(viewer.ActiveSheet(), TViewFileForm::NlmSheet);
+    const QStringList lines = viewer.NlmLines();
+    EXPECT_EQ(lines.value(0), QStringLiteral("DEMOTOOL.NLM"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kalmora demo tool module"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Version 2.05C (%1)")
+                                   .arg(QLocale().toString(QDate(2011, 9, 14), QLocale::ShortFormat))))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("(C) Copyright 2011 Tovik"))) << lines.join('|').toStdString();
+
+    viewer.OpenFile(fetch("SAMPLES.ZIP"));
+    EXPECT_EQ(viewer.ActiveSheet(), TViewFileForm::ZipSheet);
+    ASSERT_EQ(viewer.ZipList()->topLevelItemCount(), 3) << viewer.ZipError().toStdString();
+    EXPECT_EQ(viewer.ZipList()->topLevelItem(1)->text(0), QStringLiteral("CONFIG/STARTUP.NCF"));
+    EXPECT_EQ(viewer.ZipList()->topLevelItem(0)->text(3), QStringLiteral("440"));
+}
