@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -672,4 +673,50 @@ TEST(Viewer, TheDemoModuleAndArchiveOfFs1)
     ASSERT_EQ(viewer.ZipList()->topLevelItemCount(), 3) << viewer.ZipError().toStdString();
     EXPECT_EQ(viewer.ZipList()->topLevelItem(1)->text(0), QStringLiteral("CONFIG/STARTUP.NCF"));
     EXPECT_EQ(viewer.ZipList()->topLevelItem(0)->text(3), QStringLiteral("440"));
+}
+
+TEST(Viewer, TheToolbarShowsOnlyDockedAndItsChoiceIsKept)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("some text\n");
+    file.close();
+    THost host;
+    {
+        TViewFileForm viewer(&host);
+        viewer.OpenFile(text);
+        viewer.show();
+        // Floating: no tool bar and no "Show Toolbar".
+        EXPECT_TRUE(viewer.ToolBar()->isHidden());
+        EXPECT_FALSE(viewer.Action("pm_ShowToolbar")->isEnabled());
+        viewer.Action("ADock")->trigger();
+        EXPECT_FALSE(viewer.ToolBar()->isHidden());
+        EXPECT_TRUE(viewer.Action("pm_ShowToolbar")->isEnabled());
+        // The "Hex" button follows the mode both ways.
+        auto* hex = viewer.findChild<QToolButton*>(QStringLiteral("tb_AsHex"));
+        hex->click();
+        EXPECT_TRUE(viewer.FileViewer()->HexMode());
+        EXPECT_TRUE(viewer.Action("AViewAsHex")->isChecked());
+        viewer.Action("AViewAsText")->trigger();
+        EXPECT_FALSE(hex->isChecked());
+        // The menus of the text sheet hide on the other sheets.
+        QStringList menus;
+        for (QAction* a : viewer.MenuBar()->actions())
+            if (a->isVisible())
+                menus << a->text();
+        EXPECT_EQ(menus, (QStringList{"File", "Search", "View"}));
+        viewer.Action("pm_ShowToolbar")->setChecked(false);
+        EXPECT_TRUE(viewer.ToolBar()->isHidden());
+        // A font chosen replaces the viewer's.
+        viewer.AskFont = [](QFont& font) {
+            font.setPointSize(15);
+            return true;
+        };
+        viewer.Action("AFont")->trigger();
+        EXPECT_EQ(viewer.FileViewer()->font().pointSize(), 15);
+    }
+    TViewFileForm again(&host);
+    EXPECT_FALSE(again.Action("pm_ShowToolbar")->isChecked());
 }
