@@ -1,6 +1,7 @@
 #include "console/pages/files/EditFileForm.h"
 
 #include "console/pages/files/DiskManForm.h"
+#include "console/pages/files/DockWindow.h"
 #include "console/pages/files/TextFileWithBom.h"
 #include "console/pages/files/TextPrint.h"
 #include "foundation/Exception.h"
@@ -25,7 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -109,7 +110,8 @@ const QString kOpenFilter = QStringLiteral("Text Files (*.txt);;Batch Files (*.b
 
 } // namespace
 
-TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(parent), owner_(owner)
+TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
+    : QWidget(parent), owner_(owner), printer_(std::make_unique<QPrinter>())
 {
     setObjectName(QStringLiteral("TEditFileForm"));
     setWindowTitle(QStringLiteral("Editor"));
@@ -193,13 +195,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(par
     };
     ShowInfo = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Editor"), text); };
     AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
-    AskReplace = [this](TReplaceOptions& options) {
-        TTextReplaceDlg dialog(this);
-        dialog.SetReplaceOptions(options);
-        const int result = dialog.exec();
-        options = dialog.ReplaceOptions();
-        return result;
-    };
+    AskReplace = [this](TReplaceOptions& options) { return RunTextReplaceDlg(this, options); };
     AskReplaceOne = [this](const QString& text) {
         return QMessageBox::question(this, QStringLiteral("Confirm"), text,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -219,12 +215,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(par
         return ok;
     };
     SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionAllowed);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        selectionOnly = printer.printRange() == QPrinter::Selection;
-        return true;
+        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly);
     };
 
     // The font and the insert mode live in the "Editor" section.
@@ -263,8 +254,7 @@ void TEditFileForm::BuildActions()
             &QAction::triggered, this, &TEditFileForm::SaveAs);
     connect(MakeAction(this, "APrint", QStringLiteral("Print")), &QAction::triggered, this, &TEditFileForm::Print);
     connect(MakeAction(this, "APrintSetup", QStringLiteral("Print setup...")), &QAction::triggered, this, [this] {
-        QPrinter printer;
-        QPrintDialog(&printer, this).exec();
+        QPageSetupDialog(printer_.get(), this).exec();
     });
     QAction* close = MakeAction(this, "AClose", QStringLiteral("Close"), {}, QStringLiteral("Close file"));
     close->setEnabled(false);
@@ -309,14 +299,9 @@ void TEditFileForm::BuildActions()
             &QAction::triggered, this, &TEditFileForm::FindNext);
     connect(MakeAction(this, "AReplace", QStringLiteral("Replace")), &QAction::triggered, this, &TEditFileForm::Replace);
     connect(MakeAction(this, "AGoToLine", QStringLiteral("Go to line..."), Qt::Key_F4), &QAction::triggered, this, [this] {
-        QString value = QStringLiteral("1");
-        const int lines = editor_->document()->blockCount();
-        bool ok = false;
-        if (AskValue(QStringLiteral("Go to Line Number"), QStringLiteral("Enter Line Number (1 to %1 )").arg(lines), value)) {
-            const int line = value.trimmed().toInt(&ok);
-            if (ok)
-                GoToLine(line);
-        }
+        AskNumber(QStringLiteral("Go to Line Number"),
+                  QStringLiteral("Enter Line Number (1 to %1 )").arg(editor_->document()->blockCount()), 1,
+                  [this](int line) { GoToLine(line); });
     });
 
     QAction* indent = MakeAction(this, "AAutoIndent", QStringLiteral("Auto-indentation"));
@@ -342,13 +327,8 @@ void TEditFileForm::BuildActions()
         connect(a, &QAction::triggered, this, [this, type = type] { SetTabType(type); });
     }
     connect(MakeAction(this, "ATabSize", QStringLiteral("Tab Size...")), &QAction::triggered, this, [this] {
-        QString value = QString::number(tabSize_);
-        bool ok = false;
-        if (AskValue(QStringLiteral("Tab Size"), QStringLiteral("Enter Tab Size"), value)) {
-            const int size = value.trimmed().toInt(&ok);
-            if (ok)
-                SetTabSize(size);
-        }
+        AskNumber(QStringLiteral("Tab Size"), QStringLiteral("Enter Tab Size"), tabSize_,
+                  [this](int size) { SetTabSize(size); });
     });
     QAction* wrap = MakeAction(this, "AWordWrap", QStringLiteral("Wordwrap"));
     wrap->setCheckable(true);
@@ -357,13 +337,8 @@ void TEditFileForm::BuildActions()
     toWindow->setCheckable(true);
     connect(toWindow, &QAction::triggered, this, &TEditFileForm::ToggleWrapToWindow);
     connect(MakeAction(this, "AWrapAtColumn", QStringLiteral("Wrap at Column...")), &QAction::triggered, this, [this] {
-        QString value = QString::number(wrapColumn_);
-        bool ok = false;
-        if (AskValue(QStringLiteral("Word Wrap Column"), QStringLiteral("Word Wrap at Column:"), value)) {
-            const int column = value.trimmed().toInt(&ok);
-            if (ok)
-                WrapAtColumn(column);
-        }
+        AskNumber(QStringLiteral("Word Wrap Column"), QStringLiteral("Word Wrap at Column:"), wrapColumn_,
+                  [this](int column) { WrapAtColumn(column); });
     });
     connect(MakeAction(this, "ADock", QStringLiteral("Dock")), &QAction::triggered, this, &TEditFileForm::Dock);
     connect(MakeAction(this, "AUnDock", QStringLiteral("Undock")), &QAction::triggered, this, &TEditFileForm::UnDock);
@@ -542,6 +517,18 @@ bool TEditFileForm::SaveAs()
     UpdateStatus();
     UpdateDockState();
     return true;
+}
+
+void TEditFileForm::AskNumber(const QString& title, const QString& prompt, int current,
+                              const std::function<void(int)>& apply)
+{
+    QString value = QString::number(current);
+    bool ok = false;
+    if (!AskValue(title, prompt, value))
+        return;
+    const int number = value.trimmed().toInt(&ok);
+    if (ok) // anything but a whole number is ignored
+        apply(number);
 }
 
 // --- searching ---------------------------------------------------------------
@@ -881,41 +868,24 @@ void TEditFileForm::Print()
 {
     if (editor_->document()->isEmpty())
         return;
-    QPrinter printer;
     bool selectionOnly = false;
     const bool selection = editor_->textCursor().hasSelection();
-    if (!SetUpPrinter(printer, selection, selectionOnly))
+    if (!SetUpPrinter(*printer_, selection, selectionOnly))
         return;
-    PrintTextLines(printer, PrintLines(selectionOnly && selection), editor_->font(), PrintLineChars);
+    PrintTextLines(*printer_, PrintLines(selectionOnly && selection), editor_->font(), PrintLineChars);
 }
 
 // --- docking and status ------------------------------------------------------
 
 void TEditFileForm::Dock()
 {
-    if (Docked() || !owner_ || !owner_->GetDockSite()) {
-        UpdateDockState();
-        return;
-    }
-    QWidget* site = owner_->GetDockSite();
-    setParent(site, Qt::Widget);
-    if (site->layout())
-        site->layout()->addWidget(this);
-    show();
-    owner_->ShowViewerPane();
+    DockWindow(this, owner_);
     UpdateDockState();
 }
 
 void TEditFileForm::UnDock()
 {
-    if (!Docked()) {
-        UpdateDockState();
-        return;
-    }
-    const QRect rect(mapToGlobal(QPoint(0, 0)), size());
-    setParent(nullptr, Qt::Window);
-    setGeometry(rect);
-    show();
+    FloatWindow(this);
     UpdateDockState();
 }
 

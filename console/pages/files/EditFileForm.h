@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class IDiskManForm;
 class QAction;
@@ -124,8 +125,12 @@ private:
     void CollapseSelection(bool backward);
     bool InsertTab();
     void InsertIndentedBreak();
+    // An input box for a whole number; apply runs only for one.
+    void AskNumber(const QString& title, const QString& prompt, int current, const std::function<void(int)>& apply);
 
     IDiskManForm* owner_;
+    // Kept between prints, so that "Print setup..." choices hold.
+    std::unique_ptr<QPrinter> printer_;
     QPlainTextEdit* editor_;
     QMenuBar* menuBar_;
     QWidget* topPanel_;

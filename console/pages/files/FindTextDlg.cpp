@@ -177,3 +177,12 @@ QStringList TTextReplaceDlg::ReplaceHistory() const
         texts << EdReplaceText->itemText(i);
     return texts;
 }
+
+int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options)
+{
+    TTextReplaceDlg dialog(parent);
+    dialog.SetReplaceOptions(options);
+    const int result = dialog.exec();
+    options = dialog.ReplaceOptions();
+    return result;
+}

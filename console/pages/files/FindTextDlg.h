@@ -67,3 +67,7 @@ private:
     QCheckBox* CB_PromptOnReplace;
     QPushButton* ReplaceAllBtn;
 };
+
+// Shows the replace dialog with options; they then hold what was entered.
+// The dialog's result: 0 cancelled, 1 OK, ReplaceAllResult.
+int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options);

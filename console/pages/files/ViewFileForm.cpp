@@ -2,6 +2,7 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/DiskManForm.h"
+#include "console/pages/files/DockWindow.h"
 #include "console/pages/files/FileViewForm.h"
 #include "console/pages/files/FindTextDlg.h"
 #include "console/pages/files/NlmHeader.h"
@@ -379,26 +380,14 @@ void TViewFileForm::SetFileActions(bool on)
 
 void TViewFileForm::Dock()
 {
-    if (Docked() || !owner_ || !owner_->GetDockSite())
-        return;
-    QWidget* site = owner_->GetDockSite();
-    setParent(site, Qt::Widget);
-    if (site->layout())
-        site->layout()->addWidget(this);
-    show();
-    owner_->ShowViewerPane();
-    UpdateDockState();
+    if (DockWindow(this, owner_))
+        UpdateDockState();
 }
 
 void TViewFileForm::UnDock()
 {
-    if (!Docked())
-        return;
-    const QRect rect(mapToGlobal(QPoint(0, 0)), size());
-    setParent(nullptr, Qt::Window);
-    setGeometry(rect);
-    show();
-    UpdateDockState();
+    if (FloatWindow(this))
+        UpdateDockState();
 }
 
 void TViewFileForm::UpdateDockState()
