@@ -1,7 +1,7 @@
 #include "console/pages/files/EditFileForm.h"
 
 #include "console/pages/files/DiskManForm.h"
-#include "console/pages/files/DockWindow.h"
+#include "console/pages/files/FileWindows.h"
 #include "console/pages/files/TextFileWithBom.h"
 #include "console/pages/files/TextPrint.h"
 #include "foundation/Exception.h"
@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -207,13 +206,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
             value = text;
         return ok;
     };
-    AskFont = [this](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    AskFont = [this](QFont& font) { return RunFixedFontDialog(this, font); };
     SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
         return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly);
     };

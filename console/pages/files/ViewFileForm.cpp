@@ -2,7 +2,7 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/DiskManForm.h"
-#include "console/pages/files/DockWindow.h"
+#include "console/pages/files/FileWindows.h"
 #include "console/pages/files/FileViewForm.h"
 #include "console/pages/files/FindTextDlg.h"
 #include "console/pages/files/NlmHeader.h"
@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -155,13 +154,7 @@ TViewFileForm::TViewFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(par
     for (QAction* a : actions())
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     BuildBars();
-    AskFont = [this](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    AskFont = [this](QFont& font) { return RunFixedFontDialog(this, font); };
     AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
     ShowInfo = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Viewer"), text); };
     ShowError = [this](const QString& text) {

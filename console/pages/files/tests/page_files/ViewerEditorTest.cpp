@@ -292,6 +292,16 @@ TEST(TextEditor, AFailedSaveKeepsTheFileAndItsBackup)
 
 namespace {
 
+// A workstation file of that content in dir.
+QString WriteLocal(const QTemporaryDir& dir, const char* name, const QByteArray& content)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    file.write(content);
+    return path;
+}
+
 // An editor holding text with the caret at position, answering every
 // question from the test.
 struct EditorFixture {
@@ -550,11 +560,7 @@ TEST(TextEditor, PrintsTheSelectionAndCutsLongLines)
 TEST(TextEditor, DocksIntoTheHostAndFloatsAgain)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("text\r\n");
-    file.close();
+    const QString path = WriteLocal(dir, "notes.txt", "text\r\n");
     THost host;
     TEditFileForm editor(&host);
     editor.OpenFile(path);
@@ -678,11 +684,7 @@ TEST(Viewer, TheDemoModuleAndArchiveOfFs1)
 TEST(Viewer, TheToolbarShowsOnlyDockedAndItsChoiceIsKept)
 {
     QTemporaryDir dir;
-    const QString text = dir.filePath(QStringLiteral("notes.txt"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("some text\n");
-    file.close();
+    const QString text = WriteLocal(dir, "notes.txt", "some text\n");
     THost host;
     {
         TViewFileForm viewer(&host);

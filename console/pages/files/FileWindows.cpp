@@ -1,7 +1,8 @@
-#include "console/pages/files/DockWindow.h"
+#include "console/pages/files/FileWindows.h"
 
 #include "console/pages/files/DiskManForm.h"
 
+#include <QFontDialog>
 #include <QLayout>
 #include <QWidget>
 
@@ -27,4 +28,13 @@ bool FloatWindow(QWidget* window)
     window->setGeometry(rect);
     window->show();
     return true;
+}
+
+bool RunFixedFontDialog(QWidget* parent, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
+    if (ok)
+        font = chosen;
+    return ok;
 }
