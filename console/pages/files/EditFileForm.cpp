@@ -629,7 +629,7 @@ void TEditFileForm::Replace()
     options.backward = searchOptions_ & Backward;
     options.caseSensitive = searchOptions_ & MatchCase;
     const int result = AskReplace(options);
-    if ((result != QDialog::Accepted && result != TTextReplaceDlg::ReplaceAllResult) || options.text.isEmpty()) {
+    if (!ReplaceConfirmed(result, options)) {
         UpdateActions();
         return;
     }

@@ -438,7 +438,7 @@ void TFileEditForm::Replace()
     options.text = findText_;
     options.backward = searchBackward_;
     const int result = AskReplace(options);
-    if ((result != QDialog::Accepted && result != TTextReplaceDlg::ReplaceAllResult) || options.text.isEmpty()) {
+    if (!ReplaceConfirmed(result, options)) {
         UpdateActions();
         return;
     }

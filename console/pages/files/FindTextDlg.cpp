@@ -186,3 +186,8 @@ int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options)
     options = dialog.ReplaceOptions();
     return result;
 }
+
+bool ReplaceConfirmed(int result, const TReplaceOptions& options)
+{
+    return (result == QDialog::Accepted || result == TTextReplaceDlg::ReplaceAllResult) && !options.text.isEmpty();
+}

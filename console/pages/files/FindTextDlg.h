@@ -71,3 +71,5 @@ private:
 // Shows the replace dialog with options; they then hold what was entered.
 // The dialog's result: 0 cancelled, 1 OK, ReplaceAllResult.
 int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options);
+// The replace dialog's run goes on: OK or "Replace All" with a text.
+bool ReplaceConfirmed(int result, const TReplaceOptions& options);
