@@ -7,6 +7,8 @@
 #include "tasks/TaskCommand.h"
 #include "tasks/TaskDataSource.h"
 #include "tasks/TaskRegistry.h"
+#include "tasks/TaskSchedules.h"
+#include "tasks/WinScheduler.h"
 #include "testsupport/TestSupport.h"
 
 #include <QDir>
@@ -224,6 +226,45 @@ TEST_F(TaskRows, RenameDeleteAndDeleteSchedule)
     ASSERT_EQ(bare.Count(), 1);
     EXPECT_FALSE(bare.Row(0).Scheduled);
     bare.DeleteSchedule("Weekly");
+}
+
+TEST_F(TaskRows, OnTheFolderSchedulerARenamedTaskKeepsItsJobAndServerWord)
+{
+    Save("Nightly", {"FS1"});
+    Save("No server");
+    TWinScheduler scheduler(std::shared_ptr<scheduler::IJobScheduler>(
+        scheduler::CreateFolderScheduler(dir.filePath("Scheduler"))));
+    const QString executor = TaskExecutorPath();
+    ASSERT_GE(scheduler.NewTaskJob(executor, "FS1", "Nightly"), 0);
+    ASSERT_GE(scheduler.NewTaskJob(executor, "", "No server"), 0);
+    ASSERT_GE(scheduler.NewTaskJob("/usr/bin/other", "FS1", "Other program"), 0);
+    TWinTaskSchedules schedules(scheduler);
+    TTaskDataSource source(store, TTaskDataSource::TaskMode, &schedules);
+    source.SetWatching(false);
+    source.Reload();
+    EXPECT_TRUE(source.Row(source.FindByName("Nightly")).Scheduled);
+    EXPECT_TRUE(source.Row(source.FindByName("No server")).Scheduled) << "an empty server word and a blank in the name";
+    EXPECT_FALSE(source.Row(source.FindByName("Nightly")).ScheduleText.isEmpty());
+
+    ASSERT_TRUE(source.RenameTask(source.FindByName("Nightly"), "Every night"));
+    ASSERT_TRUE(source.RenameTask(source.FindByName("No server"), "Still none"));
+    scheduler.Refresh();
+    QStringList parameters;
+    for (int i = 0; i < scheduler.Count(); ++i)
+        parameters << scheduler.GetParameters(i);
+    parameters.sort();
+    EXPECT_EQ(parameters, (QStringList{"/S  Still none", "/S FS1 Every night", "/S FS1 Other program"}));
+
+    // The quick-task lookup compares exactly; another program's job is none.
+    EXPECT_GE(FindQuickTaskJob(scheduler, "Every night"), 0);
+    EXPECT_EQ(FindQuickTaskJob(scheduler, "every night"), -1);
+    EXPECT_EQ(FindQuickTaskJob(scheduler, "Other program"), -1);
+
+    source.DeleteTask(source.FindByName("Every night"));
+    scheduler.Refresh();
+    EXPECT_EQ(scheduler.Count(), 2);
+    EXPECT_EQ(RenamedJobParameters("/S SRV Old", "New"), "/S SRV New");
+    EXPECT_EQ(RenamedJobParameters("/S SRV", "New"), "/S SRV New");
 }
 
 // Waits for the stand-in executor's record of its arguments.
