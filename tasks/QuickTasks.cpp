@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <exception>
 #include <mutex>
 
 QString StoreQuickTask(TTaskObject& task, const TQuickTaskChoices& choices, TTaskBase& tasks, TTaskBase& work,
@@ -36,7 +37,7 @@ QString StoreQuickTask(TTaskObject& task, const TQuickTaskChoices& choices, TTas
 namespace {
 
 QString ReadPrimaryServerName()
-{
+try {
     QStringList known;
     ListKnownServers(0, known);
     if (known.isEmpty())
@@ -46,6 +47,8 @@ QString ReadPrimaryServerName()
     if (nwclient::ScanConnRefs(iterator, ref) != 0 || ref == 0)
         return {};
     return GetConnServerName(ref).left(48);
+} catch (const std::exception&) {
+    return {}; // no NetWare client: no primary server
 }
 
 std::mutex primaryLock;

@@ -7,8 +7,10 @@
 #include "tasks/TaskObject.h"
 #include "tasks/TaskSchedules.h"
 #include "tasks/WinScheduler.h"
+#include "tasks/forms/EditCommandDlg.h"
 #include "tasks/forms/TaskTimeDialog.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 
 #include <exception>
@@ -16,16 +18,29 @@
 
 namespace {
 
-decltype(TTaskListHooks::NewTask)& WizardNew()
+std::unique_ptr<TTaskObject> RunNewTaskWizard(int kind, TQuickTaskChoices& choices, QWidget* parent)
 {
-    static decltype(TTaskListHooks::NewTask) hook;
-    return hook;
+    TdlgEditCommand wizard(TaskStore(), parent);
+    std::unique_ptr<TTaskObject> task = wizard.NewTask(kind);
+    choices.SaveAsQuickTask = wizard.SaveAsQuickTaskBox()->isChecked();
+    choices.Schedule = wizard.ScheduleBox()->isChecked();
+    choices.RunNow = wizard.RunNowBox()->isChecked();
+    return task;
 }
 
-decltype(TTaskListHooks::EditTask)& WizardEdit()
+bool RunEditWizard(TTaskObject& task, TQuickTaskChoices& choices, bool offerSchedule, QPointer<QDialog>& editor,
+                   QWidget* parent)
 {
-    static decltype(TTaskListHooks::EditTask) hook;
-    return hook;
+    TdlgEditCommand wizard(TaskStore(), parent);
+    editor = &wizard;
+    wizard.SaveAsQuickTaskBox()->setVisible(false);
+    wizard.SaveAsQuickTaskBox()->setChecked(false);
+    wizard.ScheduleBox()->setVisible(offerSchedule);
+    const bool ok = wizard.Edit(task);
+    choices.SaveAsQuickTask = false;
+    choices.Schedule = offerSchedule && wizard.ScheduleBox()->isChecked();
+    choices.RunNow = wizard.RunNowBox()->isChecked();
+    return ok;
 }
 
 // The scheduler when one works; null otherwise.
@@ -52,12 +67,6 @@ bool RunScheduleDialog(TWinScheduler& scheduler, int index, bool isNew, const QS
 }
 
 } // namespace
-
-void SetTaskWizard(decltype(TTaskListHooks::NewTask) newTask, decltype(TTaskListHooks::EditTask) editTask)
-{
-    WizardNew() = std::move(newTask);
-    WizardEdit() = std::move(editTask);
-}
 
 bool ScheduleTaskJob(TWinScheduler& scheduler, const QString& taskName, const QString& server, const QString& taskId,
                      QWidget* parent)
@@ -92,8 +101,8 @@ void ScheduleQuickTask(const QString& taskName, QWidget* parent)
 TTaskListHooks MakeTaskListHooks()
 {
     TTaskListHooks hooks;
-    hooks.NewTask = WizardNew();
-    hooks.EditTask = WizardEdit();
+    hooks.NewTask = RunNewTaskWizard;
+    hooks.EditTask = RunEditWizard;
     hooks.PrimaryServer = [] { return GetPrimaryServerName(); };
     hooks.CreateShortcut = [](const QString& taskName, const QStringList& arguments) {
         TShortCut shortcut;
@@ -136,10 +145,8 @@ void ShowQuickTasks(QWidget* parent)
 
 void CreateQuickTask(int kind, const std::function<void(TTaskObject& task)>& onAdded, QWidget* parent)
 {
-    if (!WizardNew())
-        return;
     TQuickTaskChoices choices;
-    std::unique_ptr<TTaskObject> task = WizardNew()(kind, choices, parent);
+    std::unique_ptr<TTaskObject> task = RunNewTaskWizard(kind, choices, parent);
     if (!task)
         return;
     TQuickTaskHooks hooks;

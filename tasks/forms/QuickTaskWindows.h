@@ -8,8 +8,7 @@ class QWidget;
 class TWinScheduler;
 class TTaskObject;
 
-// The hooks of the list on the real wizard, schedule dialog and shortcut
-// writer; the wizard hooks stay empty while newTask and editTask are.
+// The hooks of the list on the wizard and the desktop-entry writer.
 TTaskListHooks MakeTaskListHooks();
 
 // "Quick Tasks", modal.
@@ -24,7 +23,3 @@ void ScheduleQuickTask(const QString& taskName, QWidget* parent);
 // one; true on OK.
 bool ScheduleTaskJob(TWinScheduler& scheduler, const QString& taskName, const QString& server, const QString& taskId,
                      QWidget* parent);
-
-// The wizard, once it is registered (a seam: the wizard's own library
-// installs them).
-void SetTaskWizard(decltype(TTaskListHooks::NewTask) newTask, decltype(TTaskListHooks::EditTask) editTask);
