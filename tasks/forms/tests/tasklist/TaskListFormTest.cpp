@@ -5,6 +5,8 @@
 #include "tasks/TaskCommand.h"
 #include "tasks/TaskDataSource.h"
 #include "tasks/TaskRegistry.h"
+#include "tasks/TaskSchedules.h"
+#include "tasks/WinScheduler.h"
 #include "tasks/forms/TaskListForm.h"
 #include "tasks/forms/TaskPickers.h"
 #include "testsupport/TestSupport.h"
@@ -22,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
@@ -32,21 +33,6 @@ void SavePicture(QWidget& widget, const QString& name)
     QDir().mkpath(folder);
     EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
 }
-
-class Jobs : public ITaskSchedules {
-public:
-    bool FindJob(const QString& taskName, QString& triggerText) override
-    {
-        auto it = jobs.find(taskName.toLower());
-        if (it == jobs.end())
-            return false;
-        triggerText = it->second;
-        return true;
-    }
-    void DeleteJob(const QString& taskName) override { jobs.erase(taskName.toLower()); }
-    void RenameJob(const QString&, const QString&) override {}
-    std::map<QString, QString> jobs;
-};
 
 class QuickTasksWindow : public ::testing::Test {
 protected:
@@ -66,7 +52,9 @@ protected:
     }
     QTemporaryDir dir;
     TTaskBase store{dir.filePath("TASKS")};
-    Jobs jobs;
+    TWinScheduler scheduler{
+        std::shared_ptr<scheduler::IJobScheduler>(scheduler::CreateFolderScheduler(dir.filePath("Scheduler")))};
+    TWinTaskSchedules jobs{scheduler};
 };
 
 TEST_F(QuickTasksWindow, ActionsFollowTheSelectionTheScheduleAndThePrimaryServer)
@@ -85,7 +73,7 @@ TEST_F(QuickTasksWindow, ActionsFollowTheSelectionTheScheduleAndThePrimaryServer
     }
     Save("Backup volumes", {"FS1", "FS2"});
     Save("Check modules");
-    jobs.jobs["backup volumes"] = "At 02:00 every day, starting 17.12.2026";
+    ASSERT_GE(scheduler.NewTaskJob(TaskExecutorPath(), "FS1", "Backup volumes"), 0);
     TTaskListForm form(store, &jobs, hooks);
     form.ShowMessages = false;
     EXPECT_EQ(form.windowTitle(), "Quick Tasks");
