@@ -164,7 +164,7 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
     v.nameSpaces = parseNameSpaces(vo.value(QLatin1String("nameSpaces")), where, major);
     v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
     v.sizeUnknown = vo.value(QLatin1String("sizeUnknown")).toBool(false);
-    for (const char* key : {"files", "trustees", "userLimits", "dirLimits"})
+    for (const char* key : {"files", "entries", "trustees", "userLimits", "dirLimits"})
         if (vo.contains(QLatin1String(key)))
             v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
     return v;

@@ -508,6 +508,7 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
     s.size = std::uint64_t(fi.size());
     s.deleted = packedNow();
     s.deletor = deletor;
+    s.owner = m.creator;
     QDir().mkpath(salvageFolder_);
     for (qsizetype n = metadata().salvage().size() + 1;; ++n) {
         s.store = QStringLiteral("%1.DEL").arg(n, 8, 10, QLatin1Char('0'));
@@ -518,6 +519,13 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
         return codes::DIRECTORY_IO_ERROR;
     metadata().removeTree(path);
     metadata().addSalvage(s);
+    return 0;
+}
+
+std::int32_t Volume::purgeDeleted(const SalvageEntry& entry)
+{
+    QFile::remove(QDir(salvageFolder_).filePath(entry.store));
+    metadata().removeSalvage(entry.id);
     return 0;
 }
 

@@ -110,6 +110,8 @@ public:
     // Moves a file to the salvage folder and remembers it.
     std::int32_t deleteFile(const QString& path, std::uint32_t deletor);
     std::int32_t removeDirectory(const QString& path);
+    // Removes a deleted file for good.
+    std::int32_t purgeDeleted(const SalvageEntry& entry);
     std::int32_t rename(const QString& from, const QString& toParent, const QString& toName);
     // Marks a file as read today (its last-access date).
     void touchAccessed(const QString& path);

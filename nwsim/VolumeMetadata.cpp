@@ -62,6 +62,12 @@ VolumeMetadata::VolumeMetadata(const QString& dbPath)
               "CREATE TABLE IF NOT EXISTS salvage(id INTEGER PRIMARY KEY, path TEXT, dos_name TEXT,"
               " size INTEGER, deleted INTEGER, deletor INTEGER, store TEXT);"
               "COMMIT;");
+        // Files of older simulator states have no owner column.
+        bool hasOwner = false;
+        for (Statement info(db_, "PRAGMA table_info(salvage)"); info.step();)
+            hasOwner = hasOwner || info.text(1) == QLatin1String("owner");
+        if (!hasOwner)
+            exec(db_, "ALTER TABLE salvage ADD COLUMN owner INTEGER DEFAULT 0;");
     } catch (...) {
         sqlite::close(db_);
         throw;
@@ -188,20 +194,70 @@ QList<QString> VolumeMetadata::filesOwnedBy(std::uint32_t objectId)
 
 void VolumeMetadata::addSalvage(const SalvageEntry& e)
 {
-    Statement s(db_, "INSERT INTO salvage(path, dos_name, size, deleted, deletor, store)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement s(db_, "INSERT INTO salvage(path, dos_name, size, deleted, deletor, store, owner)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     s.bind(1, e.path).bind(2, e.dosName).bind(3, std::int64_t(e.size)).bind(4, e.deleted).bind(5, e.deletor);
-    s.bind(6, e.store).step();
+    s.bind(6, e.store).bind(7, e.owner).step();
 }
+
+namespace {
+
+constexpr const char* salvageColumns = "path, dos_name, size, deleted, deletor, store, owner, id";
+
+SalvageEntry salvageRow(const Statement& s)
+{
+    return SalvageEntry{s.text(0), s.text(1), std::uint64_t(s.integer(2)), std::uint32_t(s.integer(3)),
+                        std::uint32_t(s.integer(4)), s.text(5), std::uint32_t(s.integer(6)), s.integer(7)};
+}
+
+} // namespace
 
 QList<SalvageEntry> VolumeMetadata::salvage()
 {
-    Statement s(db_, "SELECT path, dos_name, size, deleted, deletor, store FROM salvage ORDER BY id");
+    Statement s(db_, (std::string("SELECT ") + salvageColumns + " FROM salvage ORDER BY id").c_str());
     QList<SalvageEntry> out;
     while (s.step())
-        out << SalvageEntry{s.text(0), s.text(1), std::uint64_t(s.integer(2)), std::uint32_t(s.integer(3)),
-                            std::uint32_t(s.integer(4)), s.text(5)};
+        out << salvageRow(s);
     return out;
+}
+
+QList<SalvageEntry> VolumeMetadata::salvageIn(const QString& folder)
+{
+    QList<SalvageEntry> out;
+    for (const SalvageEntry& e : salvage())
+        if (parentPath(e.path).compare(folder, Qt::CaseInsensitive) == 0)
+            out << e;
+    return out;
+}
+
+std::optional<SalvageEntry> VolumeMetadata::salvageEntry(std::int64_t id)
+{
+    Statement s(db_, (std::string("SELECT ") + salvageColumns + " FROM salvage WHERE id = ?1").c_str());
+    s.bind(1, id);
+    if (!s.step())
+        return std::nullopt;
+    SalvageEntry e = salvageRow(s);
+    while (s.step()) {
+    }
+    return e;
+}
+
+void VolumeMetadata::removeSalvage(std::int64_t id)
+{
+    Statement s(db_, "DELETE FROM salvage WHERE id = ?1");
+    s.bind(1, id).run();
+}
+
+int VolumeMetadata::setSalvageFacts(const QString& path, std::uint32_t deleted, std::uint32_t owner)
+{
+    int count = 0;
+    for (const SalvageEntry& e : salvage())
+        if (e.path.compare(path, Qt::CaseInsensitive) == 0) {
+            Statement s(db_, "UPDATE salvage SET deleted = ?1, owner = ?2 WHERE id = ?3");
+            s.bind(1, deleted).bind(2, owner).bind(3, e.id).run();
+            ++count;
+        }
+    return count;
 }
 
 } // namespace nwsim

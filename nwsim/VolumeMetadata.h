@@ -43,6 +43,8 @@ struct SalvageEntry {
     std::uint32_t deleted = 0; // packed DOS date and time
     std::uint32_t deletor = 0;
     QString store; // file name in the volume's salvage folder
+    std::uint32_t owner = 0; // the file's creator when it was deleted
+    std::int64_t id = 0; // the row, set by salvage()
 };
 
 class VolumeMetadata {
@@ -76,6 +78,13 @@ public:
 
     void addSalvage(const SalvageEntry& entry);
     QList<SalvageEntry> salvage();
+    // The deleted files whose folder (the path's parent) is folder.
+    QList<SalvageEntry> salvageIn(const QString& folder);
+    std::optional<SalvageEntry> salvageEntry(std::int64_t id);
+    void removeSalvage(std::int64_t id);
+    // Sets the deletion date and owner of the deleted files of a path
+    // (tests); how many there were.
+    int setSalvageFacts(const QString& path, std::uint32_t deleted, std::uint32_t owner);
 
 private:
     sqlite3* db_ = nullptr;

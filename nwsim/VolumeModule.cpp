@@ -59,7 +59,7 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 
 QList<RoleRange> VolumeModule::roles() const
 {
-    return {{0x0501, 0x057F}, {0x0B60, 0x0B62, true}};
+    return {{0x0501, 0x057F}, {0x07A0, 0x07A7}, {0x0B60, 0x0B62, true}, {0x0B88, 0x0B8F, true}};
 }
 
 std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)
@@ -79,13 +79,24 @@ std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire
         out.u32(std::uint32_t(reads));
         return 0;
     }
+    case Role::SimSetDeletedFacts: {
+        QString volume = args.name();
+        QString path = args.name();
+        std::uint32_t deleted = args.u32(), owner = args.u32();
+        for (Volume* v : volumes_->volumesOf(server))
+            if (v->name().compare(volume, Qt::CaseInsensitive) == 0) {
+                out.u32(std::uint32_t(v->metadata().setSalvageFacts(path, deleted, owner)));
+                return 0;
+            }
+        return codes::INVALID_PATH;
+    }
     default: return codes::INVALID_PARAMETER;
     }
 }
 
 std::int32_t VolumeModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
 {
-    if (role >= 0x0B60)
+    if (role >= 0x0B00)
         return testRole(role, args, out);
     WorkstationConnection* conn = connectionOf(session, args.u32());
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
@@ -541,6 +552,36 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             return codes::NO_SUCH_OBJECT;
         loc.volume->metadata().setTrustee(loc.entry.path, object, r & rights::All);
         return 0;
+    }
+    case Role::ScanDeletedEntries:
+    case Role::PurgeDeletedEntry: {
+        std::uint8_t dh = args.u8();
+        std::uint32_t sequence = args.u32();
+        Location loc;
+        std::int32_t code = volumes_->locate(session, conn, dh, QString(), nwwire::ns::Dos, loc);
+        if (code != 0)
+            return code;
+        if (static_cast<Role>(role) == Role::PurgeDeletedEntry) {
+            // The sequence a scan gave names the deleted file.
+            std::optional<SalvageEntry> e = loc.volume->metadata().salvageEntry(std::int64_t(sequence));
+            if (!e || parentPath(e->path).compare(loc.entry.path, Qt::CaseInsensitive) != 0)
+                return codes::INVALID_PATH;
+            if (!(rightsOn(loc, loc.entry.path) & rights::Erase))
+                return codes::NO_DELETE_PRIVILEGES;
+            return loc.volume->purgeDeleted(*e);
+        }
+        if (!(rightsOn(loc, loc.entry.path) & rights::FileScan))
+            return codes::GENERAL_FAILURE;
+        // Rows are in deletion order; a scan goes on after the row it gave.
+        for (const SalvageEntry& e : loc.volume->metadata().salvageIn(loc.entry.path)) {
+            if (sequence != 0xFFFFFFFF && e.id <= std::int64_t(sequence))
+                continue;
+            out.u32(std::uint32_t(e.id));
+            out.name(e.path.section(u'/', -1)).name(e.dosName);
+            out.u32(e.deleted).u32(e.deletor).u32(e.owner).u32(std::uint32_t(std::min<std::uint64_t>(e.size, 0xFFFFFFFF)));
+            return 0;
+        }
+        return codes::GENERAL_FAILURE; // no more deleted files
     }
     case Role::DirSpaceLimits: {
         std::uint8_t dh = args.u8();

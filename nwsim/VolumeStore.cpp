@@ -5,7 +5,11 @@
 #include "platform/CodePages.h"
 #include "platform/nwwire/Records.h"
 #include "platform/nwwire/CompletionCodes.h"
+#include "platform/nwwire/DosDateTime.h"
 
+#include <algorithm>
+
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QFile>
@@ -186,6 +190,37 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         QByteArray bytes = platform::codepages::toOem(text);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             fail(QStringLiteral("%1: cannot write %2").arg(where, it.key()));
+    }
+
+    // Entries with an owner, a size and a creation date of their own (a
+    // file not among the seed's files is made with that many zero bytes).
+    for (const QJsonValue& ev : seed.value(QLatin1String("entries")).toArray()) {
+        const QJsonObject e = ev.toObject();
+        const QString key = e.value(QLatin1String("path")).toString();
+        const QStringList names = splitNames(key);
+        if (names.isEmpty() || !std::all_of(names.begin(), names.end(), isValidLongName))
+            fail(QStringLiteral("%1: invalid entry name %2").arg(where, key));
+        const QString rel = names.join(u'/');
+        QDir().mkpath(volume.absolute(parentPath(rel)));
+        QFile f(volume.absolute(rel));
+        const double size = e.value(QLatin1String("size")).toDouble(-1);
+        if (size > 4294967295.0)
+            fail(QStringLiteral("%1: %2 is larger than 4 GB").arg(where, key));
+        if (!f.open(QIODevice::ReadWrite) || (size >= 0 && !f.resize(qint64(size))))
+            fail(QStringLiteral("%1: cannot write %2").arg(where, key));
+        f.close();
+        const QString path = existing(key);
+        EntryMeta m = volume.meta(path);
+        if (e.contains(QLatin1String("owner")))
+            m.creator = objectId(e.value(QLatin1String("owner")).toString());
+        if (e.contains(QLatin1String("created"))) {
+            const QDateTime when = QDateTime::fromString(e.value(QLatin1String("created")).toString(), Qt::ISODate);
+            if (!when.isValid())
+                fail(QStringLiteral("%1: %2: \"created\" is no date (yyyy-MM-dd[THH:mm:ss])").arg(where, key));
+            const auto stamp = nwwire::dosdate::fromDateTime(when);
+            m.created = (std::uint32_t(stamp.date) << 16) | stamp.time;
+        }
+        volume.putMeta(path, m);
     }
 
     for (const QJsonValue& tv : seed.value(QLatin1String("trustees")).toArray()) {

@@ -33,9 +33,17 @@ void TTaskCommand::Execute(ConnRef connection)
 
 void TTaskCommand::RunCommands(ConnRef connection, QStringList lines)
 {
-    ExpandLines(lines);
+    RunServerCommands(*this, connection, std::move(lines), ShellOverSsh, true);
+}
+
+void RunServerCommands(TTaskObject& task, ConnRef connection, QStringList lines, bool shellOverSsh,
+                       bool reportExecuting)
+{
+    const auto ReportStatus = [&task](const QString& text) { task.ReportStatus(text); };
+    task.ExpandLines(lines);
     if (!IsServerIdle(connection)) {
-        ReportStatus(QStringLiteral("Executing: %1").arg(JoinTaskLines(lines)));
+        if (reportExecuting)
+            ReportStatus(QStringLiteral("Executing: %1").arg(JoinTaskLines(lines)));
         const std::int32_t e = ExecuteConsoleCommands(connection, lines);
         if (e != 0)
             ReportStatus(QStringLiteral("Error executing commands (%1)").arg(QString::number(std::uint32_t(e), 16).toUpper()));
@@ -43,7 +51,7 @@ void TTaskCommand::RunCommands(ConnRef connection, QStringList lines)
             ReportStatus(QStringLiteral("Console command(s) executed"));
         return;
     }
-    if (!ShellOverSsh) {
+    if (!shellOverSsh) {
         ReportStatus(QStringLiteral("This task can't be executed on Linux OES machine"));
         return;
     }

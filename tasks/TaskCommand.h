@@ -21,3 +21,9 @@ protected:
     // Expands the lines and runs them on the server.
     void RunCommands(ConnRef connection, QStringList lines);
 };
+
+// The command step the Command and Software kinds share: the lines are
+// expanded and run on the server's console, or over SSH on a Linux/OES
+// server when shellOverSsh; "Executing: ..." goes first only when asked.
+void RunServerCommands(TTaskObject& task, ConnRef connection, QStringList lines, bool shellOverSsh,
+                       bool reportExecuting);

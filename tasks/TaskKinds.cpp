@@ -1,6 +1,7 @@
 #include "tasks/TaskCommand.h"
 #include "tasks/TaskClearConn.h"
 #include "tasks/TaskFileKinds.h"
+#include "tasks/ReportFilesAnalyze.h"
 #include "tasks/TaskNLM.h"
 #include "tasks/TaskRegistry.h"
 #include "tasks/TaskSetTime.h"
@@ -32,5 +33,6 @@ void RegisterTaskKinds()
         Register<TTaskCleanFiles>();
         Register<TTaskPurgeFiles>();
         Register<TTaskUpdateSets>();
+        Register<TReportFilesAnalyze>();
     });
 }

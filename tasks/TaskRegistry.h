@@ -18,6 +18,7 @@ TTaskClass FindTaskClass(std::int32_t typeId);
 // fails.
 std::unique_ptr<TTaskObject> CreateTaskObject(const TTaskClass& taskClass);
 
-// The kinds the console, the monitor and the executor share: 0 to 8.
+// The kinds the console, the monitor and the executor share: 0 to 8 and
+// the files-analyze report 1001.
 // Registers them once however often it is called.
 void RegisterTaskKinds();

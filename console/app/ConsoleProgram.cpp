@@ -23,6 +23,7 @@
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
 #include "console/shell/KLViewPlugin.h"
+#include "tasks/TaskRegistry.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/selection/AgentInstaller.h"
 #include "console/shell/selection/InstallNLMForm.h"
@@ -107,6 +108,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterFilePages();
     RegisterTovikToolsPages();
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
+    // The task kinds the task list, the wizard and the task files know.
+    RegisterTaskKinds();
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
     if (!TImagesModule::Instance())

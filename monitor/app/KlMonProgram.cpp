@@ -20,6 +20,7 @@
 #include "netware/TreeLogins.h"
 #include "platform/NamedEvent.h"
 #include "platform/Paths.h"
+#include "tasks/TaskRegistry.h"
 #include "ui/GuardedApplication.h"
 
 #include <QLockFile>
@@ -122,6 +123,8 @@ int RunMonitorProgram(int argc, char** argv)
         SetTrendClockRate(rate);
     InstallLoginDialog();
     RegisterRemoteDataListClass();
+    // The monitor reads task files (its advanced menu lists and runs them).
+    RegisterTaskKinds();
     // Trend queries (class 512) register here once they are built:
     // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 

@@ -251,4 +251,37 @@ NWCCODE GetDirSpaceLimitList(ConnHandle handle, std::uint8_t dirHandle, QList<Di
     });
 }
 
+NWCCODE ScanDeletedEntries(ConnHandle handle, std::uint8_t dirHandle, std::uint32_t& sequence, DeletedEntry& entry)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).u32(sequence);
+    return detail::request(lib, Role::ScanDeletedEntries, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        DeletedEntry e;
+        e.name = r.name();
+        e.dosName = r.name();
+        e.deleted = r.u32();
+        e.deletorId = r.u32();
+        e.ownerId = r.u32();
+        e.size = r.u32();
+        entry = e;
+        sequence = next;
+    });
+}
+
+NWCCODE PurgeDeletedEntry(ConnHandle handle, std::uint8_t dirHandle, std::uint32_t sequence)
+{
+    wire::Writer w;
+    w.u32(handle).u8(dirHandle).u32(sequence);
+    return detail::request(lib, Role::PurgeDeletedEntry, w);
+}
+
+NWCCODE SimSetDeletedFacts(const QString& server, const QString& volume, const QString& path, std::uint32_t deleted,
+                           std::uint32_t ownerId, std::uint32_t& count)
+{
+    wire::Writer w;
+    w.name(server).name(volume).name(path).u32(deleted).u32(ownerId);
+    return detail::request(lib, Role::SimSetDeletedFacts, w, [&](wire::Reader& r) { count = r.u32(); });
+}
+
 } // namespace nwclient

@@ -96,4 +96,25 @@ NWCCODE AddTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& pat
 NWCCODE DeleteTrustee(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint32_t objectId);
 NWCCODE GetDirSpaceLimitList(ConnHandle handle, std::uint8_t dirHandle, QList<DirSpaceLimit>& limits);
 
+// --- Deleted files ----------------------------------------------------------
+
+struct DeletedEntry {
+    QString name; // as it was, long where the volume has long names
+    QString dosName;
+    std::uint32_t deleted = 0; // packed DOS date and time
+    std::uint32_t deletorId = 0;
+    std::uint32_t ownerId = 0;
+    std::uint32_t size = 0;
+};
+// The next deleted file of the folder behind dirHandle; sequence starts at
+// 0xFFFFFFFF and comes back naming the entry (for the purge). 0x89FF
+// after the last one.
+NWCCODE ScanDeletedEntries(ConnHandle handle, std::uint8_t dirHandle, std::uint32_t& sequence, DeletedEntry& entry);
+// Removes for good the deleted file a scan of the same folder gave.
+NWCCODE PurgeDeletedEntry(ConnHandle handle, std::uint8_t dirHandle, std::uint32_t sequence);
+// Tests: the deletion date and owner of the deleted files of a path
+// ("DIR/FILE.TXT" on the volume); count: how many there were.
+NWCCODE SimSetDeletedFacts(const QString& server, const QString& volume, const QString& path, std::uint32_t deleted,
+                           std::uint32_t ownerId, std::uint32_t& count);
+
 } // namespace nwclient

@@ -193,6 +193,11 @@ enum class Role : std::uint16_t {
     ProtocolStackConfig = 0x0786,
     ActiveLanBoards = 0x0787,
 
+    // Deleted files kept for salvage, folder by folder through a directory
+    // handle: the next one from a sequence, and its purge
+    ScanDeletedEntries = 0x07A0,
+    PurgeDeletedEntry = 0x07A1,
+
     // The server console and server files as tests reach them (until the
     // volume module serves files)
     SimConsoleLog = 0x0801,
@@ -216,6 +221,8 @@ enum class Role : std::uint16_t {
     // The scheduler module's clock (tests): the server clock set or moved
     // on, and the events that came due run
     SimSchedulerClock = 0x0B78,
+    // Sets the deletion date and owner of a path's deleted files (tests)
+    SimSetDeletedFacts = 0x0B88,
 
     // Simulator control (tests)
     SetFault = 0xF001,

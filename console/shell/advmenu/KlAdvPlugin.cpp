@@ -5,6 +5,7 @@
 #include "console/shell/KLShell.h"
 #include "console/shell/PluginMenus.h"
 #include "console/shell/advmenu/TaskStore.h"
+#include "console/shell/advmenu/TaskWindows.h"
 #include "platform/nwclient/NWClient.h"
 #include "ui/BarMerging.h"
 
@@ -246,7 +247,10 @@ void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
     RegisterIntf(AdvancedMenuName,
                  [tasks](TIntfRegList&, const QString& name, std::shared_ptr<IInterface>& intf) {
                      intf.reset();
-                     if (name == AdvancedMenuName)
-                         intf = std::make_shared<TKlAdvPluginModule>(tasks);
+                     if (name != AdvancedMenuName)
+                         return;
+                     auto module = std::make_shared<TKlAdvPluginModule>(tasks);
+                     InstallTaskWindows(*module);
+                     intf = module;
                  });
 }

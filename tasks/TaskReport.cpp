@@ -1,0 +1,64 @@
+#include "tasks/TaskReport.h"
+
+#include "platform/Paths.h"
+#include "tasks/TaskBase.h"
+#include "tasks/TaskStream.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+TTaskReport::TTaskReport()
+{
+    SetKindCaption(QStringLiteral("Report"));
+}
+
+void TTaskReport::SaveToStream(TTaskWriter& stream) const
+{
+    TTaskObject::SaveToStream(stream);
+    EnsureFolder();
+    stream.WriteFlag(Incremental);
+    stream.WriteString(ReportFile);
+}
+
+void TTaskReport::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
+{
+    TTaskObject::LoadFromStream(stream, signature);
+    stream.ReadFlag(Incremental);
+    stream.ReadString(ReportFile);
+}
+
+void TTaskReport::RunOnServer(const QString& serverName, TTaskExecutor* executor)
+{
+    TTaskObject::RunOnServer(serverName, executor);
+    tempFile_ = GetTempFile();
+    EnsureFolder();
+}
+
+QString TTaskReport::EnsureFolder() const
+{
+    TTaskBase::CheckTaskName(Name());
+    const QString folder = QDir(platform::paths::dataFolder()).filePath(QStringLiteral("Reports/") + Name());
+    return platform::paths::ensureFolder(folder) + QLatin1Char('/');
+}
+
+QString TTaskReport::GetTempFile()
+{
+    EnsureFolder();
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("REPXXXXXX")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    return file.fileName();
+}
+
+void TTaskReport::ReportLine(const QString& text)
+{
+    if (OnReportLine)
+        OnReportLine(text);
+}
+
+void TNWTaskReport::RunOnServer(const QString& serverName, TTaskExecutor* executor)
+{
+    TTaskReport::RunOnServer(serverName, executor);
+    Execute(FindConnRefByServer(serverName, true));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The task windows as the advanced menu opens them, on the user's TASKS
+// and WORK stores, the console's scheduler, the stored task logins and
+// desktop entries.
+#include "tasks/forms/TaskListForm.h"
+
+class QWidget;
+class TWinScheduler;
+class TTaskObject;
+
+// The hooks of the list on the wizard and the desktop-entry writer.
+TTaskListHooks MakeTaskListHooks();
+
+// "Quick Tasks", modal.
+void ShowQuickTasks(QWidget* parent);
+// The wizard on a new task of the kind, then StoreQuickTask.
+void CreateQuickTask(int kind, const std::function<void(TTaskObject& task)>& onAdded, QWidget* parent);
+// The schedule dialog on the task's job, made when it has none (and
+// deleted again when the dialog is cancelled). Nothing without a
+// scheduler; failures are swallowed.
+void ScheduleQuickTask(const QString& taskName, QWidget* parent);
+// The schedule dialog for the list: a job found by FindTaskJob, or a new
+// one; true on OK.
+bool ScheduleTaskJob(TWinScheduler& scheduler, const QString& taskName, const QString& server, const QString& taskId,
+                     QWidget* parent);

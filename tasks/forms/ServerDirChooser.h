@@ -1,0 +1,16 @@
+#pragma once
+// How the task pages and dialogs ask for a server folder or file: the
+// server directory chooser of the disk manager, installed by the program
+// (SetServerDirChooser); without one the browse buttons do nothing.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// initialPath: what the field holds; pickFile: a file rather than a
+// folder. True with path set when the user chose one.
+using ServerDirChooser = std::function<bool(const QString& initialPath, bool pickFile, QString& path, QWidget* parent)>;
+
+void SetServerDirChooser(ServerDirChooser chooser);
+bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, QWidget* parent);
