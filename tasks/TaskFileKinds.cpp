@@ -38,6 +38,23 @@ QString ErrorText(std::int32_t code)
     return NWErrorText(code);
 }
 
+// The paths of a run: the task's list, expanded, or every volume of the
+// server ("SYS:") with the task's masks and subdirectories.
+QList<TTaskPathLine> RunPaths(TTaskObject& task, const QString& paths, const QString& masks, ConnRef connection)
+{
+    QList<TTaskPathLine> out;
+    if (!paths.trimmed().isEmpty()) {
+        QStringList lines = SplitTaskLines(paths);
+        task.ExpandLines(lines);
+        for (const QString& line : lines)
+            out << ParseTaskPathLine(line);
+    } else if (auto volumes = GetVolumeList(connection)) {
+        for (const TVolumeItem& v : *volumes)
+            out << TTaskPathLine{v.Name.trimmed() + u':', masks, true};
+    }
+    return out;
+}
+
 } // namespace
 
 TTaskPathLine ParseTaskPathLine(const QString& line)
@@ -344,21 +361,10 @@ void TTaskCleanFiles::Execute(ConnRef connection)
     request_.AttrRelation = 0;
     request_.SizeRelation = searchctrl::NoSizeTest;
 
-    if (!Paths.trimmed().isEmpty()) {
-        QStringList lines = SplitTaskLines(Paths);
-        ExpandLines(lines);
-        for (const QString& line : lines) {
-            if (Aborted())
-                break;
-            const TTaskPathLine p = ParseTaskPathLine(line);
-            SearchPath(connection, p.Path, p.Masks, p.SubDirs);
-        }
-    } else if (auto volumes = GetVolumeList(connection)) {
-        for (const TVolumeItem& v : *volumes) {
-            if (Aborted())
-                break;
-            SearchPath(connection, v.Name.trimmed() + u':', Masks, true);
-        }
+    for (const TTaskPathLine& p : RunPaths(*this, Paths, Masks, connection)) {
+        if (Aborted())
+            break;
+        SearchPath(connection, p.Path, p.Masks, p.SubDirs);
     }
     DeleteFolders();
     if (skipped_ == 0)
@@ -517,23 +523,11 @@ void TTaskPurgeFiles::Execute(ConnRef connection)
         limit = DosPackedDaysAgo(AgeOrDate);
     else if (DateMode == 2)
         limit = std::uint32_t(AgeOrDate);
-    if (!Paths.trimmed().isEmpty()) {
-        QStringList lines = SplitTaskLines(Paths);
-        ExpandLines(lines);
-        for (const QString& line : lines) {
-            if (Aborted())
-                break;
-            const TTaskPathLine p = ParseTaskPathLine(line);
-            masks_ = SplitTaskMasks(p.Masks);
-            PurgePath(connection, p.Path, p.SubDirs, limit);
-        }
-    } else if (auto volumes = GetVolumeList(connection)) {
-        masks_ = SplitTaskMasks(Masks);
-        for (const TVolumeItem& v : *volumes) {
-            if (Aborted())
-                break;
-            PurgePath(connection, v.Name.trimmed() + u':', true, limit);
-        }
+    for (const TTaskPathLine& p : RunPaths(*this, Paths, Masks, connection)) {
+        if (Aborted())
+            break;
+        masks_ = SplitTaskMasks(p.Masks);
+        PurgePath(connection, p.Path, p.SubDirs, limit);
     }
     ReportStatus(QStringLiteral("%1 files purged").arg(purged_));
 }

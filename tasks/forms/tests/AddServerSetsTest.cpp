@@ -3,12 +3,17 @@
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/NWConnRefBox.h"
 #include "tasks/forms/AddServerSetsDlg.h"
+#include "tasks/forms/AddServerDlg.h"
+#include "tasks/forms/GetUserDlg.h"
+#include "tasks/TreeNames.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,60 @@ TEST(AddServerSets, CategoriesRowsAndEveryCategory)
     EXPECT_FALSE(dialog.ReplaceList());
     dialog.ReplaceBox()->setChecked(true);
     EXPECT_TRUE(dialog.ReplaceList());
+}
+
+} // namespace
+
+namespace {
+
+TEST(AddServer, ListsLoggedInServersAndTakesAPickedObjectsFirstPart)
+{
+    TAddServerDlg dialog;
+    dialog.show();
+    ASSERT_GT(dialog.ServerBox()->count(), 0);
+    EXPECT_EQ(dialog.ServerName(), dialog.ServerBox()->itemText(0));
+    for (int i = 0; i < dialog.ServerBox()->count(); ++i)
+        EXPECT_TRUE(dialog.ServerBox()->IsAuthenticatedAt(i)) << dialog.ServerBox()->itemText(i).toStdString();
+
+    const QString shown = dialog.ServerName();
+    dialog.PickServerObject = [](QWidget*) { return QString(); };
+    dialog.Browse();
+    EXPECT_EQ(dialog.ServerName(), shown) << "a cancelled picker keeps the text";
+    dialog.PickServerObject = [](QWidget*) { return QStringLiteral("JDOE-SRV.SERVERS.ACME"); };
+    dialog.Browse();
+    EXPECT_EQ(dialog.ServerName(), "JDOE-SRV");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ObjectPicker, StartsAtTheRootForBracketNamesAndGivesNothingWhenCancelled)
+{
+    const ConnRef ref = FindConnRefByServer("FS1", true);
+    ASSERT_NE(ref, 0u);
+    TGetUserDlg dialog;
+    EXPECT_EQ(dialog.property("helpContext").toInt(), 62700);
+    dialog.Prepare(ref, "Select User", true, "[Root]", "SYS:PUBLIC");
+    EXPECT_EQ(dialog.windowTitle(), "Select User");
+    EXPECT_EQ(dialog.StartContext(), "");
+    EXPECT_EQ(dialog.StartName(), "[Root]");
+    EXPECT_FALSE(dialog.PathLabel()->isHidden());
+    EXPECT_TRUE(dialog.SubdirsBox()->isHidden());
+
+    // Cancelled: -1 and no name, whatever the initial name was.
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    QString name = "kept";
+    std::int64_t id = 7;
+    EXPECT_FALSE(dialog.SelectObject(ref, "Select User", name, id, "[Root]"));
+    EXPECT_EQ(id, -1);
+    EXPECT_TRUE(name.isEmpty());
+    // The trees of the connections, the connection's own chosen.
+    QStringList trees;
+    for (int i = 0; i < dialog.TreeBox()->count(); ++i)
+        trees << dialog.TreeBox()->itemText(i);
+    EXPECT_EQ(trees, ListTreeNames());
+    EXPECT_EQ(dialog.TreeBox()->currentText(), GetConnRefTree(ref));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tasks/TaskExecutor.h"
 #include "tasks/TaskFileAccess.h"
 #include "tasks/TaskFileKinds.h"
+#include "tasks/tests/TaskRunFixture.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ namespace {
 
 [[maybe_unused]] auto* simulator = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
-class FileKinds : public ::testing::Test {
+class FileKinds : public TaskRunFixture {
 protected:
     void SetUp() override
     {
@@ -43,12 +44,7 @@ protected:
             return true;
         }();
         (void)registered;
-        executor = TExThread::Create<TTaskExecutor>();
-        executor->OnStatus = [this](const QString& text) {
-            lines << text;
-            if (onStatus)
-                onStatus(text);
-        };
+        StartRecording();
         ASSERT_TRUE(local.isValid());
     }
     void TearDown() override
@@ -57,19 +53,6 @@ protected:
         nwswitches::RP_PurgeFiles = true;
     }
 
-    ConnRef Attach(const QString& server, const QString& user)
-    {
-        ConnRef ref = 0;
-        EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-        return ref;
-    }
-    QStringList Run(TTaskObject& task, const QString& server)
-    {
-        lines.clear();
-        executor->SetCurrentServer(server);
-        task.RunOnServer(server, executor.get());
-        return lines;
-    }
     void Put(const QString& unc, const QByteArray& data = "data")
     {
         const QString folder = unc.section(u'\\', 0, -2);
@@ -108,9 +91,6 @@ protected:
         return names;
     }
 
-    std::shared_ptr<TTaskExecutor> executor;
-    std::function<void(const QString&)> onStatus;
-    QStringList lines;
     QTemporaryDir local;
 };
 

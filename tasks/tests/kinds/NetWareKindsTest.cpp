@@ -22,6 +22,7 @@
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/TaskUpdateText.h"
 #include "tasks/TreeNames.h"
+#include "tasks/tests/TaskRunFixture.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 
@@ -78,7 +79,7 @@ void AddTestServers()
     ASSERT_EQ(nwclient::SimAddServer(QJsonDocument(nw).toJson(QJsonDocument::Compact)), 0);
 }
 
-class NetWareKinds : public ::testing::Test {
+class NetWareKinds : public TaskRunFixture {
 protected:
     void SetUp() override
     {
@@ -91,26 +92,11 @@ protected:
             return true;
         }();
         (void)registered;
-        executor = TExThread::Create<TTaskExecutor>();
-        executor->OnStatus = [this](const QString& text) { lines << text; };
+        StartRecording();
         ASSERT_TRUE(local.isValid());
     }
     void TearDown() override { nwclient::SimClearFaults(); }
 
-    ConnRef Attach(const QString& server, const QString& user)
-    {
-        ConnRef ref = 0;
-        EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-        return ref;
-    }
-    // Runs the task on the server as the executor does.
-    QStringList Run(TTaskObject& task, const QString& server)
-    {
-        lines.clear();
-        executor->SetCurrentServer(server);
-        task.RunOnServer(server, executor.get());
-        return lines;
-    }
     QStringList Execute(TNWTaskObject& task, const QString& server, ConnRef ref)
     {
         lines.clear();
@@ -148,8 +134,6 @@ protected:
         return nwclient::StatServerEntry(unc, entry) == 0;
     }
 
-    std::shared_ptr<TTaskExecutor> executor;
-    QStringList lines;
     QTemporaryDir local;
 };
 
