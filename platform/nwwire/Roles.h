@@ -216,6 +216,8 @@ enum class Role : std::uint16_t {
     // The scheduler module's clock (tests): the server clock set or moved
     // on, and the events that came due run
     SimSchedulerClock = 0x0B78,
+    // A generated tree of files and folders on a volume (tests, benchmarks)
+    SimGenerateTree = 0x0B80,
 
     // Simulator control (tests)
     SetFault = 0xF001,
