@@ -242,3 +242,43 @@ TEST(DirectoryOps, AHiddenFolderGetsItsRightsMaskThroughTheRetry)
     EXPECT_THROW(SetInheritedRightsMask(refOf("FS1"), "DATA:T48NOSUCH", false, 0x00C3), TNWException);
     nwclient::CloseConn(h);
 }
+
+TEST(DirectoryOps, TreesGetTheirOwnerArchiverAndAttributes)
+{
+    writeFile("FS1", "DATA", "T48TREE/top.txt", "t");
+    writeFile("FS1", "DATA", "T48TREE/SUB/inner.txt", "i");
+    makeFolder("FS1", "DATA", "T48TREE/SUB/DEEP");
+    ConnHandle h = 0;
+    ASSERT_EQ(nwclient::OpenConnByReference(refOf("FS1"), 1, 0, h), 0);
+    auto entry = [&](const QString& path, std::uint16_t searchAttrs) {
+        TNWEntryInfo info{};
+        EXPECT_EQ(GetEntryInfo(h, path, info, searchAttrs), 0) << path.toStdString();
+        return info;
+    };
+    const QStringList folders{"DATA:T48TREE", "DATA:T48TREE\\SUB", "DATA:T48TREE\\SUB\\DEEP"};
+    const QStringList files{"DATA:T48TREE\\top.txt", "DATA:T48TREE\\SUB\\inner.txt"};
+    const std::uint32_t guest = 2, backup = 0x0B000021;
+
+    SetOwner(refOf("FS1"), "DATA:T48TREE", false, guest, false);
+    EXPECT_EQ(entry(folders[0], SearchDirs).creatorId, guest);
+    EXPECT_NE(entry(folders[1], SearchDirs).creatorId, guest) << "without subDirs the folder alone";
+    SetOwner(refOf("FS1"), "DATA:T48TREE", false, backup, true);
+    for (const QString& f : folders + files)
+        EXPECT_EQ(entry(f, f.endsWith(".txt") ? SearchFiles : SearchDirs).creatorId, backup) << f.toStdString();
+    SetOwner(refOf("FS1"), files[0], true, guest, false);
+    EXPECT_EQ(entry(files[0], SearchFiles).creatorId, guest);
+
+    SetArchiverTree(refOf("FS1"), "DATA:T48TREE", backup);
+    for (const QString& f : folders)
+        EXPECT_EQ(entry(f, SearchDirs).archiverId, backup) << f.toStdString();
+    for (const QString& f : files)
+        EXPECT_NE(entry(f, SearchFiles).archiverId, backup) << "files keep their archiver";
+
+    SetDirAttributesTree(refOf("FS1"), "DATA:T48TREE\\SUB", 0x02, false);
+    EXPECT_EQ(entry(folders[1], SearchDirs).attributes & 0xFF, 0x12u);
+    EXPECT_EQ(entry(folders[2], SearchDirs).attributes & 0xFF, 0x10u);
+    SetDirAttributesTree(refOf("FS1"), "DATA:T48TREE", 0x20, true);
+    for (const QString& f : folders)
+        EXPECT_EQ(entry(f, SearchDirs).attributes & 0xFF, 0x30u) << f.toStdString();
+    nwclient::CloseConn(h);
+}
