@@ -15,21 +15,6 @@ using namespace disktest;
 
 namespace {
 
-class DirScanSwitch {
-public:
-    explicit DirScanSwitch(bool on) : saved_(nwswitches::RP_DirScan) { nwswitches::RP_DirScan = on; }
-    ~DirScanSwitch() { nwswitches::RP_DirScan = saved_; }
-
-private:
-    bool saved_;
-};
-
-class AgentMode {
-public:
-    explicit AgentMode(std::uint8_t mode) { nwclient::SimSetFileAgentMode("FS1", mode); }
-    ~AgentMode() { nwclient::SimSetFileAgentMode("FS1", 0); }
-};
-
 class Handle {
 public:
     explicit Handle(const QString& server) { EXPECT_EQ(nwclient::OpenConnByReference(refOf(server), 1, 0, h_), 0); }
@@ -48,7 +33,7 @@ QStringList sorted(QStringList names)
 
 QStringList listed(bool agent, const QString& mask, const QString& path, bool dosNames = false)
 {
-    DirScanSwitch road(agent);
+    SwitchScope road(nwswitches::RP_DirScan, agent);
     Handle h("FS1");
     QStringList names{"kept"};
     ListDirectory(h.get(), mask, path, dosNames, names);

@@ -17,21 +17,6 @@ using filelist::TFileObject;
 
 namespace {
 
-class DirScanSwitch {
-public:
-    explicit DirScanSwitch(bool on) : saved_(nwswitches::RP_DirScan) { nwswitches::RP_DirScan = on; }
-    ~DirScanSwitch() { nwswitches::RP_DirScan = saved_; }
-
-private:
-    bool saved_;
-};
-
-class AgentMode {
-public:
-    explicit AgentMode(std::uint8_t mode) { nwclient::SimSetFileAgentMode("FS1", mode); }
-    ~AgentMode() { nwclient::SimSetFileAgentMode("FS1", 0); }
-};
-
 struct Load {
     QStringList names;
     bool byAgent = false;
@@ -40,7 +25,7 @@ struct Load {
 
 Load load(const QString& dir, bool agent, bool scanDirs = true, const QString& mask = "*.*")
 {
-    DirScanSwitch road(agent);
+    SwitchScope road(nwswitches::RP_DirScan, agent);
     auto thread = TExThread::Create<filelist::TFileListThread>();
     Load out;
     QList<TFileObject> view;
