@@ -1,19 +1,20 @@
 // Loading one folder of 100,000 files from the simulator: a plain walk of
 // the client library's entry scan (mask 0x18D) as the reference, then the
 // file list thread by the client library and by the agent. Prints each
-// road's time against the walk (goal: at most 1.2 times).
+// road's time against the walk (goal: at most 1.2 times) and when the
+// first screen (40 rows) reached the update callback (goal: before the
+// walk has ended).
 //   KAL_BENCH_FILES: the number of files (default 100000).
 #include "console/files/core/FileList.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/Volumes.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/FileAgentControl.h"
 #include "platform/nwclient/SimProcess.h"
 #include "platform/nwclient/VolumeEntries.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -39,15 +40,33 @@ struct Bench {
         if (!sim.start(KAL_NWSIM_PATH, KAL_NWSIM_SCENARIO, dir.filePath("data"), {"--reset"}))
             return;
         qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
-        // The bench folder: empty files straight into the volume.
-        QString folder = dir.filePath("data/volumes/FS1/DATA/BENCH100K");
-        QDir().mkpath(folder);
-        for (int i = 0; i < fileCount(); ++i) {
-            QFile f(folder + QStringLiteral("/FILE%1.DAT").arg(i, 6, 10, QChar(u'0')));
-            f.open(QIODevice::WriteOnly);
-        }
+        // The bench folder, made by the simulator's tree generator.
+        std::uint32_t entries = 0;
+        if (nwclient::SimGenerateTree(QStringLiteral("FS1"), QStringLiteral("DATA"), QStringLiteral("BENCH100K"),
+                                      std::uint32_t(fileCount()), 0, 0, 0, entries) != 0)
+            return;
         ref = FindConnRefByServer(QStringLiteral("FS1"), true);
         ready = ref != 0;
+        // The simulator gives new entries their metadata at the first
+        // listing: one walk before the timed ones.
+        walk();
+    }
+
+    int walk() const
+    {
+        ConnHandleScope scope(ref);
+        std::uint8_t dh = AllocDirHandleEx(scope.handle(), QStringLiteral("DATA:BENCH100K"));
+        DirHandleScope hold(scope.handle(), dh);
+        std::uint32_t sequence = 0xFFFFFFFFu;
+        int n = 0;
+        for (;;) {
+            nwclient::EntryInfoRecord info;
+            std::memset(&info, 0, sizeof info);
+            if (nwclient::ScanNSEntryInfo(scope.handle(), dh, 4, 6, sequence, QStringLiteral("*"), 0x18D, info) != 0)
+                break;
+            ++n;
+        }
+        return n;
     }
 };
 
@@ -68,18 +87,7 @@ void Walk(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        ConnHandleScope scope(bench().ref);
-        std::uint8_t dh = AllocDirHandleEx(scope.handle(), QStringLiteral("DATA:BENCH100K"));
-        DirHandleScope hold(scope.handle(), dh);
-        std::uint32_t sequence = 0xFFFFFFFFu;
-        int n = 0;
-        for (;;) {
-            nwclient::EntryInfoRecord info;
-            std::memset(&info, 0, sizeof info);
-            if (nwclient::ScanNSEntryInfo(scope.handle(), dh, 4, 6, sequence, QStringLiteral("*"), 0x18D, info) != 0)
-                break;
-            ++n;
-        }
+        int n = bench().walk();
         walkSeconds = t.elapsed() / 1000.0;
         state.counters["entries"] = n;
     }
@@ -97,15 +105,23 @@ void Road(benchmark::State& state, bool agent)
         t.start();
         auto thread = TExThread::Create<filelist::TFileListThread>();
         int seen = 0;
-        thread->SetOnUpdate([&](filelist::TFileListThread& th) { seen += int(th.Cache().TakeNew().entries.size()); });
+        double firstScreen = -1;
+        thread->SetOnUpdate([&](filelist::TFileListThread& th) {
+            seen += int(th.Cache().TakeNew().entries.size());
+            // A screen of the list holds 40 rows.
+            if (firstScreen < 0 && seen >= 40)
+                firstScreen = t.elapsed() / 1000.0;
+        });
         thread->Start(bench().ref, QStringLiteral("DATA:BENCH100K"), true, QStringLiteral("*.*"));
         thread->WaitActive(0);
         seen += int(thread->Cache().TakeNew().entries.size());
         double seconds = t.elapsed() / 1000.0;
         state.counters["entries"] = seen;
         state.counters["x_walk"] = walkSeconds > 0 ? seconds / walkSeconds : 0;
-        std::printf("%s: %.2f s, %.2f times the walk (%d entries)\n", agent ? "agent" : "client", seconds,
-                    walkSeconds > 0 ? seconds / walkSeconds : 0.0, seen);
+        state.counters["first_screen_s"] = firstScreen;
+        std::printf("%s: %.2f s, %.2f times the walk (%d entries); first 40 rows after %.3f s (walk %.2f s)\n",
+                    agent ? "agent" : "client", seconds, walkSeconds > 0 ? seconds / walkSeconds : 0.0, seen,
+                    firstScreen, walkSeconds);
     }
 }
 

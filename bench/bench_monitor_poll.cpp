@@ -83,7 +83,8 @@ struct Setup {
         if (!out.open(QIODevice::WriteOnly) || out.write(generate.readAllStandardOutput()) < 0)
             return Fail(QStringLiteral("the scenario was not written"));
         out.close();
-        QFile::copy(share + QStringLiteral("/demo-files.json"), dir.filePath(QStringLiteral("demo-files.json")));
+        for (const char* seed : {"/demo-files.json", "/demo-disk.json"})
+            QFile::copy(share + QLatin1String(seed), dir.filePath(QLatin1String(seed + 1)));
         if (!sim.start(QStringLiteral(KAL_NWSIM_PATH), scenario, dir.filePath(QStringLiteral("nwsim")),
                        {QStringLiteral("--reset")}, 120000))
             return Fail(sim.errorText());

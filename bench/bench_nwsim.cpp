@@ -167,7 +167,7 @@ QByteArray scenarioOf500()
 {
     QJsonObject demo = readJson(QStringLiteral(KAL_NWSIM_SCENARIO));
     QJsonObject files = readJson(QFileInfo(QStringLiteral(KAL_NWSIM_SCENARIO)).absolutePath() +
-                                 QStringLiteral("/") + demo.value("seedFiles").toString())
+                                 QStringLiteral("/") + demo.value("seedFiles").toArray().first().toString())
                             .value("FS1")
                             .toObject();
     QJsonObject fs1;

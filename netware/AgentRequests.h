@@ -11,6 +11,7 @@
 // Exception rather than cut, since a cut path names another file.
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
+#include "netware/NlmUsageType.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,9 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-// Whether an agent remote process may be used.
-enum class TNlmUsageType : std::uint8_t { nutDefault = 0, nutEnabled = 1, nutDisabled = 2 };
 
 // One loaded NLM as the agent lists it. The seventeen values travel as one
 // block; the unnamed ones are passed on unread.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <cstring>
 
 namespace nwsim {
@@ -256,9 +257,11 @@ QStringList splitMasks(const QString& joined)
 
 bool anyMask(const QStringList& masks, const QString& name)
 {
-    for (const QString& m : masks)
-        if (nwwire::matchesWildcard(name, m, nwwire::AgentMask))
+    for (const QString& m : masks) {
+        // "*." is the DOS way of asking for names without an extension.
+        if (m == QLatin1String("*.") ? !name.contains(u'.') : nwwire::matchesWildcard(name, m, nwwire::AgentMask))
             return true;
+    }
     return false;
 }
 
@@ -273,6 +276,8 @@ public:
 
     std::int32_t call(std::uint32_t command, wire::Reader& params, QByteArray& reply) override
     {
+        if (mode_ == FileAgentMode::SlowReplies)
+            QThread::msleep(SlowAgentReplyMs);
         wire::Writer w;
         switch (command) {
         case cmd::Progress: {

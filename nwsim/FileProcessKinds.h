@@ -5,7 +5,8 @@
 // console's own rules, so both roads give the same rows.
 //
 // Tests steer them per server: a mode (a malformed batch, a search that
-// never ends) and the last parameter block each kind was opened with.
+// never ends, replies that each take SlowAgentReplyMs) and the last parameter
+// block each kind was opened with.
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -18,7 +19,8 @@ namespace nwsim {
 class RemoteProcessModule;
 class VolumeStore;
 
-enum class FileAgentMode : std::uint8_t { Normal = 0, MalformedBatch = 1, NeverEnds = 2 };
+enum class FileAgentMode : std::uint8_t { Normal = 0, MalformedBatch = 1, NeverEnds = 2, SlowReplies = 3 };
+constexpr int SlowAgentReplyMs = 200;
 
 struct FileAgentControl {
     QHash<QString, FileAgentMode> modes; // by upper-case server name

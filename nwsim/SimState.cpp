@@ -164,7 +164,7 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
     v.nameSpaces = parseNameSpaces(vo.value(QLatin1String("nameSpaces")), where, major);
     v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
     v.sizeUnknown = vo.value(QLatin1String("sizeUnknown")).toBool(false);
-    for (const char* key : {"files", "entries", "trustees", "userLimits", "dirLimits"})
+    for (const char* key : {"files", "entries", "trustees", "userLimits", "dirLimits", "attributes", "generate"})
         if (vo.contains(QLatin1String(key)))
             v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
     return v;
@@ -204,6 +204,10 @@ void mergeSeedFiles(QList<Server>& servers, const QString& path)
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         fail(QStringLiteral("%1: not a JSON object (%2)").arg(path, err.errorString()));
     QJsonObject root = doc.object();
+    // {"volumes": {"SERVER": {"VOLUME": {sections}}}} or the files form.
+    const bool sectioned = root.contains(QLatin1String("volumes"));
+    if (sectioned)
+        root = root.value(QLatin1String("volumes")).toObject();
     for (auto s = root.begin(); s != root.end(); ++s) {
         Server* server = nullptr;
         for (Server& candidate : servers)
@@ -219,12 +223,28 @@ void mergeSeedFiles(QList<Server>& servers, const QString& path)
                     volume = &candidate;
             if (!volume)
                 fail(QStringLiteral("%1: unknown volume %2:%3").arg(path, server->name, v.key()));
-            QJsonObject files = volume->seed.value(QLatin1String("files")).toObject();
-            QJsonObject more = v.value().toObject();
-            for (auto it = more.begin(); it != more.end(); ++it)
-                if (!files.contains(it.key()))
-                    files.insert(it.key(), it.value());
-            volume->seed.insert(QStringLiteral("files"), files);
+            // The sections form ({"files": {...}, "attributes": [...], ...})
+            // or the files alone.
+            QJsonObject sections = v.value().toObject();
+            if (!sectioned)
+                sections = QJsonObject{{QStringLiteral("files"), sections}};
+            for (auto sec = sections.begin(); sec != sections.end(); ++sec) {
+                if (sec.key() == QLatin1String("files")) {
+                    QJsonObject files = volume->seed.value(QLatin1String("files")).toObject();
+                    QJsonObject more = sec.value().toObject();
+                    for (auto it = more.begin(); it != more.end(); ++it)
+                        if (!files.contains(it.key()))
+                            files.insert(it.key(), it.value());
+                    volume->seed.insert(QStringLiteral("files"), files);
+                } else if (sec.key() == QLatin1String("attributes") || sec.key() == QLatin1String("generate")) {
+                    QJsonArray list = volume->seed.value(sec.key()).toArray();
+                    for (const QJsonValue& item : sec.value().toArray())
+                        list.append(item);
+                    volume->seed.insert(sec.key(), list);
+                } else {
+                    fail(QStringLiteral("%1: unknown section %2 of %3:%4").arg(path, sec.key(), server->name, v.key()));
+                }
+            }
         }
     }
 }
@@ -445,9 +465,11 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
         s.servers_ << s.readServer(sv.toObject());
     }
     QJsonValue seedFiles = root.value(QLatin1String("seedFiles"));
-    if (seedFiles.isString())
-        mergeSeedFiles(s.servers_, QDir(baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder)
-                                       .filePath(seedFiles.toString()));
+    const QJsonArray seedList = seedFiles.isArray() ? seedFiles.toArray() : QJsonArray{seedFiles};
+    for (const QJsonValue& seedFile : seedList)
+        if (seedFile.isString())
+            mergeSeedFiles(s.servers_, QDir(baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder)
+                                           .filePath(seedFile.toString()));
 
     s.readWorkstation(root.value(QLatin1String("workstation")).toObject());
 

@@ -2,6 +2,7 @@
 
 #include "nwsim/DosNames.h"
 #include "nwsim/FileProcessKinds.h"
+#include "nwsim/FolderGenerator.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
@@ -59,7 +60,7 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 
 QList<RoleRange> VolumeModule::roles() const
 {
-    return {{0x0501, 0x057F}, {0x07A0, 0x07A7}, {0x0B60, 0x0B62, true}, {0x0B88, 0x0B8F, true}};
+    return {{0x0501, 0x057F}, {0x07A0, 0x07A7}, {0x0B60, 0x0B62, true}, {0x0B80, 0x0B80, true}, {0x0B88, 0x0B8F, true}};
 }
 
 std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)
@@ -89,6 +90,23 @@ std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire
                 return 0;
             }
         return codes::INVALID_PATH;
+    }
+    case Role::SimGenerateTree: {
+        QString volume = args.name();
+        QString folder = args.name();
+        TreeShape shape;
+        shape.files = args.u32();
+        shape.folders = args.u32();
+        shape.depth = args.u32();
+        shape.bytes = args.u32();
+        Volume* v = volumes_->find(server, volume);
+        if (!v)
+            return codes::INVALID_PATH;
+        QString why;
+        if (!generateTree(*v, folder, shape, why))
+            return codes::INVALID_PARAMETER;
+        out.u32(std::uint32_t(*treeEntries(shape)));
+        return 0;
     }
     default: return codes::INVALID_PARAMETER;
     }

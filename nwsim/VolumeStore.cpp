@@ -1,6 +1,7 @@
 #include "nwsim/VolumeStore.h"
 
 #include "nwsim/DosNames.h"
+#include "nwsim/FolderGenerator.h"
 #include "nwsim/NetWareNames.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/Records.h"
@@ -47,6 +48,24 @@ std::uint16_t parseRights(const QJsonValue& v, const QString& where)
         r |= bits[i];
     }
     return r;
+}
+
+// Attribute letters of a seed: R read-only, H hidden, S system, X
+// execute-only, A archive.
+std::uint32_t parseAttributes(const QString& letters, const QString& where)
+{
+    std::uint32_t bits = 0;
+    for (QChar c : letters.toUpper()) {
+        switch (c.unicode()) {
+        case 'R': bits |= nwwire::attr::ReadOnly; break;
+        case 'H': bits |= nwwire::attr::Hidden; break;
+        case 'S': bits |= nwwire::attr::System; break;
+        case 'X': bits |= nwwire::attr::ExecuteOnly; break;
+        case 'A': bits |= nwwire::attr::Archive; break;
+        default: fail(QStringLiteral("%1: unknown attribute %2").arg(where, c));
+        }
+    }
+    return bits;
 }
 
 QStringList splitNames(const QString& path)
@@ -223,6 +242,30 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         volume.putMeta(path, m);
     }
 
+    for (const QJsonValue& gv : seed.value(QLatin1String("generate")).toArray()) {
+        QJsonObject g = gv.toObject();
+        TreeShape shape;
+        auto count = [&](const char* key) {
+            double n = g.value(QLatin1String(key)).toDouble(0);
+            if (n < 0 || n > 4294967295.0)
+                fail(QStringLiteral("%1: generate %2 out of range").arg(where, QLatin1String(key)));
+            return std::uint32_t(n);
+        };
+        shape.files = count("files");
+        shape.folders = count("folders");
+        shape.depth = count("depth");
+        shape.bytes = count("bytes");
+        QString why;
+        if (!generateTree(volume, g.value(QLatin1String("path")).toString(), shape, why))
+            fail(QStringLiteral("%1: %2").arg(where, why));
+    }
+    for (const QJsonValue& av : seed.value(QLatin1String("attributes")).toArray()) {
+        QJsonObject a = av.toObject();
+        QString path = existing(a.value(QLatin1String("path")).toString());
+        EntryMeta m = volume.meta(path);
+        m.attributes |= parseAttributes(a.value(QLatin1String("attributes")).toString(), where);
+        volume.putMeta(path, m);
+    }
     for (const QJsonValue& tv : seed.value(QLatin1String("trustees")).toArray()) {
         QJsonObject t = tv.toObject();
         QString path = existing(t.value(QLatin1String("path")).toString());

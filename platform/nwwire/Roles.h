@@ -223,6 +223,8 @@ enum class Role : std::uint16_t {
     SimSchedulerClock = 0x0B78,
     // Sets the deletion date and owner of a path's deleted files (tests)
     SimSetDeletedFacts = 0x0B88,
+    // A generated tree of files and folders on a volume (tests, benchmarks)
+    SimGenerateTree = 0x0B80,
 
     // Simulator control (tests)
     SetFault = 0xF001,

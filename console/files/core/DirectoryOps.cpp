@@ -1,5 +1,6 @@
 #include "console/files/core/DirectoryOps.h"
 
+#include "console/files/core/DirectoryListing.h"
 #include "console/files/core/FileProcesses.h"
 #include "foundation/EAbort.h"
 #include "netware/ConnHandleScope.h"
@@ -158,12 +159,68 @@ bool WalkDirectoryTree(ConnHandle handle, const QString& path, const WalkCallbac
     return walk(handle, start, callback);
 }
 
+void SetServerFileAttributes(ConnHandle handle, const QString& path, std::uint32_t attributes)
+{
+    SetDirAttributes(handle, path, std::uint16_t(attributes));
+}
+
 void SetEntryAttributes(ConnHandle handle, const QString& path, std::uint32_t attributes, bool isFile)
 {
     if (isFile)
         SetFileAttributes(handle, path, attributes);
     else
-        SetDirAttributes(handle, path, std::uint16_t(attributes));
+        SetServerFileAttributes(handle, path, attributes);
+}
+
+void SetOwner(ConnRef ref, const QString& path, bool isFile, std::uint32_t objectId, bool subDirs)
+{
+    ConnHandleScope scope(ref);
+    if (!scope.isOpen())
+        return;
+    if (isFile) {
+        SetFileOwnerID(scope.handle(), path, objectId);
+        return;
+    }
+    if (!subDirs) {
+        SetDirOwnerID(scope.handle(), path, objectId);
+        return;
+    }
+    WalkDirectoryTree(scope.handle(), path, [objectId](ConnHandle handle, const QString& dir) {
+        SetDirOwnerID(handle, dir, objectId);
+        QStringList files;
+        ListDirectory(handle, QStringLiteral("*"), dir, false, files);
+        for (const QString& name : files) {
+            try {
+                SetFileOwnerID(handle, dir + u'\\' + name, objectId);
+            } catch (const TNWException&) {
+                // One file that refuses does not stop the tree.
+            }
+        }
+    });
+}
+
+void SetArchiverTree(ConnRef ref, const QString& path, std::uint32_t objectId)
+{
+    ConnHandleScope scope(ref);
+    if (!scope.isOpen())
+        return;
+    WalkDirectoryTree(scope.handle(), path, [objectId](ConnHandle handle, const QString& dir) {
+        SetDirArchiverIDProc(handle, dir, objectId);
+    });
+}
+
+void SetDirAttributesTree(ConnRef ref, const QString& path, std::uint32_t attributes, bool subDirs)
+{
+    ConnHandleScope scope(ref);
+    if (!scope.isOpen())
+        return;
+    if (!subDirs) {
+        SetServerFileAttributes(scope.handle(), path, attributes);
+        return;
+    }
+    WalkDirectoryTree(scope.handle(), path, [attributes](ConnHandle handle, const QString& dir) {
+        SetServerFileAttributes(handle, dir, attributes);
+    });
 }
 
 void SetInheritedRightsMask(ConnRef ref, const QString& path, bool isFile, std::uint16_t mask)

@@ -59,8 +59,23 @@ WalkErrorQuestion SetWalkErrorQuestion(WalkErrorQuestion question);
 using WalkCallback = std::function<void(ConnHandle handle, const QString& directory)>;
 bool WalkDirectoryTree(ConnHandle handle, const QString& path, const WalkCallback& callback);
 
+// A directory's attributes.
+void SetServerFileAttributes(ConnHandle handle, const QString& path, std::uint32_t attributes);
 // File attributes (isFile) or a directory's.
 void SetEntryAttributes(ConnHandle handle, const QString& path, std::uint32_t attributes, bool isFile);
+
+// Whole trees, through a handle opened for the call (nothing happens when
+// none can be opened). A failing folder is asked about as in the walk.
+//
+// The owner (creator) of a file or directory; with subDirs on a directory
+// the owner of every folder of its tree and of each file in them (a file
+// that refuses is passed over).
+void SetOwner(ConnRef ref, const QString& path, bool isFile, std::uint32_t objectId, bool subDirs);
+// The archiver of every folder of the tree; files keep theirs.
+void SetArchiverTree(ConnRef ref, const QString& path, std::uint32_t objectId);
+// The attributes of a directory, or with subDirs of every folder of its
+// tree.
+void SetDirAttributesTree(ConnRef ref, const QString& path, std::uint32_t attributes, bool subDirs);
 // Writes the inherited rights mask of a file or directory. A hidden or
 // system entry the server does not find that way (0x89FF) has those bits
 // cleared for the write and put back after it. Raises TNWException "Error

@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -268,15 +269,26 @@ bool TDirListProcess::GetList(QStringList& strings)
 {
     if (!IsStarted())
         return false;
+    const qsizetype start = strings.size();
+    auto giveUp = [&] {
+        strings.resize(start);
+        return false;
+    };
     QueryProgress();
-    QElapsedTimer sinceQuery;
+    QElapsedTimer sinceQuery, sinceMove;
     sinceQuery.start();
+    sinceMove.start();
+    auto position = [this] { return std::tuple(FoundCount(), ScannedCount(), PathCounter(), Done()); };
+    auto last = position();
     std::int32_t added = 0;
     while (LastError() == 0) {
         bool fetched = false;
         if (added < FoundCount()) {
-            if (!FetchFound(nullptr))
+            if (!FetchFound(nullptr)) {
+                if (RefusedBatches() > 0)
+                    return giveUp();
                 break;
+            }
             for (const TNWEntryInfo& e : Found())
                 strings.append(fileblocks::EntryName(e));
             added += std::int32_t(Found().size());
@@ -292,6 +304,12 @@ bool TDirListProcess::GetList(QStringList& strings)
         }
         if (added >= FoundCount() && Done())
             break;
+        if (fetched || position() != last) {
+            last = position();
+            sinceMove.restart();
+        } else if (sinceMove.elapsed() > stallLimitMs_) {
+            return giveUp();
+        }
         if (ElapsedMs() > 150)
             QThread::msleep(350);
         else if (!fetched)

@@ -127,11 +127,16 @@ public:
     // directory-contents option is on.
     TDirListProcess(ConnRef connRef, const QString& path, const QString& mask, int flags);
 
-    // Appends the names of the listing; false only when the process did
-    // not open.
+    // Appends the names of the listing. False, with nothing appended, when
+    // the process did not open, a batch was malformed, or the agent moved
+    // on neither its counts nor its folder for StallLimitMs(): the caller
+    // then lists through the client library.
     bool GetList(QStringList& strings);
+    int StallLimitMs() const { return stallLimitMs_; }
+    void SetStallLimitMs(int ms) { stallLimitMs_ = ms; }
 
 private:
+    int stallLimitMs_ = 30000;
     static TSearchCtrl listCtrl(ConnRef connRef, const QString& path, const QString& mask, int flags);
 };
 

@@ -5,6 +5,7 @@
 #include "console/files/core/FileProcesses.h"
 #include "foundation/EAbort.h"
 #include "foundation/ExThread.h"
+#include "netware/AgentRequests.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/FileMatch.h"
 #include "netware/NDSObjects.h"
@@ -21,10 +22,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
-
-// From netware/AgentRequests.h, whose usage enumeration clashes with the
-// requester's (netware/NlmUsageType.h) in one unit.
-bool IsModuleLoaded(ConnRef ref, const QString& nlmName);
 
 namespace {
 

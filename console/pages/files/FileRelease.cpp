@@ -1,6 +1,5 @@
 #include "console/pages/files/FileRelease.h"
 
-// Kept apart from AgentRequests.h, whose module types clash with these.
 #include "netware/OpenFiles.h"
 
 bool IsReleasedForWriting(int connRef, const QString& serverPath)

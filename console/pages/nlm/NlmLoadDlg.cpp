@@ -1,7 +1,7 @@
 #include "console/pages/nlm/NlmLoadDlg.h"
 
 #include "console/pages/nlm/ServerFileDlg.h"
-#include "netware/DirectoryListing.h"
+#include "console/files/core/DirectoryListing.h"
 #include "ui/BusyCursor.h"
 
 #include <QComboBox>

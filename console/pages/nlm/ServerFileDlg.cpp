@@ -1,6 +1,6 @@
 #include "console/pages/nlm/ServerFileDlg.h"
 
-#include "netware/DirectoryListing.h"
+#include "console/files/core/DirectoryListing.h"
 
 #include <QComboBox>
 #include <QFormLayout>

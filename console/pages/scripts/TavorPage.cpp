@@ -6,7 +6,7 @@
 #include "console/pages/scripts/ToolSheets.h"
 #include "console/pages/sets/NcfSetLines.h"
 #include "netware/DirEntries.h"
-#include "netware/DirectoryListing.h"
+#include "console/files/core/DirectoryListing.h"
 #include "netware/NlmMgr.h"
 #include "netware/RefHandle.h"
 #include "netware/ServerOperations.h"

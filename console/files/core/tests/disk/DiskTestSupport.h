@@ -4,12 +4,14 @@
 // volume, and the agent's entry bytes built by hand.
 #include "netware/Connections.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/FileAgentControl.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <atomic>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -20,6 +22,25 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace disktest {
 
 testsupport::SimEnvironment& sim();
+
+// One of the access layer's switches (the agent roads) set for a scope.
+class SwitchScope {
+public:
+    SwitchScope(std::atomic<bool>& sw, bool on) : switch_(sw), saved_(sw) { sw = on; }
+    ~SwitchScope() { switch_ = saved_; }
+
+private:
+    std::atomic<bool>& switch_;
+    bool saved_;
+};
+
+// The simulated agent's file services on FS1 in a mode (1 a malformed
+// batch, 2 a search that never ends, 3 slow replies) for a scope.
+class AgentMode {
+public:
+    explicit AgentMode(std::uint8_t mode) { nwclient::SimSetFileAgentMode("FS1", mode); }
+    ~AgentMode() { nwclient::SimSetFileAgentMode("FS1", 0); }
+};
 
 // The real folder of a simulated volume ("FS1", "DATA").
 inline QString volumeFolder(const QString& server, const QString& volume)

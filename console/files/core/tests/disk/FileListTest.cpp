@@ -17,21 +17,6 @@ using filelist::TFileObject;
 
 namespace {
 
-class DirScanSwitch {
-public:
-    explicit DirScanSwitch(bool on) : saved_(nwswitches::RP_DirScan) { nwswitches::RP_DirScan = on; }
-    ~DirScanSwitch() { nwswitches::RP_DirScan = saved_; }
-
-private:
-    bool saved_;
-};
-
-class AgentMode {
-public:
-    explicit AgentMode(std::uint8_t mode) { nwclient::SimSetFileAgentMode("FS1", mode); }
-    ~AgentMode() { nwclient::SimSetFileAgentMode("FS1", 0); }
-};
-
 struct Load {
     QStringList names;
     bool byAgent = false;
@@ -40,7 +25,7 @@ struct Load {
 
 Load load(const QString& dir, bool agent, bool scanDirs = true, const QString& mask = "*.*")
 {
-    DirScanSwitch road(agent);
+    SwitchScope road(nwswitches::RP_DirScan, agent);
     auto thread = TExThread::Create<filelist::TFileListThread>();
     Load out;
     QList<TFileObject> view;
@@ -240,5 +225,45 @@ TEST(DirectoryOps, AHiddenFolderGetsItsRightsMaskThroughTheRetry)
     EXPECT_EQ(info.inheritedRightsMask, 0x00C3);
     EXPECT_EQ(info.attributes & 0xFF, 0x12u) << "the hidden bit came back";
     EXPECT_THROW(SetInheritedRightsMask(refOf("FS1"), "DATA:T48NOSUCH", false, 0x00C3), TNWException);
+    nwclient::CloseConn(h);
+}
+
+TEST(DirectoryOps, TreesGetTheirOwnerArchiverAndAttributes)
+{
+    writeFile("FS1", "DATA", "T48TREE/top.txt", "t");
+    writeFile("FS1", "DATA", "T48TREE/SUB/inner.txt", "i");
+    makeFolder("FS1", "DATA", "T48TREE/SUB/DEEP");
+    ConnHandle h = 0;
+    ASSERT_EQ(nwclient::OpenConnByReference(refOf("FS1"), 1, 0, h), 0);
+    auto entry = [&](const QString& path, std::uint16_t searchAttrs) {
+        TNWEntryInfo info{};
+        EXPECT_EQ(GetEntryInfo(h, path, info, searchAttrs), 0) << path.toStdString();
+        return info;
+    };
+    const QStringList folders{"DATA:T48TREE", "DATA:T48TREE\\SUB", "DATA:T48TREE\\SUB\\DEEP"};
+    const QStringList files{"DATA:T48TREE\\top.txt", "DATA:T48TREE\\SUB\\inner.txt"};
+    const std::uint32_t guest = 2, backup = 0x0B000021;
+
+    SetOwner(refOf("FS1"), "DATA:T48TREE", false, guest, false);
+    EXPECT_EQ(entry(folders[0], SearchDirs).creatorId, guest);
+    EXPECT_NE(entry(folders[1], SearchDirs).creatorId, guest) << "without subDirs the folder alone";
+    SetOwner(refOf("FS1"), "DATA:T48TREE", false, backup, true);
+    for (const QString& f : folders + files)
+        EXPECT_EQ(entry(f, f.endsWith(".txt") ? SearchFiles : SearchDirs).creatorId, backup) << f.toStdString();
+    SetOwner(refOf("FS1"), files[0], true, guest, false);
+    EXPECT_EQ(entry(files[0], SearchFiles).creatorId, guest);
+
+    SetArchiverTree(refOf("FS1"), "DATA:T48TREE", backup);
+    for (const QString& f : folders)
+        EXPECT_EQ(entry(f, SearchDirs).archiverId, backup) << f.toStdString();
+    for (const QString& f : files)
+        EXPECT_NE(entry(f, SearchFiles).archiverId, backup) << "files keep their archiver";
+
+    SetDirAttributesTree(refOf("FS1"), "DATA:T48TREE\\SUB", 0x02, false);
+    EXPECT_EQ(entry(folders[1], SearchDirs).attributes & 0xFF, 0x12u);
+    EXPECT_EQ(entry(folders[2], SearchDirs).attributes & 0xFF, 0x10u);
+    SetDirAttributesTree(refOf("FS1"), "DATA:T48TREE", 0x20, true);
+    for (const QString& f : folders)
+        EXPECT_EQ(entry(f, SearchDirs).attributes & 0xFF, 0x30u) << f.toStdString();
     nwclient::CloseConn(h);
 }

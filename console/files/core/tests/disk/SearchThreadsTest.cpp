@@ -22,19 +22,9 @@ std::uint32_t packed(int y, int m, int d, int h = 0, int min = 0)
     return PackNWDateTime(s.date, s.time);
 }
 
-// Switches the agent's search on or off for a scope.
-class AgentRoad {
-public:
-    explicit AgentRoad(bool on) : saved_(nwswitches::RP_SearchFiles) { nwswitches::RP_SearchFiles = on; }
-    ~AgentRoad() { nwswitches::RP_SearchFiles = saved_; }
-
-private:
-    bool saved_;
-};
-
 std::set<QString> search(const TSearchCtrl& ctrl, bool agent)
 {
-    AgentRoad road(agent);
+    SwitchScope road(nwswitches::RP_SearchFiles, agent);
     searchresults::TFileCache cache;
     auto thread = TExThread::Create<TFileSearchThread>(&cache);
     thread->StartSearch(refOf("FS1"), ctrl);
@@ -188,7 +178,7 @@ TEST(SearchText, FoundAcrossBlocksFoldedAndTheAccessDateKept)
 TEST(SearchStop, AStopDuringAContentSearchReportsNothing)
 {
     writeFile("FS1", "DATA", "T48STOP/HUGE.BIN", QByteArray(4 * 1024 * 1024, 'z') + "needle");
-    AgentRoad road(false);
+    SwitchScope road(nwswitches::RP_SearchFiles, false);
     searchresults::TFileCache cache;
     auto thread = TExThread::Create<TFileSearchThread>(&cache);
     thread->SetOnProgress([](TCustomSearchThread& t) {

@@ -31,9 +31,11 @@ bool WriteScenario(const QString& path)
         return false;
     QJsonObject scenario = QJsonDocument::fromJson(demo.readAll()).object();
     const QDir demoDir = QFileInfo(demo.fileName()).absoluteDir();
+    QJsonArray seedFiles;
+    for (const QJsonValue& seed : scenario.value(QStringLiteral("seedFiles")).toArray())
+        seedFiles.append(demoDir.absoluteFilePath(seed.toString()));
     if (scenario.contains(QStringLiteral("seedFiles")))
-        scenario.insert(QStringLiteral("seedFiles"),
-                        demoDir.absoluteFilePath(scenario.value(QStringLiteral("seedFiles")).toString()));
+        scenario.insert(QStringLiteral("seedFiles"), seedFiles);
     QJsonArray servers = scenario.value(QStringLiteral("servers")).toArray();
     for (int i = 0; i < servers.size(); ++i) {
         QJsonObject server = servers[i].toObject();

@@ -1,5 +1,6 @@
-#include "netware/DirectoryListing.h"
+#include "console/files/core/DirectoryListing.h"
 
+#include "console/files/core/FileProcesses.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
@@ -17,6 +18,12 @@ constexpr std::int32_t NoMoreEntries = 0x89FF;
 
 bool ListDirectory(ConnHandle handle, const QString& mask, const QString& path, bool dosNames, QStringList& list)
 {
+    ConnRef ref = 0;
+    if (nwswitches::RP_DirScan && !dosNames && nwclient::GetConnRef(handle, ref) == 0) {
+        TDirListProcess process(ref, path, mask, 1);
+        if (process.GetList(list))
+            return !list.isEmpty();
+    }
     std::uint8_t nameSpace = dosNames ? nwclient::ns::Dos : nwclient::ns::Long;
     std::uint8_t dirHandle = 0;
     std::int32_t code = nwclient::AllocNSDirHandle(handle, 0, path, nameSpace, nameSpace, dirHandle);
