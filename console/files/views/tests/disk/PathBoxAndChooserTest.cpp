@@ -50,10 +50,10 @@ void whenShown(QDialog& dialog, std::function<void()> action)
 
 TEST(PathBox, CompletesFolderNamesFromHistoryThenFromTheServer)
 {
-    makeFolder("FS1", "DATA", "T48P/Reports");
-    makeFolder("FS1", "DATA", "T48P/Replies");
-    makeFolder("FS1", "DATA", "T48P/Other");
-    writeFile("FS1", "DATA", "T48P/Readme.txt", "x"); // a file never completes
+    makeFolder("FS1", "DATA", "Q48P/Reports");
+    makeFolder("FS1", "DATA", "Q48P/Replies");
+    makeFolder("FS1", "DATA", "Q48P/Other");
+    writeFile("FS1", "DATA", "Q48P/Readme.txt", "x"); // a file never completes
 
     TNWPathComboBox box;
     box.SetConnRef(refOf("FS1"));
@@ -66,11 +66,11 @@ TEST(PathBox, CompletesFolderNamesFromHistoryThenFromTheServer)
     };
     const Case cases[] = {
         // The typed letters keep their case, the rest is the folder's.
-        {"DATA:T48P\\", "repo", "DATA:T48P\\reports"},
-        {"DATA:T48P\\", "REPL", "DATA:T48P\\REPLies"},
-        {"DATA:T48P\\", "rea", "DATA:T48P\\rea"}, // only a file starts so
-        {"DATA:", "T48", "DATA:T48P"},
-        {"\\\\FS1\\DATA\\T48P\\", "O", "\\\\FS1\\DATA\\T48P\\Other"},
+        {"DATA:Q48P\\", "repo", "DATA:Q48P\\reports"},
+        {"DATA:Q48P\\", "REPL", "DATA:Q48P\\REPLies"},
+        {"DATA:Q48P\\", "rea", "DATA:Q48P\\rea"}, // only a file starts so
+        {"DATA:", "Q4", "DATA:Q48P"},
+        {"\\\\FS1\\DATA\\Q48P\\", "O", "\\\\FS1\\DATA\\Q48P\\Other"},
         {"DATA:NOSUCH\\", "a", "DATA:NOSUCH\\a"},
     };
     for (const Case& c : cases) {
@@ -79,24 +79,24 @@ TEST(PathBox, CompletesFolderNamesFromHistoryThenFromTheServer)
     }
 
     // History wins over the server's folders.
-    box.addItem(QStringLiteral("DATA:T48P\\Report Archive"));
-    typeInto(box, "DATA:T48P\\", "Repo");
-    EXPECT_EQ(box.currentText(), QStringLiteral("DATA:T48P\\Report Archive"));
+    box.addItem(QStringLiteral("DATA:Q48P\\Report Archive"));
+    typeInto(box, "DATA:Q48P\\", "Repo");
+    EXPECT_EQ(box.currentText(), QStringLiteral("DATA:Q48P\\Report Archive"));
 
     // A "VOL:" path is read in UNC form on the box's server.
-    box.ListSubdirs(QStringLiteral("DATA:T48P\\"));
-    EXPECT_EQ(box.ListedDir().toUpper(), QStringLiteral("\\\\FS1\\DATA\\T48P\\"));
+    box.ListSubdirs(QStringLiteral("DATA:Q48P\\"));
+    EXPECT_EQ(box.ListedDir().toUpper(), QStringLiteral("\\\\FS1\\DATA\\Q48P\\"));
     QStringList subdirs = box.Subdirs();
     subdirs.sort(Qt::CaseInsensitive);
     EXPECT_EQ(subdirs, (QStringList{"Other", "Replies", "Reports"}));
 
     // An empty directory part is the base folder; UNC paths can be left out.
-    box.SetBaseDir(QStringLiteral("DATA:T48P"));
+    box.SetBaseDir(QStringLiteral("DATA:Q48P"));
     typeInto(box, "", "Ot");
     EXPECT_EQ(box.currentText(), QStringLiteral("Other"));
     TNWPathComboBox noUnc;
     noUnc.SetIgnoreUNCPaths(true);
-    noUnc.ListSubdirs(QStringLiteral("\\\\FS1\\DATA\\T48P\\"));
+    noUnc.ListSubdirs(QStringLiteral("\\\\FS1\\DATA\\Q48P\\"));
     EXPECT_TRUE(noUnc.Subdirs().isEmpty());
 }
 
