@@ -19,9 +19,10 @@ TIconRetriever::~TIconRetriever()
     thread_.reset();
 }
 
-void TIconRetriever::Start(const QString& uncDir, const QList<TIconRequest>& files)
+std::uint64_t TIconRetriever::Start(const QString& uncDir, const QList<TIconRequest>& files)
 {
     auto pass = std::make_unique<Pass>();
+    pass->number = ++passes_;
     pass->uncDir = uncDir.endsWith(u'\\') ? uncDir : uncDir + u'\\';
     pass->files = files;
     pass->showExeIcons = fileicons::ShowExeFileIcons();
@@ -35,6 +36,7 @@ void TIconRetriever::Start(const QString& uncDir, const QList<TIconRequest>& fil
     thread_->Restart();
     if (first)
         thread_->SetPriority(TThreadPriority::Lowest);
+    return passes_;
 }
 
 void TIconRetriever::Stop()
@@ -65,7 +67,8 @@ void TIconRetriever::Work(Shared& shared, TRestartableThread& thread)
         if (answers.isEmpty())
             return;
         Receiver receiver = shared.receiver;
-        MainThreadDispatcher::Post(shared.guard, [receiver, answers] { receiver(answers); });
+        const std::uint64_t number = pass->number;
+        MainThreadDispatcher::Post(shared.guard, [receiver, number, answers] { receiver(number, answers); });
         answers.clear();
     };
     for (const TIconRequest& file : std::as_const(pass->files)) {

@@ -25,15 +25,17 @@ struct TIconAnswer {
 
 class TIconRetriever {
 public:
-    // Runs on the main thread for each batch, while guard lives.
-    using Receiver = std::function<void(const QList<TIconAnswer>& answers)>;
+    // Runs on the main thread for each batch, while guard lives; pass is
+    // the number Start gave, so answers of an older pass can be dropped.
+    using Receiver = std::function<void(std::uint64_t pass, const QList<TIconAnswer>& answers)>;
 
     TIconRetriever(const PostGuard& guard, Receiver receiver);
     ~TIconRetriever();
 
     // Looks up the files below uncDir (a '\' is added when missing); a
-    // pass running is broken and starts over with these.
-    void Start(const QString& uncDir, const QList<TIconRequest>& files);
+    // pass running is broken and starts over with these. Returns the
+    // pass's number.
+    std::uint64_t Start(const QString& uncDir, const QList<TIconRequest>& files);
     void Stop();
     bool IsActive() const;
     TRestartableThread& Thread() { return *thread_; }
@@ -43,6 +45,7 @@ public:
 
 private:
     struct Pass {
+        std::uint64_t number = 0;
         QString uncDir;
         QList<TIconRequest> files;
         bool showExeIcons = false;
@@ -57,4 +60,5 @@ private:
 
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<TRestartableThread> thread_;
+    std::uint64_t passes_ = 0;
 };

@@ -40,8 +40,18 @@ TNWFileListView::TNWFileListView(QWidget* parent) : TFileListView(parent), model
             [this](int column, Qt::SortOrder order) { SortItems(column, order == Qt::AscendingOrder); });
     thread_ = TExThread::Create<filelist::TFileListThread>();
     thread_->SetRetryOnError(false);
-    icons_ = std::make_unique<TIconRetriever>(PostGuard(this),
-                                              [this](const QList<TIconAnswer>& answers) { IconsArrived(answers); });
+    // Set once: a handler changed while the worker runs could be called
+    // empty. Both run on the main thread, where destroying_ is set.
+    thread_->SetOnUpdate([this](filelist::TFileListThread&) {
+        if (destroying_)
+            return;
+        TakeEntries();
+        UpdateList(true);
+        Q_EMIT updateList();
+    });
+    thread_->SetOnTerminate([this](TExThread&) { ScanTerminated(); });
+    icons_ = std::make_unique<TIconRetriever>(
+        PostGuard(this), [this](std::uint64_t pass, const QList<TIconAnswer>& answers) { IconsArrived(pass, answers); });
 }
 
 TNWFileListView::~TNWFileListView()
@@ -53,9 +63,8 @@ TNWFileListView::~TNWFileListView()
 
 void TNWFileListView::FreeThreads()
 {
+    destroying_ = true;
     if (thread_) {
-        thread_->SetOnUpdate({});
-        thread_->SetOnTerminate({});
         thread_->Stop();
         thread_.reset();
     }
@@ -84,21 +93,12 @@ void TNWFileListView::SetDirectory(const QString& directory)
             StopLoading(false);
         return;
     }
-    if (icons_)
-        icons_->Stop();
-    icons_ = std::make_unique<TIconRetriever>(PostGuard(this),
-                                              [this](const QList<TIconAnswer>& answers) { IconsArrived(answers); });
+    iconPass_ = 0; // answers for the old listing are dropped
     clearSelection();
     model_->Clear();
     UpdateList(false);
     if (directory_.isEmpty())
         return;
-    thread_->SetOnUpdate([this](filelist::TFileListThread&) {
-        TakeEntries();
-        UpdateList(true);
-        Q_EMIT updateList();
-    });
-    thread_->SetOnTerminate([this](TExThread&) { ScanTerminated(); });
     loading_ = true;
     thread_->Start(connRef_, directory_, scanDirs_, mask_);
 }
@@ -188,6 +188,7 @@ void TNWFileListView::ClearList()
 {
     if (thread_)
         thread_->WaitWhileActive();
+    iconPass_ = 0;
     clearSelection();
     model_->Clear();
     UpdateList(false);
@@ -333,7 +334,7 @@ void TNWFileListView::StartIconRetriever()
             (entry.IconIndex < 0 || fileicons::IsGenericIcon(entry.IconIndex)))
             files.append({entry.Name, ExtractExtension(entry.Name)});
     if (!files.isEmpty())
-        icons_->Start(uncDirectory_, files);
+        iconPass_ = icons_->Start(uncDirectory_, files);
 }
 
 bool TNWFileListView::IconRetrieverActive() const
@@ -341,8 +342,10 @@ bool TNWFileListView::IconRetrieverActive() const
     return icons_ && icons_->IsActive();
 }
 
-void TNWFileListView::IconsArrived(const QList<TIconAnswer>& answers)
+void TNWFileListView::IconsArrived(std::uint64_t pass, const QList<TIconAnswer>& answers)
 {
+    if (pass != iconPass_)
+        return;
     for (const TIconAnswer& answer : answers) {
         const int index = FindFileIndex(answer.name);
         if (index < 0)

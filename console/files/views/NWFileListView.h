@@ -86,7 +86,7 @@ private:
     void TakeEntries();
     void ScanTerminated();
     void StartIconRetriever();
-    void IconsArrived(const QList<TIconAnswer>& answers);
+    void IconsArrived(std::uint64_t pass, const QList<TIconAnswer>& answers);
     void StoreSelection();
     void RestoreSelection();
 
@@ -103,5 +103,6 @@ private:
     bool loading_ = false;
     bool destroying_ = false;
     double totalSize_ = 0;
+    std::uint64_t iconPass_ = 0; // 0: no answers wanted
     QString typed_;
 };
