@@ -36,6 +36,13 @@ TNWFileListView::TNWFileListView(QWidget* parent) : TFileListView(parent), model
     setSortingEnabled(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Wide enough for a date and time in the locale's short format.
+    const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("00 September 0000 00:00")) + 12;
+    setColumnWidth(TFileListModel::NameColumn, 220);
+    setColumnWidth(TFileListModel::SizeColumn, 90);
+    setColumnWidth(TFileListModel::ModifiedColumn, dateWidth);
+    setColumnWidth(TFileListModel::CreatedColumn, dateWidth);
     connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { SortItems(column, order == Qt::AscendingOrder); });
     thread_ = TExThread::Create<filelist::TFileListThread>();
@@ -264,6 +271,10 @@ void TNWFileListView::keyboardSearch(const QString& search)
         typed_.clear();
         return;
     }
+    // A pause starts a new word, as in any list.
+    if (!typedTimer_.isValid() || typedTimer_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typedTimer_.start();
     typed_ += search;
     const int start = std::max(FocusedIndex(), 0);
     const int found = FindItem(typed_, start);

@@ -8,6 +8,8 @@
 #include "console/files/views/FileListView.h"
 #include "netware/Connections.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 class TFileListModel;
@@ -105,4 +107,5 @@ private:
     double totalSize_ = 0;
     std::uint64_t iconPass_ = 0; // 0: no answers wanted
     QString typed_;
+    QElapsedTimer typedTimer_;
 };

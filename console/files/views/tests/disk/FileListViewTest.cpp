@@ -5,7 +5,10 @@
 #include "console/files/views/FileListModel.h"
 #include "console/files/views/NWFileListView.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -236,4 +239,30 @@ TEST(FolderList, IconsArriveByNameAfterASort)
     // The type name is the MIME comment where the database knows the type.
     const QString textType = view.GetFile(view.FindFileIndex("notes.txt")).TypeName;
     EXPECT_FALSE(textType.isEmpty());
+}
+
+TEST(FolderList, AHundredThousandEntriesShowTheirFirstScreen)
+{
+    // The list is virtual: the table asks only for the rows it paints.
+    TNWFileListView view;
+    QList<filelist::TFileObject> entries;
+    entries.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        filelist::TFileObject entry;
+        entry.Name = QStringLiteral("FILE%1.TXT").arg(i, 6, 10, QLatin1Char('0'));
+        entry.Size = std::uint32_t(i * 37);
+        entry.Modified = (std::uint32_t(((2024 - 1980) << 9) | (3 << 5) | 14) << 16) | (10 << 11) | (30 << 5);
+        entry.Created = entry.Modified;
+        entry.TypeName = QStringLiteral("TXT");
+        entries << entry;
+    }
+    view.ListModel()->Append(entries);
+    EXPECT_EQ(view.ItemCount(), 100000);
+    view.resize(900, 40 * view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->sizeHint().height() + 4);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.rowAt(0), 0);
+    EXPECT_GE(view.rowAt(view.viewport()->height() - 1), 38);
+    QDir().mkpath(QStringLiteral(KAL_BUILD_DIR "/screenshots"));
+    EXPECT_TRUE(view.grab().save(QStringLiteral(KAL_BUILD_DIR "/screenshots/file-list-100000.png")));
 }
