@@ -4,6 +4,8 @@
 #include "console/files/views/NWDisksView.h"
 #include "platform/Ticks.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMap>
 #include <QPersistentModelIndex>
 #include <gtest/gtest.h>
@@ -193,4 +195,20 @@ TEST(DisksTree, OneSlowProbeMarksTheServerSlow)
     tree.view.SetConnection(ConnRef(-1));
     EXPECT_EQ(tree.view.TreeModel()->rowCount(), 0);
     EXPECT_FALSE(tree.view.SlowServer());
+}
+
+TEST(DisksTree, KeypadStarExpandsTheSelectedNodeWithAllBelowIt)
+{
+    Tree tree;
+    TDisksTreeModel* m = tree.view.TreeModel();
+    const QModelIndex data = m->index(1, 0);
+    tree.view.setCurrentIndex(data);
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    QApplication::sendEvent(&tree.view, &star);
+    tree.view.WaitForUpdate();
+    EXPECT_TRUE(tree.view.isExpanded(data));
+    const QModelIndex apps = tree.Child(data, "Apps");
+    EXPECT_TRUE(tree.view.isExpanded(apps));
+    EXPECT_EQ(tree.Texts(apps), (QStringList{"Tools"}));
+    EXPECT_TRUE(tree.view.FastExpand()); // back on afterwards
 }

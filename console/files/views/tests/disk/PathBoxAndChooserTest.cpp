@@ -153,6 +153,15 @@ TEST(Chooser, PicksAFolderOrAFileAndLeavesOkOffForAMissingFile)
         EXPECT_EQ(dialog.PathCombo()->currentText(), QStringLiteral("DATA:T48C\\other.doc"));
     }
     {
+        // Without a connection the box's default server is shown.
+        TSelectServerDirDlg dialog;
+        dialog.Prepare(0, QStringLiteral("SYS:"), false);
+        ASSERT_GE(dialog.ConnectionBox()->currentIndex(), 0);
+        EXPECT_NE(dialog.DisksView()->GetConnRef(), ConnRef(0));
+        EXPECT_EQ(dialog.DisksView()->GetConnRef(), dialog.ConnectionBox()->SelectedConnRef());
+        EXPECT_EQ(dialog.DisksView()->GetSelectedPath(), QStringLiteral("SYS:"));
+    }
+    {
         TSelectServerDirDlg dialog;
         dialog.Prepare(fs1, QStringLiteral("DATA:T48C\\missing.txt"), true);
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
