@@ -4,6 +4,7 @@
 #include "netware/DirEntries.h"
 #include "netware/Volumes.h"
 #include "platform/Ticks.h"
+#include "ui/BusyCursor.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr int FolderKind = 0;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // One run's reading, with the settings copied for it.
 class DiskSource : public ITreeSource {
@@ -296,7 +291,7 @@ void TNWDisksView::Expanding(const QModelIndex& index)
     if (expanding_ || !index.isValid())
         return;
     if (HasOnlyPlaceholder(index)) {
-        WaitCursor wait;
+        BusyCursor wait;
         LoadChildren(index, !fastExpand_);
     }
     if (model_->rowCount(index) == 0) {

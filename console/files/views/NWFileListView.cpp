@@ -3,7 +3,9 @@
 #include "console/files/core/DirectoryOps.h"
 #include "console/files/views/FileListModel.h"
 #include "console/files/views/IconRetriever.h"
+#include "console/files/views/NWPathComboBox.h"
 #include "netware/ServerPaths.h"
+#include "ui/BusyCursor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -16,16 +18,9 @@ using filelist::TFileObject;
 
 namespace {
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QString NamePart(const QString& path)
 {
-    const qsizetype cut = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u':'), path.lastIndexOf(u'/')});
-    return path.mid(cut + 1);
+    return path.mid(TNWPathComboBox::DirectoryPart(path).size());
 }
 
 } // namespace
@@ -295,7 +290,7 @@ void TNWFileListView::SortItems(int column, bool ascending)
         return;
     static constexpr int Keys[] = {2, 3, 4, 5, 8};
     const int key = column >= 0 && column < 5 ? Keys[column] : 0;
-    WaitCursor wait;
+    BusyCursor wait;
     SortList(key, ascending);
 }
 

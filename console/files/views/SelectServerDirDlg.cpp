@@ -22,11 +22,11 @@ constexpr int HistoryLength = 20;
 // "SYS:PUBLIC" of "SYS:PUBLIC\NW.EXE"; the name part goes to name.
 QString SplitFilePath(const QString& path, QString& name)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':'));
-    name = path.mid(cut + 1);
-    if (cut < 0)
-        return QString();
-    return path.at(cut) == u':' ? path.left(cut + 1) : path.left(cut);
+    QString dir = TNWPathComboBox::DirectoryPart(path);
+    name = path.mid(dir.size());
+    if (dir.endsWith(u'\\') || dir.endsWith(u'/'))
+        dir.chop(1);
+    return dir;
 }
 
 } // namespace
