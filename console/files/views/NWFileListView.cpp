@@ -158,6 +158,9 @@ void TNWFileListView::ScanTerminated()
     loading_ = false;
     if (!restartPending_) {
         TakeEntries();
+        // A load broken for an empty folder shows nothing of it.
+        if (directory_.isEmpty())
+            model_->Clear();
         UpdateList(false);
     }
     if (restartPending_) {

@@ -173,6 +173,12 @@ TEST(FolderList, TheSameFolderReloadsWhenIdleAndNotWhileLoading)
     EXPECT_EQ(view.Directory(), QStringLiteral("DATA:T48R2"));
     EXPECT_EQ(view.ItemCount(), 1);
     EXPECT_EQ(ended.count(), 3);
+
+    // An empty folder while one loads: the list stays empty.
+    view.SetDirectory("DATA:T48R");
+    view.SetDirectory(QString());
+    view.WaitForList();
+    EXPECT_EQ(view.ItemCount(), 0);
 }
 
 TEST(FolderList, FollowsChangesMadeElsewhere)
