@@ -240,6 +240,31 @@ void TUpdateableTreeModel::RunEnded(std::uint64_t run)
 
 void TUpdateableTreeModel::ChildrenLoaded(const QStringList&, const QVariant&) {}
 
+std::optional<bool> TUpdateableTreeModel::ChildMark(int, const TTreeRow&) const
+{
+    return std::nullopt;
+}
+
+void TUpdateableTreeModel::SyncPlaceholder(Node* node, int pos, bool wanted)
+{
+    const QModelIndex index = createIndex(pos, 0, node);
+    const bool onlyPlaceholder = node->children.size() == 1 && node->children.front()->IsPlaceholder();
+    if (wanted && node->children.empty()) {
+        auto placeholder = std::make_unique<Node>();
+        placeholder->text = PlaceholderText;
+        placeholder->kind = PlaceholderKind;
+        placeholder->parent = node;
+        beginInsertRows(index, 0, 0);
+        node->children.push_back(std::move(placeholder));
+        node->rowsDirty = true;
+        endInsertRows();
+    } else if (!wanted && onlyPlaceholder) {
+        beginRemoveRows(index, 0, 0);
+        node->children.clear();
+        endRemoveRows();
+    }
+}
+
 void TUpdateableTreeModel::Clear()
 {
     dropped_ = run_; // what a running load read belongs to the old tree
@@ -294,6 +319,9 @@ void TUpdateableTreeModel::MergeChildren(const QModelIndex& parentIndex, const Q
                 const QModelIndex changed = createIndex(pos, 0, node);
                 Q_EMIT dataChanged(changed, changed);
             }
+            if (!node->expanded)
+                if (std::optional<bool> mark = ChildMark(level, row))
+                    SyncPlaceholder(node, pos, *mark);
         } else {
             auto node = std::make_unique<Node>();
             node->text = row.text;
@@ -301,7 +329,7 @@ void TUpdateableTreeModel::MergeChildren(const QModelIndex& parentIndex, const Q
             node->key = key;
             node->data = row.data;
             node->parent = parent;
-            if (CanHaveChildren(level, row.kind)) {
+            if (ChildMark(level, row).value_or(CanHaveChildren(level, row.kind))) {
                 auto placeholder = std::make_unique<Node>();
                 placeholder->text = PlaceholderText;
                 placeholder->kind = PlaceholderKind;

@@ -95,6 +95,11 @@ protected:
     virtual std::shared_ptr<ITreeSource> MakeSource() = 0;
     // Whether a new node of that level and kind gets a placeholder.
     virtual bool CanHaveChildren(int level, int kind) const = 0;
+    // Whether the row's node has children at the source, where the source
+    // probed it: then a new node gets its placeholder by that answer, and a
+    // kept node that is not expanded gains or loses its placeholder. The
+    // default (no answer) leaves it to CanHaveChildren.
+    virtual std::optional<bool> ChildMark(int level, const TTreeRow& row) const;
     // Main thread, after the children of the node at path were merged.
     virtual void ChildrenLoaded(const QStringList& path, const QVariant& extra);
 
@@ -111,6 +116,7 @@ private:
     void ApplyChildren(std::uint64_t run, const QList<std::pair<int, QString>>& keys, const QStringList& path,
                        const TTreeChildren& children);
     void RunEnded(std::uint64_t run);
+    void SyncPlaceholder(Node* node, int pos, bool wanted);
     static void Work(Shared& shared, TRestartableThread& thread);
 
     std::unique_ptr<Node> root_;

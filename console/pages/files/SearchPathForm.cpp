@@ -1,5 +1,6 @@
 #include "console/pages/files/SearchPathForm.h"
 
+#include "console/files/views/NWPathComboBox.h"
 #include "console/pages/files/TextFileWithBom.h"
 #include "console/pages/sets/NcfSetLines.h"
 #include "foundation/Exception.h"
@@ -77,13 +78,16 @@ void RemoveSearchLine(const QString& file, const QString& path, const std::funct
 
 } // namespace
 
-TAddSearchPathDlg::TAddSearchPathDlg(QWidget* parent) : QDialog(parent)
+TAddSearchPathDlg::TAddSearchPathDlg(QWidget* parent, int connRef) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Add server search path"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Path:"), this));
-    pathBox_ = new QComboBox(this);
-    pathBox_->setEditable(true);
+    auto* pathBox = new TNWPathComboBox(this);
+    pathBox->SetConnRef(static_cast<ConnRef>(connRef));
+    pathBox->SetMinLengthComplete(3);
+    pathBox->SetHistoryLen(10);
+    pathBox_ = pathBox;
     pathBox_->setMinimumWidth(320);
     layout->addWidget(pathBox_);
     addToAutoexec_ = new QCheckBox(QStringLiteral("Add to autoexec.ncf"), this);
@@ -192,7 +196,7 @@ QStringList TSearchPathForm::Rows() const
 
 void TSearchPathForm::AddPath()
 {
-    TAddSearchPathDlg dialog(this);
+    TAddSearchPathDlg dialog(this, connRef_);
     for (;;) {
         if (!RunDialog(dialog))
             return;

@@ -18,7 +18,8 @@ class QTreeWidget;
 class TAddSearchPathDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddSearchPathDlg(QWidget* parent = nullptr);
+    // connRef: the server whose folders the path box completes.
+    explicit TAddSearchPathDlg(QWidget* parent = nullptr, int connRef = 0);
     QComboBox* PathBox() const { return pathBox_; }
     QCheckBox* AddToAutoexec() const { return addToAutoexec_; }
     // What OK does: a "\" at the end, the text into the history.
