@@ -5,11 +5,28 @@
 #include "ui/ColorStandardDlg.h"  // the picker's drop-down, complete for its accessor
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The family's style with that weight and slant, so that the chooser's
+// style list shows it ("Book" is the plain style of some families); empty
+// when the family has none.
+QString StyleNameOf(const QString& family, bool bold, bool italic)
+{
+    for (const QString& style : QFontDatabase::styles(family))
+        if (QFontDatabase::bold(family, style) == bold && QFontDatabase::italic(family, style) == italic)
+            return style;
+    return QString();
+}
+
+} // namespace
 
 TFontEffectsDialog::TFontEffectsDialog(QWidget* parent) : QDialog(parent)
 {
@@ -47,8 +64,17 @@ TFontEffectsDialog::TFontEffectsDialog(QWidget* parent) : QDialog(parent)
 void TFontEffectsDialog::SetChartFont(const TChartFont& font)
 {
     loaded_ = font;
-    chooser_->setCurrentFont(font.ToQFont());
-    shownFamily_ = chooser_->currentFont().family();
+    // The chooser lists real families only: an alias or a missing name
+    // shows as the family the desktop draws it with.
+    QFont shown = font.ToQFont();
+    if (!QFontDatabase::hasFamily(shown.family()))
+        shown.setFamily(QFontInfo(shown).family());
+    shown.setStyleName(StyleNameOf(shown.family(), font.Styles & TChartFont::fsBold, font.Styles & TChartFont::fsItalic));
+    chooser_->setCurrentFont(shown);
+    const QFont chosen = chooser_->currentFont();
+    shownFamily_ = chosen.family();
+    shownBold_ = chosen.bold();
+    shownItalic_ = chosen.italic();
     color_->SetSelectedColor(font.Color);
 }
 
@@ -60,7 +86,11 @@ TChartFont TFontEffectsDialog::ChartFont() const
         font.Name = shown.family();
     if (shown.pointSize() > 0)
         font.Size = shown.pointSize();
-    font.Styles = (shown.bold() ? TChartFont::fsBold : 0) | (shown.italic() ? TChartFont::fsItalic : 0) |
+    // The chooser can show a style only as the family has it: what the
+    // user left as it was shown stays as loaded.
+    const bool bold = shown.bold() != shownBold_ ? shown.bold() : (loaded_.Styles & TChartFont::fsBold);
+    const bool italic = shown.italic() != shownItalic_ ? shown.italic() : (loaded_.Styles & TChartFont::fsItalic);
+    font.Styles = (bold ? TChartFont::fsBold : 0) | (italic ? TChartFont::fsItalic : 0) |
                   (shown.underline() ? TChartFont::fsUnderline : 0) | (shown.strikeOut() ? TChartFont::fsStrikeOut : 0);
     font.Color = color_->SelectedColor();
     return font;

@@ -35,6 +35,8 @@ private:
     TColorPicker* color_ = nullptr;
     TChartFont loaded_;
     QString shownFamily_;
+    bool shownBold_ = false;
+    bool shownItalic_ = false;
 };
 
 // The reporter's stored fonts (report texts) as chart fonts and back.

@@ -300,7 +300,9 @@ void TCustomSelectionGrid::mouseMoveEvent(QMouseEvent* event)
     }
     // The drag point never leaves the grid.
     const QPoint cell = CellAt(pos);
-    const QRect next = QRect(anchor_, cell).normalized();
+    // Built from the corners: QRect::normalized() is off by one for cells.
+    const QRect next(QPoint(std::min(anchor_.x(), cell.x()), std::min(anchor_.y(), cell.y())),
+                     QPoint(std::max(anchor_.x(), cell.x()), std::max(anchor_.y(), cell.y())));
     if (next != dragRect_) {
         dragRect_ = next;
         hotRowFirst_ = next.top();

@@ -4,6 +4,7 @@
 // the build folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLocale>
@@ -27,6 +28,7 @@ public:
     explicit ModalAnswer(std::function<void(QWidget*)> handler) : handler_(std::move(handler))
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+
             if (QWidget* modal = QApplication::activeModalWidget(); modal && !busy_) {
                 busy_ = true;
                 handler_(modal);

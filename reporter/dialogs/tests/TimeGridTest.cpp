@@ -7,11 +7,23 @@
 #include "foundation/Exception.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+// Mouse events straight to the grid, buttons held as a real mouse holds
+// them (the offscreen platform moves no pointer).
+void SendMouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& pos)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(widget.mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+void Press(QWidget& w, Qt::MouseButton b, const QPoint& p) { SendMouse(w, QEvent::MouseButtonPress, b, b, p); }
+void Move(QWidget& w, Qt::MouseButtons held, const QPoint& p) { SendMouse(w, QEvent::MouseMove, Qt::NoButton, held, p); }
+void Release(QWidget& w, Qt::MouseButton b, const QPoint& p) { SendMouse(w, QEvent::MouseButtonRelease, b, {}, p); }
 
 struct TimeGridTest : ::testing::Test {
     PinnedLocale locale;
@@ -127,8 +139,9 @@ TEST_F(TimeGridTest, IntervalSetsColumnsAndLabelStepsWithSolidLines)
     };
     EXPECT_GT(labelInk(4), 0);
     EXPECT_GT(labelInk(8), 0);
+    // Labels are wider than a cell: half way between two labels is clear.
     EXPECT_EQ(labelInk(2), 0);
-    EXPECT_EQ(labelInk(5), 0);
+    EXPECT_EQ(labelInk(6), 0);
 }
 
 TEST(SelectionGridLayout, CellsAndGridFollowTheControlSize)
@@ -204,10 +217,11 @@ TEST_F(TimeGridTest, MouseDragsMarkClearFlipAndClipToTheGrid)
             for (int col = 0; col < 6; ++col)
                 grid.SetCell(r, col, halfMarked[r][col] == QLatin1Char('1'));
         const QPoint to = c.to();
-        QTest::mousePress(&grid, c.button, {}, CellCentre(c.from.x(), c.from.y()));
+        Press(grid, c.button, CellCentre(c.from.x(), c.from.y()));
         ASSERT_TRUE(grid.Dragging());
-        QTest::mouseMove(&grid, to);
-        QTest::mouseRelease(&grid, c.button, {}, to);
+        Move(grid, c.button, to);
+        EXPECT_EQ(grid.DragRect().topLeft(), QPoint(std::min(c.from.x(), grid.CellAt(to).x()), std::min(c.from.y(), grid.CellAt(to).y())));
+        Release(grid, c.button, to);
         EXPECT_FALSE(grid.Dragging());
         QStringList corner;
         for (int r = 0; r < 4; ++r) {
@@ -227,9 +241,9 @@ TEST_F(TimeGridTest, MouseDragsMarkClearFlipAndClipToTheGrid)
     // An inverted grid's right button ends nothing it did not start.
     grid.SetInvertSelection(true);
     grid.SelectAll();
-    QTest::mousePress(&grid, Qt::RightButton, {}, CellCentre(2, 2));
+    Press(grid, Qt::RightButton, CellCentre(2, 2));
     EXPECT_FALSE(grid.Dragging());
-    QTest::mouseRelease(&grid, Qt::RightButton, {}, CellCentre(2, 2));
+    Release(grid, Qt::RightButton, CellCentre(2, 2));
     EXPECT_TRUE(grid.GetCell(2, 2)) << "the right button does not clear with InvertSelection";
 }
 
@@ -248,9 +262,9 @@ TEST_F(TimeGridTest, DragHintShowsTheSelectionBesideThePointer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        QTest::mousePress(&grid, Qt::LeftButton, {}, CellCentre(c.from.x(), c.from.y()));
+        Press(grid, Qt::LeftButton, CellCentre(c.from.x(), c.from.y()));
         const QPoint pointer = CellCentre(c.to.x(), c.to.y());
-        QTest::mouseMove(&grid, pointer);
+        Move(grid, Qt::LeftButton, pointer);
         EXPECT_EQ(grid.SelectionText(), QLatin1String(c.text));
         ASSERT_NE(grid.HintWindow(), nullptr);
         EXPECT_EQ(grid.HintWindow()->text(), QLatin1String(c.text));
@@ -259,13 +273,13 @@ TEST_F(TimeGridTest, DragHintShowsTheSelectionBesideThePointer)
             EXPECT_EQ(hint.x(), pointer.x() + 15);
         else
             EXPECT_EQ(hint.x() + grid.HintWindow()->width(), pointer.x() - 15);
-        QTest::mouseRelease(&grid, Qt::LeftButton, {}, pointer);
+        Release(grid, Qt::LeftButton, pointer);
         EXPECT_EQ(grid.HintWindow(), nullptr);
     }
 
     // Moving without a drag tells the day (1 = Sunday) and the column's time.
     QSignalSpy over(&grid, &TTimeGrid::mouseOver);
-    QTest::mouseMove(&grid, CellCentre(17, 1));
+    Move(grid, Qt::NoButton, CellCentre(17, 1));
     ASSERT_FALSE(over.isEmpty());
     EXPECT_EQ(over.last().at(0).toInt(), 2);
     EXPECT_EQ(over.last().at(1).toTime(), QTime(8, 30));
@@ -287,9 +301,9 @@ TEST_F(TimeGridTest, WizardPresetAndAScreenshotDuringADrag)
     for (int c = 16; c < 36; ++c)
         for (int r = 1; r < 6; ++r)
             grid.SetCell(r, c, true);
-    QTest::mousePress(&grid, Qt::LeftButton, {}, CellCentre(12, 2));
+    Press(grid, Qt::LeftButton, CellCentre(12, 2));
     const QPoint pointer = CellCentre(20, 4);
-    QTest::mouseMove(&grid, pointer);
+    Move(grid, Qt::LeftButton, pointer);
     ASSERT_NE(grid.HintWindow(), nullptr);
     // The hint is a window of its own: drawn onto the grid's picture where
     // it stands.
@@ -299,5 +313,5 @@ TEST_F(TimeGridTest, WizardPresetAndAScreenshotDuringADrag)
         painter.drawPixmap(grid.mapFromGlobal(grid.HintWindow()->pos()), grid.HintWindow()->grab());
     }
     EXPECT_TRUE(shot.save(ShotPath(QStringLiteral("time_grid_drag"))));
-    QTest::mouseRelease(&grid, Qt::LeftButton, {}, pointer);
+    Release(grid, Qt::LeftButton, pointer);
 }
