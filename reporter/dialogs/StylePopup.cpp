@@ -5,6 +5,7 @@
 #include "reporter/view/ChartViewer.h"
 #include "trendcommon/StyleFile.h"
 #include "ui/Chart.h"
+#include "ui/ChartSeries.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -163,8 +164,11 @@ void TStylePopup::ShowPreview()
     if (style_.IndexOf(QStringLiteral("ChartStyle")) >= 0)
         preview_->SetChartType(style_.GetIntValue(QStringLiteral("ChartStyle")));
     preview_->ClearSeries();
-    preview_->AddPreviewSeries(QStringLiteral("Series %1").arg(1), 255, 1, 1, 0);
-    preview_->AddPreviewSeries(QStringLiteral("Series %1").arg(2), 0xFF0000, 1, 1, 0);
+    const std::pair<int, TColor> samples[] = {{1, 255}, {2, 0xFF0000}};
+    for (const auto& [number, color] : samples) {
+        const QString title = QStringLiteral("Series %1").arg(number);
+        preview_->AddPreviewSeries(title, color, 1, 1, 0)->SetTitle(title);
+    }
     preview_->ApplyChartStyle(style_, 2, QString());
     preview_->GetChart()->SetTitleLines({name});
 }

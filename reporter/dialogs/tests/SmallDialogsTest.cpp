@@ -127,6 +127,7 @@ TEST(DayTimeMaskDialog, CellsReadTheEvenBitAndOkWritesBothQuarters)
 
 struct SaveChartDefTest : ::testing::Test {
     ShippedFolder shipped{QStringLiteral("Templates")};
+    SaveChartDefTest() { QDir(reporter::TemplatesFolder()).removeRecursively(); }
     TSaveChartDefDialog* Make()
     {
         dialog = std::make_unique<TSaveChartDefDialog>();
@@ -366,6 +367,7 @@ TEST(FontEffectsDialog, KeepsAFontNameTheDesktopLacksAndReadsEffects)
 TEST(ReportPropertiesDialog, FieldsRoundTripAndStylesComeFromTheStylesFolder)
 {
     ShippedFolder shippedStyles(QStringLiteral("Styles"));
+    QDir(reporter::StylesFolder()).removeRecursively();
     Touch(QDir(reporter::StylesFolder()).filePath(QStringLiteral("Blue.sty")));
     Touch(shippedStyles.FilePath(QStringLiteral("apple.sty")));
     TPgvReportProperties dialog;
