@@ -20,10 +20,15 @@ namespace {
 // when the family has none.
 QString StyleNameOf(const QString& family, bool bold, bool italic)
 {
-    for (const QString& style : QFontDatabase::styles(family))
-        if (QFontDatabase::bold(family, style) == bold && QFontDatabase::italic(family, style) == italic)
-            return style;
-    return QString();
+    // An oblique style counts as italic; of several matches the shortest
+    // name is the plain one ("Bold" before "Condensed Bold").
+    QString found;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 10);
+        if (font.bold() == bold && font.italic() == italic && (found.isEmpty() || style.size() < found.size()))
+            found = style;
+    }
+    return found;
 }
 
 } // namespace

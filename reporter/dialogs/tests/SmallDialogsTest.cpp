@@ -36,9 +36,11 @@ namespace {
 
 QString StyleOf(const QString& family, bool bold, bool italic)
 {
-    for (const QString& style : QFontDatabase::styles(family))
-        if (QFontDatabase::bold(family, style) == bold && QFontDatabase::italic(family, style) == italic)
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 10);
+        if (font.bold() == bold && font.italic() == italic && !style.contains(QLatin1String("Condensed")))
             return style;
+    }
     ADD_FAILURE() << "no such style in " << qPrintable(family);
     return QString();
 }
