@@ -148,19 +148,26 @@ void TStylePopup::UpdateButtons()
     delete_->setEnabled(list_->count() > 0);
 }
 
+bool TStylePopup::LoadStyle(const QString& name)
+{
+    style_.Clear();
+    try {
+        style_.LoadFromFile(StyleFileName(name));
+        return true;
+    } catch (const std::exception& e) {
+        // A damaged style is not applied; picking it says why.
+        QMessageBox::critical(this, windowTitle(), ExceptionMessage(e));
+        return false;
+    }
+}
+
 void TStylePopup::ShowPreview()
 {
     const QString name = GetSelectedName();
     if (name.isEmpty())
         return;
-    style_.Clear();
-    try {
-        style_.LoadFromFile(StyleFileName(name));
-    } catch (const std::exception& e) {
-        // A damaged style shows the default look; picking it says why.
-        QMessageBox::critical(this, windowTitle(), ExceptionMessage(e));
+    if (!LoadStyle(name))
         return;
-    }
     if (style_.IndexOf(QStringLiteral("ChartStyle")) >= 0)
         preview_->SetChartType(style_.GetIntValue(QStringLiteral("ChartStyle")));
     preview_->ClearSeries();
@@ -178,13 +185,8 @@ void TStylePopup::ApplySelected()
     const QString name = GetSelectedName();
     if (name.isEmpty())
         return;
-    style_.Clear();
-    try {
-        style_.LoadFromFile(StyleFileName(name));
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, windowTitle(), ExceptionMessage(e));
+    if (!LoadStyle(name))
         return;
-    }
     if (!includeSeries_->isChecked())
         style_.ClearSeriesColors();
     if (viewer_)

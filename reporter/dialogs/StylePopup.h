@@ -49,6 +49,9 @@ public:
 
 private:
     void FillList();
+    // The working style from the named style's file; false (told) when it
+    // cannot be read.
+    bool LoadStyle(const QString& name);
     void ShowPreview();
     void UpdateButtons();
     void AskAndSave();
