@@ -35,17 +35,17 @@ TDayTimeMaskDlg::TDayTimeMaskDlg(QWidget* parent) : QDialog(parent)
     grid_->SetInterval(30);
     grid_->SetShowLabelOn(120);
     grid_->setMinimumSize(700, 300);
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("MaskMenu"));
     connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, grid_, &TTimeGrid::SelectAll);
     connect(menu->addAction(QStringLiteral("Clear All")), &QAction::triggered, grid_, &TTimeGrid::ClearAll);
-    // The right button also clears by dragging, so the menu comes with a
-    // click that did not become a drag.
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& pos) {
-        if (!grid_->Dragging())
-            menu->popup(grid_->mapToGlobal(pos));
-    });
+    // The right button clears cells on the grid (the desktop asks for a
+    // context menu as the button goes down), so the menu opens on the rest
+    // of the dialog.
+    grid_->setContextMenuPolicy(Qt::PreventContextMenu);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& pos) { menu->popup(mapToGlobal(pos)); });
     layout->addWidget(grid_);
     auto* hint = new QLabel(QStringLiteral("Left button - select     Right button - clear selection"), this);
     hint->setObjectName(QStringLiteral("lblHint"));
