@@ -148,6 +148,13 @@ void TStylePopup::UpdateButtons()
     delete_->setEnabled(list_->count() > 0);
 }
 
+void TStylePopup::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A preview made while the dialog was hidden has no plot size yet.
+    ShowPreview();
+}
+
 bool TStylePopup::LoadStyle(const QString& name)
 {
     style_.Clear();

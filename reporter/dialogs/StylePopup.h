@@ -47,6 +47,9 @@ public:
     QCheckBox* IncludeSeries() const { return includeSeries_; }
     TChartViewer* Preview() const { return preview_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FillList();
     // The working style from the named style's file; false (told) when it

@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -115,9 +117,18 @@ TEST_F(StylePopupTest, PreviewSelectionAndOkApplyTheChosenStyle)
     EXPECT_EQ(preview->TitleLines(), QStringList{QStringLiteral("Blue")});
     EXPECT_EQ(preview->Property(QStringLiteral("Legend.Color")), QStringLiteral("clRed"));
     EXPECT_FALSE(popup.Preview()->isEnabled());
+    // The sample bars are drawn (series 2 in blue: more than its legend
+    // swatch).
+    const QImage drawn = preview->RenderToImage(QSize(265, 265));
+    int blue = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            blue += QColor(drawn.pixel(x, y)) == QColor(Qt::blue);
+    EXPECT_GT(blue, 300);
     popup.SelectByName(QStringLiteral("missing"));
     EXPECT_EQ(popup.GetSelectedName(), QStringLiteral("Blue"));
     popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
     SaveShot(popup, QStringLiteral("chart_style"));
     popup.hide();
 
