@@ -1,6 +1,7 @@
 #include "reporter/editor/PgvReportTemplateForm.h"
 
 #include "reporter/editor/ChartDescriptionsPopup.h"
+#include "reporter/editor/ChartWizard.h"
 #include "reporter/editor/PagePopup.h"
 #include "reporter/editor/ReportToolManager.h"
 #include "reporter/editor/SelectionPopup.h"
@@ -90,6 +91,10 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
         bool ok = false;
         name = QInputDialog::getText(this, tr("Save Template"), tr("Name:"), QLineEdit::Normal, name, &ok);
         return ok;
+    };
+    runChartWizard = [](QWidget* parent) -> std::unique_ptr<TChartTemplate> {
+        TChartWizard wizard(parent);
+        return wizard.Execute() ? wizard.GetResultTemplate() : nullptr;
     };
     toolManager_ = std::make_shared<TReportToolManager>();
     toolManager_->OnApplyDefaultStyle = [this](IStyleEditor* editor) {
