@@ -1,6 +1,7 @@
 #include "reporter/editor/ChartWizard.h"
 
 #include "reporter/ReporterState.h"
+#include "reporter/editor/SeriesScale.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/model/ColorText.h"
 #include "reporter/model/SeriesDescription.h"
@@ -448,18 +449,12 @@ void TChartWizard::AddSeries()
     TCounterChoice choice;
     if (!SelectCounters(this, choice))
         return;
+    // Written as the data series panel writes its entries: rectangle bars,
+    // a solid pen of width 1.
     for (const QString& counter : choice.Counters) {
-        // Written as the data series panel writes its entries: rectangle
-        // bars, a solid pen of width 1.
-        TSeriesDescription d;
-        d.Path = counter;
-        d.Color = qint32(ChartPaletteColor(seriesCount_++));
-        d.Multiplier = choice.Scale;
-        d.ValueKind = choice.Function;
-        d.BarStyle = 0;
-        d.PenStyle = 0;
-        d.PenWidth = 1;
-        auto* item = new QListWidgetItem(ColorBox(d.Color), d.ToText(), seriesList_);
+        const auto color = qint32(ChartPaletteColor(seriesCount_++));
+        auto* item = new QListWidgetItem(
+            ColorBox(color), seriesscale::NewSeriesEntry(counter, color, choice.Scale, choice.Function), seriesList_);
         item->setToolTip(counter);
     }
 }

@@ -10,6 +10,7 @@
 #include "reporter/model/StyleFiles.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
+#include "reporter/view/ZoomActions.h"
 #include "reporter/view/ZoomDialogs.h"
 #include "reporter/view/ZoomSteps.h"
 #include "trendcommon/ui/TrendChartStyle.h"
@@ -156,22 +157,7 @@ void TPgvReportTemplateForm::BuildActions()
     connect(Action(QStringLiteral("acnDeleteChart")), &QAction::triggered, this, &TPgvReportTemplateForm::DeleteChart);
     connect(Action(QStringLiteral("acnGenerateReport")), &QAction::triggered, this,
             &TPgvReportTemplateForm::GenerateReport);
-    connect(Action(QStringLiteral("acnFitPage")), &QAction::triggered, this, [this] {
-        manager_->SetFitMode(fmFitPage);
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnFitWidth")), &QAction::triggered, this, [this] {
-        manager_->SetFitMode(fmFitWidth);
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnZoomIn")), &QAction::triggered, this, [this] {
-        manager_->SetZoom(ZoomInFactor(manager_->Zoom()));
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnZoomOut")), &QAction::triggered, this, [this] {
-        manager_->SetZoom(ZoomOutFactor(manager_->Zoom()));
-        UpdateZoomBox();
-    });
+    ConnectZoomActions([this] { return manager_; }, ZoomActions(), [this] { UpdateZoomBox(); });
     connect(Action(QStringLiteral("acnZoomTo")), &QAction::triggered, this, [this] {
         TPgvZoomToForm dialog(this);
         dialog.ZoomBox()->setCurrentText(zoomBox_->currentText());
@@ -543,31 +529,24 @@ void TPgvReportTemplateForm::ApplyStyleItem(const QString& styleName)
     Changed();
 }
 
+TZoomActions TPgvReportTemplateForm::ZoomActions() const
+{
+    return {Action(QStringLiteral("acnFitPage")), Action(QStringLiteral("acnFitWidth")),
+            Action(QStringLiteral("acnZoomIn")), Action(QStringLiteral("acnZoomOut"))};
+}
+
 void TPgvReportTemplateForm::ApplyZoomText(const QString& text)
 {
     if (updatingZoom_)
         return;
-    const QStringList entries = ZoomEntries();
-    if (text == entries.last() || text == entries.at(entries.size() - 2)) {
-        Action(QLatin1String(text == entries.last() ? "acnFitWidth" : "acnFitPage"))->trigger();
-        return;
-    }
-    const double zoom = ZoomOfText(text);
-    if (ZoomAccepted(zoom))
-        manager_->SetZoom(CutZoom(zoom));
-    else
-        showError(MagnificationMessage());
+    ::ApplyZoomText(*manager_, ZoomActions(), text, showError);
     UpdateZoomBox();
 }
 
 void TPgvReportTemplateForm::UpdateZoomBox()
 {
     updatingZoom_ = true;
-    zoomBox_->setCurrentText(ZoomText(manager_->Zoom()));
-    Action(QStringLiteral("acnFitPage"))->setCheckable(true);
-    Action(QStringLiteral("acnFitWidth"))->setCheckable(true);
-    Action(QStringLiteral("acnFitPage"))->setChecked(manager_->FitMode() == fmFitPage);
-    Action(QStringLiteral("acnFitWidth"))->setChecked(manager_->FitMode() == fmFitWidth);
+    ShowZoom(*manager_, ZoomActions(), *zoomBox_);
     updatingZoom_ = false;
 }
 

@@ -31,6 +31,7 @@ class TReportToolManager;
 class TSelectionPopup;
 class TSeriesPopup;
 class TTrendChartWin;
+struct TZoomActions;
 
 class TPgvReportTemplateForm : public QWidget, public IReportForm {
     Q_OBJECT
@@ -106,6 +107,7 @@ private:
     void FillChartList();
     void ChartSelected(TPgvChartPanel* cell);
     void UpdateZoomBox();
+    TZoomActions ZoomActions() const;
     void UpdateEnabling();
     void ApplyDefaultStyleTo(TTrendChartWin* window);
     void RebuildStyleMenu();

@@ -278,17 +278,9 @@ void TSeriesPopup::AddSeries()
     TCounterChoice choice;
     if (!SelectCounters(this, choice))
         return;
-    for (const QString& counter : choice.Counters) {
-        TSeriesDescription d;
-        d.Path = counter;
-        d.Color = qint32(ChartPaletteColor(source_->NextColorIndex()));
-        d.Multiplier = choice.Scale;
-        d.ValueKind = choice.Function;
-        d.BarStyle = 0;
-        d.PenStyle = 0;
-        d.PenWidth = 1;
-        source_->Append(d.ToText());
-    }
+    for (const QString& counter : choice.Counters)
+        source_->Append(seriesscale::NewSeriesEntry(counter, qint32(ChartPaletteColor(source_->NextColorIndex())),
+                                                    choice.Scale, choice.Function));
     StoreList();
     UpdateEnabling();
 }

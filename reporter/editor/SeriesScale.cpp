@@ -1,5 +1,7 @@
 #include "reporter/editor/SeriesScale.h"
 
+#include "reporter/model/SeriesDescription.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -48,6 +50,19 @@ int ScaleItemOf(double factor)
         if (factor == ScaleFactor(item))
             return item;
     return int(ScaleItems().indexOf(ScaleText(factor)));
+}
+
+QString NewSeriesEntry(const QString& counter, qint32 color, double scale, int function)
+{
+    TSeriesDescription d;
+    d.Path = counter;
+    d.Color = color;
+    d.Multiplier = scale;
+    d.ValueKind = function;
+    d.BarStyle = 0;
+    d.PenStyle = 0;
+    d.PenWidth = 1;
+    return d.ToText();
 }
 
 QStringList FunctionItems()

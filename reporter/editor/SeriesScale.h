@@ -19,6 +19,10 @@ QString ScaleText(double factor);
 
 QStringList FunctionItems();
 
+// A new series entry as the series panel and the chart wizard add one:
+// rectangle bars and a solid pen of width 1.
+QString NewSeriesEntry(const QString& counter, qint32 color, double scale, int function);
+
 // The bar style menu: items and the values the descriptions store.
 struct TBarStyleItem {
     const char* caption;
