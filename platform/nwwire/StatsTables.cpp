@@ -8,15 +8,35 @@ struct Spec {
     std::string_view name;
     std::uint8_t width = 4;
     FieldKind kind = FieldKind::Number;
+    // A fixed offset for fields that readers find at a known place in the
+    // record; 0 lets the field follow the previous one.
+    std::uint16_t at = 0;
 };
 
-// Lays the fields out one after the other behind the time field.
+template <std::size_t N>
+constexpr bool overlapsPinned(const Spec (&specs)[N], std::uint16_t offset, std::uint8_t width)
+{
+    for (const Spec& s : specs)
+        if (s.at && offset < s.at + s.width && s.at < offset + width)
+            return true;
+    return false;
+}
+
+// Lays the fields out behind the time field in table order (the order the
+// console lists them in): fixed fields at their offsets, the others one
+// after the other in the bytes left free.
 template <std::size_t N>
 constexpr std::array<Field, N> layout(const Spec (&specs)[N])
 {
     std::array<Field, N> fields{};
     std::uint16_t offset = 4;
     for (std::size_t i = 0; i < N; ++i) {
+        if (specs[i].at) {
+            fields[i] = Field{specs[i].name, specs[i].at, specs[i].width, specs[i].kind};
+            continue;
+        }
+        while (overlapsPinned(specs, offset, specs[i].width))
+            ++offset;
         fields[i] = Field{specs[i].name, offset, specs[i].width, specs[i].kind};
         offset = static_cast<std::uint16_t>(offset + specs[i].width);
     }
@@ -26,27 +46,35 @@ constexpr std::array<Field, N> layout(const Spec (&specs)[N])
 template <std::size_t N>
 constexpr int sizeOf(const std::array<Field, N>& fields)
 {
-    return fields.back().offset + fields.back().width;
+    int end = 4;
+    for (const Field& f : fields)
+        end = f.offset + f.width > end ? f.offset + f.width : end;
+    return end;
 }
 
-// No two fields share a byte and no name appears twice.
+// Every field lies behind the time field, no two fields share a byte and
+// no name appears twice.
 template <std::size_t N>
 constexpr bool wellFormed(const std::array<Field, N>& fields)
 {
     for (std::size_t i = 0; i < N; ++i) {
-        if (fields[i].width == 0 || fields[i].width > 8)
+        if (fields[i].width == 0 || fields[i].width > 8 || fields[i].offset < 4)
             return false;
-        if (i && fields[i].offset != fields[i - 1].offset + fields[i - 1].width)
-            return false;
-        for (std::size_t j = 0; j < i; ++j)
+        for (std::size_t j = 0; j < i; ++j) {
             if (fields[i].name == fields[j].name)
                 return false;
+            if (fields[i].offset < fields[j].offset + fields[j].width &&
+                fields[j].offset < fields[i].offset + fields[i].width)
+                return false;
+        }
     }
     return true;
 }
 
+// The server sheet reads the memory pages, cache buffers, checks, hits and
+// dirty buffers at fixed offsets (116, 120, 156, 160, 212).
 constexpr Spec CacheSpecs[] = {
-    {"Original Num Of Cache Buffers"}, {"Current Num Of Cache Buffers"}, {"Cache Dirty Block Threshold"},
+    {"Original Num Of Cache Buffers", 4, FieldKind::Number, 116}, {"Current Num Of Cache Buffers", 4, FieldKind::Number, 120}, {"Cache Dirty Block Threshold"},
     {"Wait Node Count"}, {"Wait Node Alloc Failure Count"}, {"Move Cache Node Count"},
     {"Move Cache Node From Avail Count"}, {"Accelerate Cache Node Write Count"}, {"Remove Cache Node Count"},
     {"Remove Cache Node From Avail Count"}, {"Read Existing Block Count"}, {"Read Existing Write Wait Count"},
@@ -58,11 +86,11 @@ constexpr Spec CacheSpecs[] = {
     {"Get Disk No Read Beat Me Count"}, {"Disk Write Count"}, {"Disk Write Alloc Count"},
     {"Disk Write Someone Beat Me Count"}, {"Write Error Count"}, {"Wait On Semaphore Count"},
     {"Alloc Block Wait For Someone Count"}, {"Alloc Block Count"}, {"Alloc Block Wait Count"},
-    {"Num Cache Checks"}, {"Num Cache Hits"}, {"Num Dirty Cache Checks"}, {"Num Dirty Cache Hits"},
+    {"Num Cache Checks", 4, FieldKind::Number, 156}, {"Num Cache Hits", 4, FieldKind::Number, 160}, {"Num Dirty Cache Checks"}, {"Num Dirty Cache Hits"},
     {"Cache Used While Checking"}, {"Wait For Dirty Blocks Decrease Count"}, {"Alloc Block From Avail Count"},
     {"Alloc Block From LRU Count"}, {"Alloc Block Already Waiting"}, {"LRU Sitting Time", 4, FieldKind::Ticks},
     {"Max Byte Count"}, {"Min Num Of Cache Buffers"}, {"Min Cache Report Threshold"}, {"Alloc Waiting Count"},
-    {"Num Dirty Blocks"}, {"Cache Dirty Wait Time"}, {"Cache Max Concurrent Writes"},
+    {"Num Dirty Blocks", 4, FieldKind::Number, 212}, {"Cache Dirty Wait Time"}, {"Cache Max Concurrent Writes"},
     {"Max Dirty Time", 4, FieldKind::Ticks}, {"Num Of Dir Cache Buffers"}, {"Cache Byte To Block Shift Factor"},
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // The statistics records of the server, one table per group. Every record
 // starts with the server's time in ticks (u32 at byte 0); the fields follow
-// packed in table order, each at the offset the table gives it. The
+// in table order, each at the offset the table gives it (packed, except the
+// few fields a table fixes at a known offset, such as the cache record's
+// memory and hit counts). The
 // simulator fills records from these tables and the console reads them
 // through the same tables, so a field can never be read at a neighbour's
 // offset. Counter names are the names the console shows.

@@ -12,7 +12,9 @@
 #include "netware/ServerOperations.h"
 #include "ui/BarMerging.h"
 #include "ui/BusyCursor.h"
+#include "ui/ComponentState.h"
 #include "ui/FormViewer.h"
+#include "platform/Registry.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -102,6 +104,12 @@ TServerInfoForm::TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewPanel_);
+
+    // The navigation tree's width, restored at the first show.
+    formState_ = new TxOvcComponentState(this);
+    formState_->SetSection(QStringLiteral("Configuration"));
+    formState_->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    formState_->SetStoredProperties({QStringLiteral("NavigationTree.Width")});
 
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { NavigationTreeChange(current); });
@@ -640,10 +648,32 @@ bool TServerInfoForm::eventFilter(QObject* watched, QEvent* event)
     return TBasePage::eventFilter(watched, event);
 }
 
+void TServerInfoForm::RestoreSettings()
+{
+    if (stateRestored_)
+        return;
+    stateRestored_ = true;
+    formState_->RestoreState();
+    // A widget's width cannot be set as a property: it is read back here.
+    if (const auto key = platform::RegistryKey::open(formState_->StorageRoot(), formState_->SectionPath())) {
+        bool ok = false;
+        const int width = key->readString(QStringLiteral("NavigationTree.Width")).toInt(&ok);
+        if (ok && width > 0)
+            tree_->resize(width, tree_->height());
+    }
+}
+
+void TServerInfoForm::SaveSettings()
+{
+    if (stateRestored_)
+        formState_->SaveState();
+}
+
 void TServerInfoForm::showEvent(QShowEvent* event)
 {
     TBasePage::showEvent(event);
     setEnabled(true);
+    RestoreSettings();
     if (!refreshOnShow_)
         return;
     refreshOnShow_ = false;
@@ -662,6 +692,7 @@ void TServerInfoForm::showEvent(QShowEvent* event)
 void TServerInfoForm::hideEvent(QHideEvent* event)
 {
     TBasePage::hideEvent(event);
+    SaveSettings();
     refreshOnShow_ = true;
 }
 

@@ -18,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMainWindow;
 class QSplitter;
+class TxOvcComponentState;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TFormViewer;
@@ -68,6 +69,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+public:
+    // Form state ("Configuration": the navigation tree's width), restored at
+    // the first show and saved on every hide.
+    void RestoreSettings();
+    void SaveSettings();
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -100,6 +109,8 @@ private:
     bool periodicRefresh_ = false;
     QString group_;
     bool refreshOnShow_ = false;
+    bool stateRestored_ = false;
+    TxOvcComponentState* formState_ = nullptr;
     bool busy_ = false;
     QString headerFormat_ = QStringLiteral(" Server - %1");
     QString headerText_;

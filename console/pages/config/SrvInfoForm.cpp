@@ -44,6 +44,9 @@ std::uint32_t Get32(const QByteArray& b, int offset)
     return v;
 }
 
+// The cache record reaches at least the dirty count at byte 212.
+constexpr int CacheRecordSize = 216;
+
 std::uint64_t Field(const QByteArray& record, const stats::Table& table, std::string_view name)
 {
     const stats::Field* f = stats::findField(table, name);
@@ -221,18 +224,19 @@ void TSrvInfoForm::Build(int connRef)
         set("lbl_ProcNum", QString::number(Field(cpu, stats::cpuTable(), "Number of processors")));
     }
 
+    // The cache record: up time at 0, memory pages at 116, cache buffers at
+    // 120, checks at 156, hits at 160, dirty buffers at 212.
     QByteArray cache;
-    if (NWGetCacheInfo(h, cache) == 0 && cache.size() >= stats::cacheTable().recordSize) {
-        const stats::Table& t = stats::cacheTable();
-        const std::uint64_t pages = Field(cache, t, "Original Num Of Cache Buffers");
-        const std::uint64_t buffers = Field(cache, t, "Current Num Of Cache Buffers");
-        const std::uint64_t checks = Field(cache, t, "Num Cache Checks");
-        const std::uint64_t hits = Field(cache, t, "Num Cache Hits");
+    if (NWGetCacheInfo(h, cache) == 0 && cache.size() >= CacheRecordSize) {
+        const std::uint64_t pages = Get32(cache, 116);
+        const std::uint64_t buffers = Get32(cache, 120);
+        const std::uint64_t checks = Get32(cache, 156);
+        const std::uint64_t hits = Get32(cache, 160);
         set("lbl_ServerUpTime", FormatTicks(qint32(stats::readTime(cache)), false));
         set("lbl_TotalMemory", Count(qint64(pages) * 4096));
         set("lbl_CacheBuffers", Count(qint64(buffers)));
         set("lbl_UsedMem", UsedMemory(buffers, pages));
-        set("lbl_DirtyCache", Count(qint64(Field(cache, t, "Num Dirty Blocks"))));
+        set("lbl_DirtyCache", Count(qint64(Get32(cache, 212))));
         set("lbl_LongTermCacheHits",
             checks == 0 ? QString()
                         : Count(qint64(std::llround(double(hits) / double(checks) * 100.0))) + QLatin1Char('%'));
@@ -244,8 +248,8 @@ void TSrvInfoForm::Build(int connRef)
     }
 
     QByteArray dirCache;
-    if (NWGetDirCacheInfo(h, dirCache) == 0)
-        set("lbl_DirCache", CountOrEmpty(qint64(Field(dirCache, stats::dirCacheTable(), "Number Of Dir Cache Buffers"))));
+    if (NWGetDirCacheInfo(h, dirCache) == 0 && dirCache.size() >= 32) // the count at byte 28
+        set("lbl_DirCache", CountOrEmpty(qint64(Get32(dirCache, 28))));
 
     nwclient::ServerDateTimeRecord clock;
     if (nwclient::GetServerDateTime(h, clock) == 0) {

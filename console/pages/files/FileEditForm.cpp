@@ -128,13 +128,7 @@ TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
     connect(editor_, &QsciScintilla::textChanged, this, &TFileEditForm::UpdateActions);
 
     AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
-    AskReplace = [this](TReplaceOptions& options) {
-        TTextReplaceDlg dialog(this);
-        dialog.SetReplaceOptions(options);
-        const int result = dialog.exec();
-        options = dialog.ReplaceOptions();
-        return result;
-    };
+    AskReplace = [this](TReplaceOptions& options) { return RunTextReplaceDlg(this, options); };
     Ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
         return QMessageBox::question(this, QStringLiteral("Confirm"), QString(text).replace('\r', '\n'), buttons);
     };
@@ -155,13 +149,7 @@ TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
             }
     };
     SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionAllowed);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        selectionOnly = printer.printRange() == QPrinter::Selection;
-        return true;
+        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly, false);
     };
     UpdateActions();
 }
@@ -450,7 +438,7 @@ void TFileEditForm::Replace()
     options.text = findText_;
     options.backward = searchBackward_;
     const int result = AskReplace(options);
-    if ((result != QDialog::Accepted && result != TTextReplaceDlg::ReplaceAllResult) || options.text.isEmpty()) {
+    if (!ReplaceConfirmed(result, options)) {
         UpdateActions();
         return;
     }

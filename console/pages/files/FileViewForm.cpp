@@ -76,12 +76,7 @@ TFileViewForm::TFileViewForm(QWidget* parent) : QWidget(parent)
         QMessageBox::critical(this, QStringLiteral("Error"), QString(text).replace('\r', '\n'));
     };
     SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionAllowed);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        selectionOnly = printer.printRange() == QPrinter::Selection;
-        return true;
+        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly);
     };
     UpdateActions();
 }

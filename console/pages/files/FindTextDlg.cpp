@@ -1,5 +1,7 @@
 #include "console/pages/files/FindTextDlg.h"
 
+#include "ui/ComponentState.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +29,8 @@ void AddToHistory(QComboBox* box)
     box->setCurrentIndex(0);
 }
 
+const char* const kConsoleKey = "Software\\Tovik\\Kalmora\\7.0";
+
 } // namespace
 
 TFindTextDlg::TFindTextDlg(QWidget* parent) : QDialog(parent)
@@ -35,19 +39,25 @@ TFindTextDlg::TFindTextDlg(QWidget* parent) : QDialog(parent)
     grid_ = new QGridLayout(this);
     grid_->addWidget(new QLabel(QStringLiteral("Text to find:"), this), 0, 0);
     EdFindText = new QComboBox(this);
+    EdFindText->setObjectName(QStringLiteral("EdFindText"));
     EdFindText->setEditable(true);
+    EdFindText->setMaxCount(10);
+    EdFindText->setInsertPolicy(QComboBox::NoInsert);
     EdFindText->setMinimumWidth(240);
     grid_->addWidget(EdFindText, 0, 1);
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
     auto* optionsLayout = new QVBoxLayout(options);
     CB_CaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), options);
+    CB_CaseSensitive->setObjectName(QStringLiteral("CB_CaseSensitive"));
     CB_GlobalSearch = new QCheckBox(QStringLiteral("Global Search"), options);
+    CB_GlobalSearch->setObjectName(QStringLiteral("CB_GlobalSearch"));
     optionsLayout->addWidget(CB_CaseSensitive);
     optionsLayout->addWidget(CB_GlobalSearch);
     auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
     auto* directionLayout = new QVBoxLayout(direction);
     RB_Forward = new QRadioButton(QStringLiteral("Forward"), direction);
     RB_Backward = new QRadioButton(QStringLiteral("Backward"), direction);
+    RB_Backward->setObjectName(QStringLiteral("RB_Backward"));
     RB_Forward->setChecked(true);
     directionLayout->addWidget(RB_Forward);
     directionLayout->addWidget(RB_Backward);
@@ -57,9 +67,20 @@ TFindTextDlg::TFindTextDlg(QWidget* parent) : QDialog(parent)
     grid_->addWidget(buttons_, 4, 0, 1, 2);
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         AddToHistory(EdFindText);
+        state_->SaveState();
         accept();
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // The texts searched for before, and the last choices. Only OK keeps
+    // what was changed: a cancelled run stores nothing.
+    state_ = new TxOvcComponentState(this);
+    state_->SetSection(QStringLiteral("Dialogs\\FindTextDlg"));
+    state_->SetStorage(platform::RegRoot::CurrentUser, QLatin1String(kConsoleKey));
+    state_->SetStoredProperties({QStringLiteral("CB_CaseSensitive.Checked"), QStringLiteral("CB_GlobalSearch.Checked"),
+                                 QStringLiteral("EdFindText.Text"), QStringLiteral("EdFindText.Items"),
+                                 QStringLiteral("RB_Backward.Checked")});
+    state_->RestoreState();
 }
 
 void TFindTextDlg::SetOptions(const TFindOptions& options)
@@ -95,7 +116,10 @@ TTextReplaceDlg::TTextReplaceDlg(QWidget* parent) : TFindTextDlg(parent)
     setWindowTitle(QStringLiteral("Replace text"));
     grid_->addWidget(new QLabel(QStringLiteral("Replace with:"), this), 1, 0);
     EdReplaceText = new QComboBox(this);
+    EdReplaceText->setObjectName(QStringLiteral("EdReplaceText"));
     EdReplaceText->setEditable(true);
+    EdReplaceText->setMaxCount(10);
+    EdReplaceText->setInsertPolicy(QComboBox::NoInsert);
     grid_->addWidget(EdReplaceText, 1, 1);
     CB_WholeWords = new QCheckBox(QStringLiteral("Whole words only"), this);
     CB_PromptOnReplace = new QCheckBox(QStringLiteral("Prompt on replace"), this);
@@ -106,13 +130,18 @@ TTextReplaceDlg::TTextReplaceDlg(QWidget* parent) : TFindTextDlg(parent)
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         AddToHistory(EdFindText);
         AddToHistory(EdReplaceText);
+        state_->SaveState();
         accept();
     });
     connect(ReplaceAllBtn, &QPushButton::clicked, this, [this] {
         AddToHistory(EdFindText);
         AddToHistory(EdReplaceText);
+        state_->SaveState();
         done(ReplaceAllResult);
     });
+    // The replacements typed before join the find texts' section.
+    state_->SetStoredProperties(state_->StoredProperties() << QStringLiteral("EdReplaceText.Items"));
+    state_->RestoreState();
 }
 
 void TTextReplaceDlg::SetReplaceOptions(const TReplaceOptions& options)
@@ -131,4 +160,34 @@ TReplaceOptions TTextReplaceDlg::ReplaceOptions() const
     options.wholeWords = CB_WholeWords->isChecked();
     options.prompt = CB_PromptOnReplace->isChecked();
     return options;
+}
+
+QStringList TFindTextDlg::History() const
+{
+    QStringList texts;
+    for (int i = 0; i < EdFindText->count(); ++i)
+        texts << EdFindText->itemText(i);
+    return texts;
+}
+
+QStringList TTextReplaceDlg::ReplaceHistory() const
+{
+    QStringList texts;
+    for (int i = 0; i < EdReplaceText->count(); ++i)
+        texts << EdReplaceText->itemText(i);
+    return texts;
+}
+
+int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options)
+{
+    TTextReplaceDlg dialog(parent);
+    dialog.SetReplaceOptions(options);
+    const int result = dialog.exec();
+    options = dialog.ReplaceOptions();
+    return result;
+}
+
+bool ReplaceConfirmed(int result, const TReplaceOptions& options)
+{
+    return (result == QDialog::Accepted || result == TTextReplaceDlg::ReplaceAllResult) && !options.text.isEmpty();
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The find dialog of the text views ("Find Text") and the replace dialog
-// over it ("Replace text"). The options travel in plain structs, so that
+// over it ("Replace text"). Both keep their histories (ten texts each) and
+// last choices in the console's "Dialogs\FindTextDlg" section when closed
+// with OK or "Replace All". The options travel in plain structs, so that
 // views can be driven without the dialogs.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
+class TxOvcComponentState;
 
 struct TFindOptions {
     QString text;
@@ -29,6 +33,8 @@ public:
     explicit TFindTextDlg(QWidget* parent = nullptr);
     void SetOptions(const TFindOptions& options);
     TFindOptions Options() const;
+    // The texts of the history, newest first (tests).
+    QStringList History() const;
 
 protected:
     QComboBox* EdFindText;
@@ -38,6 +44,7 @@ protected:
     QRadioButton* RB_Backward;
     class QGridLayout* grid_;
     class QDialogButtonBox* buttons_;
+    TxOvcComponentState* state_;
 };
 
 // Shows the find dialog with options; on OK they hold what was entered.
@@ -52,6 +59,7 @@ public:
     explicit TTextReplaceDlg(QWidget* parent = nullptr);
     void SetReplaceOptions(const TReplaceOptions& options);
     TReplaceOptions ReplaceOptions() const;
+    QStringList ReplaceHistory() const;
 
 private:
     QComboBox* EdReplaceText;
@@ -59,3 +67,9 @@ private:
     QCheckBox* CB_PromptOnReplace;
     QPushButton* ReplaceAllBtn;
 };
+
+// Shows the replace dialog with options; they then hold what was entered.
+// The dialog's result: 0 cancelled, 1 OK, ReplaceAllResult.
+int RunTextReplaceDlg(QWidget* parent, TReplaceOptions& options);
+// The replace dialog's run goes on: OK or "Replace All" with a text.
+bool ReplaceConfirmed(int result, const TReplaceOptions& options);

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 
 bool PrintTextLines(QPagedPaintDevice& device, const QStringList& lines, const QFont& font, int maxChars)
 {
@@ -38,4 +40,15 @@ QStringList SelectionLines(QStringList lines, int startColumn, int endColumn)
     const int blanks = std::min<int>(startColumn, int(first.size()));
     first.replace(0, blanks, QString(blanks, QLatin1Char(' ')));
     return lines;
+}
+
+bool RunTextPrintDialog(QWidget* parent, QPrinter& printer, bool selectionAllowed, bool& selectionOnly, bool pageRanges)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionAllowed);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageRanges);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    selectionOnly = printer.printRange() == QPrinter::Selection;
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
 
 // Lines longer than maxChars are cut there (0: no cut). False when the
 // device could not be painted on.
@@ -14,3 +16,9 @@ bool PrintTextLines(QPagedPaintDevice& device, const QStringList& lines, const Q
 // first line becomes spaces, the last line ends at endColumn (columns
 // 0-based; endColumn -1 keeps the whole last line).
 QStringList SelectionLines(QStringList lines, int startColumn, int endColumn);
+
+// The print dialog of the text views: "Selection" offered when allowed
+// (selectionOnly tells whether it was chosen), page ranges when asked.
+// False when cancelled.
+bool RunTextPrintDialog(QWidget* parent, QPrinter& printer, bool selectionAllowed, bool& selectionOnly,
+                        bool pageRanges = true);

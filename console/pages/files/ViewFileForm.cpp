@@ -2,16 +2,22 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/DiskManForm.h"
+#include "console/pages/files/FileWindows.h"
 #include "console/pages/files/FileViewForm.h"
 #include "console/pages/files/FindTextDlg.h"
 #include "console/pages/files/NlmHeader.h"
 #include "console/pages/files/TextFileView.h"
 #include "foundation/Exception.h"
 #include "ui/BusyCursor.h"
+#include "ui/ComponentState.h"
 #include "ui/ZipArchive.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -134,14 +140,90 @@ TViewFileForm::TViewFileForm(IDiskManForm* owner, QWidget* parent) : QWidget(par
         searchOptions_ &= ~TFileViewForm::Global;
         Search();
     });
-    addActions({aText_, aHex_, aClose_, aRefresh_, aDock_, aUnDock_, aFind_, aFindNext_});
+    aFont_ = MakeAction(this, "AFont", "Font");
+    connect(aFont_, &QAction::triggered, this, [this] {
+        QFont font = viewer_->font();
+        if (AskFont(font))
+            viewer_->setFont(font);
+    });
+    showToolbar_ = MakeAction(this, "pm_ShowToolbar", "Show Toolbar");
+    showToolbar_->setCheckable(true);
+    showToolbar_->setChecked(true);
+    connect(showToolbar_, &QAction::toggled, this, [this] { UpdateDockState(); });
+    addActions({aText_, aHex_, aClose_, aRefresh_, aDock_, aUnDock_, aFind_, aFindNext_, aFont_});
+    for (QAction* a : actions())
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    BuildBars();
+    AskFont = [this](QFont& font) { return RunFixedFontDialog(this, font); };
     AskFind = [this](TFindOptions& options) { return RunFindTextDlg(this, options); };
     ShowInfo = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Viewer"), text); };
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Viewer"), QString(text).replace('\r', '\n'), QMessageBox::Cancel);
     };
+    // "Show Toolbar" is kept in the "Viewer" section.
+    state_ = new TxOvcComponentState(this);
+    state_->SetSection(QStringLiteral("Viewer"));
+    state_->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    state_->SetStoredProperties({QStringLiteral("pm_ShowToolbar.Checked")});
+    state_->RestoreState();
     SetFileActions(false);
     UpdateDockState();
+}
+
+TViewFileForm::~TViewFileForm()
+{
+    state_->SaveState();
+}
+
+void TViewFileForm::BuildBars()
+{
+    menuBar_ = new QMenuBar(this);
+    layout()->setMenuBar(menuBar_);
+    QMenu* file = menuBar_->addMenu(QStringLiteral("File"));
+    file->addActions({aDock_, aUnDock_, aClose_});
+    searchMenu_ = menuBar_->addMenu(QStringLiteral("Search"));
+    searchMenu_->addActions({aFind_, aFindNext_});
+    viewMenu_ = menuBar_->addMenu(QStringLiteral("View"));
+    viewMenu_->addActions({aText_, aHex_});
+    viewMenu_->addSeparator();
+    viewMenu_->addActions({aFont_, aRefresh_});
+
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("MainToolBar"));
+    toolBar_->addAction(aClose_);
+    toolBar_->addAction(aRefresh_);
+    auto* find = new QToolButton(toolBar_);
+    find->setDefaultAction(aFind_);
+    auto* findMenu = new QMenu(find);
+    findMenu->addAction(aFindNext_);
+    find->setMenu(findMenu);
+    find->setPopupMode(QToolButton::MenuButtonPopup);
+    toolBar_->addWidget(find);
+    asHex_ = new QToolButton(toolBar_);
+    asHex_->setObjectName(QStringLiteral("tb_AsHex"));
+    asHex_->setText(QStringLiteral("Hex"));
+    asHex_->setCheckable(true);
+    connect(asHex_, &QToolButton::clicked, this, [this](bool down) { SetHexMode(down); });
+    toolBar_->addWidget(asHex_);
+    toolBar_->addAction(aFont_);
+    toolBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* hide = new QMenu(toolBar_);
+    hide->addAction(QStringLiteral("Hide"), this, [this] { showToolbar_->setChecked(false); });
+    connect(toolBar_, &QWidget::customContextMenuRequested, this,
+            [this, hide](const QPoint& at) { hide->popup(toolBar_->mapToGlobal(at)); });
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, toolBar_);
+
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("ViewerPopup"));
+    popup->addActions({aFind_, aFindNext_});
+    popup->addSeparator();
+    popup->addActions({aText_, aHex_});
+    popup->addSeparator();
+    popup->addActions({aRefresh_, showToolbar_});
+    viewer_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewer_, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& at) { popup->popup(viewer_->mapToGlobal(at)); });
+    connect(pages_, &QStackedWidget::currentChanged, this, [this] { UpdateDockState(); });
 }
 
 QAction* TViewFileForm::Action(const char* name) const
@@ -277,6 +359,8 @@ void TViewFileForm::SetHexMode(bool on)
 {
     aHex_->setChecked(on);
     aText_->setChecked(!on);
+    if (asHex_)
+        asHex_->setChecked(on);
     viewer_->SetHexMode(on);
 }
 
@@ -289,26 +373,14 @@ void TViewFileForm::SetFileActions(bool on)
 
 void TViewFileForm::Dock()
 {
-    if (Docked() || !owner_ || !owner_->GetDockSite())
-        return;
-    QWidget* site = owner_->GetDockSite();
-    setParent(site, Qt::Widget);
-    if (site->layout())
-        site->layout()->addWidget(this);
-    show();
-    owner_->ShowViewerPane();
-    UpdateDockState();
+    if (DockWindow(this, owner_))
+        UpdateDockState();
 }
 
 void TViewFileForm::UnDock()
 {
-    if (!Docked())
-        return;
-    const QRect rect(mapToGlobal(QPoint(0, 0)), size());
-    setParent(nullptr, Qt::Window);
-    setGeometry(rect);
-    show();
-    UpdateDockState();
+    if (FloatWindow(this))
+        UpdateDockState();
 }
 
 void TViewFileForm::UpdateDockState()
@@ -317,6 +389,14 @@ void TViewFileForm::UpdateDockState()
     topPanel_->setVisible(docked);
     aDock_->setEnabled(!docked);
     aUnDock_->setEnabled(docked);
+    if (toolBar_) {
+        toolBar_->setVisible(docked && showToolbar_->isChecked());
+        showToolbar_->setEnabled(docked);
+        // Searching and the view modes belong to the text sheet.
+        const bool text = pages_->currentIndex() == TextSheet;
+        searchMenu_->menuAction()->setVisible(text);
+        viewMenu_->menuAction()->setVisible(text);
+    }
     const QString name = fileName_;
     if (docked) {
         setWindowTitle(QStringLiteral("Viewer"));

@@ -11,10 +11,15 @@
 class IDiskManForm;
 class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QStackedWidget;
+class QToolBar;
+class QToolButton;
 class QTreeWidget;
 class TTextFileView;
+class TxOvcComponentState;
 
 class TViewFileForm : public QWidget {
     Q_OBJECT
@@ -22,6 +27,7 @@ public:
     enum Sheet { TextSheet, GraphicSheet, NlmSheet, ZipSheet };
 
     explicit TViewFileForm(IDiskManForm* owner, QWidget* parent = nullptr);
+    ~TViewFileForm() override;
 
     void OpenFile(const QString& fileName);
     void CloseFile();
@@ -39,10 +45,13 @@ public:
     TTextFileView* FileViewer() const { return viewer_; }
     QAction* Action(const char* name) const;
     QString PathText() const;
+    QToolBar* ToolBar() const { return toolBar_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
 
     std::function<void(const QString& text)> ShowError;
     std::function<void(const QString& text)> ShowInfo;
     std::function<bool(TFindOptions& options)> AskFind;
+    std::function<bool(QFont& font)> AskFont;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +64,7 @@ private:
     void SetFileActions(bool on);
     void UpdateDockState();
     void Search();
+    void BuildBars();
 
     IDiskManForm* owner_;
     QString fileName_;
@@ -74,6 +84,14 @@ private:
     QAction* aUnDock_;
     QAction* aFind_;
     QAction* aFindNext_;
+    QAction* aFont_ = nullptr;
+    QAction* showToolbar_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* searchMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolButton* asHex_ = nullptr;
+    TxOvcComponentState* state_ = nullptr;
     QString findText_;
     int searchOptions_ = 0; // as the file view's: 2 backward, 4 match case, 8 global
 };

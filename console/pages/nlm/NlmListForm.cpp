@@ -16,12 +16,20 @@
 #include "netware/ServerOperations.h"
 #include "platform/nwclient/ServerInfoClient.h"
 #include "platform/nwclient/ServerMgmtClient.h"
+#include "platform/Registry.h"
 #include "ui/Chart.h"
 #include "ui/ChartSeries.h"
+#include "ui/ColorCells.h"
+#include "ui/ColorStandardDlg.h"
+#include "ui/ColorUtils.h"
+#include "ui/ComponentState.h"
+#include "ui/ExportListView.h"
 #include "ui/GridExport.h"
+#include "ui/GridLayouts.h"
 #include "ui/GridView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTime>
@@ -31,7 +39,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSplitter>
@@ -41,6 +51,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -89,6 +100,14 @@ QString TypeLabel(int nlmType)
     default: return QString();
     }
 }
+
+const char* const kConsoleKey = "Software\\Tovik\\Kalmora\\7.0";
+const char* const kStateSection = "NLM List";
+// The details pane's height when it opens without a stored one.
+constexpr int kPaneHeight = 150;
+
+// The chart's own colours before toning (code, static data, dynamic data).
+const QColor kSeriesColors[3] = {QColor(0xC0, 0, 0), QColor(0, 0xC0, 0), QColor(0, 0, 0xC0)};
 
 std::uint32_t Get32(const QByteArray& b, int offset)
 {
@@ -147,8 +166,9 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     profile_->setObjectName(QStringLiteral("cbProfile"));
     profile_->setToolTip(QStringLiteral("Enable profiling of NLM utilization"));
     connect(profile_, &QCheckBox::clicked, this, &TNlmListForm::ProfileClicked);
-    auto* groupBox = new QGroupBox(QStringLiteral(" Group By "), navPanel_);
+    auto* groupBox = groupBox_ = new QGroupBox(QStringLiteral(" Group By "), navPanel_);
     groupBox->setObjectName(QStringLiteral("rbGroupBy"));
+    groupBox->setProperty("ItemIndex", 0);
     auto* groupLayout = new QVBoxLayout(groupBox);
     groupNone_ = new QRadioButton(QStringLiteral("None"), groupBox);
     groupType_ = new QRadioButton(QStringLiteral("Type"), groupBox);
@@ -207,17 +227,37 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     chart_->setObjectName(QStringLiteral("MemChart"));
     chart_->setMinimumSize(200, 100);
     chart_->UpdateLook([](TChartLook& look) { look.MultiBar = TMultiBar::mbStacked; });
-    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Code"))->SetColor(0x0000C0);
-    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Static Data"))->SetColor(0x00C000);
-    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Dynamic Data"))->SetColor(0xC00000);
+    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Code"));
+    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Static Data"));
+    chart_->AddSeries(TSeriesKind::skBar, QStringLiteral("Dynamic Data"));
     auto* values = new QFormLayout;
+    const char* const swatchNames[] = {nullptr, "SH_Code", "SH_Data", "SH_Dynamic"};
+    int row = 0;
     for (auto [caption, name] : {std::pair{"Total:", "lbl_TotalMem"}, std::pair{"Code:", "lbl_NlmCode"},
                                  std::pair{"Static Data:", "lbl_NlmData"}, std::pair{"Dynamic Data:", "lbl_NlmDynamic"}}) {
         auto* l = new QLabel(memSheet);
         l->setObjectName(QLatin1String(name));
         labels_.insert(QLatin1String(name), l);
-        values->addRow(QLatin1String(caption), l);
+        auto* line = new QHBoxLayout;
+        if (const char* swatchName = swatchNames[row]) {
+            auto* swatch = new QWidget(memSheet);
+            swatch->setObjectName(QLatin1String(swatchName));
+            swatch->setToolTip(QStringLiteral("Click to change color"));
+            swatch->setFixedSize(14, 14);
+            swatch->setAutoFillBackground(true);
+            swatch->installEventFilter(this);
+            swatches_[row - 1] = swatch;
+            line->addWidget(swatch);
+        } else {
+            line->addSpacing(14);
+        }
+        line->addWidget(l, 1);
+        values->addRow(QLatin1String(caption), line);
+        ++row;
     }
+    const QColor face = palette().color(QPalette::Button);
+    for (int i = 0; i < 3; ++i)
+        SetSwatchColor(i, TintColor(kSeriesColors[i], face, 70));
     memLayout->addWidget(chart_, 1);
     memLayout->addLayout(values);
     tags_ = new QTreeWidget(pages_);
@@ -227,11 +267,20 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     tags_->setHeaderLabels({QStringLiteral("Resource identifier"), QStringLiteral("Count")});
     pages_->addTab(memSheet, QStringLiteral("Memory Info"));
     pages_->addTab(tags_, QStringLiteral("Resource Tags"));
+    pages_->setProperty("Tag", 0);
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { pages_->setProperty("Tag", index); });
+    tagExport_ = new TExportListView(this);
+    tagExport_->ExportFormat = efHTML;
+    tagExport_->HTMLOptions.CSSFile = QStringLiteral("html.css");
+    tagExport_->ListView = tags_;
     infoLayout->addWidget(headerBack);
     infoLayout->addWidget(pages_);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* split = splitter_ = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("BottomSplitter"));
+    split->setProperty("Tag", 1);
+    split->setProperty("PositionAfterOpen", kPaneHeight);
+    infoPanel_->setProperty("Tag", kPaneHeight);
     auto* top = new QWidget(split);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -244,17 +293,28 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);
 
-    QToolBar* bar = PageBar(kMergeBarName);
-    bar->addAction(QStringLiteral("Load"), this, &TNlmListForm::Load);
-    bar->addAction(QStringLiteral("Unload"), this, &TNlmListForm::Unload);
-    bar->addSeparator();
-    bar->addAction(QStringLiteral("Create Chart"), this, &TNlmListForm::CreateChart);
+    BuildActions();
+    formState_ = new TxOvcComponentState(this);
+    formState_->SetSection(QLatin1String(kStateSection));
+    formState_->SetStorage(platform::RegRoot::CurrentUser, QLatin1String(kConsoleKey));
+    formState_->SetStoredProperties({QStringLiteral("BottomSplitter.Tag"), QStringLiteral("BottomSplitter.PositionAfterOpen"),
+                                     QStringLiteral("NlmInfoPanel.Tag"), QStringLiteral("cbProfile.Checked"),
+                                     QStringLiteral("rbGroupBy.ItemIndex"), QStringLiteral("Pages.Tag")});
+    // The grid's columns as the user left them.
+    try {
+        const platform::RegistryKey store = platform::RegistryKey::create(platform::RegRoot::CurrentUser, LayoutKey());
+        bool usedFallback = false;
+        LoadGridLayout(grid_, &store, QLatin1String(kStateSection), QString(), usedFallback);
+    } catch (const platform::RegistryError&) {
+        // An unreadable layout leaves the columns as built.
+    }
     UpdateColumns();
 }
 
 TNlmListForm::~TNlmListForm()
 {
     Stop();
+    SaveSettings();
     job_.reset();
     jobs_.reset();
 }
@@ -555,6 +615,225 @@ void TNlmListForm::SetGroupByType(bool byType)
     grid_->SetGroupColumns(byType ? QList<int>{TNlmGridModel::Extension} : QList<int>{});
     if (byType != groupType_->isChecked())
         (byType ? groupType_ : groupNone_)->setChecked(true);
+    groupBox_->setProperty("ItemIndex", byType ? 1 : 0);
+    if (QAction* a = Action(byType ? "mnuGroupByType" : "mnuGroupByNone"))
+        a->setChecked(true);
+}
+
+void TNlmListForm::BuildActions()
+{
+    auto add = [this](const char* name, const QString& caption, auto slot, const QKeySequence& keys = {}) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        if (!keys.isEmpty()) {
+            a->setShortcut(keys);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add("aLoad", QStringLiteral("Load"), [this] { Load(); });
+    add("aUnload", QStringLiteral("Unload"), [this] { Unload(); });
+    add("aReload", QStringLiteral("Reload"), [this] { Reload(); });
+    add("aRefresh", QStringLiteral("Refresh"), [this] { Refresh(false); });
+    add("acnCreateChart", QStringLiteral("Create Chart"), [this] { CreateChart(); });
+    add("pm_SendTo", QStringLiteral("Send To..."), [this] { Export(this, true); });
+    add("pm_Export", QStringLiteral("Export"), [this] { Export(this, false); });
+    add("pm_TagExport", QStringLiteral("Export"), [this] { ExportTags(); });
+    add("mnuFieldChooser", QStringLiteral("Field Chooser..."), [this] { grid_->ShowColumnChooser(); });
+    QAction* details = add("mnuDetailsPane", QStringLiteral("Details Pane"), [this](bool on) { ShowDetailsPane(on); },
+                           QKeySequence(Qt::CTRL | Qt::Key_F3));
+    details->setCheckable(true);
+    details->setChecked(true);
+    auto* grouping = new QActionGroup(this);
+    QAction* none = add("mnuGroupByNone", QStringLiteral("None"), [this] { SetGroupByType(false); });
+    QAction* byType = add("mnuGroupByType", QStringLiteral("Module Type"), [this] { SetGroupByType(true); });
+    for (QAction* a : {none, byType}) {
+        a->setCheckable(true);
+        grouping->addAction(a);
+    }
+    none->setChecked(true);
+
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("mnuView"));
+    QMenu* groupBy = view->addMenu(QStringLiteral("Group By"));
+    groupBy->addActions({none, byType});
+    view->addAction(details);
+    view->addAction(Action("mnuFieldChooser"));
+    auto* actions = new QMenu(QStringLiteral("&Actions"), this);
+    actions->setObjectName(QStringLiteral("mnuActions"));
+    actions->addActions({Action("aLoad"), Action("aUnload")});
+
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("NLMMenu"));
+    for (const char* name : {"aLoad", "aReload", "aUnload", "aRefresh", "pm_SendTo", "pm_Export"})
+        popup->addAction(Action(name));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& at) { popup->popup(grid_->viewport()->mapToGlobal(at)); });
+    auto* tagPopup = new QMenu(this);
+    tagPopup->setObjectName(QStringLiteral("TagPopup"));
+    tagPopup->addAction(Action("pm_TagExport"));
+    tags_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tags_, &QWidget::customContextMenuRequested, this,
+            [this, tagPopup](const QPoint& at) { tagPopup->popup(tags_->viewport()->mapToGlobal(at)); });
+
+    QToolBar* bar = PageBar(kMergeBarName);
+    bar->addAction(Action("aLoad"));
+    bar->addAction(Action("aUnload"));
+    bar->addSeparator();
+    bar->addAction(Action("acnCreateChart"));
+}
+
+QAction* TNlmListForm::Action(const char* name) const
+{
+    return findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
+
+QMenu* TNlmListForm::Menu(const char* name) const
+{
+    return findChild<QMenu*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
+
+void TNlmListForm::ShowDetailsPane(bool on)
+{
+    if (!on && infoPanel_->isVisible() && infoPanel_->height() > 0)
+        splitter_->setProperty("PositionAfterOpen", infoPanel_->height());
+    infoPanel_->setVisible(on);
+    splitter_->setProperty("Tag", on ? 1 : 0);
+    if (on) {
+        const int height = std::max(35, splitter_->property("PositionAfterOpen").toInt());
+        splitter_->setSizes({std::max(100, splitter_->height() - height), height});
+    }
+    Action("mnuDetailsPane")->setChecked(on);
+}
+
+// --- colour swatches ----------------------------------------------------------
+
+QWidget* TNlmListForm::SwatchControl(int swatch) const
+{
+    return swatch >= 0 && swatch < 3 ? swatches_[swatch] : nullptr;
+}
+
+QColor TNlmListForm::SwatchColor(int swatch) const
+{
+    return swatch >= 0 && swatch < 3 ? swatchColors_[swatch] : QColor();
+}
+
+void TNlmListForm::SetSwatchColor(int swatch, const QColor& color)
+{
+    if (swatch < 0 || swatch >= 3 || !color.isValid())
+        return;
+    swatchColors_[swatch] = color;
+    QPalette p = swatches_[swatch]->palette();
+    p.setColor(QPalette::Window, color);
+    swatches_[swatch]->setPalette(p);
+    ApplySwatchColors();
+}
+
+void TNlmListForm::ApplySwatchColors()
+{
+    for (int i = 0; i < 3; ++i)
+        if (TChartSeries* series = chart_->Series(i))
+            series->SetColor(QColorToColor(swatchColors_[i]));
+}
+
+TColorStandardDlg* TNlmListForm::ColorDialog() const
+{
+    return colorDialog_;
+}
+
+void TNlmListForm::EditSwatch(int swatch, const QPoint& globalAt)
+{
+    if (swatch < 0 || swatch >= 3)
+        return;
+    if (colorDialog_)
+        colorDialog_->close();
+    auto* drop = new TColorStandardDlg(this);
+    drop->setAttribute(Qt::WA_DeleteOnClose);
+    colorDialog_ = drop;
+    drop->SetColor(QColorToColor(swatchColors_[swatch]));
+    drop->adjustSize();
+    drop->move(globalAt);
+    connect(drop, &TColorStandardDlg::colorChanged, this,
+            [this, drop, swatch] { SetSwatchColor(swatch, RgbValueColor(drop->Color())); });
+    drop->show();
+}
+
+bool TNlmListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        for (int i = 0; i < 3; ++i)
+            if (watched == swatches_[i] && mouse->button() == Qt::LeftButton) {
+                EditSwatch(i, mouse->globalPosition().toPoint());
+                return true;
+            }
+    }
+    return TBasePage::eventFilter(watched, event);
+}
+
+// --- tag export and settings -----------------------------------------------
+
+QString TNlmListForm::ExportFooter()
+{
+    return QStringLiteral("Exported from %1 at %2")
+        .arg(GetConnServerName(static_cast<ConnRef>(ConnRefNow())),
+             QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+}
+
+void TNlmListForm::ExportTags(const QString& fileName)
+{
+    const TNlmObject* m = Selected();
+    tagExport_->HTMLOptions.Header = QStringLiteral("Resource Tag List");
+    tagExport_->HTMLOptions.TableHeader = m ? m->Name : QString();
+    tagExport_->HTMLOptions.Footer = ExportFooter();
+    tagExport_->FileName = fileName;
+    try {
+        tagExport_->Execute();
+    } catch (const EExportError& e) {
+        ShowError(e.message());
+    }
+}
+
+QString TNlmListForm::LayoutKey() const
+{
+    const QString base = Shell() ? Shell()->GetRegistryKey() : QString();
+    return base.isEmpty() ? QLatin1String(kConsoleKey) : base;
+}
+
+void TNlmListForm::RestoreSettings()
+{
+    if (restored_)
+        return;
+    formState_->RestoreState();
+    restored_ = true;
+    ApplySwatchColors();
+    SetGroupByType(groupBox_->property("ItemIndex").toInt() == 1);
+    const int height = infoPanel_->property("Tag").toInt();
+    if (height > 0)
+        splitter_->setProperty("PositionAfterOpen", height);
+    ShowDetailsPane(splitter_->property("Tag").toInt() != 0);
+    pages_->setCurrentIndex(std::clamp(pages_->property("Tag").toInt(), 0, pages_->count() - 1));
+}
+
+void TNlmListForm::SaveSettings()
+{
+    if (!restored_)
+        return;
+    if (infoPanel_->isVisible() && infoPanel_->height() > 0)
+        infoPanel_->setProperty("Tag", infoPanel_->height());
+    else
+        infoPanel_->setProperty("Tag", splitter_->property("PositionAfterOpen"));
+    splitter_->setProperty("Tag", infoPanel_->isHidden() ? 0 : 1);
+    formState_->SaveState();
+    try {
+        platform::RegistryKey store = platform::RegistryKey::create(platform::RegRoot::CurrentUser, LayoutKey());
+        SaveGridLayout(grid_, &store, QLatin1String(kStateSection));
+    } catch (const platform::RegistryError&) {
+        // Not kept: the next page starts with the built columns.
+    }
 }
 
 void TNlmListForm::ProfileClicked(bool checked)
@@ -585,10 +864,7 @@ void TNlmListForm::Print(QObject*)
 
 void TNlmListForm::Export(QObject*, bool sendTo)
 {
-    const QString footer =
-        QStringLiteral("Exported from %1 at %2")
-            .arg(GetConnServerName(static_cast<ConnRef>(ConnRefNow())),
-                 QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    const QString footer = ExportFooter();
     if (sendTo)
         SendGridByMail(grid_, QStringLiteral("Kalmora"), header_->text(), footer);
     else
@@ -609,6 +885,7 @@ void TNlmListForm::showEvent(QShowEvent* event)
         Shell()->MergeBar(QString::fromLatin1(kMergeBarName), this);
     if (!shownOnce_) {
         shownOnce_ = true;
+        RestoreSettings();
         UpdateColumns();
         Refresh(false);
     }
@@ -617,6 +894,7 @@ void TNlmListForm::showEvent(QShowEvent* event)
 void TNlmListForm::hideEvent(QHideEvent* event)
 {
     TBasePage::hideEvent(event);
+    SaveSettings();
     if (Shell())
         Shell()->UnmergeBar(QString::fromLatin1(kMergeBarName), this);
 }

@@ -19,18 +19,23 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
+class QMenu;
 class QLabel;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class TChart;
+class TColorStandardDlg;
+class TExportListView;
 class TGridView;
 class TJob;
 class TJobSrv;
 class TNlmGridModel;
 class TNlmPageReader;
 class TNlmProfiler;
+class TxOvcComponentState;
 
 class TNlmListForm : public TBasePage {
     Q_OBJECT
@@ -55,6 +60,32 @@ public:
     void Load();
     void CreateChart();
     void SetGroupByType(bool byType);
+    // Opens or closes the details pane ("Details Pane", Ctrl+F3).
+    void ShowDetailsPane(bool on);
+    // The resource tags of the selected module to a file ("Resource Tag
+    // List"); asks for the file when fileName is empty.
+    void ExportTags(const QString& fileName = QString());
+
+    // The colour swatches of the memory chart (0 code, 1 static data, 2
+    // dynamic data): a click opens the colour drop-down at the click; the
+    // chosen colour goes to the swatch and its series.
+    enum Swatch { SwatchCode, SwatchData, SwatchDynamic };
+    QWidget* SwatchControl(int swatch) const;
+    QColor SwatchColor(int swatch) const;
+    void SetSwatchColor(int swatch, const QColor& color);
+    void EditSwatch(int swatch, const QPoint& globalAt);
+    // The drop-down while it is open (tests), else null.
+    TColorStandardDlg* ColorDialog() const;
+
+    // The page's named actions (menus, pop-up, bar) and menus ("mnuView",
+    // "mnuActions", "NLMMenu").
+    QAction* Action(const char* name) const;
+    QMenu* Menu(const char* name) const;
+
+    // Form state ("NLM List") and the grid's layout under the shell's
+    // registry key: restored at the first show, saved on hide and close.
+    void RestoreSettings();
+    void SaveSettings();
 
     // Questions and errors the page asks and shows (message boxes; tests
     // answer them).
@@ -91,6 +122,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct JobState;
@@ -102,6 +134,10 @@ private:
     void ShowDetails();
     void LoadModuleDetails(const TNlmObject& module);
     void ProfileClicked(bool checked);
+    void BuildActions();
+    void ApplySwatchColors();
+    QString ExportFooter();
+    QString LayoutKey() const;
     bool Profiling() const;
     int ConnRefNow();
 
@@ -120,6 +156,14 @@ private:
     TChart* chart_ = nullptr;
     QTreeWidget* tags_ = nullptr;
     QMap<QString, QLabel*> labels_;
+    QSplitter* splitter_ = nullptr;
+    QGroupBox* groupBox_ = nullptr;
+    QWidget* swatches_[3] = {};
+    QColor swatchColors_[3];
+    QPointer<TColorStandardDlg> colorDialog_;
+    TExportListView* tagExport_ = nullptr;
+    TxOvcComponentState* formState_ = nullptr;
+    bool restored_ = false;
 
     std::shared_ptr<TJobSrv> jobs_;
     std::shared_ptr<TJob> job_;

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "platform/Registry.h"
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -311,6 +313,23 @@ TEST(ConfigurationTree, AServerChangeSeenWhileHiddenRebuildsAtTheNextShow)
     f.page.show();
     EXPECT_EQ(f.page.FindNode(QStringLiteral("Information\\Abends")), nullptr);
     EXPECT_EQ(childCaptions(f.page.NavigationTree()->topLevelItem(0)), QStringList({"General", "Devices", "Totals"}));
+}
+
+TEST(ConfigurationTree, TheNavigationTreeKeepsItsWidth)
+{
+    StandIns standIns;
+    const ConnRef ref = attachDemo(QStringLiteral("FS1"));
+    {
+        PageFixture f(ref);
+        f.page.NavigationTree()->resize(234, 300);
+        f.page.hide(); // every hide stores the state
+    }
+    PageFixture again(ref);
+    EXPECT_EQ(again.page.NavigationTree()->width(), 234);
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser,
+                                                 QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Configuration"));
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->readString(QStringLiteral("NavigationTree.Width")), QStringLiteral("234"));
 }
 
 // --- General -----------------------------------------------------------------

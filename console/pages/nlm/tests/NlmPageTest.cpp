@@ -22,11 +22,17 @@
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "ui/Chart.h"
+#include "ui/ChartSeries.h"
+#include "ui/ColorCells.h"
+#include "ui/ColorStandardDlg.h"
+#include "ui/ColorUtils.h"
 #include "ui/GridView.h"
 #include "ui/report/ReportExport.h"
 #include "ui/report/ReportLayout.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -490,4 +496,66 @@ TEST(NlmPictures, FS1WithProfilingAndDetails)
         nav->setParent(&f.page);
     }
     shell->SetMainWindow(nullptr);
+}
+
+TEST(NlmPage, SwatchesTagExportMenusAndStateAcrossPages)
+{
+    QTemporaryDir dir;
+    const ConnRef ref = demo(QStringLiteral("FS1"));
+    {
+        auto f = std::make_unique<PageFixture>(ref);
+        TNlmListForm& page = f->page;
+        ASSERT_TRUE(page.SelectModule(QStringLiteral("MONITOR.NLM")));
+
+        // A click on a swatch opens the colour drop-down with its colour; the
+        // colour taken goes to the swatch and to its series only.
+        const QColor before = page.SwatchColor(TNlmListForm::SwatchData);
+        QTest::mouseClick(page.SwatchControl(TNlmListForm::SwatchCode), Qt::LeftButton);
+        ASSERT_NE(page.ColorDialog(), nullptr);
+        EXPECT_EQ(RgbValueColor(page.ColorDialog()->Color()), page.SwatchColor(TNlmListForm::SwatchCode));
+        page.ColorDialog()->SelectColor(0x123456);
+        EXPECT_EQ(page.SwatchColor(TNlmListForm::SwatchCode), QColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(page.MemChart()->Series(0)->Color(), QColorToColor(QColor(0x12, 0x34, 0x56)));
+        EXPECT_EQ(page.SwatchColor(TNlmListForm::SwatchData), before);
+        EXPECT_EQ(page.MemChart()->Series(1)->Color(), QColorToColor(before));
+
+        // The tag list's export: its own header, the module as table header.
+        const QString file = dir.filePath(QStringLiteral("tags.html"));
+        page.ExportTags(file);
+        QFile html(file);
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << f->errors.join('|').toStdString();
+        const QString text = QString::fromUtf8(html.readAll());
+        EXPECT_TRUE(text.contains(QLatin1String("Resource Tag List")));
+        EXPECT_TRUE(text.contains(QLatin1String("MONITOR.NLM")));
+        EXPECT_TRUE(text.contains(page.TagList()->topLevelItem(0)->text(0).toHtmlEscaped()));
+        EXPECT_TRUE(text.contains(QLatin1String("Exported from FS1 at ")));
+
+        // Menus: "Group By" > "Module Type" groups and marks the radio item;
+        // "Details Pane" closes the pane; the field chooser is offered.
+        QStringList viewItems;
+        for (QAction* a : page.Menu("mnuView")->actions())
+            viewItems << a->text();
+        EXPECT_EQ(viewItems, (QStringList{"Group By", "Details Pane", "Field Chooser..."}));
+        QStringList popupItems;
+        for (QAction* a : page.Menu("NLMMenu")->actions())
+            popupItems << a->text();
+        EXPECT_EQ(popupItems, (QStringList{"Load", "Reload", "Unload", "Refresh", "Send To...", "Export"}));
+        page.Action("mnuGroupByType")->trigger();
+        EXPECT_EQ(page.Grid()->GroupColumns(), QList<int>{TNlmGridModel::Extension});
+        page.Action("mnuDetailsPane")->trigger();
+        EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("NlmInfoPanel"))->isHidden());
+        page.Pages()->setCurrentIndex(1);
+        page.Grid()->SetColumnVisible(TNlmGridModel::Description, false);
+    } // closing the page keeps its state and the grid's columns
+
+    PageFixture again(ref);
+    EXPECT_EQ(again.page.Grid()->GroupColumns(), QList<int>{TNlmGridModel::Extension});
+    EXPECT_TRUE(again.page.Action("mnuGroupByType")->isChecked());
+    EXPECT_TRUE(again.page.findChild<QWidget*>(QStringLiteral("NlmInfoPanel"))->isHidden());
+    EXPECT_FALSE(again.page.Action("mnuDetailsPane")->isChecked());
+    EXPECT_EQ(again.page.Pages()->currentIndex(), 1);
+    EXPECT_FALSE(again.page.Grid()->IsColumnVisible(TNlmGridModel::Description));
+    // The pane opens again at its stored height.
+    again.page.ShowDetailsPane(true);
+    EXPECT_FALSE(again.page.findChild<QWidget*>(QStringLiteral("NlmInfoPanel"))->isHidden());
 }

@@ -10,11 +10,22 @@
 #include "ui/ZipArchive.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -277,4 +288,437 @@ TEST(TextEditor, AFailedSaveKeepsTheFileAndItsBackup)
     ASSERT_TRUE(editor.Save());
     ASSERT_EQ(nwclient::ReadServerFile(bakPath, data), 0);
     EXPECT_EQ(data, "original\r\n");
+}
+
+namespace {
+
+// A workstation file of that content in dir.
+QString WriteLocal(const QTemporaryDir& dir, const char* name, const QByteArray& content)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    file.write(content);
+    return path;
+}
+
+// An editor holding text with the caret at position, answering every
+// question from the test.
+struct EditorFixture {
+    explicit EditorFixture(const QString& text, int position = 0)
+    {
+        editor.Editor()->setPlainText(text);
+        QTextCursor c = editor.Editor()->textCursor();
+        c.setPosition(position);
+        editor.Editor()->setTextCursor(c);
+        editor.ShowInfo = [this](const QString& t) { infos << t; };
+        editor.ShowError = [this](const QString& t) { errors << t; };
+        editor.AskReplaceOne = [this](const QString& t) {
+            prompts << t;
+            return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+        };
+    }
+    QString Text() const { return editor.Editor()->toPlainText(); }
+    QPair<int, int> Selection() const
+    {
+        const QTextCursor c = editor.Editor()->textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+    TEditFileForm editor{nullptr};
+    QStringList infos, errors, prompts;
+    QList<QMessageBox::StandardButton> answers;
+};
+
+} // namespace
+
+TEST(TextEditor, FindFindNextAndTheReplaceRuns)
+{
+    const QString text = QStringLiteral("alpha beta Alpha beta alpha");
+    // Find goes on from the caret, Find Next never wraps and never restarts
+    // from the top, Global+Backward starts at the end.
+    {
+        EditorFixture f(text);
+        f.editor.AskFind = [](TFindOptions& o) {
+            o.text = QStringLiteral("alpha");
+            return true;
+        };
+        f.editor.Action("AFind")->trigger();
+        EXPECT_EQ(f.Selection(), qMakePair(0, 5));
+        f.editor.Action("AFindNext")->trigger();
+        EXPECT_EQ(f.Selection(), qMakePair(11, 16)); // case-insensitive
+        f.editor.Action("AFindNext")->trigger();
+        EXPECT_EQ(f.Selection(), qMakePair(22, 27));
+        f.editor.Action("AFindNext")->trigger();
+        EXPECT_EQ(f.infos, QStringList{"Search string 'alpha' not found"});
+        f.editor.AskFind = [](TFindOptions& o) {
+            o.text = QStringLiteral("beta");
+            o.global = o.backward = true;
+            return true;
+        };
+        f.editor.Action("AFind")->trigger();
+        EXPECT_EQ(f.Selection(), qMakePair(17, 21));
+        f.editor.Action("AFindNext")->trigger(); // backward, from the caret
+        EXPECT_EQ(f.Selection(), qMakePair(6, 10));
+    }
+    struct Case {
+        const char* what;
+        int dialogResult;
+        TReplaceOptions options;
+        QList<QMessageBox::StandardButton> answers;
+        const char* expected;
+        int prompts;
+        const char* info;
+    };
+    auto opts = [](const char* find, const char* with, bool caseSensitive, bool global, bool prompt, bool whole = false) {
+        TReplaceOptions o;
+        o.text = QString::fromLatin1(find);
+        o.replaceWith = QString::fromLatin1(with);
+        o.caseSensitive = caseSensitive;
+        o.global = global;
+        o.prompt = prompt;
+        o.wholeWords = whole;
+        return o;
+    };
+    const Case cases[] = {
+        {"one round replaces the next one only", 1, opts("beta", "GAMMA", false, false, false), {},
+         "alpha GAMMA Alpha beta alpha", 0, nullptr},
+        {"Yes at the prompt replaces", 1, opts("beta", "GAMMA", false, false, true), {QMessageBox::Yes},
+         "alpha GAMMA Alpha beta alpha", 1, nullptr},
+        {"No skips", 1, opts("beta", "GAMMA", false, false, true), {QMessageBox::No}, "alpha beta Alpha beta alpha", 1,
+         nullptr},
+        {"Cancel stops", 1, opts("beta", "GAMMA", false, false, true), {QMessageBox::Cancel},
+         "alpha beta Alpha beta alpha", 1, nullptr},
+        {"Replace All, case-sensitive, from the top", 8, opts("alpha", "x", true, true, true), {}, "x beta Alpha beta x", 0,
+         nullptr},
+        {"Replace All ignoring case", 8, opts("ALPHA", "x", false, true, false), {}, "x beta x beta x", 0, nullptr},
+        {"whole words only", 8, opts("alp", "x", false, true, false, true), {}, "alpha beta Alpha beta alpha", 0,
+         "Search string 'alp' not found"},
+        {"nothing found", 1, opts("zzz", "x", false, true, false), {}, "alpha beta Alpha beta alpha", 0,
+         "Search string 'zzz' not found"},
+        {"cancelled dialog", 0, opts("beta", "x", false, true, false), {}, "alpha beta Alpha beta alpha", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorFixture f(text);
+        f.answers = c.answers;
+        f.editor.AskReplace = [&c](TReplaceOptions& o) {
+            o = c.options;
+            return c.dialogResult;
+        };
+        f.editor.Action("AReplace")->trigger();
+        EXPECT_EQ(f.Text(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(f.prompts.size(), c.prompts);
+        EXPECT_EQ(f.infos, c.info ? QStringList{QString::fromLatin1(c.info)} : QStringList());
+        EXPECT_FALSE(f.editor.Editor()->textCursor().hasSelection());
+    }
+    // The editor's replace operation itself: -1 when nothing is found.
+    EditorFixture f(text);
+    EXPECT_EQ(f.editor.ReplaceText(QStringLiteral("beta"), QStringLiteral("b"),
+                                   TEditFileForm::ReplaceAll | TEditFileForm::Global),
+              2);
+    EXPECT_EQ(f.editor.ReplaceText(QStringLiteral("beta"), QStringLiteral("b"), TEditFileForm::ReplaceOne), -1);
+}
+
+TEST(TextEditor, TabsIndentationTheFontAndTheInsertModeAreKept)
+{
+    QFont chosen(QStringLiteral("Monospace"), 13);
+    {
+        EditorFixture f(QStringLiteral("LOAD   DRIVER PORT=300\n"), 23);
+        QPlainTextEdit* e = f.editor.Editor();
+        e->setFocus();
+        // Real tabs (the default) type a tab character.
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->document()->lastBlock().text(), QStringLiteral("\t"));
+        QTextCursor c = e->textCursor();
+        c.deletePreviousChar();
+        e->setTextCursor(c);
+        // Smart tabs go to the next word of the line above.
+        f.editor.Action("ASmartTabs")->trigger();
+        EXPECT_EQ(f.editor.GetTabType(), TEditFileForm::SmartTabs);
+        EXPECT_FALSE(f.editor.Action("ARealTabs")->isChecked());
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->document()->lastBlock().text(), QString(7, u' '));
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->document()->lastBlock().text(), QString(14, u' '));
+        // Fixed tabs of the size typed in; a size that is no number is ignored.
+        QStringList values = {QStringLiteral("abc"), QStringLiteral("4")};
+        f.editor.AskValue = [&](const QString& title, const QString& prompt, QString& value) {
+            EXPECT_EQ(title, QStringLiteral("Tab Size"));
+            EXPECT_EQ(prompt, QStringLiteral("Enter Tab Size"));
+            value = values.takeFirst();
+            return true;
+        };
+        f.editor.Action("ATabSize")->trigger();
+        EXPECT_EQ(f.editor.TabSize(), 8);
+        f.editor.Action("ATabSize")->trigger();
+        EXPECT_EQ(f.editor.TabSize(), 4);
+        f.editor.Action("AFixedTabs")->trigger();
+        QTest::keyClicks(e, QStringLiteral("X"));
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->document()->lastBlock().text(), QString(14, u' ') + QStringLiteral("X "));
+        // Auto-indentation repeats the line's leading blanks.
+        f.editor.Action("AAutoIndent")->trigger();
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(e->document()->lastBlock().text(), QString(14, u' '));
+        // Insert toggles the overwrite mode; the status shows it.
+        QTest::keyClick(e, Qt::Key_Insert);
+        EXPECT_EQ(f.editor.StatusText(5), QStringLiteral("Overwrite"));
+        f.editor.AskFont = [&](QFont& font) {
+            font = chosen;
+            return true;
+        };
+        f.editor.Action("AFont")->trigger();
+        EXPECT_EQ(e->font().pointSize(), 13);
+    }
+    TEditFileForm again(nullptr);
+    EXPECT_EQ(again.FixedFont().pointSize(), 13);
+    EXPECT_FALSE(again.InsertMode());
+    EXPECT_EQ(again.StatusText(5), QStringLiteral("Overwrite"));
+}
+
+TEST(TextEditor, GoToLineEditActionsAndTheMenus)
+{
+    EditorFixture f(QStringLiteral("one\ntwo\nthree"));
+    QStringList prompts;
+    f.editor.AskValue = [&](const QString& title, const QString& prompt, QString& value) {
+        prompts << title + QLatin1Char('|') + prompt + QLatin1Char('|') + value;
+        value = QStringLiteral("3");
+        return true;
+    };
+    f.editor.Action("AGoToLine")->trigger();
+    EXPECT_EQ(prompts, QStringList{"Go to Line Number|Enter Line Number (1 to 3 )|1"});
+    EXPECT_EQ(f.editor.Editor()->textCursor().blockNumber(), 2);
+    EXPECT_EQ(f.editor.StatusText(0), QStringLiteral("3"));
+    EXPECT_EQ(f.editor.StatusText(1), QStringLiteral("1"));
+
+    // What may run follows the text, the selection and the history.
+    EXPECT_FALSE(f.editor.Action("ASave")->isEnabled());
+    EXPECT_FALSE(f.editor.Action("ACopy")->isEnabled());
+    EXPECT_FALSE(f.editor.Action("AFindNext")->isEnabled());
+    f.editor.Editor()->selectAll();
+    EXPECT_TRUE(f.editor.Action("ACopy")->isEnabled());
+    QTest::keyClicks(f.editor.Editor(), QStringLiteral("new"));
+    EXPECT_TRUE(f.editor.Action("ASave")->isEnabled());
+    EXPECT_EQ(f.editor.StatusText(2), QStringLiteral("Modified"));
+    f.editor.Action("AUndo")->trigger();
+    EXPECT_TRUE(f.editor.Action("ARedo")->isEnabled());
+    f.editor.Action("ARedo")->trigger();
+    EXPECT_EQ(f.Text(), QStringLiteral("new"));
+    f.editor.Editor()->clear();
+    for (const char* name : {"AFind", "AReplace", "APrint", "AGoToLine", "ASelectAll"})
+        EXPECT_FALSE(f.editor.Action(name)->isEnabled()) << name;
+
+    QStringList menus;
+    for (QAction* a : f.editor.MenuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Search", "Options"}));
+    QStringList tabs;
+    for (QAction* a : f.editor.MenuBar()->actions().at(3)->menu()->actions())
+        if (a->menu())
+            for (QAction* t : a->menu()->actions())
+                tabs << t->text();
+    EXPECT_EQ(tabs, (QStringList{"Fixed tabs", "Real tabs", "Smart tabs", "", "Tab Size..."}));
+}
+
+TEST(TextEditor, PrintsTheSelectionAndCutsLongLines)
+{
+    const QString longLine(1500, u'L');
+    EditorFixture f(QStringLiteral("first line\nsecond line\nthird line\n") + longLine);
+    // A selection from line 2, column 3, to line 3, column 5.
+    QTextCursor c = f.editor.Editor()->textCursor();
+    c.setPosition(11 + 3);
+    c.setPosition(23 + 5, QTextCursor::KeepAnchor);
+    f.editor.Editor()->setTextCursor(c);
+    EXPECT_EQ(f.editor.PrintLines(true), (QStringList{"   ond line", "third"}));
+    const QStringList all = f.editor.PrintLines(false);
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all.last().size(), TEditFileForm::PrintLineChars);
+
+    // Printed as a PDF with the selection only.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sel.pdf"));
+    bool offered = false;
+    f.editor.SetUpPrinter = [&](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
+        offered = selectionAllowed;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        selectionOnly = true;
+        return true;
+    };
+    f.editor.Action("APrint")->trigger();
+    EXPECT_TRUE(offered);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QLatin1String("ond line"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QLatin1String("third"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("first"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("third line"))) << printed.toStdString();
+}
+
+TEST(TextEditor, DocksIntoTheHostAndFloatsAgain)
+{
+    QTemporaryDir dir;
+    const QString path = WriteLocal(dir, "notes.txt", "text\r\n");
+    THost host;
+    TEditFileForm editor(&host);
+    editor.OpenFile(path);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Editor: ") + path);
+    EXPECT_TRUE(editor.Action("AClose")->isEnabled());
+    EXPECT_TRUE(editor.findChild<QWidget*>(QStringLiteral("TopPanel"))->isHidden());
+
+    // The pin button docks; the header then shows the path.
+    auto* pin = editor.findChild<QToolButton*>(QStringLiteral("tbDock"));
+    pin->click();
+    EXPECT_TRUE(editor.Docked());
+    EXPECT_EQ(editor.parentWidget(), &host.site);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("ShowViewerPane")});
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Editor"));
+    EXPECT_EQ(editor.PathText(), path);
+    EXPECT_TRUE(pin->isChecked());
+    EXPECT_FALSE(editor.findChild<QWidget*>(QStringLiteral("TopPanel"))->isHidden());
+    // Close while docked keeps the window docked and empty.
+    editor.Action("AClose")->trigger();
+    EXPECT_TRUE(editor.Docked());
+    EXPECT_TRUE(editor.FileName().isEmpty());
+    EXPECT_FALSE(editor.Action("AClose")->isEnabled());
+    // A file that cannot be opened while docked shows in the header.
+    editor.OpenFile(dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_EQ(editor.PathText(), QStringLiteral("Unable to open file:") + dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_FALSE(editor.Action("AFind")->isEnabled());
+
+    editor.Action("AUnDock")->trigger();
+    EXPECT_FALSE(editor.Docked());
+    EXPECT_FALSE(pin->isChecked());
+    editor.OpenFile(path);
+    editor.close();
+    EXPECT_EQ(host.calls.last(), QStringLiteral("SetQuickView 0"));
+}
+
+TEST(FindTextDialogs, HistoriesAreKeptOnlyAfterOk)
+{
+    auto run = [](TFindTextDlg& dialog, const QString& text, bool ok) {
+        dialog.findChild<QComboBox*>(QStringLiteral("EdFindText"))->setCurrentText(text);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QMetaObject::invokeMethod(&dialog, [buttons, ok] {
+            buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        }, Qt::QueuedConnection);
+        return dialog.exec();
+    };
+    {
+        TFindTextDlg first;
+        EXPECT_EQ(run(first, QStringLiteral("LOAD"), true), QDialog::Accepted);
+    }
+    {
+        TFindTextDlg second;
+        EXPECT_EQ(second.History(), QStringList{"LOAD"});
+        EXPECT_EQ(run(second, QStringLiteral("SEARCH"), true), QDialog::Accepted);
+    }
+    {
+        TFindTextDlg cancelled;
+        EXPECT_EQ(cancelled.History(), (QStringList{"SEARCH", "LOAD"}));
+        EXPECT_EQ(run(cancelled, QStringLiteral("forgotten"), false), QDialog::Rejected);
+    }
+    TFindTextDlg third;
+    EXPECT_EQ(third.History(), (QStringList{"SEARCH", "LOAD"}));
+    // At most ten texts, the newest first, each once.
+    for (int i = 0; i < 12; ++i)
+        run(third, QStringLiteral("T%1").arg(i % 11), true);
+    TFindTextDlg full;
+    ASSERT_EQ(full.History().size(), 10);
+    EXPECT_EQ(full.History().first(), QStringLiteral("T0"));
+    EXPECT_EQ(full.History().count(QStringLiteral("T0")), 1);
+
+    // The replace dialog keeps its replacements beside the find texts.
+    {
+        TTextReplaceDlg replace;
+        replace.findChild<QComboBox*>(QStringLiteral("EdFindText"))->setCurrentText(QStringLiteral("OLD"));
+        replace.findChild<QComboBox*>(QStringLiteral("EdReplaceText"))->setCurrentText(QStringLiteral("NEW"));
+        const QList<QAbstractButton*> all = replace.findChild<QDialogButtonBox*>()->buttons();
+        QPushButton* replaceAll = nullptr;
+        for (QAbstractButton* b : all)
+            if (b->text() == QStringLiteral("Replace All"))
+                replaceAll = static_cast<QPushButton*>(b);
+        ASSERT_NE(replaceAll, nullptr);
+        QMetaObject::invokeMethod(&replace, [replaceAll] { replaceAll->click(); }, Qt::QueuedConnection);
+        EXPECT_EQ(replace.exec(), TTextReplaceDlg::ReplaceAllResult);
+    }
+    TTextReplaceDlg again;
+    EXPECT_EQ(again.History().first(), QStringLiteral("OLD"));
+    EXPECT_EQ(again.ReplaceHistory(), QStringList{"NEW"});
+}
+
+TEST(Viewer, TheDemoModuleAndArchiveOfFs1)
+{
+    ASSERT_NE(filestest::Connection(QStringLiteral("FS1")), 0u);
+    QTemporaryDir dir;
+    auto fetch = [&](const char* name) {
+        QByteArray data;
+        EXPECT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\DATA\\VIEWER\\") + QLatin1String(name), data), 0) << name;
+        const QString local = dir.filePath(QLatin1String(name));
+        QFile file(local);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return local;
+    };
+    TViewFileForm viewer(nullptr);
+    viewer.OpenFile(fetch("DEMOTOOL.NLM"));
+    EXPECT_EQ(viewer.ActiveSheet(), TViewFileForm::NlmSheet);
+    const QStringList lines = viewer.NlmLines();
+    EXPECT_EQ(lines.value(0), QStringLiteral("DEMOTOOL.NLM"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kalmora demo tool module"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Version 2.05C (%1)")
+                                   .arg(QLocale().toString(QDate(2011, 9, 14), QLocale::ShortFormat))))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("(C) Copyright 2011 Tovik"))) << lines.join('|').toStdString();
+
+    viewer.OpenFile(fetch("SAMPLES.ZIP"));
+    EXPECT_EQ(viewer.ActiveSheet(), TViewFileForm::ZipSheet);
+    ASSERT_EQ(viewer.ZipList()->topLevelItemCount(), 3) << viewer.ZipError().toStdString();
+    EXPECT_EQ(viewer.ZipList()->topLevelItem(1)->text(0), QStringLiteral("CONFIG/STARTUP.NCF"));
+    EXPECT_EQ(viewer.ZipList()->topLevelItem(0)->text(3), QStringLiteral("440"));
+}
+
+TEST(Viewer, TheToolbarShowsOnlyDockedAndItsChoiceIsKept)
+{
+    QTemporaryDir dir;
+    const QString text = WriteLocal(dir, "notes.txt", "some text\n");
+    THost host;
+    {
+        TViewFileForm viewer(&host);
+        viewer.OpenFile(text);
+        viewer.show();
+        // Floating: no tool bar and no "Show Toolbar".
+        EXPECT_TRUE(viewer.ToolBar()->isHidden());
+        EXPECT_FALSE(viewer.Action("pm_ShowToolbar")->isEnabled());
+        viewer.Action("ADock")->trigger();
+        EXPECT_FALSE(viewer.ToolBar()->isHidden());
+        EXPECT_TRUE(viewer.Action("pm_ShowToolbar")->isEnabled());
+        // The "Hex" button follows the mode both ways.
+        auto* hex = viewer.findChild<QToolButton*>(QStringLiteral("tb_AsHex"));
+        hex->click();
+        EXPECT_TRUE(viewer.FileViewer()->HexMode());
+        EXPECT_TRUE(viewer.Action("AViewAsHex")->isChecked());
+        viewer.Action("AViewAsText")->trigger();
+        EXPECT_FALSE(hex->isChecked());
+        // The menus of the text sheet hide on the other sheets.
+        QStringList menus;
+        for (QAction* a : viewer.MenuBar()->actions())
+            if (a->isVisible())
+                menus << a->text();
+        EXPECT_EQ(menus, (QStringList{"File", "Search", "View"}));
+        viewer.Action("pm_ShowToolbar")->setChecked(false);
+        EXPECT_TRUE(viewer.ToolBar()->isHidden());
+        // A font chosen replaces the viewer's.
+        viewer.AskFont = [](QFont& font) {
+            font.setPointSize(15);
+            return true;
+        };
+        viewer.Action("AFont")->trigger();
+        EXPECT_EQ(viewer.FileViewer()->font().pointSize(), 15);
+    }
+    TViewFileForm again(&host);
+    EXPECT_FALSE(again.Action("pm_ShowToolbar")->isChecked());
 }

@@ -11,6 +11,7 @@
 #include "netware/Connections.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwclient/SimProcess.h"
+#include <algorithm>
 #include "platform/nwclient/StatsClient.h"
 #include "platform/nwwire/CompletionCodes.h"
 #include "platform/nwwire/StatsTables.h"
@@ -393,17 +394,30 @@ TEST(NWStatsTables, PercentagesOfAVolumeWithoutSizeAreUnavailable)
 TEST(NWStatsTables, EveryRecordFieldLiesInsideItsRecordAndNoNameRepeats)
 {
     for (const nwwire::stats::Table* t : nwwire::stats::allTables()) {
+        QByteArray owner(t->recordSize, '\0'); // which field holds each byte
         int end = 4;
         QSet<QByteArray> names;
         for (const nwwire::stats::Field& f : t->fields) {
-            EXPECT_EQ(f.offset, end);
-            end += f.width;
             QByteArray name(f.name.data(), qsizetype(f.name.size()));
+            EXPECT_GE(f.offset, 4) << name.constData();
+            ASSERT_LE(f.offset + f.width, t->recordSize) << name.constData();
+            for (int i = f.offset; i < f.offset + f.width; ++i) {
+                EXPECT_EQ(owner[i], '\0') << name.constData() << " shares byte " << i;
+                owner[i] = 1;
+            }
+            end = std::max(end, f.offset + f.width);
             EXPECT_FALSE(names.contains(name)) << name.constData();
             names.insert(name);
         }
         EXPECT_EQ(end, t->recordSize);
     }
+    // The server sheet reads these cache fields at fixed offsets.
+    const nwwire::stats::Table& cache = nwwire::stats::cacheTable();
+    for (auto [name, offset] : {std::pair{"Original Num Of Cache Buffers", 116}, std::pair{"Current Num Of Cache Buffers", 120},
+                                std::pair{"Num Cache Checks", 156}, std::pair{"Num Cache Hits", 160},
+                                std::pair{"Num Dirty Blocks", 212}})
+        EXPECT_EQ(nwwire::stats::findField(cache, name)->offset, offset) << name;
+    EXPECT_EQ(nwwire::stats::findField(nwwire::stats::dirCacheTable(), "Number Of Dir Cache Buffers")->offset, 28);
 }
 
 TEST_F(NWStats, ShortRecordsAreRefused)

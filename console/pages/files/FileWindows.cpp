@@ -1,0 +1,40 @@
+#include "console/pages/files/FileWindows.h"
+
+#include "console/pages/files/DiskManForm.h"
+
+#include <QFontDialog>
+#include <QLayout>
+#include <QWidget>
+
+bool DockWindow(QWidget* window, IDiskManForm* owner)
+{
+    if (window->parentWidget() || !owner || !owner->GetDockSite())
+        return false;
+    QWidget* site = owner->GetDockSite();
+    window->setParent(site, Qt::Widget);
+    if (site->layout())
+        site->layout()->addWidget(window);
+    window->show();
+    owner->ShowViewerPane();
+    return true;
+}
+
+bool FloatWindow(QWidget* window)
+{
+    if (!window->parentWidget())
+        return false;
+    const QRect rect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    window->setParent(nullptr, Qt::Window);
+    window->setGeometry(rect);
+    window->show();
+    return true;
+}
+
+bool RunFixedFontDialog(QWidget* parent, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
+    if (ok)
+        font = chosen;
+    return ok;
+}
