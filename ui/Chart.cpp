@@ -15,6 +15,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPercentBarSeries>
 #include <QPieLegendMarker>
 #include <QPieSeries>
@@ -164,6 +165,21 @@ struct TChart::Private {
     bool labelsVertical = false;
     QFont labelFont;
 
+    // What each Qt series of the last build stands for, for hit tests.
+    struct DrawnRun {
+        QXYSeries* line = nullptr;      // the line, or an area's upper line
+        QAbstractSeries* added = nullptr;
+        const TChartSeries* series = nullptr;
+        std::vector<int> points;  // our point index of each of its points
+    };
+    std::vector<DrawnRun> runs;
+    QAbstractBarSeries* drawnBars = nullptr;
+    std::vector<const TChartSeries*> barSeries;
+    bool barsPerPoint = false;
+    QPieSeries* drawnPie = nullptr;
+    const TChartSeries* pieSeries = nullptr;
+    std::vector<std::pair<QPieSlice*, int>> slices;
+
     explicit Private(TChart* owner) : q(owner) {}
 
     Layout ComputeLayout(const QRect& target, QPaintDevice* device) const;
@@ -183,6 +199,13 @@ struct TChart::Private {
     void StyleFrame(bool pie);
     void LayOut(const QSize& chartSize);
     std::vector<LegendEntry> LegendEntries() const;
+
+    // Widget and chart coordinates of the shown chart.
+    QPointF ToChart(const QPoint& pos) const;
+    QPointF ToWidget(const QPointF& chartPos) const;
+    THit HitLine(const QPoint& pos) const;
+    THit HitBars(const QPoint& pos) const;
+    THit HitPie(const QPoint& pos) const;
 
     void PaintBackground(QPainter& painter, const QRect& area) const;
     void PaintBackImage(QPainter& painter, const QRect& area) const;
@@ -337,8 +360,15 @@ void TChart::Private::EnsureBuilt(const QSize& chartSize)
 void TChart::Private::Rebuild(const QSize& chartSize)
 {
     dirty = false;
-    chart->removeAllSeries();
+    // Qt Charts hides a removed axis' own item at once but leaves its grid,
+    // line, labels and title on the scene until a deferred deletion that
+    // never comes while no event loop runs above us (a rebuild from code
+    // outside any event, or inside a nested wait): hide the whole axis
+    // first so none of it stays over the new one.
     const QList<QAbstractAxis*> axes = chart->axes();
+    for (QAbstractAxis* axis : axes)
+        axis->setVisible(false);
+    chart->removeAllSeries();
     for (QAbstractAxis* axis : axes) {
         chart->removeAxis(axis);
         delete axis;
@@ -352,6 +382,12 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         std::find_if(shown.begin(), shown.end(), [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skPie; });
     labelAxis = nullptr;
     pointLabels.clear();
+    runs.clear();
+    drawnBars = nullptr;
+    barSeries.clear();
+    drawnPie = nullptr;
+    pieSeries = nullptr;
+    slices.clear();
     if (pie != shown.end())
         BuildPie(**pie);
     else
@@ -418,6 +454,8 @@ void TChart::Private::BuildPie(const TChartSeries& s)
         if (!s.Point(i).Null)
             total += std::abs(s.Point(i).Y);
     chart->addSeries(pie);
+    drawnPie = pie;
+    pieSeries = &s;
     const QPen pen = s.Look().Pen.ToQPen();
     for (int i = 0; i < s.Count(); ++i) {
         const TChartPoint& point = s.Point(i);
@@ -429,6 +467,7 @@ void TChart::Private::BuildPie(const TChartSeries& s)
         slice->setLabelVisible(s.Look().MarksVisible);
         slice->setLabelColor(Qt::black);
         slice->setLabelArmLengthFactor(0.1);
+        slices.emplace_back(slice, i);
     }
 }
 
@@ -492,6 +531,9 @@ QAbstractBarSeries* TChart::Private::BuildBars(const std::vector<const TChartSer
                                   ? QAbstractBarSeries::LabelsCenter
                                   : QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(result);
+    drawnBars = result;
+    barSeries = bars;
+    barsPerPoint = perPoint;
     // The chart's theme colours sets as they are added; ours come after.
     for (const SetLook& s : sets) {
         s.set->setBrush(brushFor(s.color, s.look->BarStyle));
@@ -506,17 +548,23 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
     // Gaps break the line: one Qt series per unbroken run, the first one
     // standing for the series in the legend.
     QList<QList<QPointF>> runs(1);
+    std::vector<std::vector<int>> indices(1);
     for (int i = 0; i < s.Count(); ++i) {
         const TChartPoint& point = s.Point(i);
         if (point.Null) {
-            if (!runs.last().isEmpty())
+            if (!runs.last().isEmpty()) {
                 runs.append(QList<QPointF>());
+                indices.emplace_back();
+            }
         } else {
             runs.last().append(QPointF(point.X, point.Y));
+            indices.back().push_back(i);
         }
     }
-    if (runs.size() > 1 && runs.last().isEmpty())
+    if (runs.size() > 1 && runs.last().isEmpty()) {
         runs.removeLast();
+        indices.pop_back();
+    }
 
     const TSeriesLook& l = s.Look();
     const QColor color = ColorToQColor(l.Color);
@@ -535,12 +583,14 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             area->setPointLabelsVisible(l.MarksVisible);
             area->setPointLabelsFormat(QStringLiteral("@yPoint"));
             added = area;
+            this->runs.push_back({upper, area, &s, indices[std::size_t(run)]});
         } else {
             auto* line = new QLineSeries;
             line->append(runs[run]);
             chart->addSeries(line);
             xy = line;
             added = line;
+            this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
         }
         if (xy) {
             xy->setPen(l.Pen.ToQPen());
@@ -870,6 +920,10 @@ TChart::TChart(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private>(
     d_->view->setRenderHint(QPainter::Antialiasing);
     d_->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d_->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The view only shows the scene: mouse and wheel go to this widget,
+    // which tells what lies under the pointer (HitTest), and on to its
+    // parents.
+    d_->view->setAttribute(Qt::WA_TransparentForMouseEvents);
     Changed();
 }
 
@@ -1034,6 +1088,164 @@ QRect TChart::PlotArea()
     d_->EnsureBuilt(d_->view->size());
     d_->chart->layout()->activate();
     return d_->chart->plotArea().toRect().translated(d_->view->geometry().topLeft());
+}
+
+QPointF TChart::Private::ToChart(const QPoint& pos) const
+{
+    return chart->mapFromScene(view->mapToScene(pos - view->geometry().topLeft()));
+}
+
+QPointF TChart::Private::ToWidget(const QPointF& chartPos) const
+{
+    return QPointF(view->mapFromScene(chart->mapToScene(chartPos))) + QPointF(view->geometry().topLeft());
+}
+
+namespace {
+
+double DistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+} // namespace
+
+TChart::THit TChart::Private::HitLine(const QPoint& pos) const
+{
+    const QPointF at(pos);
+    const QRectF plot = QRectF(ToWidget(chart->plotArea().topLeft()), ToWidget(chart->plotArea().bottomRight()));
+    // In drawing order: an area's filling covers what came before it; of
+    // the lines in reach the nearest wins, a later one on a tie.
+    THit best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const DrawnRun& run : runs) {
+        std::vector<QPointF> shown;
+        for (const QPointF& value : run.line->points())
+            shown.push_back(ToWidget(chart->mapToPosition(value, run.added)));
+        if (shown.empty())
+            continue;
+        auto distanceTo = [&at](const QPointF& p) { return std::hypot(at.x() - p.x(), at.y() - p.y()); };
+        if (run.series->Kind() == TSeriesKind::skArea && shown.size() > 1) {
+            QPolygonF filling(QList<QPointF>(shown.begin(), shown.end()));
+            filling << QPointF(shown.back().x(), plot.bottom()) << QPointF(shown.front().x(), plot.bottom());
+            if (filling.containsPoint(at, Qt::OddEvenFill)) {
+                std::size_t nearest = 0;
+                for (std::size_t k = 1; k < shown.size(); ++k)
+                    if (std::abs(shown[k].x() - at.x()) < std::abs(shown[nearest].x() - at.x()))
+                        nearest = k;
+                best = {const_cast<TChartSeries*>(run.series), run.points[nearest]};
+                bestDistance = std::numeric_limits<double>::max();
+            }
+        }
+        // A line is hard to hit exactly: a few pixels beside it count. An
+        // area's own filling is target enough, so its edge counts as drawn.
+        const TSeriesLook& l = run.series->Look();
+        const double reach = std::max(l.Pen.Width, l.PointerVisible ? l.PointerSize : 0) / 2.0;
+        const double tolerance = run.series->Kind() == TSeriesKind::skArea ? reach + 0.5 : std::max(4.0, reach + 3);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            double distance = distanceTo(shown[k]);
+            std::size_t nearest = k;
+            if (k + 1 < shown.size()) {
+                const double toSegment = DistanceToSegment(at, shown[k], shown[k + 1]);
+                if (toSegment < distance) {
+                    distance = toSegment;
+                    nearest = distanceTo(shown[k + 1]) < distanceTo(shown[k]) ? k + 1 : k;
+                }
+            }
+            if (distance <= tolerance && distance <= bestDistance) {
+                bestDistance = distance;
+                best = {const_cast<TChartSeries*>(run.series), run.points[nearest]};
+            }
+        }
+    }
+    return best;
+}
+
+TChart::THit TChart::Private::HitBars(const QPoint& pos) const
+{
+    if (!drawnBars || barSeries.empty())
+        return {};
+    // Bars stand at the categories 0, 1, ...: the series' share of the bar
+    // width side by side, or the whole width stacked.
+    const bool horizontal = barSeries.front()->Kind() == TSeriesKind::skHorizBar;
+    const QPointF value = chart->mapToValue(ToChart(pos), drawnBars);
+    const double along = horizontal ? value.y() : value.x();
+    const double height = horizontal ? value.x() : value.y();
+    const int category = int(std::lround(along));
+    const double width = drawnBars->barWidth();
+    const double offset = along - category;
+    if (category < 0 || std::abs(offset) > width / 2)
+        return {};
+    auto valueAt = [category](const TChartSeries* s) {
+        return category < s->Count() && !s->Point(category).Null ? s->Point(category).Y : 0.0;
+    };
+    auto between = [height](double from, double to) {
+        return height >= std::min(from, to) && height <= std::max(from, to) && from != to;
+    };
+    if (barsPerPoint) {
+        const TChartSeries* s = barSeries.front();
+        return between(0, valueAt(s)) ? THit{const_cast<TChartSeries*>(s), category} : THit{};
+    }
+    const TMultiBar multi = look.MultiBar;
+    if (multi != TMultiBar::mbStacked && multi != TMultiBar::mbStacked100) {
+        const int n = int(barSeries.size());
+        const int k = std::clamp(int(std::floor((offset + width / 2) / (width / n))), 0, n - 1);
+        const TChartSeries* s = barSeries[std::size_t(k)];
+        return between(0, valueAt(s)) ? THit{const_cast<TChartSeries*>(s), category} : THit{};
+    }
+    double total = 0;
+    for (const TChartSeries* s : barSeries)
+        total += std::abs(valueAt(s));
+    const double scale = multi == TMultiBar::mbStacked100 ? (total > 0 ? 100 / total : 0) : 1;
+    double above = 0, below = 0;
+    for (const TChartSeries* s : barSeries) {
+        const double v = valueAt(s) * scale;
+        double& base = v < 0 ? below : above;
+        if (between(base, base + v))
+            return {const_cast<TChartSeries*>(s), category};
+        base += v;
+    }
+    return {};
+}
+
+TChart::THit TChart::Private::HitPie(const QPoint& pos) const
+{
+    if (!drawnPie)
+        return {};
+    const QRectF plot = chart->plotArea();
+    const QPointF centre(plot.left() + plot.width() * drawnPie->horizontalPosition(),
+                         plot.top() + plot.height() * drawnPie->verticalPosition());
+    const double radius = std::min(plot.width(), plot.height()) / 2 * drawnPie->pieSize();
+    const QPointF d = ToChart(pos) - centre;
+    if (std::hypot(d.x(), d.y()) > radius)
+        return {};
+    // Slices turn clockwise from twelve o'clock.
+    double angle = std::atan2(d.x(), -d.y()) * 180 / M_PI;
+    if (angle < 0)
+        angle += 360;
+    for (const auto& [slice, point] : slices)
+        if (angle >= slice->startAngle() && angle < slice->startAngle() + slice->angleSpan())
+            return {const_cast<TChartSeries*>(pieSeries), point};
+    return {};
+}
+
+TChart::THit TChart::HitTest(const QPoint& pos)
+{
+    d_->UpdateViewGeometry();
+    d_->EnsureBuilt(d_->view->size());
+    d_->chart->layout()->activate();
+    if (!d_->view->geometry().contains(pos))
+        return {};
+    if (d_->drawnPie)
+        return d_->HitPie(pos);
+    if (!d_->chart->plotArea().contains(d_->ToChart(pos)))
+        return {};
+    // Lines and areas are drawn over the bars.
+    const THit line = d_->HitLine(pos);
+    return line.Series ? line : d_->HitBars(pos);
 }
 
 void TChart::paintEvent(QPaintEvent*)

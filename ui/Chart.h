@@ -64,6 +64,15 @@ public:
     // The plot area of the last layout, in widget coordinates.
     QRect PlotArea();
 
+    // The series drawn at a point of the widget and the index of its point
+    // there: a line's point or segment within a few pixels, the filled
+    // part of an area, a bar, a pie slice. Series null when none is there.
+    struct THit {
+        TChartSeries* Series = nullptr;
+        int Point = -1;
+    };
+    THit HitTest(const QPoint& pos);
+
     QSize sizeHint() const override;
 
 protected:

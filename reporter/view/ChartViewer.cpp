@@ -294,13 +294,13 @@ bool TChartViewer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint pos = mouse->position().toPoint();
-        const bool overPlot = chart->PlotArea().contains(pos) && chart->SeriesCount() > 0;
+        const TChart::THit hit = chart->PlotArea().contains(pos) ? chart->HitTest(pos) : TChart::THit();
         const bool overElement = ElementAt(pos) != ceNone;
         if (mouse->buttons() & Qt::LeftButton) {
             chart->unsetCursor();
-        } else if (overPlot) {
+        } else if (hit.Series) {
             chart->setCursor(Qt::PointingHandCursor);
-            QToolTip::showText(mouse->globalPosition().toPoint(), SeriesHint(chart->Series(0)), chart);
+            QToolTip::showText(mouse->globalPosition().toPoint(), SeriesHint(hit.Series), chart);
         } else if (overElement) {
             chart->setCursor(Qt::PointingHandCursor);
         } else {
@@ -311,9 +311,17 @@ bool TChartViewer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Q_EMIT MousePressed();
-        const TChartElement element = ElementAt(mouse->position().toPoint());
+        const QPoint pos = mouse->position().toPoint();
+        const TChartElement element = ElementAt(pos);
         selectedSeries_ = nullptr;
-        if (element != ceNone) {
+        const TChart::THit hit = chart->PlotArea().contains(pos) ? chart->HitTest(pos) : TChart::THit();
+        if (hit.Series) {
+            // The second press of a double click comes as its own event
+            // type and selects nothing anew.
+            selectedSeries_ = hit.Series;
+            selectedElement_ = ceNone;
+            ToolNotify(tnSeriesSelected);
+        } else if (element != ceNone) {
             selectedElement_ = element;
             ToolNotify(tnElementSelected);
         } else {

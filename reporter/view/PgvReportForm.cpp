@@ -5,6 +5,7 @@
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/ReportPrint.h"
 #include "reporter/view/TrendChartWin.h"
+#include "reporter/view/ZoomActions.h"
 #include "reporter/view/ZoomDialogs.h"
 #include "reporter/view/ZoomSteps.h"
 #include "ui/BusyCursor.h"
@@ -146,24 +147,7 @@ void TPgvReportForm::BuildActions()
         }
         addAction(action);
     }
-    Action(QStringLiteral("acnFitPage"))->setCheckable(true);
-    Action(QStringLiteral("acnFitWidth"))->setCheckable(true);
-    connect(Action(QStringLiteral("acnFitPage")), &QAction::triggered, this, [this] {
-        manager_->SetFitMode(fmFitPage);
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnFitWidth")), &QAction::triggered, this, [this] {
-        manager_->SetFitMode(fmFitWidth);
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnZoomIn")), &QAction::triggered, this, [this] {
-        manager_->SetZoom(ZoomInFactor(manager_->Zoom()));
-        UpdateZoomBox();
-    });
-    connect(Action(QStringLiteral("acnZoomOut")), &QAction::triggered, this, [this] {
-        manager_->SetZoom(ZoomOutFactor(manager_->Zoom()));
-        UpdateZoomBox();
-    });
+    ConnectZoomActions([this] { return manager_; }, ZoomActions(), [this] { UpdateZoomBox(); });
     connect(Action(QStringLiteral("acnFirstPage")), &QAction::triggered, this, [this] { GoToSheet(1); });
     connect(Action(QStringLiteral("acnPreviousPage")), &QAction::triggered, this,
             [this] { GoToSheet(manager_->CurrentSheet() - 1); });
@@ -363,32 +347,22 @@ void TPgvReportForm::ChartSelected(TPgvChartPanel* cell)
     }
 }
 
+TZoomActions TPgvReportForm::ZoomActions() const
+{
+    return {Action(QStringLiteral("acnFitPage")), Action(QStringLiteral("acnFitWidth")),
+            Action(QStringLiteral("acnZoomIn")), Action(QStringLiteral("acnZoomOut"))};
+}
+
 void TPgvReportForm::UpdateZoomBox()
 {
     updatingZoom_ = true;
-    zoomBox_->setCurrentText(ZoomText(manager_->Zoom()));
+    ShowZoom(*manager_, ZoomActions(), *zoomBox_);
     updatingZoom_ = false;
-    Action(QStringLiteral("acnFitPage"))->setChecked(manager_->FitMode() == fmFitPage);
-    Action(QStringLiteral("acnFitWidth"))->setChecked(manager_->FitMode() == fmFitWidth);
 }
 
 void TPgvReportForm::ApplyZoomText(const QString& text)
 {
-    const QStringList entries = ZoomEntries();
-    if (text == entries.last()) {
-        Action(QStringLiteral("acnFitWidth"))->trigger();
-        return;
-    }
-    if (text == entries.at(entries.size() - 2)) {
-        Action(QStringLiteral("acnFitPage"))->trigger();
-        return;
-    }
-    const double zoom = ZoomOfText(text);
-    if (!ZoomAccepted(zoom)) {
-        showError(MagnificationMessage());
-    } else {
-        manager_->SetZoom(CutZoom(zoom));
-    }
+    ::ApplyZoomText(*manager_, ZoomActions(), text, showError);
     UpdateZoomBox();
 }
 

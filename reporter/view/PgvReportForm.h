@@ -23,6 +23,7 @@ class TPgvChartPanel;
 class TPgvReport;
 class TPgvReportChartManager;
 class TReportPreview;
+struct TZoomActions;
 
 class TPgvReportForm : public QWidget, public IReportForm {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     void ShowReport(std::unique_ptr<TPgvReport> report);
     void FillPageTree();
     void UpdateZoomBox();
+    TZoomActions ZoomActions() const;
     void ChartSelected(TPgvChartPanel* cell);
     void PageNodeFocused(const QModelIndex& index);
     void ZoomTo();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -248,6 +249,172 @@ TEST(ChartDrawing, TheLegendTakesRoomBesideThePlot)
     a->UpdateLook([](TSeriesLook& l) { l.ShowInLegend = false; });
     b->UpdateLook([](TSeriesLook& l) { l.ShowInLegend = false; });
     EXPECT_EQ(chart.PlotArea(), without);
+}
+
+} // namespace
+
+namespace {
+
+// Fills a chart the way the trend windows do: one series of a kind with
+// values well above 1, so that a left-over 0-1 axis would stand out.
+void FillForRebuild(TChart& chart, TSeriesKind kind)
+{
+    chart.UpdateLook([](TChartLook& l) { l.Legend.Visible = false; });
+    TChartSeries* s = chart.AddSeries(kind, QStringLiteral("values"));
+    s->SetColor(clBlue);
+    for (int i = 0; i < 6; ++i)
+        s->Add(200 + 150 * i, QStringLiteral("P%1").arg(i));
+}
+
+QImage ShownPicture(TChart& chart)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the widget shows after its series were taken away and made again
+// is what a chart that had them from the start shows: nothing of the axes
+// the empty chart had stays behind.
+TEST(ChartDrawing, RebuiltSeriesLeaveNoStaleAxesOnScreen)
+{
+    for (TSeriesKind kind : {TSeriesKind::skBar, TSeriesKind::skPie, TSeriesKind::skArea, TSeriesKind::skLine,
+                             TSeriesKind::skHorizBar}) {
+        SCOPED_TRACE(int(kind));
+        TChart fresh;
+        fresh.resize(420, 300);
+        FillForRebuild(fresh, kind);
+        fresh.show();
+        const QImage expected = ShownPicture(fresh);
+
+        // Rebuilt at once (PlotArea asks for the layout) from code that
+        // runs outside any event, as the analysis does: what Qt Charts
+        // leaves for a later deletion never goes there.
+        TChart rebuilt;
+        rebuilt.resize(420, 300);
+        rebuilt.show();
+        FillForRebuild(rebuilt, kind);
+        rebuilt.PlotArea();
+        ShownPicture(rebuilt);
+        rebuilt.ClearSeries();
+        rebuilt.PlotArea();
+        ShownPicture(rebuilt);  // the empty chart's 0-1 axes on screen
+        FillForRebuild(rebuilt, kind);
+        rebuilt.PlotArea();
+        EXPECT_EQ(ShownPicture(rebuilt), expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct HitCase {
+    const char* name;
+    TSeriesKind first;
+    TSeriesKind second;  // the first kind again for a lone pie
+    TMultiBar multiBar;
+};
+
+// Every pixel drawn in a series' own colour hits that series (a pie: the
+// slice's point), and plain wall far from any series hits nothing.
+TEST(ChartHitTest, PixelsOfASeriesHitItAndTheEmptyWallNothing)
+{
+    const HitCase cases[] = {
+        {"lines", TSeriesKind::skLine, TSeriesKind::skLine, TMultiBar::mbSide},
+        {"bars side by side", TSeriesKind::skBar, TSeriesKind::skBar, TMultiBar::mbSide},
+        {"stacked bars", TSeriesKind::skBar, TSeriesKind::skBar, TMultiBar::mbStacked},
+        {"horizontal bars", TSeriesKind::skHorizBar, TSeriesKind::skHorizBar, TMultiBar::mbSide},
+        {"areas", TSeriesKind::skArea, TSeriesKind::skArea, TMultiBar::mbSide},
+        {"line over bars", TSeriesKind::skBar, TSeriesKind::skLine, TMultiBar::mbSide},
+        {"pie", TSeriesKind::skPie, TSeriesKind::skPie, TMultiBar::mbSide},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChart chart;
+        chart.resize(460, 320);
+        chart.UpdateLook([&](TChartLook& l) {
+            l.Legend.Visible = false;
+            l.LeftAxis.Grid.Visible = false;
+            l.BottomAxis.Grid.Visible = false;
+            l.BackWall.Color = clWhite;
+            l.MultiBar = c.multiBar;
+        });
+        const bool pie = c.first == TSeriesKind::skPie;
+        std::vector<TChartSeries*> series;
+        series.push_back(chart.AddSeries(c.first, QStringLiteral("a")));
+        if (!pie)
+            series.push_back(chart.AddSeries(c.second, QStringLiteral("b")));
+        const TColor colours[] = {clRed, clBlue};
+        for (std::size_t k = 0; k < series.size(); ++k) {
+            series[k]->SetColor(colours[k]);
+            series[k]->UpdateLook([](TSeriesLook& l) { l.Pen.Width = 5; });
+            for (int i = 0; i < 4; ++i)
+                series[k]->Add(pie ? 1 + i : (k == 0 ? 20 + 10 * i : 90 - 15 * i), QStringLiteral("P%1").arg(i));
+        }
+        chart.show();
+        const QImage image = ShownPicture(chart);
+        const QRect plot = chart.PlotArea();
+        auto colourOf = [&](const QPoint& p) { return image.pixelColor(p); };
+        // A pie has no wall: the chart's own colour is around it.
+        const QColor empty = pie ? colourOf(plot.topLeft() + QPoint(3, 3)) : QColor(Qt::white);
+        // Near another series' ink a click may well take that one: the
+        // pointer need not sit exactly on a line.
+        auto othersNear = [&](const QPoint& p, const QColor& own) {
+            for (int dy = -7; dy <= 7; ++dy)
+                for (int dx = -7; dx <= 7; ++dx) {
+                    const QPoint q = p + QPoint(dx, dy);
+                    if (!image.rect().contains(q))
+                        continue;
+                    const QColor c = colourOf(q);
+                    for (const TColor other : colours)
+                        if (c == ColorToQColor(other) && c != own)
+                            return true;
+                }
+            return false;
+        };
+        std::map<std::pair<TChartSeries*, int>, int> hits;
+        int misses = 0;
+        for (int y = plot.top() + 2; y < plot.bottom() - 2; y += 3) {
+            for (int x = plot.left() + 2; x < plot.right() - 2; x += 3) {
+                const QPoint p(x, y);
+                const TChart::THit hit = chart.HitTest(p);
+                bool own = false;
+                for (std::size_t k = 0; k < series.size() && !pie; ++k) {
+                    if (colourOf(p) == ColorToQColor(colours[k])) {
+                        own = true;
+                        if (othersNear(p, colourOf(p)))
+                            continue;
+                        ASSERT_EQ(hit.Series, series[k]) << x << "," << y;
+                        ++hits[{hit.Series, 0}];
+                    }
+                }
+                for (int i = 0; pie && i < 4; ++i) {
+                    if (colourOf(p) == ColorToQColor(series[0]->PointColor(i))) {
+                        own = true;
+                        ASSERT_EQ(hit.Series, series[0]) << x << "," << y;
+                        ASSERT_EQ(hit.Point, i) << x << "," << y;
+                        ++hits[{hit.Series, i}];
+                    }
+                }
+                if (own || colourOf(p) != empty)
+                    continue;
+                // Wall with no series colour near it.
+                bool nearSeries = false;
+                for (int dy = -9; dy <= 9 && !nearSeries; ++dy)
+                    for (int dx = -9; dx <= 9 && !nearSeries; ++dx) {
+                        const QPoint q(x + dx, y + dy);
+                        nearSeries = image.rect().contains(q) && colourOf(q) != empty;
+                    }
+                if (!nearSeries) {
+                    EXPECT_EQ(hit.Series, nullptr) << x << "," << y;
+                    ++misses;
+                }
+            }
+        }
+        EXPECT_EQ(hits.size(), pie ? 4u : 2u) << "every series (slice) was found";
+        EXPECT_GT(misses, 20);
+    }
 }
 
 } // namespace

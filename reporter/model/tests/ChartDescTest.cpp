@@ -10,6 +10,7 @@
 #include "ui/ColorUtils.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -211,6 +212,10 @@ TEST(ChartFiles, StyleFilesOfTheUserHideShippedOnes)
     const QDir shipped(QDir(platform::paths::programDataFolder()).filePath("Styles"));
     ASSERT_TRUE(user.mkpath("."));
     ASSERT_TRUE(shipped.mkpath("."));
+    // The build ships styles of its own there (Default.sty); they stay.
+    QStringList alreadyShipped;
+    ListStyleFiles(alreadyShipped);
+    ASSERT_FALSE(alreadyShipped.contains("Blue", Qt::CaseInsensitive) || alreadyShipped.contains("apple"));
     Save(user.filePath("Blue.sty"), "ChartStyle=5\r\nView3D=true\r\nLegend.Visible=True\r\n");
     Save(shipped.filePath("Blue.sty"), "ChartStyle=1\r\n");
     Save(shipped.filePath("apple.sty"), "ChartStyle=x\r\n");
@@ -218,7 +223,10 @@ TEST(ChartFiles, StyleFilesOfTheUserHideShippedOnes)
 
     QStringList names;
     ListStyleFiles(names);
-    EXPECT_EQ(names, (QStringList{"apple", "Blue"}));
+    QStringList expected = alreadyShipped + QStringList{"apple", "Blue"};
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(StyleFileName("Blue"), user.filePath("Blue.sty"));
     EXPECT_EQ(StyleFileName("apple"), shipped.filePath("apple.sty"));
     EXPECT_EQ(StyleFileName("New"), user.filePath("New.sty"));
@@ -244,7 +252,10 @@ TEST(ChartFiles, StyleFilesOfTheUserHideShippedOnes)
         EXPECT_EQ(back.Params.ChartStyle, c.chartStyle) << c.stored;
         EXPECT_EQ(back.Params.View3D, c.view3D) << c.stored;
     }
-    QDir(shipped.filePath("..")).removeRecursively();
+    // Only what the test wrote goes: the program data folder holds what the
+    // build ships for every other test.
+    QFile::remove(shipped.filePath("Blue.sty"));
+    QFile::remove(shipped.filePath("apple.sty"));
 }
 
 TEST(SeriesDescriptions, FieldsAndDefaults)

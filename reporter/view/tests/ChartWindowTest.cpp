@@ -1,6 +1,7 @@
 // The trend chart window: series made from a definition, points as the
 // analysis hands them over, labels, styles, and values kept in a report.
 #include "reporter/view/TrendChartWin.h"
+#include "reporter/view/ToolManager.h"
 
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/model/TrendMessages.h"
@@ -12,6 +13,8 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -270,6 +273,66 @@ TEST(ChartViewerPreview, SeededRandomValuesOverTheAnalysisPlaces)
     EXPECT_EQ(a.AddPreviewSeries(QStringLiteral("x"), clRed, 1, 2, 3)->Count(), 31);
     // A week's trend: every 6 hours over the last 7 days.
     EXPECT_EQ(a.AddPreviewSeries(QStringLiteral("x"), clRed, 1, 2, 0)->Count(), 29);
+}
+
+// Hears which selections the chart window reports.
+class TSelectionLog : public QObject, public IToolbox {
+public:
+    QList<int> codes;
+    void Bind(IStyleEditor*) override {}
+    void Unbind(IStyleEditor*) override {}
+    void Notify(quint8 kind) override { codes << kind; }
+    bool IsUpdating() const override { return false; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Reload() override {}
+};
+
+// A click goes through the window system to whatever lies under the
+// pointer: on a series it selects that series (code 0), on the empty wall
+// it clears the selection.
+TEST_F(ChartWindowTest, AClickOnASeriesSelectsIt)
+{
+    auto manager = std::make_shared<TToolManager>();
+    TSelectionLog log;
+    manager->AddTool(&log);
+    window.SetToolManager(manager);
+    for (const int type : {ctVertBar, ctLine, ctPie}) {
+        SCOPED_TRACE(type);
+        desc.ClearSeries();
+        AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("Server|% Utilization"), 0x0000FF)->Values = {40, 80, 60};
+        AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("Server|Cache"), 0xFF0000)->Values = {20, 30, 90};
+        window.SetChartDesc(nullptr);
+        Use(type, 0, 3);
+        window.resize(480, 340);
+        window.show();
+        window.ShowStoredValues();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        TChart* chart = window.GetChart();
+        const QImage shown = window.grab().toImage();
+        // A pie shows the first series alone, its points in palette colours.
+        const QColor wanted = type == ctPie ? ColorToQColor(window.SeriesOf(desc.Series(0))->PointColor(1)) : QColor(0, 0, 255);
+        QPoint at(-1, -1);
+        const QRect plot = chart->PlotArea();
+        for (int y = plot.top() + 4; y < plot.bottom() - 4 && at.x() < 0; y += 2)
+            for (int x = plot.left() + 4; x < plot.right() - 4 && at.x() < 0; x += 2)
+                if (shown.pixelColor(chart->mapTo(&window, QPoint(x, y))) == wanted)
+                    at = chart->mapTo(&window, QPoint(x, y));
+        ASSERT_GE(at.x(), 0) << "the series is drawn";
+        log.codes.clear();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        TChartSeries* expected = type == ctPie ? window.SeriesOf(desc.Series(0)) : window.SeriesOf(desc.Series(1));
+        EXPECT_EQ(window.GetSelectedSeries(), expected);
+        EXPECT_EQ(log.codes, QList<int>({tnSeriesSelected}));
+
+        // The wall above the highest value.
+        if (type != ctPie) {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                              chart->mapTo(&window, QPoint(plot.left() + 6, plot.top() + 3)));
+            EXPECT_EQ(window.GetSelectedSeries(), nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+#pragma once
+// The template editor: a report template's charts shown on their sheets
+// at a chosen zoom, the chart list with its tasks and the template's
+// properties on the left, the four chart panels on the right. One tab of
+// the main window; "MainToolBar" is left for the main window to merge.
+#include "reporter/ReportForm.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QStandardItemModel;
+class QToolBar;
+class QTreeView;
+class TChartDescriptionsPopup;
+class TChartTemplate;
+class TPgvChartPanel;
+class TPgvCustomChart;
+class TPgvReportChartManager;
+class TPgvReportPagePopup;
+class TPgvReportTemplate;
+class TReportToolManager;
+class TSelectionPopup;
+class TSeriesPopup;
+class TTrendChartWin;
+struct TZoomActions;
+
+class TPgvReportTemplateForm : public QWidget, public IReportForm {
+    Q_OBJECT
+public:
+    explicit TPgvReportTemplateForm(QWidget* parent = nullptr);
+    ~TPgvReportTemplateForm() override;
+
+    // IReportForm
+    bool GetModified() const override;
+    QWidget* GetForm() override { return this; }
+    QWidget* GetLeftPane() override { return leftPane_; }
+    QWidget* GetRightPane() override { return rightPane_; }
+    QString GetToolbarName() const override { return QStringLiteral("MainToolBar"); }
+    QString GetFileName() const override { return fileName_; }
+    void LoadFromFile(const QString& fileName) override;
+    bool Save() override;
+    TPgvCustomReport* GetReport() override;
+    void SetReport(TPgvCustomReport* report) override;
+    void UpdateColors() override {}
+    bool CanPrint() const override { return false; }
+    void Print() override {}
+
+    std::function<void()> OnChange;
+    std::function<void()> OnGenerateReport;
+    // Message boxes and questions; tests replace them.
+    std::function<void(const QString&)> showError;
+    std::function<bool(const QString&)> ask;
+    // "Save Template" / "Name:"; false when cancelled.
+    std::function<bool(QString& name)> askName;
+    // The chart wizard: the new chart, or none when cancelled.
+    std::function<std::unique_ptr<TChartTemplate>(QWidget* parent)> runChartWizard;
+
+    TPgvReportTemplate* Template() const { return template_.get(); }
+    TPgvReportChartManager* ChartManager() const { return manager_; }
+    std::shared_ptr<TReportToolManager> ToolManager() const { return toolManager_; }
+    QAction* Action(const QString& name) const;
+    QComboBox* ZoomBox() const { return zoomBox_; }
+    QTreeView* ChartList() const { return chartList_; }
+    QStandardItemModel* ChartModel() const { return chartModel_; }
+    QLabel* NoChartPanel() const { return noChart_; }
+    QPlainTextEdit* ReportTitle() const { return reportTitle_; }
+    QLineEdit* DefaultStyleBox() const { return defaultStyle_; }
+    QMenu* StyleMenu() const { return styleMenu_; }
+    QToolBar* MainToolBar() const { return mainToolBar_; }
+    TChartDescriptionsPopup* DescriptionsPanel() const { return descriptions_; }
+    TSeriesPopup* SeriesPanel() const { return series_; }
+    TSelectionPopup* AnalysisPanel() const { return analysis_; }
+    TPgvReportPagePopup* PagePanel() const { return page_; }
+
+    void ApplyZoomText(const QString& text);
+    // The chart window of the selected chart, if any.
+    TTrendChartWin* SelectedWindow() const;
+    void SelectChart(int index);
+    // Moves a chart of the list and the template (drag and drop, Ctrl+Up
+    // and Ctrl+Down).
+    void MoveChart(int from, int to);
+    void NewChart();
+    void DeleteChart();
+    void GenerateReport();
+    // A "Style" menu entry: the style name, or empty for "<Default Style>".
+    void ApplyStyleItem(const QString& styleName);
+    // The template's default style; applied to the charts without a style
+    // of their own when it changed or when forced.
+    void SetDefaultStyle(const QString& style, bool force = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildPanes();
+    void TakeTemplate(std::unique_ptr<TPgvReportTemplate> edited);
+    void FillChartList();
+    void ChartSelected(TPgvChartPanel* cell);
+    void UpdateZoomBox();
+    TZoomActions ZoomActions() const;
+    void UpdateEnabling();
+    void ApplyDefaultStyleTo(TTrendChartWin* window);
+    void RebuildStyleMenu();
+    void Changed();
+
+    std::unique_ptr<TPgvReportTemplate> template_;
+    QString fileName_;
+    QScrollArea* scrollBox_ = nullptr;
+    TPgvReportChartManager* manager_ = nullptr;
+    std::shared_ptr<TReportToolManager> toolManager_;
+    QWidget* leftPane_ = nullptr;
+    QWidget* rightPane_ = nullptr;
+    QTreeView* chartList_ = nullptr;
+    QStandardItemModel* chartModel_ = nullptr;
+    QLabel* noChart_ = nullptr;
+    QPlainTextEdit* reportTitle_ = nullptr;
+    QLineEdit* defaultStyle_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QMenu* chartPopup_ = nullptr;
+    QMenu* styleMenu_ = nullptr;
+    TChartDescriptionsPopup* descriptions_ = nullptr;
+    TSeriesPopup* series_ = nullptr;
+    TSelectionPopup* analysis_ = nullptr;
+    TPgvReportPagePopup* page_ = nullptr;
+    bool updating_ = false;
+    bool updatingZoom_ = false;
+};
