@@ -182,7 +182,10 @@ void TExprLogAnalyzer::ProcessRecord(std::string_view record)
             && column->TakeMatch(record.substr(start, end - start), record)) {
             position = end;
         } else if (column->Mandatory) {
-            throw ELogAnalyzer(InvalidRecordText(column->Name, record));
+            // The usual reject: reported here, as a thrown failure would be,
+            // without the cost of unwinding once per rejected record.
+            ReportError(InvalidRecordText(column->Name, record));
+            return;
         }
     }
     TRecordLogAnalyzer::ProcessRecord(record);
