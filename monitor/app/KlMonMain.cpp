@@ -10,6 +10,7 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/KlServersForm.h"
+#include "monitor/app/ScheduledJobsRunner.h"
 #include "monitor/app/ServersHealthDetails.h"
 #include "monitor/app/SuitePrograms.h"
 #include "monitor/core/ConfigStorage.h"
@@ -97,6 +98,7 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
     panel->layout()->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(panel);
     starter_ = new TExecFile(this);
+    new TScheduledJobsRunner(this);
 
     // The monitor list asks for these from its clients' threads; it queues
     // them to the main thread.
