@@ -179,10 +179,13 @@ void TExprLogAnalyzer::ProcessRecord(std::string_view record)
         column->ResetMatch();
         size_t start = 0, end = 0;
         if (column->Expression().SearchBefore(record.data(), record.size(), position, nulAt, start, end)
-            && column->TakeMatch(record.substr(start, end - start), record)) {
+            && column->TakeMatch(record.substr(start, end - start), record, nulAt < record.size())) {
             position = end;
         } else if (column->Mandatory) {
-            throw ELogAnalyzer(InvalidRecordText(column->Name, record));
+            // The usual reject: reported here, as a thrown failure would be,
+            // without the cost of unwinding once per rejected record.
+            ReportError(InvalidRecordText(column->Name, record));
+            return;
         }
     }
     TRecordLogAnalyzer::ProcessRecord(record);

@@ -83,6 +83,8 @@ protected:
     virtual void ProcessRecord(std::string_view record);
     // Fires OnError with the message as it is.
     void DoError(const QString& message);
+    // Fires OnError with "Error: " and the message, as for a failed record.
+    void ReportError(const QString& message);
 
 private:
     struct Boundary {
@@ -92,7 +94,6 @@ private:
     };
     bool FindBoundary(const char* text, size_t length, size_t from, Boundary& boundary);
     void ProcessText(const char* text, size_t length);
-    void ReportError(const QString& message);
 
     TLogRegex separator_;
     int bufferLength_ = DefaultBufferLength;

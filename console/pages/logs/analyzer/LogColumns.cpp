@@ -28,9 +28,10 @@ QString TExprLogColumn::GetValue() const
     return matched_ ? Decode(match_) : QString();
 }
 
-bool TExprLogColumn::TakeMatch(std::string_view text, std::string_view record)
+bool TExprLogColumn::TakeMatch(std::string_view text, std::string_view record, bool recordHasNul)
 {
     match_.assign(text);
+    matchHasNul_ = recordHasNul;
     matched_ = false;
     if (!ParseMatch(match_, record))
         return false;
@@ -62,7 +63,9 @@ bool TSubValueColumn::ParseMatch(std::string_view text, std::string_view record)
     if (subExpression_.IsEmpty())
         return true;
     size_t start = 0, end = 0;
-    if (!subExpression_.Search(text.data(), text.size(), 0, start, end))
+    const bool found = matchHasNul_ ? subExpression_.Search(text.data(), text.size(), 0, start, end)
+                                    : subExpression_.SearchBefore(text.data(), text.size(), 0, text.size(), start, end);
+    if (!found)
         throw ELogAnalyzer(InvalidRecordText(Name, text));
     subValue_.assign(text.substr(start, end - start));
     return true;

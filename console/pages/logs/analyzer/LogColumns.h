@@ -53,8 +53,9 @@ public:
     // A new record begins: the column has no match.
     void ResetMatch() { matched_ = false; }
     // The expression matched this text of the record: keeps it, then
-    // ParseMatch. False or an exception rejects the record.
-    bool TakeMatch(std::string_view text, std::string_view record);
+    // ParseMatch. False or an exception rejects the record. recordHasNul
+    // false spares the sub-expression its look for a NUL in the text.
+    bool TakeMatch(std::string_view text, std::string_view record, bool recordHasNul = true);
 
 protected:
     virtual bool ParseMatch(std::string_view text, std::string_view record);
@@ -62,6 +63,7 @@ protected:
     virtual std::string_view ValueBytes() const { return match_; }
 
     std::string match_;
+    bool matchHasNul_ = true; // as far as known
 
 private:
     TLogRegex expression_;

@@ -45,6 +45,11 @@ public:
     {
         if (word.isEmpty() || text_.size() - pos_ < word.size())
             return false;
+        // Most tries fail at the first character (a digit where an AM or
+        // PM text could stand): that one is settled before the loop.
+        const char16_t first = text_[pos_].unicode(), wordFirst = word[0].unicode();
+        if (first < 0x80 && wordFirst < 0x80 && AsciiLower(first) != AsciiLower(wordFirst))
+            return false;
         const QStringView here = text_.mid(pos_, word.size());
         // Texts of ASCII letters (the usual AM and PM) compare without the
         // case folding tables, which cost more than the rest of the parse.
@@ -186,8 +191,8 @@ bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLog
         result.Time = time;
         return true;
     }
-    const QChar order = settings.ShortDateFormat.isEmpty() ? QLatin1Char('m')
-                                                           : settings.ShortDateFormat[0].toLower();
+    const char16_t first = settings.ShortDateFormat.isEmpty() ? u'm' : settings.ShortDateFormat[0].unicode();
+    const QChar order = first < 0x80 ? QChar(AsciiLower(first)) : QChar(first).toLower();
     // The current year only where the text leaves it out or shortens it:
     // asking the clock costs a look at the time zone.
     const bool needsYear = count == 2 || (count == 3 && digits[order == QLatin1Char('y') ? 0 : 2] <= 2);

@@ -35,6 +35,7 @@ void TLogRegex::Free()
     pcre2_match_context_free(context_);
     pcre2_jit_stack_free(jitStack_);
     match_ = nullptr;
+    ovector_ = nullptr;
     code_ = nullptr;
     context_ = nullptr;
     jitStack_ = nullptr;
@@ -59,6 +60,7 @@ void TLogRegex::SetExpression(const QString& text)
         return;
     }
     match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    ovector_ = pcre2_get_ovector_pointer(match_);
     context_ = pcre2_match_context_create(nullptr);
     offsetLimit_ = PCRE2_UNSET;
     pcre2_set_match_limit(context_, MatchLimit);
@@ -104,9 +106,8 @@ bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, s
         return false;
     if (rc < 0)
         throw ELogAnalyzer(QStringLiteral("%1 (expression \"%2\")").arg(LibraryText(rc), text_));
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_);
-    matchStart = ovector[0];
+    matchStart = ovector_[0];
     // \K can report an end before the start; the match is then empty.
-    matchEnd = ovector[1] < ovector[0] ? ovector[0] : ovector[1];
+    matchEnd = ovector_[1] < ovector_[0] ? ovector_[0] : ovector_[1];
     return true;
 }

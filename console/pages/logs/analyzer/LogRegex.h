@@ -56,6 +56,7 @@ private:
     pcre2_real_match_data_8* match_ = nullptr;
     pcre2_real_match_context_8* context_ = nullptr;
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
+    const size_t* ovector_ = nullptr; // the match data's, fixed while it lives
     bool jit_ = false;
     size_t offsetLimit_ = size_t(-1); // as set in the context (none)
 };

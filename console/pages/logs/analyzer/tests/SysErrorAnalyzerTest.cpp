@@ -140,6 +140,7 @@ TEST(ExprAnalyzer, ColumnsFailRecordsAsTheirKindsSay)
          "Invalid record format for column Number. Record n=-"},
         {"no integer", "n=99999999999 text", false, "'99999999999' is not a valid integer value"},
         {"optional column missing", "text only", true, ""},
+        {"mandatory column missing", "n=42 !!", false, "Invalid record format for column Text. Record n=42 !!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
