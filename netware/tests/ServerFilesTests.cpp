@@ -86,7 +86,7 @@ TEST(ServerFiles, WrittenByUncAndReadInEveryForm)
     ASSERT_EQ(ListServerDirectory("\\\\FS1\\DATA\\SHARED", "*.txt", listed), 0);
     EXPECT_EQ(namesOf(listed), (QStringList{"Meeting Minutes 2006-06.txt", "notes.txt"}));
     ASSERT_EQ(ListServerDirectory("DATA:", "*", listed, fs1), 0);
-    EXPECT_EQ(namesOf(listed), (QStringList{"APPS", "SHARED", "USERS"}));
+    EXPECT_EQ(namesOf(listed), (QStringList{"APPS", "ARCHIVE", "DEPTS", "INSTALL", "PROJECTS", "SHARED", "USERS", "VIEWER"}));
     EXPECT_TRUE(listed[0].isDirectory);
 }
 
