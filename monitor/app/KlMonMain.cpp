@@ -226,7 +226,7 @@ void TKlMonMain::BuildCommands()
         if (!advMenu_)
             return;
         const KlMonitorPtr server = serversForm_ ? serversForm_->GetSelectedServer() : nullptr;
-        advMenu_->ManageStoredConfigs(server ? std::uint32_t(server->GetConnRef()) : 0);
+        advMenu_->ManageStoredConfigs(server ? int(server->GetConnRef()) : 0);
     });
     make("acnConfigAnalyzer", tr("Config Analyzer"), adv([](IKlAdvMenu& m) { m.ConfigAnalyzer(); }));
     make("acnShowWindow", tr("Kalmora Monitor       "), [this] { ShowMonitorWindow(true); });

@@ -54,8 +54,13 @@ public:
     void EditQuickTasks() override {}
     void MoreQuickTasks() override {}
     void ViewTaskLogs() override {}
-    void ManageStoredConfigs(std::uint32_t) override {}
+    void ManageStoredConfigs(int) override {}
     void ConfigAnalyzer() override {}
+    void AttachMainMenu(QWidget*) override {}
+    void DetachMainMenu() override {}
+    QList<QAction*> GetServerActions() override { return {}; }
+    void Reserved() override {}
+    void Options() override {}
 };
 
 std::shared_ptr<FakeAdvMenu>& AdvMenu()
