@@ -24,6 +24,8 @@
 #include "console/pages/scheduler/ZelmPage.h"
 #include "console/shell/KLViewPlugin.h"
 #include "tasks/TaskRegistry.h"
+#include "console/shell/advmenu/KlAdvPlugin.h"
+#include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/selection/AgentInstaller.h"
 #include "console/shell/selection/InstallNLMForm.h"
@@ -110,6 +112,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     // The task kinds the task list, the wizard and the task files know.
     RegisterTaskKinds();
+    // The advanced menu's task commands on the saved tasks of TASKS.
+    RegisterAdvancedMenu(MakeSavedTaskStore());
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
     if (!TImagesModule::Instance())

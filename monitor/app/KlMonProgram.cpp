@@ -21,6 +21,8 @@
 #include "platform/NamedEvent.h"
 #include "platform/Paths.h"
 #include "tasks/TaskRegistry.h"
+#include "console/shell/advmenu/KlAdvPlugin.h"
+#include "console/shell/advmenu/TaskStore.h"
 #include "ui/GuardedApplication.h"
 
 #include <QLockFile>
@@ -125,6 +127,7 @@ int RunMonitorProgram(int argc, char** argv)
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
+    RegisterAdvancedMenu(MakeSavedTaskStore());
     // Trend queries (class 512) register here once they are built:
     // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 
