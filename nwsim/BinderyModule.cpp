@@ -1,5 +1,6 @@
 #include "nwsim/BinderyModule.h"
 
+#include "platform/nwwire/BinderyRoles.h"
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/CompletionCodes.h"
 
@@ -11,6 +12,9 @@ using nwwire::Role;
 namespace wire = nwwire;
 
 namespace {
+
+// What a server answers a bindery login with a wrong password.
+constexpr std::int32_t BadBinderyPassword = 0x89FF;
 
 QString withoutDot(const QString& name)
 {
@@ -44,7 +48,7 @@ bool holdsRight(SimState& state, const Server& srv, QStringList holders, const Q
 
 QList<RoleRange> BinderyModule::roles() const
 {
-    return {{0x0200, 0x03FF}};
+    return {{0x0200, 0x03FF}, {0x07C8, 0x07CF}};
 }
 
 std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
@@ -53,6 +57,20 @@ std::int32_t BinderyModule::handle(std::uint16_t role, wire::Reader& args, wire:
     Server* srv = conn ? state_.findServer(conn->server) : nullptr;
     if (!srv)
         return codes::INVALID_CONNECTION;
+    if (static_cast<Role>(role) == nwwire::BinderyLogin) {
+        const QString name = args.name();
+        const std::uint16_t type = args.u16();
+        const QString password = args.name();
+        for (const BinderyObject& b : srv->bindery) {
+            if (b.type != type || b.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!(b.password ? b.password->matches(password) : password.isEmpty()))
+                return BadBinderyPassword;
+            state_.setConnectionUser(session.localUser, *conn, b.name);
+            return 0;
+        }
+        return codes::NO_SUCH_OBJECT;
+    }
     switch (static_cast<Role>(role)) {
     case Role::BinderyIdByName: {
         QString name = args.name();

@@ -164,6 +164,7 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
     v.nameSpaces = parseNameSpaces(vo.value(QLatin1String("nameSpaces")), where, major);
     v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
     v.sizeUnknown = vo.value(QLatin1String("sizeUnknown")).toBool(false);
+    v.infoFails = vo.value(QLatin1String("infoFails")).toBool(false);
     for (const char* key : {"files", "entries", "trustees", "userLimits", "dirLimits", "attributes", "generate"})
         if (vo.contains(QLatin1String(key)))
             v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
@@ -316,6 +317,17 @@ Server SimState::readServer(const QJsonObject& so)
         b.id = static_cast<std::uint32_t>(number(bo.value(QLatin1String("id")), b.name, nextBinderyId));
         nextBinderyId = std::max(nextBinderyId, b.id + 1);
         b.members = texts(bo.value(QLatin1String("members")), b.name);
+        const QJsonValue password = bo.value(QLatin1String("password"));
+        const QJsonValue passwordHash = bo.value(QLatin1String("passwordHash"));
+        if (!password.isUndefined() && !passwordHash.isUndefined())
+            fail(where + QStringLiteral(" bindery object ") + b.name + QStringLiteral(": give \"password\" or \"passwordHash\", not both"));
+        if (!password.isUndefined()) {
+            b.password = PasswordHash::of(password.toString());
+        } else if (!passwordHash.isUndefined()) {
+            b.password = PasswordHash::fromText(passwordHash.toString());
+            if (!b.password)
+                fail(where + QStringLiteral(" bindery object ") + b.name + QStringLiteral(": \"passwordHash\" does not read"));
+        }
         srv.bindery << b;
     }
     for (const QJsonValue& cv : arrayOf(so, "connections", where)) {
@@ -577,9 +589,13 @@ QJsonObject SimState::treeJson(const DirTree& t) const
 QJsonObject SimState::serverJson(const Server& s) const
 {
     QJsonArray bindery;
-    for (const BinderyObject& b : s.bindery)
-        bindery << QJsonObject{{"name", b.name}, {"type", b.type}, {"id", double(b.id)},
-                               {"members", QJsonArray::fromStringList(b.members)}};
+    for (const BinderyObject& b : s.bindery) {
+        QJsonObject object{{"name", b.name}, {"type", b.type}, {"id", double(b.id)},
+                           {"members", QJsonArray::fromStringList(b.members)}};
+        if (b.password)
+            object.insert(QStringLiteral("passwordHash"), b.password->toText());
+        bindery << object;
+    }
     QJsonArray volumes, extensions;
     for (const VolumeConfig& v : s.volumes) {
         QJsonArray nameSpaces;
@@ -587,7 +603,7 @@ QJsonObject SimState::serverJson(const Server& s) const
             nameSpaces << QLatin1String(nameSpaceNames[n]);
         volumes << QJsonObject{{"name", v.name},     {"sizeMB", v.sizeMB},       {"blockKB", v.blockKB},
                                {"usedMB", v.usedMB}, {"nameSpaces", nameSpaces}, {"mounted", v.mounted},
-                               {"sizeUnknown", v.sizeUnknown}};
+                               {"sizeUnknown", v.sizeUnknown}, {"infoFails", v.infoFails}};
     }
     for (const NcpExtension& e : s.ncpExtensions)
         extensions << QJsonObject{{"name", e.name},

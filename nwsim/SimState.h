@@ -32,6 +32,7 @@ struct BinderyObject {
     QString name;
     std::uint16_t type = 0;
     QStringList members; // a group's members (GROUP_MEMBERS)
+    std::optional<PasswordHash> password; // none: only an empty password logs in
 };
 
 // An eDirectory object; name is the distinguished name without a leading
@@ -76,6 +77,7 @@ struct VolumeConfig {
     QList<int> nameSpaces; // 0 DOS, 1 MAC, 2 NFS, 3 FTAM, 4 LONG, 5 NAFS
     bool mounted = true;
     bool sizeUnknown = false; // the volume records report a size of 0
+    bool infoFails = false;   // both volume information records are refused
     QJsonObject seed;
 };
 

@@ -174,7 +174,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
     }
     case Role::VolumeInfo: {
         Volume* v = volumes_->findMounted(srv.name, args.u32());
-        if (!v)
+        if (!v || v->config().infoFails)
             return codes::VOLUME_DOES_NOT_EXIST;
         wire::writeRecord(out, v->basicInfo());
         return 0;
@@ -184,7 +184,7 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         if (!atLeast(srv, 4, 11))
             return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         Volume* v = volumes_->findMounted(srv.name, number);
-        if (!v)
+        if (!v || v->config().infoFails)
             return codes::VOLUME_DOES_NOT_EXIST;
         wire::writeRecord(out, v->extendedInfo(volumeObjectId(srv, *v)));
         return 0;

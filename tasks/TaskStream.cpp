@@ -105,6 +105,18 @@ void TTaskReader::ReadString(QString& value)
     position_ += length;
 }
 
+void TTaskReader::ReadLongString(QString& value)
+{
+    const char* bytes = nullptr;
+    if (!Take(4, bytes))
+        return;
+    const qint32 length = qFromLittleEndian<qint32>(bytes);
+    if (length < 0 || data_.size() - position_ < length)
+        Damaged();
+    value = platform::codepages::fromAnsi(QByteArrayView(data_.constData() + position_, length));
+    position_ += length;
+}
+
 void TTaskReader::ReadStrings(QStringList& lines)
 {
     if (AtEnd())
@@ -179,4 +191,11 @@ void TTaskWriter::WriteStrings(const QStringList& lines)
 void TTaskWriter::WriteRaw(const QString& text)
 {
     data_.append(platform::codepages::toAnsi(text));
+}
+
+void TTaskWriter::WriteLongString(const QString& value)
+{
+    const QByteArray bytes = platform::codepages::toAnsi(value);
+    WriteInt32(qint32(bytes.size()));
+    data_.append(bytes);
 }

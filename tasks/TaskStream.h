@@ -38,6 +38,8 @@ public:
     void ReadDouble(double& value);
     void ReadString(QString& value);
     void ReadStrings(QStringList& lines);
+    // A text with an int32 length; a negative or cut length is damage.
+    void ReadLongString(QString& value);
     // A count of items that each take at least minItemBytes more bytes;
     // keeps its value when absent.
     void ReadCount(std::int32_t& count, int minItemBytes);
@@ -67,6 +69,7 @@ public:
     void WriteString(const QString& value);
     void WriteStrings(const QStringList& lines);
     void WriteRaw(const QString& text);
+    void WriteLongString(const QString& value);
 
     const QByteArray& Data() const { return data_; }
 
