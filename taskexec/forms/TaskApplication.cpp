@@ -1,6 +1,9 @@
 #include "taskexec/forms/TaskApplication.h"
 
+#include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
+#include "netware/NetWareServerFiles.h"
+#include "netware/ServerFiles.h"
 #include "netware/NlmMgr.h"
 #include "taskexec/ReportKinds.h"
 #include "taskexec/TaskCommandLine.h"
@@ -37,8 +40,12 @@ int RunTaskExecutor(int argc, char** argv)
     if (!commandLine.Runnable)
         return 0;
     QApplication::setApplicationDisplayName(QStringLiteral("Tovik Task Executor"));
+    SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     InitMessageLog();
     RegisterExecutorReportKinds();
+    // The kinds write and run temporary files on the servers.
+    if (!ServerFiles())
+        SetServerFiles(std::make_shared<TNetWareServerFiles>());
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
 
     TTaskDlg window(TTaskDlg::DefaultServices());

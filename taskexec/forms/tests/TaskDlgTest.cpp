@@ -170,7 +170,7 @@ TEST_F(TaskWindow, TheRunLoopLogsEachServerAsItGoes)
          {"Authenticating to server APPS", "Starting task on server APPS", "Authenticating to server BOOM",
           "Starting task on server BOOM", "The server went away"}, {"APPS"}},
     };
-    connections->reachable = {"APPS"};
+    connections->reachable = {"APPS", "BOOM"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TProbeTask::Ran().clear();

@@ -82,16 +82,17 @@ TEST_F(ReportKinds, OverallSpaceWritesEveryVolumeOfEveryServerInOneDateBlock)
     const QString golden = QString(R"(<diskreport name="Space" type="1000" incremental="0">
 <date value="%1">
 <server system="NETWARE" version="650" name="FS1">
-  <volume name="SYS" volnum="0" filesystem="DOS LONG " totalsize="2147483648" totalfree="1824391168" purgesize="0" unit="65536" totalentries="65536" availentries="65536" reserved="8519680" bytesused="314572800" mounted="1" compress="0" uncomprsize="0" volnwstatus="1" filescount="0" erasedcount="0" comprcnt="0" noncompressiblecount="0" migratedcount="0"/>
+  <volume name="SYS" volnum="0" filesystem="DOS LONG " totalsize="2147483648" totalfree="1824391168" purgesize="0" unit="65536" totalentries="65536" availentries="65534" reserved="8519680" bytesused="314572800" mounted="1" compress="0" uncomprsize="0" volnwstatus="1" filescount="0" erasedcount="0" comprcnt="0" noncompressiblecount="0" migratedcount="0"/>
   <volume name="DATA" error="Information unavailable"/>
 </server>
 <server system="NETWARE" version="411" name="APPS">
-  <volume name="APPS" volnum="0" filesystem="DOS LONG " totalsize="536870912" totalfree="513277952" purgesize="0" unit="4096" totalentries="16384" availentries="16384" reserved="2621440" bytesused="20971520" mounted="1" compress="0" uncomprsize="0" volnwstatus="1" filescount="0" erasedcount="0" comprcnt="0" noncompressiblecount="0" migratedcount="0"/>
+  <volume name="SYS" volnum="0" filesystem="DOS LONG " totalsize="268435456" totalfree="267124736" purgesize="0" unit="4096" totalentries="8192" availentries="8190" reserved="1310720" bytesused="0" mounted="1" compress="0" uncomprsize="0" volnwstatus="1" filescount="0" erasedcount="0" comprcnt="0" noncompressiblecount="0" migratedcount="0"/>
+  <volume name="APPS" volnum="1" filesystem="DOS LONG " totalsize="536870912" totalfree="513277952" purgesize="0" unit="4096" totalentries="16384" availentries="16384" reserved="2621440" bytesused="20971520" mounted="1" compress="0" uncomprsize="0" volnwstatus="1" filescount="0" erasedcount="0" comprcnt="0" noncompressiblecount="0" migratedcount="0"/>
 </server>
 </date>
 </diskreport>
 )").arg(Stamp());
-    EXPECT_EQ(ReadText(file), QString(golden).replace("\n", "\r\n"));
+    EXPECT_EQ(ReadText(file).toStdString(), QString(golden).replace("\n", "\r\n").toStdString());
     EXPECT_FALSE(QFile::exists(report.TempFile())) << "the temporary file goes";
 }
 

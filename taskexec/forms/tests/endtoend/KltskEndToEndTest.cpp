@@ -25,18 +25,18 @@ namespace {
 
 [[maybe_unused]] auto* simulator = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
-const QString Kltsk = QStringLiteral(KAL_KLTSK_PATH);
+const QString KltskPath = QStringLiteral(KAL_KLTSK_PATH);
 
-struct Run {
+struct KltskRun {
     int status = -1;
     QString errors;
 };
 
-Run RunKltsk(const QStringList& arguments)
+KltskRun RunKltsk(const QStringList& arguments)
 {
     QProcess process;
-    process.start(Kltsk, arguments);
-    Run run;
+    process.start(KltskPath, arguments);
+    KltskRun run;
     if (!process.waitForFinished(90000)) {
         process.kill();
         process.waitForFinished();
@@ -54,7 +54,7 @@ QStringList LogTexts(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {"<missing " + path + ">"};
     QStringList texts;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split("", Qt::SkipEmptyParts))
+    for (const QString& line : QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
         texts << line.section(" - ", 1, -1);
     return texts;
 }
@@ -93,13 +93,13 @@ TEST_F(Kltsk, TasksThatCannotLoadEndWithStatusOneAndTheirReason)
     damaged.write("\x01\x02\x03\x04\x05\x06\x07\x08");
     damaged.close();
 
-    const Run lone = RunKltsk({"Broken"});
+    const KltskRun lone = RunKltsk({"Broken"});
     EXPECT_EQ(lone.status, 0) << "one parameter starts nothing";
     EXPECT_EQ(lone.errors, "");
-    const Run missing = RunKltsk({"FS1", "No", "such", "task"});
+    const KltskRun missing = RunKltsk({"FS1", "No", "such", "task"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.errors.contains("\"No such task\"")) << missing.errors.toStdString();
-    const Run broken = RunKltsk({"/E", "/name", "Broken", "/servers", "FS1"});
+    const KltskRun broken = RunKltsk({"/E", "/name", "Broken", "/servers", "FS1"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_TRUE(broken.errors.contains("Invalid task file signature")) << broken.errors.toStdString();
     EXPECT_EQ(QDir(Tasks()).entryList({"*.tlg"}), QStringList()) << "no run, no log";
@@ -120,7 +120,7 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
 
     // Interactive: the command line's servers; FS1 by the library, LEGACY through the agent.
     const std::uint32_t fs1 = ConsoleSize("FS1"), legacy = ConsoleSize("LEGACY");
-    const Run run = RunKltsk({"/E", "/name", "T", "/servers", "FS1,LEGACY"});
+    const KltskRun run = RunKltsk({"/E", "/name", "T", "/servers", "FS1,LEGACY"});
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_EQ(ConsoleSince("FS1", fs1), QStringList{"ECHO FS1"});
     EXPECT_EQ(ConsoleSince("LEGACY", legacy), QStringList{"ECHO LEGACY"});
@@ -128,7 +128,8 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
               (QStringList{"Authenticating to server FS1", "Starting task on server FS1", "Executing: ECHO FS1",
                            "Console command(s) executed", "Authenticating to server LEGACY",
                            "Starting task on server LEGACY", "Executing: ECHO LEGACY",
-                           "Console command(s) executed", "Task finished."}));
+                           "Console command(s) executed", "Task finished."}))
+        << LogTexts(Tasks() + "/T.tlg").join("|").toStdString();
 
     // A job for T on APPS, which the workstation is not attached to.
     EXPECT_FALSE(TNWTaskConnections().AttachedServers().contains("APPS"));
@@ -148,7 +149,7 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
         started.push_back(std::move(process));
     });
     TWinScheduler jobs(backend);
-    ASSERT_GE(jobs.NewTaskJob(Kltsk, "APPS", "T"), 0);
+    ASSERT_GE(jobs.NewTaskJob(KltskPath, "APPS", "T"), 0);
     const std::uint32_t apps = ConsoleSize("APPS");
     EXPECT_EQ(backend->RunDueJobs(QDateTime::currentDateTime().addDays(1).addSecs(120)).size(), 1);
     ASSERT_EQ(started.size(), 1u);
@@ -157,12 +158,16 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
     EXPECT_EQ(ConsoleSince("APPS", apps), QStringList{"ECHO APPS"});
     EXPECT_EQ(LogTexts(Tasks() + "/T1.tlg"),
               (QStringList{"Authenticating to server APPS", "Starting task on server APPS", "Executing: ECHO APPS",
-                           "Console command(s) executed", "Task finished."}));
+                           "Console command(s) executed", "Task finished."}))
+        << LogTexts(Tasks() + "/T1.tlg").join("|").toStdString();
 
     // A wrong stored password: the line, and no password anywhere.
     secrets.Password = "Wrong-Password-9";
     ASSERT_TRUE(secrets.Save());
-    EXPECT_EQ(backend->RunDueJobs(QDateTime::currentDateTime().addDays(3)).size(), 1);
+    jobs.Refresh();
+    jobs.DeleteJob(0);
+    ASSERT_GE(jobs.NewTaskJob(KltskPath, "APPS", "T"), 0);
+    EXPECT_EQ(backend->RunDueJobs(QDateTime::currentDateTime().addDays(1).addSecs(120)).size(), 1);
     ASSERT_EQ(started.size(), 2u);
     ASSERT_TRUE(started[1]->waitForFinished(90000));
     EXPECT_EQ(started[1]->exitCode(), 2) << "a failed login is no success";
