@@ -5,6 +5,7 @@
 #include "tasks/TaskStream.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
 
 TTaskReport::TTaskReport()
@@ -30,6 +31,9 @@ void TTaskReport::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
 void TTaskReport::RunOnServer(const QString& serverName, TTaskExecutor* executor)
 {
     TTaskObject::RunOnServer(serverName, executor);
+    // Each server's run gets a file of its own; the last one's goes with the report.
+    if (!tempFile_.isEmpty())
+        QFile::remove(tempFile_);
     tempFile_ = GetTempFile();
     EnsureFolder();
 }

@@ -145,6 +145,11 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
     backend->SetLauncher([&](const QString& program, const QStringList& arguments, const QString& folder) {
         auto process = std::make_unique<QProcess>();
         process->setWorkingDirectory(folder);
+        // As a timer starts it: no session to draw on.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(name);
+        process->setProcessEnvironment(environment);
         process->start(program, arguments);
         started.push_back(std::move(process));
     });
