@@ -1,5 +1,6 @@
 #include "taskexec/FinishTaskReport.h"
 
+#include "foundation/AnsiLinesFile.h"
 #include "foundation/Exception.h"
 #include "foundation/XMLWriter.h"
 #include "platform/CodePages.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -29,14 +29,9 @@ QString OpeningLine(const TTaskReport& task, bool incremental)
 
 void WriteLines(const QString& fileName, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += platform::codepages::toAnsi(line);
-        bytes += "\r\n";
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Can't write the report file %1: %2").arg(fileName, file.errorString()));
+    const QString error = WriteAnsiLinesFile(fileName, lines);
+    if (!error.isEmpty())
+        throw Exception(QStringLiteral("Can't write the report file %1: %2").arg(fileName, error));
 }
 
 // The file's lines; empty when it cannot be read.

@@ -11,6 +11,7 @@
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/DirectoryClient.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -22,21 +23,6 @@ constexpr std::uint16_t BinderyUserType = 256;
 QString FixedText(const char* text, std::size_t size)
 {
     return QString::fromLatin1(text, qsizetype(qstrnlen(text, size)));
-}
-
-// The tree of the first connection that names one.
-QString WorkstationTree()
-{
-    QList<TConnListObj> list;
-    GetConnectionList(list, true);
-    for (const TConnListObj& c : list) {
-        QString tree = FixedText(c.info.treeName, sizeof c.info.treeName);
-        while (tree.endsWith(QLatin1Char('_')))
-            tree.chop(1);
-        if (!tree.isEmpty())
-            return tree;
-    }
-    return {};
 }
 
 } // namespace
@@ -58,14 +44,9 @@ QString PrepareServerName(const QString& server, const QString& tree)
 
 QStringList TNWTaskConnections::AttachedServers()
 {
-    QList<TConnListObj> list;
-    GetConnectionList(list, false);
     QStringList servers;
-    for (const TConnListObj& c : list) {
-        const QString name = FixedText(c.info.serverName, sizeof c.info.serverName);
-        if (!name.isEmpty() && !servers.contains(name, Qt::CaseInsensitive))
-            servers << name;
-    }
+    for (const auto& server : WorkstationServers())
+        servers << server.first;
     return servers;
 }
 
@@ -74,7 +55,8 @@ bool TNWTaskConnections::Connect(const QString& server, QString& error)
     try {
         if (FindConnRefByServer(server, true) != 0)
             return true;
-        const QString name = PrepareServerName(server, WorkstationTree());
+        const auto trees = WorkstationTrees(true);
+        const QString name = PrepareServerName(server, trees.isEmpty() ? QString() : trees.first().first);
         if (name != server || name.indexOf(QLatin1Char('.'), 1) > 0) {
             TPingReply reply;
             Ping(name, PingTimeoutMs, reply);
@@ -129,4 +111,40 @@ void TNWTaskConnections::Logout()
     if (!loggedTree_.isEmpty())
         LogoutOfTree(loggedTree_);
     loggedTree_.clear();
+}
+
+QList<std::pair<QString, ConnRef>> WorkstationTrees(bool authenticatedOnly)
+{
+    QList<TConnListObj> list;
+    GetConnectionList(list, authenticatedOnly);
+    QList<std::pair<QString, ConnRef>> trees;
+    for (const TConnListObj& c : list) {
+        QString tree = FixedText(c.info.treeName, sizeof c.info.treeName);
+        while (tree.endsWith(QLatin1Char('_')))
+            tree.chop(1);
+        if (!tree.isEmpty() && IndexOfName(trees, tree) < 0)
+            trees.append({tree, c.info.connRef});
+    }
+    return trees;
+}
+
+int IndexOfName(const QList<std::pair<QString, ConnRef>>& list, const QString& name)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) {
+        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return found == list.end() ? -1 : int(found - list.begin());
+}
+
+QList<std::pair<QString, ConnRef>> WorkstationServers()
+{
+    QList<TConnListObj> list;
+    GetConnectionList(list, false);
+    QList<std::pair<QString, ConnRef>> servers;
+    for (const TConnListObj& c : list) {
+        const QString name = FixedText(c.info.serverName, sizeof c.info.serverName);
+        if (!name.isEmpty() && IndexOfName(servers, name) < 0)
+            servers.append({name, c.info.connRef});
+    }
+    return servers;
 }

@@ -3,10 +3,14 @@
 // a login to a server that is not attached (interactive runs), the silent
 // login with a task's stored login and the logout at the end. The window
 // talks to this interface only, so its run can be tried on a stand-in.
+#include "netware/Connections.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 
 class ITaskConnections {
 public:
@@ -44,3 +48,12 @@ private:
 // directory name (".FS1.CORP") becomes the server's TCP address from the
 // directory of tree, else its first part.
 QString PrepareServerName(const QString& server, const QString& tree);
+
+// The servers of the workstation's connections, each once, with the first
+// connection to each.
+QList<std::pair<QString, ConnRef>> WorkstationServers();
+// The distinct directory trees of the workstation's connections ('_'
+// padding removed, empty names left out), each with its first connection.
+QList<std::pair<QString, ConnRef>> WorkstationTrees(bool authenticatedOnly = false);
+// The index of the name in such a list (ignoring case); -1 when absent.
+int IndexOfName(const QList<std::pair<QString, ConnRef>>& list, const QString& name);

@@ -1,5 +1,7 @@
 #include "trendcommon/StyleFile.h"
 
+#include "foundation/AnsiLinesFile.h"
+
 #include "platform/CodePages.h"
 
 #include <QFile>
@@ -69,12 +71,7 @@ std::vector<TStyleEntry> ReadStyleFile(const QString& fileName)
 
 void WriteStyleFile(const QString& fileName, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += platform::codepages::toAnsi(line);
-        bytes += "\r\n";
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EStyleFileError(QStringLiteral("Cannot write style file \"%1\": %2").arg(fileName, file.errorString()));
+    const QString error = WriteAnsiLinesFile(fileName, lines);
+    if (!error.isEmpty())
+        throw EStyleFileError(QStringLiteral("Cannot write style file \"%1\": %2").arg(fileName, error));
 }

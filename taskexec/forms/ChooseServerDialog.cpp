@@ -1,6 +1,7 @@
 #include "taskexec/forms/ChooseServerDialog.h"
 
 #include "console/shell/directory/NDSObjectwin.h"
+#include "taskexec/TaskConnections.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,38 +10,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int ServerImage = 8;
 
-QString FixedText(const char* text, std::size_t size)
-{
-    return QString::fromLatin1(text, qsizetype(qstrnlen(text, size)));
-}
-
 } // namespace
-
-QList<std::pair<QString, ConnRef>> WorkstationTrees()
-{
-    QList<TConnListObj> list;
-    GetConnectionList(list, false);
-    QList<std::pair<QString, ConnRef>> trees;
-    for (const TConnListObj& c : list) {
-        QString tree = FixedText(c.info.treeName, sizeof c.info.treeName);
-        while (tree.endsWith(QLatin1Char('_')))
-            tree.chop(1);
-        if (tree.isEmpty())
-            continue;
-        const bool known = std::any_of(trees.begin(), trees.end(), [&](const auto& t) {
-            return t.first.compare(tree, Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            trees.append({tree, c.info.connRef});
-    }
-    return trees;
-}
 
 TChooseServerDialog::TChooseServerDialog(QWidget* owner) : QDialog(owner)
 {
@@ -69,15 +43,9 @@ TChooseServerDialog::TChooseServerDialog(QWidget* owner) : QDialog(owner)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    QList<TConnListObj> list;
-    GetConnectionList(list, false);
-    for (const TConnListObj& c : list) {
-        const QString name = FixedText(c.info.serverName, sizeof c.info.serverName);
-        if (!name.isEmpty()) {
-            servers_.append({name, c.info.connRef});
-            Connections->addItem(name);
-        }
-    }
+    servers_ = WorkstationServers();
+    for (const auto& server : servers_)
+        Connections->addItem(server.first);
     Connections->setCurrentText(QString());
     trees_ = WorkstationTrees();
     for (const auto& tree : trees_)
@@ -99,10 +67,8 @@ void TChooseServerDialog::SetConnection(ConnRef ref)
         return;
     bound_ = ref;
     ObjectsWin->SetConnRef(ref);
-    const QString tree = GetConnTreeName(ref);
-    for (int i = 0; i < trees_.size(); ++i)
-        if (trees_[i].first.compare(tree, Qt::CaseInsensitive) == 0)
-            cbxTrees->setCurrentIndex(i);
+    if (const int index = IndexOfName(trees_, GetConnTreeName(ref)); index >= 0)
+        cbxTrees->setCurrentIndex(index);
 }
 
 void TChooseServerDialog::ChooseTree(int index)

@@ -10,10 +10,6 @@ class QComboBox;
 class QPushButton;
 class TNDSObjectwin;
 
-// The distinct directory trees of the workstation's connections ('_'
-// padding removed, empty names left out), each with its first connection.
-QList<std::pair<QString, ConnRef>> WorkstationTrees();
-
 class TChooseServerDialog : public QDialog {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "taskexec/forms/SelectContainerDialog.h"
 
 #include "console/shell/directory/NWObjectsTree.h"
-#include "taskexec/forms/ChooseServerDialog.h"
+#include "taskexec/TaskConnections.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -60,10 +60,8 @@ void TSelectContainerDialog::SetConnection(ConnRef ref)
         return;
     bound_ = ref;
     NWObjectsTree->SetConnRef(ref);
-    const QString tree = GetConnTreeName(ref);
-    for (int i = 0; i < trees_.size(); ++i)
-        if (trees_[i].first.compare(tree, Qt::CaseInsensitive) == 0)
-            cbxTrees->setCurrentIndex(i);
+    if (const int index = IndexOfName(trees_, GetConnTreeName(ref)); index >= 0)
+        cbxTrees->setCurrentIndex(index);
 }
 
 void TSelectContainerDialog::ChooseTree(int index)

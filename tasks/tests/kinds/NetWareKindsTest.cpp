@@ -23,6 +23,7 @@
 #include "tasks/TaskUpdateText.h"
 #include "tasks/TreeNames.h"
 #include "tasks/tests/TaskRunFixture.h"
+#include "testsupport/SimConsole.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 
@@ -107,21 +108,9 @@ protected:
     }
     QStringList Console(const QString& server, std::uint32_t from)
     {
-        QList<nwclient::SimConsoleEntry> entries;
-        std::uint32_t total = 0;
-        EXPECT_EQ(nwclient::SimReadConsole(server, from, entries, total), 0);
-        QStringList commands;
-        for (const auto& e : entries)
-            commands << e.command;
-        return commands;
+        return testsupport::SimConsoleCommands(server, from);
     }
-    std::uint32_t ConsoleSize(const QString& server)
-    {
-        QList<nwclient::SimConsoleEntry> entries;
-        std::uint32_t total = 0;
-        nwclient::SimReadConsole(server, 0, entries, total);
-        return total;
-    }
+    std::uint32_t ConsoleSize(const QString& server) { return testsupport::SimConsoleSize(server); }
     QByteArray ReadFile(const QString& unc)
     {
         QByteArray data;

@@ -22,6 +22,7 @@
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwclient/ServerInfoClient.h"
 #include "platform/nwclient/ServerMgmtClient.h"
+#include "testsupport/SimConsole.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
@@ -113,21 +114,12 @@ void MenuScreenshots(TKLMainForm& window, const QString& kind)
 
 QStringList ConsoleSince(const QString& server, std::uint32_t from)
 {
-    QList<nwclient::SimConsoleEntry> entries;
-    std::uint32_t total = 0;
-    nwclient::SimReadConsole(server, from, entries, total);
-    QStringList commands;
-    for (const auto& e : entries)
-        commands << e.command;
-    return commands;
+    return testsupport::SimConsoleCommands(server, from);
 }
 
 std::uint32_t ConsoleSize(const QString& server)
 {
-    QList<nwclient::SimConsoleEntry> entries;
-    std::uint32_t total = 0;
-    nwclient::SimReadConsole(server, 0, entries, total);
-    return total;
+    return testsupport::SimConsoleSize(server);
 }
 
 class Commands : public ::testing::Test {

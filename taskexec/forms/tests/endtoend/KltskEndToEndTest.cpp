@@ -3,7 +3,6 @@
 // agent-road server, and a scheduler job that logs in with the stored
 // task login and ends by itself.
 #include "platform/Paths.h"
-#include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/scheduler/JobScheduler.h"
 #include "taskexec/TaskConnections.h"
 #include "tasks/NWLoginSecrets.h"
@@ -11,6 +10,7 @@
 #include "tasks/TaskCommand.h"
 #include "tasks/TaskRegistry.h"
 #include "tasks/WinScheduler.h"
+#include "testsupport/SimConsole.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QDir>
@@ -59,25 +59,6 @@ QStringList LogTexts(const QString& path)
     return texts;
 }
 
-QStringList ConsoleSince(const QString& server, std::uint32_t from)
-{
-    QList<nwclient::SimConsoleEntry> entries;
-    std::uint32_t total = 0;
-    EXPECT_EQ(nwclient::SimReadConsole(server, from, entries, total), 0);
-    QStringList commands;
-    for (const auto& e : entries)
-        commands << e.command;
-    return commands;
-}
-
-std::uint32_t ConsoleSize(const QString& server)
-{
-    QList<nwclient::SimConsoleEntry> entries;
-    std::uint32_t total = 0;
-    nwclient::SimReadConsole(server, 0, entries, total);
-    return total;
-}
-
 class Kltsk : public ::testing::Test {
 protected:
     void SetUp() override { RegisterTaskKinds(); }
@@ -119,11 +100,11 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
     store.SaveTask(task);
 
     // Interactive: the command line's servers; FS1 by the library, LEGACY through the agent.
-    const std::uint32_t fs1 = ConsoleSize("FS1"), legacy = ConsoleSize("LEGACY");
+    const std::uint32_t fs1 = testsupport::SimConsoleSize("FS1"), legacy = testsupport::SimConsoleSize("LEGACY");
     const KltskRun run = RunKltsk({"/E", "/name", "T", "/servers", "FS1,LEGACY"});
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
-    EXPECT_EQ(ConsoleSince("FS1", fs1), QStringList{"ECHO FS1"});
-    EXPECT_EQ(ConsoleSince("LEGACY", legacy), QStringList{"ECHO LEGACY"});
+    EXPECT_EQ(testsupport::SimConsoleCommands("FS1", fs1), QStringList{"ECHO FS1"});
+    EXPECT_EQ(testsupport::SimConsoleCommands("LEGACY", legacy), QStringList{"ECHO LEGACY"});
     EXPECT_EQ(LogTexts(Tasks() + "/T.tlg"),
               (QStringList{"Authenticating to server FS1", "Starting task on server FS1", "Executing: ECHO FS1",
                            "Console command(s) executed", "Authenticating to server LEGACY",
@@ -155,12 +136,12 @@ TEST_F(Kltsk, ACommandTaskRunsOnItsServersAndTheSchedulerRunsItSilently)
     });
     TWinScheduler jobs(backend);
     ASSERT_GE(jobs.NewTaskJob(KltskPath, "APPS", "T"), 0);
-    const std::uint32_t apps = ConsoleSize("APPS");
+    const std::uint32_t apps = testsupport::SimConsoleSize("APPS");
     EXPECT_EQ(backend->RunDueJobs(QDateTime::currentDateTime().addDays(1).addSecs(120)).size(), 1);
     ASSERT_EQ(started.size(), 1u);
     ASSERT_TRUE(started[0]->waitForFinished(90000)) << "the silent run ends by itself";
     EXPECT_EQ(started[0]->exitCode(), 0) << started[0]->readAllStandardError().toStdString();
-    EXPECT_EQ(ConsoleSince("APPS", apps), QStringList{"ECHO APPS"});
+    EXPECT_EQ(testsupport::SimConsoleCommands("APPS", apps), QStringList{"ECHO APPS"});
     EXPECT_EQ(LogTexts(Tasks() + "/T1.tlg"),
               (QStringList{"Authenticating to server APPS", "Starting task on server APPS", "Executing: ECHO APPS",
                            "Console command(s) executed", "Task finished."}))
