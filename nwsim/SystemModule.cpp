@@ -75,7 +75,7 @@ void SystemModule::setServiceHandler(const QString& service, ServiceHandler hand
 QList<RoleRange> SystemModule::roles() const
 {
     // 0x0780-0x0787 belong to the server-control module.
-    return {{0x0700, 0x077F}, {0x0788, 0x079F}, {0x07A8, 0x07FF}, {0x0800, 0x08FF, true}};
+    return {{0x0700, 0x077F}, {0x0788, 0x079F}, {0x07A8, 0x07AF}, {0x07C0, 0x07FF}, {0x0800, 0x08FF, true}};
 }
 
 std::int32_t SystemModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

@@ -502,6 +502,13 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
 {
     EntryMeta m = meta(path);
     QFileInfo fi(absolute(path));
+    const QString folder = parentPath(path);
+    if ((m.attributes & attr::Purge) || (!folder.isEmpty() && (meta(folder).attributes & attr::Purge))) {
+        if (!QFile::remove(fi.filePath()))
+            return codes::DIRECTORY_IO_ERROR;
+        metadata().removeTree(path);
+        return 0;
+    }
     SalvageEntry s;
     s.path = path;
     s.dosName = m.dosName;

@@ -108,6 +108,8 @@ public:
     std::int32_t createFile(const QString& parent, const QString& name, std::uint32_t creator, QString& path);
     std::int32_t createDirectory(const QString& parent, const QString& name, std::uint32_t creator);
     // Moves a file to the salvage folder and remembers it.
+    // Keeps the file for salvage unless it or its folder is marked Purge
+    // Immediate.
     std::int32_t deleteFile(const QString& path, std::uint32_t deletor);
     std::int32_t removeDirectory(const QString& path);
     // Removes a deleted file for good.
