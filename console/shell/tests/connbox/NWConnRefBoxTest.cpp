@@ -6,10 +6,10 @@
 #include "platform/Registry.h"
 #include "platform/nwclient/DriveTable.h"
 #include "platform/nwclient/NWClient.h"
+#include "testsupport/ModalSupport.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -40,18 +40,11 @@ QStringList Items(const QComboBox& box)
 // Answers the next message box with button once it shows.
 void Answer(QMessageBox::StandardButton button, QStringList* texts = nullptr)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, button, texts] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            if (texts)
-                *texts << box->text();
-            box->button(button)->click();
-        }
+    testsupport::whenModal<QMessageBox>([button, texts](QMessageBox& box) {
+        if (texts)
+            *texts << box.text();
+        box.button(button)->click();
     });
-    timer->start();
 }
 
 void UnmapAll()
