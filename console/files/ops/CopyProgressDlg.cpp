@@ -1,5 +1,6 @@
 #include "console/files/ops/CopyProgressDlg.h"
 
+#include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "foundation/EAbort.h"
 #include "foundation/Exception.h"
@@ -20,6 +21,18 @@ namespace {
 QString Lines(const QString& text)
 {
     return QString(text).replace(u'\r', u'\n');
+}
+
+// The server form ("VOL:DIR\NAME") the file views listen in, of a UNC
+// path; "" for a local path, which no server view shows.
+QString ViewPath(const QString& path)
+{
+    if (!path.startsWith(QStringLiteral("\\\\")))
+        return {};
+    const QStringList parts = path.mid(2).split(u'\\');
+    if (parts.size() < 2)
+        return {};
+    return parts[1] + u':' + parts.mid(2).join(u'\\');
 }
 
 } // namespace
@@ -185,12 +198,26 @@ TCopyInteraction::Answer TCopyProgressDlg::Failure(const QString& text)
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Abort;
 }
 
-void TCopyProgressDlg::BeginChanges(const QString&) {}
+void TCopyProgressDlg::BeginChanges(const QString& folder)
+{
+    const QString view = ViewPath(folder);
+    if (!view.isEmpty())
+        FileNotificator().BeginChanges(view);
+}
 
-void TCopyProgressDlg::EndChanges(const QString&) {}
+void TCopyProgressDlg::EndChanges(const QString& folder)
+{
+    const QString view = ViewPath(folder);
+    if (!view.isEmpty())
+        FileNotificator().EndChanges(view);
+}
 
 void TCopyProgressDlg::NotifyChange(TCopyChange kind, const QString& path)
 {
+    const QString view = ViewPath(path);
+    if (!view.isEmpty())
+        FileNotificator().NotifyChange(kind == TCopyChange::Added ? FileChangeKind::Added : FileChangeKind::Removed,
+                                       view);
     if (sink_)
         sink_(kind, path);
 }

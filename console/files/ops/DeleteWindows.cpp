@@ -1,5 +1,6 @@
 #include "console/files/ops/DeleteWindows.h"
 
+#include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "ui/ProgressDlg.h"
 
@@ -48,8 +49,19 @@ TDeleteInteraction::Answer TDeleteProgress::Ask(const QString& message, const QS
     }
 }
 
+void TDeleteProgress::BeginChanges(const QString& folder)
+{
+    FileNotificator().BeginChanges(folder);
+}
+
+void TDeleteProgress::EndChanges(const QString& folder)
+{
+    FileNotificator().EndChanges(folder);
+}
+
 void TDeleteProgress::NotifyRemoved(const QString& path, bool directory)
 {
+    FileNotificator().NotifyChange(directory ? FileChangeKind::DirectoryRemoved : FileChangeKind::Removed, path);
     if (sink_)
         sink_(path, directory);
 }

@@ -22,8 +22,8 @@ public:
     void ShowFolder(const QString& folder) override;
     void SetProgress(int percent) override;
     Answer Ask(const QString& message, const QString& path, bool retryMode, bool& applyToAll) override;
-    void BeginChanges(const QString&) override {}
-    void EndChanges(const QString&) override {}
+    void BeginChanges(const QString& folder) override;
+    void EndChanges(const QString& folder) override;
     void NotifyRemoved(const QString& path, bool directory) override;
 
 private:

@@ -3,6 +3,7 @@
 // window with its status, the deletion of a few files without a window
 // and of six in one, and the answers of the two "Confirm" boxes.
 #include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "console/files/ops/CopyProgressDlg.h"
 #include "console/files/ops/DeleteWindows.h"
@@ -45,6 +46,16 @@ private:
     QWidget* seen_ = nullptr;
 };
 
+// An open file view of every folder, as the notificator reaches it.
+class ViewSink : public QObject, public IFileChangeSink {
+public:
+    void FileChanged(FileChangeKind change, const QString& path, const TNWEntryInfo*, const QString&) override
+    {
+        changes.append(QString::number(int(change)) + u' ' + path);
+    }
+    QStringList changes;
+};
+
 QString screenshotPath(const QString& name)
 {
     QDir().mkpath(QStringLiteral(KAL_BUILD_DIR "/screenshots"));
@@ -61,6 +72,8 @@ TEST(FileOperations, AFolderIsCopiedToAnotherServerAndDeletedWithProgressAndStat
     for (int i = 0; i < 12; ++i)
         writeFile("FS1", "DATA", QString("T50Q/DOCS/SUB%1/F%2.TXT").arg(i % 3).arg(i), QByteArray(30000 + i, 'q'));
     makeFolder("APPS", "APPS", "T50Q");
+    ViewSink view;
+    FileNotificator().AddListener(QString(), &view);
     QStringList captions;
     bool shot = false;
     ModalWatcher watcher([&](QWidget* w) {
@@ -96,6 +109,12 @@ TEST(FileOperations, AFolderIsCopiedToAnotherServerAndDeletedWithProgressAndStat
     EXPECT_EQ(deleteCaptions.value(0), "Deleting directories...");
     EXPECT_EQ(status, "Deleted directories: 4\nDeleted files: 12\nSkipped files: 0\nNo erased directories: 0");
     EXPECT_FALSE(QFileInfo::exists(volumeFolder("APPS", "APPS") + "/T50Q/DOCS"));
+    FileNotificator().RemoveListener(&view);
+    // The views heard of every copied file and every removed file and folder.
+    EXPECT_TRUE(view.changes.contains("0 APPS:T50Q\\DOCS\\SUB1\\F4.TXT")) << view.changes.join(" | ").toStdString();
+    EXPECT_TRUE(view.changes.contains("1 APPS:T50Q\\DOCS\\SUB1\\F4.TXT"));
+    EXPECT_TRUE(view.changes.contains("3 APPS:T50Q\\DOCS"));
+    EXPECT_EQ(view.changes.size(), 12 + 12 + 4);
 }
 
 TEST(FileOperations, FiveFilesGoWithoutAWindowAndSixInDeletingFiles)
