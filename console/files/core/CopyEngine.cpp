@@ -51,6 +51,19 @@ QString Join(const TCopySpot& dir, const QString& name)
     return dir.isLocal() ? JoinLocal(dir.path, name) : JoinServerPath(dir.path, name);
 }
 
+// The path a client-library call takes, with spot.ref: the server form on
+// the connection, else the UNC form.
+QString Addr(const TCopySpot& spot)
+{
+    return spot.ref ? spot.path : ServerUncPath(spot.server, spot.path);
+}
+
+// A spot beside another: same server and connection.
+TCopySpot At(const TCopySpot& like, const QString& path)
+{
+    return {like.server, path, like.ref};
+}
+
 QString ShownPath(const TCopySpot& spot)
 {
     return spot.isLocal() ? spot.path : ServerUncPath(spot.server, spot.path);
@@ -67,7 +80,7 @@ bool SpotIsFile(const TCopySpot& spot, std::uint32_t* attributes = nullptr)
         return info.isFile();
     }
     nwclient::ServerEntry entry;
-    if (nwclient::StatServerEntry(ServerUncPath(spot.server, spot.path), entry) != 0 || entry.isDirectory)
+    if (nwclient::StatServerEntry(Addr(spot), entry, spot.ref) != 0 || entry.isDirectory)
         return false;
     if (attributes)
         *attributes = entry.attributes;
@@ -79,8 +92,7 @@ bool SpotIsDirectory(const TCopySpot& spot)
     if (spot.isLocal())
         return QFileInfo(spot.path).isDir();
     nwclient::ServerEntry entry;
-    const QString path = spot.path.endsWith(u':') ? spot.path : spot.path;
-    return nwclient::StatServerEntry(ServerUncPath(spot.server, path), entry) == 0 && entry.isDirectory;
+    return nwclient::StatServerEntry(Addr(spot), entry, spot.ref) == 0 && entry.isDirectory;
 }
 
 void SetLocalReadOnly(const QString& path, bool readOnly)
@@ -96,14 +108,14 @@ void SetSpotAttributes(const TCopySpot& spot, std::uint32_t attributes)
     if (spot.isLocal())
         SetLocalReadOnly(spot.path, attributes & copyattr::ReadOnly);
     else
-        nwclient::SetServerEntryAttributes(ServerUncPath(spot.server, spot.path), attributes);
+        nwclient::SetServerEntryAttributes(Addr(spot), attributes, spot.ref);
 }
 
 bool DeleteSpot(const TCopySpot& spot)
 {
     if (spot.isLocal())
         return QFile::remove(spot.path);
-    return nwclient::DeleteServerFile(ServerUncPath(spot.server, spot.path)) == 0;
+    return nwclient::DeleteServerFile(Addr(spot), spot.ref) == 0;
 }
 
 // Creates the folder and every missing folder above it.
@@ -114,9 +126,9 @@ bool MakeFolderChain(const TCopySpot& dir)
     if (SpotIsDirectory(dir))
         return true;
     const QString parent = ServerFolderOf(dir.path);
-    if (!parent.isEmpty() && parent != dir.path && !MakeFolderChain({dir.server, parent}))
+    if (!parent.isEmpty() && parent != dir.path && !MakeFolderChain(At(dir, parent)))
         return false;
-    return nwclient::CreateServerDirectory(ServerUncPath(dir.server, dir.path)) == 0 || SpotIsDirectory(dir);
+    return nwclient::CreateServerDirectory(Addr(dir), dir.ref) == 0 || SpotIsDirectory(dir);
 }
 
 // A free 8.3 name in the folder, valid in the DOS name space too.
@@ -127,7 +139,7 @@ QString FreeTemporaryName(const TCopySpot& folder, const QString& extension)
                                  .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0'))
                                  .arg(extension)
                                  .toUpper();
-        if (!SpotIsFile({folder.server, Join(folder, name)}))
+        if (!SpotIsFile(At(folder, Join(folder, name))))
             return name;
     }
     throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(folder)));
@@ -136,7 +148,7 @@ QString FreeTemporaryName(const TCopySpot& folder, const QString& extension)
 // The source side of a copy: a local file or an open server file.
 class SourceReader {
 public:
-    explicit SourceReader(const TCopySpot& spot) : spot_(spot)
+    SourceReader(const TCopySpot& spot, bool wantDate) : spot_(spot)
     {
         bool opened = false;
         if (spot.isLocal()) {
@@ -145,11 +157,10 @@ public:
             size_ = local_.size();
             modified_ = QFileInfo(spot.path).lastModified();
         } else {
-            const QString unc = ServerUncPath(spot.server, spot.path);
-            opened = server_.open(unc, openflags::Read) == 0;
+            opened = server_.open(Addr(spot), openflags::Read, spot.ref) == 0;
             size_ = server_.size();
             nwclient::ServerEntry entry;
-            if (opened && nwclient::StatServerEntry(unc, entry) == 0)
+            if (opened && wantDate && nwclient::StatServerEntry(Addr(spot), entry, spot.ref) == 0)
                 modified_ = entry.modified;
         }
         if (!opened)
@@ -183,9 +194,9 @@ class ServerTemporaryFile {
 public:
     explicit ServerTemporaryFile(const TCopySpot& dest) : dest_(dest)
     {
-        folder_ = {dest.server, ServerFolderOf(dest.path)};
-        temp_ = {dest.server, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("TMP")))};
-        if (file_.open(ServerUncPath(temp_.server, temp_.path), openflags::Write | openflags::CreateNew) != 0)
+        folder_ = At(dest, ServerFolderOf(dest.path));
+        temp_ = At(dest, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("TMP"))));
+        if (file_.open(Addr(temp_), openflags::Write | openflags::CreateNew, temp_.ref) != 0)
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
         live_ = true;
     }
@@ -203,25 +214,25 @@ public:
         if (modified.isValid()) {
             const auto stamp = nwwire::dosdate::fromDateTime(modified);
             try {
-                SetModifyDate(FindConnRefByServer(temp_.server, true), temp_.path, true,
+                SetModifyDate(temp_.ref ? temp_.ref : FindConnRefByServer(temp_.server, true), temp_.path, true,
                               PackNWDateTime(stamp.date, stamp.time));
             } catch (const Exception&) {
                 // The data is complete; a date the server refuses is no reason to lose it.
             }
         }
         const QString finalName = LastPathPart(dest_.path);
-        const QString tempUnc = ServerUncPath(temp_.server, temp_.path);
+        const QString tempAddr = Addr(temp_);
         // An existing destination steps aside first and is removed only
         // once the new file has its name.
         std::optional<TCopySpot> old;
         if (SpotIsFile(dest_)) {
-            old = TCopySpot{dest_.server, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("OLD")))};
-            if (nwclient::RenameServerEntry(ServerUncPath(dest_.server, dest_.path), LastPathPart(old->path)) != 0)
+            old = At(dest_, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("OLD"))));
+            if (nwclient::RenameServerEntry(Addr(dest_), LastPathPart(old->path), dest_.ref) != 0)
                 throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest_)));
         }
-        if (nwclient::RenameServerEntry(tempUnc, finalName) != 0) {
+        if (nwclient::RenameServerEntry(tempAddr, finalName, temp_.ref) != 0) {
             if (old)
-                nwclient::RenameServerEntry(ServerUncPath(old->server, old->path), finalName);
+                nwclient::RenameServerEntry(Addr(*old), finalName, old->ref);
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest_)));
         }
         live_ = false;
@@ -283,12 +294,12 @@ bool IsSafeLocalName(const QString& name)
 }
 
 void CopyFileContents(const TCopySpot& source, const TCopySpot& destination, TCopyInteraction& progress,
-                      bool sameServer)
+                      bool sameServer, bool keepDate)
 {
     TCopySpot dest = destination;
     if (SpotIsDirectory(dest))
         dest.path = Join(dest, LastPathPart(source.path));
-    SourceReader in(source);
+    SourceReader in(source, keepDate);
     progress.SetFileProgress(0, in.size());
     if (dest.isLocal()) {
         // QSaveFile writes beside the destination and renames over it on commit.
@@ -311,12 +322,13 @@ void CopyFileContents(const TCopySpot& source, const TCopySpot& destination, TCo
     out.Commit(in.modified());
 }
 
-void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer)
+void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                      bool keepDate)
 {
     std::uint32_t attributes = 0;
     if (!SpotIsFile(source, &attributes))
         return;
-    CopyFileContents(source, dest, progress, sameServer);
+    CopyFileContents(source, dest, progress, sameServer, keepDate);
     progress.CheckAbort();
     if (attributes & copyattr::Protecting)
         SetSpotAttributes(source, attributes & ~copyattr::Protecting);
@@ -353,6 +365,7 @@ void OpenEnd(OperationEnd& end, const QString& jobPath, ::ConnRef preferred)
     end.ref = RefOfServer(split.server, preferred);
     if (!end.ref)
         throw Exception(QStringLiteral("No connection to server %1").arg(split.server));
+    end.dir.ref = end.ref;
     end.conn = std::make_unique<ConnHandleScope>(end.ref);
 }
 
@@ -504,7 +517,7 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
     for (;;) {
         try {
             if (fullPaths && !job_.Flatten)
-                MakeFolderChain({dest.server, dest.isLocal() ? QFileInfo(dest.path).path() : ServerFolderOf(dest.path)});
+                MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ServerFolderOf(dest.path)));
             std::uint32_t destAttributes = 0;
             if (SpotIsFile(dest, &destAttributes)) {
                 if (!Ask(QStringLiteral("File already exists. Do you want to overwrite it?"), ShownPath(dest),
@@ -528,17 +541,19 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
                 SetSpotAttributes(source, attributes & ~copyattr::Protecting);
                 if (SpotIsFile(dest))
                     DeleteSpot(dest);
-                renamed = nwclient::RenameServerEntry(ShownPath(source), dest.path, src_.ref) == 0;
+                renamed = nwclient::RenameServerEntry(source.path, dest.path, src_.ref) == 0;
                 if (renamed)
                     trustees.reset();
                 else
                     SetSpotAttributes(source, haveInfo ? info.attributes : attributes);
             }
             if (!renamed) {
+                // The entry information written afterwards carries the dates.
+                const bool keepDate = !(haveInfo && bothNetWare_ && job_.CopyProperties);
                 if (job_.Move)
-                    MoveFileContents(source, dest, ui_, sameServer_);
+                    MoveFileContents(source, dest, ui_, sameServer_, keepDate);
                 else
-                    CopyFileContents(source, dest, ui_, sameServer_);
+                    CopyFileContents(source, dest, ui_, sameServer_, keepDate);
             }
             break;
         } catch (const EAbort&) {
@@ -581,7 +596,7 @@ void Operation::CopyFileList(const QString& srcDir, const TCopySpot& dstDir)
         if (job_.ShowTotal)
             ui_.SetTotalProgress(int(std::lround((i + 1) * 100.0 / count)));
         const QString entry = job_.FileList[i];
-        TCopySpot source = {src_.dir.server, src_.isServer() ? JoinServerPath(srcDir, entry) : JoinLocal(srcDir, entry)};
+        TCopySpot source = At(src_.dir, src_.isServer() ? JoinServerPath(srcDir, entry) : JoinLocal(srcDir, entry));
         // The entry's folder below the source and its name.
         QString relative;
         QString name = LastPathPart(entry);
@@ -632,7 +647,7 @@ void Operation::CopyOneDirectory(const QString& srcDir, const TCopySpot& dstDir)
     QStringList names;
     if (src_.isServer()) {
         QList<nwclient::ServerEntry> entries;
-        nwclient::ListServerDirectory(ServerUncPath(src_.dir.server, srcDir), QStringLiteral("*"), entries);
+        nwclient::ListServerDirectory(srcDir, QStringLiteral("*"), entries, src_.ref);
         for (const nwclient::ServerEntry& e : entries)
             if (!e.isDirectory && (masks.isEmpty() || MatchesMaskList(masks, e.name)))
                 names.append(e.name);
@@ -677,7 +692,7 @@ void Operation::CopyOneDirectory(const QString& srcDir, const TCopySpot& dstDir)
 void RemoveSourceFolder(const OperationEnd& end, const QString& dir)
 {
     if (end.isServer())
-        nwclient::RemoveServerDirectory(ServerUncPath(end.dir.server, dir));
+        nwclient::RemoveServerDirectory(dir, end.ref);
     else
         QDir().rmdir(dir);
 }
@@ -689,7 +704,7 @@ void ScanSubdirectories(Operation& op, const QString& dir, QStringList& found)
     QStringList subdirs;
     if (op.src().isServer()) {
         QList<nwclient::ServerEntry> entries;
-        nwclient::ListServerDirectory(ServerUncPath(op.src().dir.server, dir), QStringLiteral("*"), entries);
+        nwclient::ListServerDirectory(dir, QStringLiteral("*"), entries, op.src().ref);
         for (const nwclient::ServerEntry& e : entries)
             if (e.isDirectory)
                 subdirs.append(JoinServerPath(dir, e.name));

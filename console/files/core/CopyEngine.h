@@ -21,6 +21,9 @@
 struct TCopySpot {
     QString server;
     QString path;
+    // The connection to server; without one the server is looked up by
+    // name at every call.
+    ConnRef ref = 0;
     bool isLocal() const { return server.isEmpty(); }
     bool isServer() const { return !server.isEmpty(); }
 };
@@ -38,11 +41,15 @@ void CopyDirectoryFiles(TCopyJob& job);
 // The data of one file, written through a temporary name and renamed over
 // dest once complete. sameServer: the server copies it. Raises "Can not
 // open file %s", "Can not create file %s", "Error reading file", "Error
-// writing file"; EAbort from the progress window.
-void CopyFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer);
+// writing file"; EAbort from the progress window. keepDate: the copy gets
+// the source's modification date (off when the caller writes the whole
+// entry information afterwards).
+void CopyFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                      bool keepDate = true);
 // CopyFileContents, then the source is deleted (a missing source does
 // nothing; its protecting attributes are cleared first).
-void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer);
+void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                      bool keepDate = true);
 
 // Whether a name from a server may become a local file or folder name:
 // not empty, not "." or "..", no '/' and no NUL.
