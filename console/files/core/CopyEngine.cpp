@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -29,15 +30,6 @@ namespace openflags = nwwire::openflags;
 using Answer = TCopyInteraction::Answer;
 
 // --- Paths --------------------------------------------------------------------
-
-QString ServerFolderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'\\');
-    if (slash >= 0)
-        return path.left(slash);
-    const qsizetype colon = path.indexOf(u':');
-    return colon >= 0 ? path.left(colon + 1) : QString();
-}
 
 QString JoinLocal(const QString& dir, const QString& name)
 {
@@ -132,13 +124,19 @@ bool MakeFolderChain(const TCopySpot& dir)
 }
 
 // A free 8.3 name in the folder, valid in the DOS name space too.
+// "KLxxxxxx.EXT": 8.3, so valid in the DOS name space too.
+QString RandomTemporaryName(const QString& extension)
+{
+    return QStringLiteral("KL%1.%2")
+        .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0'))
+        .arg(extension)
+        .toUpper();
+}
+
 QString FreeTemporaryName(const TCopySpot& folder, const QString& extension)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("KL%1.%2")
-                                 .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0'))
-                                 .arg(extension)
-                                 .toUpper();
+        const QString name = RandomTemporaryName(extension);
         if (!SpotIsFile(At(folder, Join(folder, name))))
             return name;
     }
@@ -195,8 +193,14 @@ public:
     explicit ServerTemporaryFile(const TCopySpot& dest) : dest_(dest)
     {
         folder_ = At(dest, ServerFolderOf(dest.path));
-        temp_ = At(dest, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("TMP"))));
-        if (file_.open(Addr(temp_), openflags::Write | openflags::CreateNew, temp_.ref) != 0)
+        // CreateNew refuses a name in use, so no probe is needed first.
+        for (int attempt = 0; !file_.isOpen() && attempt < 100; ++attempt) {
+            temp_ = At(dest, Join(folder_, RandomTemporaryName(QStringLiteral("TMP"))));
+            if (file_.open(Addr(temp_), openflags::Write | openflags::CreateNew, temp_.ref) != 0 &&
+                !SpotIsFile(temp_))
+                break; // refused for another reason than the name
+        }
+        if (!file_.isOpen())
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
         live_ = true;
     }
@@ -430,6 +434,7 @@ private:
     bool sameServer_ = false;
     bool sameTree_ = false;
     bool applyToAll_ = false;
+    QHash<std::uint32_t, std::uint32_t> translated_;
 };
 
 bool Operation::Ask(const QString& message, const QString& path, TAnswerState& state)
@@ -454,8 +459,13 @@ void Operation::TranslateIds(TNWEntryInfo& info)
 {
     if (!sameTree_ || sameServer_)
         return;
-    for (std::uint32_t* id : {&info.creatorId, &info.modifierId, &info.archiverId})
-        *id = TranslateObjectID(src_.handle(), dst_.handle(), *id);
+    // A tree's files share few owners: each is looked up once.
+    for (std::uint32_t* id : {&info.creatorId, &info.modifierId, &info.archiverId}) {
+        auto known = translated_.constFind(*id);
+        if (known == translated_.constEnd())
+            known = translated_.insert(*id, TranslateObjectID(src_.handle(), dst_.handle(), *id));
+        *id = *known;
+    }
 }
 
 std::uint32_t Operation::Attributes(const TCopySpot& source, TNWEntryInfo& info, bool& haveInfo)

@@ -35,6 +35,15 @@ QString JoinServerPath(const QString& dir, const QString& name)
     return dir + u'\\' + name;
 }
 
+QString ServerFolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'\\');
+    if (slash >= 0)
+        return path.left(slash);
+    const qsizetype colon = path.indexOf(u':');
+    return colon >= 0 ? path.left(colon + 1) : QString();
+}
+
 QString ServerUncPath(const QString& server, const QString& path)
 {
     QString volume = path.section(u':', 0, 0);

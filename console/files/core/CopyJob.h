@@ -99,6 +99,9 @@ TJobPath SplitJobPath(const QString& text);
 
 // "VOL:DIR" + "NAME" in server form ("VOL:NAME" at a root).
 QString JoinServerPath(const QString& dir, const QString& name);
+// The folder of a server path: "VOL:DIR" of "VOL:DIR\NAME", "VOL:" of
+// "VOL:NAME".
+QString ServerFolderOf(const QString& path);
 // The UNC form "\\FS1\VOL\DIR\NAME" of a server and a server path.
 QString ServerUncPath(const QString& server, const QString& path);
 // The part after the last ':' or '\' (or '/').

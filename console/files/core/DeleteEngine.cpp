@@ -1,5 +1,6 @@
 #include "console/files/core/DeleteEngine.h"
 
+#include "console/files/core/CopyJob.h"
 #include "console/files/core/DirectoryListing.h"
 #include "console/files/core/DirectoryOps.h"
 #include "foundation/EAbort.h"
@@ -19,28 +20,13 @@ namespace {
 
 using Answer = TDeleteInteraction::Answer;
 
-constexpr std::uint32_t Protecting = 0x41001; // Read-only, Transactional, Delete Inhibit
+constexpr std::uint32_t Protecting = copyattr::Protecting;
 constexpr std::uint32_t PurgeImmediate = 0x10000;
 constexpr std::int32_t InUse = 0x898E;
 constexpr std::int32_t Failure = 0x89FF;
 constexpr std::int32_t ReadOnly = 0x8990;
 constexpr std::int32_t NotEmpty = 0x89A0;
 constexpr std::int32_t BadNameSpace = 0x89BF;
-
-QString Join(const QString& dir, const QString& name)
-{
-    if (dir.endsWith(u':') || dir.endsWith(u'\\'))
-        return dir + name;
-    return dir + u'\\' + name;
-}
-
-QString FolderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'\\');
-    if (slash >= 0)
-        return path.left(slash);
-    return path.left(path.indexOf(u':') + 1);
-}
 
 std::int32_t Erase(ConnHandle handle, const QString& path, int nameSpace)
 {
@@ -248,9 +234,9 @@ void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOpti
     std::unique_ptr<ChangesBracket> inner;
     QString openFolder;
     for (int i = 0; i < names.size(); ++i) {
-        const QString path = dirPath.isEmpty() ? names[i] : Join(dirPath, names[i]);
+        const QString path = dirPath.isEmpty() ? names[i] : JoinServerPath(dirPath, names[i]);
         if (dirPath.isEmpty()) {
-            const QString folder = FolderOf(path);
+            const QString folder = ServerFolderOf(path);
             if (folder.compare(openFolder, Qt::CaseInsensitive) != 0) {
                 inner.reset();
                 inner = std::make_unique<ChangesBracket>(ui, folder);
@@ -259,7 +245,7 @@ void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOpti
         }
         ui.CheckAbort();
         ui.SetProgress(int(std::lround(i * 100.0 / names.size())));
-        const QString name = path.mid(FolderOf(path).size()).remove(QRegularExpression(QStringLiteral("^\\\\")));
+        const QString name = path.mid(ServerFolderOf(path).size()).remove(QRegularExpression(QStringLiteral("^\\\\")));
         if (!deletion.Wanted(name))
             continue;
         deletion.DeleteFile(path);

@@ -1,6 +1,7 @@
 #include "console/files/core/SetFileAttrCtrl.h"
 
 #include "console/files/core/AttributeBoxes.h"
+#include "console/files/core/CopyJob.h"
 #include "console/files/core/DirectoryListing.h"
 #include "console/files/core/DirectoryOps.h"
 #include "foundation/EAbort.h"
@@ -31,11 +32,6 @@ void AppendCounted(QByteArray& b, const QByteArray& text)
     qToLittleEndian(std::uint16_t(text.size()), length);
     b.append(length, 2);
     b.append(text);
-}
-
-QString Join(const QString& dir, const QString& name)
-{
-    return dir.endsWith(u':') || dir.endsWith(u'\\') ? dir + name : dir + u'\\' + name;
 }
 
 } // namespace
@@ -144,7 +140,7 @@ void TSetFileAttrCtrl::ProcessDirectory(ConnHandle handle, const QString& dir, T
         ui.CheckCancel();
         if (!masks.isEmpty() && !MatchesMaskList(masks, name))
             continue;
-        ProcessFile(handle, Join(dir, name), ui);
+        ProcessFile(handle, JoinServerPath(dir, name), ui);
         if (shown.elapsed() >= 300) {
             ui.ShowCounts(Changed, Errors);
             shown.restart();
