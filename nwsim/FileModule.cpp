@@ -27,7 +27,59 @@ FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
 
 QList<RoleRange> FileModule::roles() const
 {
-    return {{0x0581, 0x05FF}};
+    return {{0x0581, 0x05FF}, {0x07B0, 0x07B0}, {0x0B98, 0x0B98, true}};
+}
+
+std::uint64_t FileModule::writableBytes(const QString& server, std::uint64_t wanted)
+{
+    auto it = writeBudget_.find(server.toUpper());
+    if (it == writeBudget_.end())
+        return wanted;
+    std::uint64_t allowed = std::min(wanted, *it);
+    *it -= allowed;
+    return allowed;
+}
+
+std::int32_t FileModule::serverCopy(wire::Reader& args, wire::Writer& out, Session& session)
+{
+    std::uint32_t fromHandle = args.u32(), fromOffset = args.u32();
+    std::uint32_t toHandle = args.u32(), toOffset = args.u32(), count = args.u32();
+    if (count > nwwire::MaxServerCopy)
+        return codes::INVALID_PARAMETER;
+    Volume* fromVolume = nullptr;
+    Volume* toVolume = nullptr;
+    OpenServerFile* from = openFile(session, fromHandle, &fromVolume);
+    if (!from)
+        return codes::INVALID_FILE_HANDLE;
+    const OpenServerFile source = *from; // the next lookup may drop entries
+    OpenServerFile* to = openFile(session, toHandle, &toVolume);
+    if (!to)
+        return codes::INVALID_FILE_HANDLE;
+    // The data never leaves the server: both files must live on it.
+    if (source.server.compare(to->server, Qt::CaseInsensitive) != 0)
+        return codes::GENERAL_FAILURE;
+    if (!source.canRead)
+        return codes::NO_READ_PRIVILEGES;
+    if (!to->canWrite)
+        return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
+    QFile in(source.absolutePath);
+    QFile target(to->absolutePath);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(fromOffset) || !target.open(QIODevice::ReadWrite))
+        return codes::DIRECTORY_IO_ERROR;
+    QByteArray data = in.read(count);
+    std::uint64_t oldSize = std::uint64_t(target.size());
+    std::uint64_t newSize = std::max<std::uint64_t>(oldSize, std::uint64_t(toOffset) + data.size());
+    std::int32_t code = toVolume->checkGrowth(to->path, oldSize, newSize, toVolume->meta(to->path).creator);
+    if (code != 0)
+        return code;
+    // A failing disk ends the copy short without an error, as the server's
+    // own copy does.
+    data.truncate(qsizetype(writableBytes(to->server, std::uint64_t(data.size()))));
+    if (!target.seek(toOffset) || target.write(data) != data.size() || !target.flush())
+        return codes::DIRECTORY_IO_ERROR;
+    toVolume->touchModified(to->path, to->user);
+    out.u32(std::uint32_t(data.size()));
+    return 0;
 }
 
 OpenServerFile* FileModule::openFile(Session& session, std::uint32_t fileHandle, Volume** volume)
@@ -64,6 +116,17 @@ std::int32_t FileModule::handle(std::uint16_t role, wire::Reader& args, wire::Wr
 std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)
 {
     switch (static_cast<Role>(role)) {
+    case Role::ServerFileCopy:
+        return serverCopy(args, out, session);
+    case Role::SimWriteFault: {
+        QString server = args.name().toUpper();
+        std::uint32_t bytes = args.u32();
+        if (bytes == 0)
+            writeBudget_.remove(server);
+        else
+            writeBudget_[server] = bytes - 1; // writes fail once N bytes are reached
+        return 0;
+    }
     case Role::ReadFile: {
         std::uint32_t fh = args.u32(), offset = args.u32(), count = args.u32();
         Volume* volume = nullptr;
@@ -105,6 +168,8 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         std::int32_t code = volume->checkGrowth(f->path, oldSize, newSize, volume->meta(f->path).creator);
         if (code != 0)
             return code;
+        if (writableBytes(f->server, std::uint64_t(data.size())) < std::uint64_t(data.size()))
+            return codes::IO_ERROR_NETWORK_DISK;
         bool ok = static_cast<Role>(role) == Role::WriteFile
                       ? file.seek(position) && file.write(data) == data.size() && file.flush()
                       : file.resize(qint64(position));
@@ -224,9 +289,10 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         EntryMeta m = v->meta(e.path);
         if (!searchFinds(false, m.attributes, sa))
             return codes::GENERAL_FAILURE;
-        if (!(v->effectiveRights(e.path, who) & rights::Erase) ||
-            (m.attributes & (attr::ReadOnly | attr::DeleteInhibit)))
+        if (!(v->effectiveRights(e.path, who) & rights::Erase))
             return codes::NO_DELETE_PRIVILEGES;
+        if (m.attributes & (attr::ReadOnly | attr::DeleteInhibit))
+            return codes::NO_FILES_AFFECTED_READ_ONLY;
         if (volumes_->isOpen(*v, e.path))
             return codes::NO_FILES_AFFECTED_IN_USE; // in use
         return v->deleteFile(e.path, who.userId);
@@ -244,6 +310,8 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::INVALID_PATH;
         if (!(v->effectiveRights(e.path, who) & rights::Erase))
             return codes::NO_DELETE_PRIVILEGES;
+        if (v->meta(e.path).attributes & (attr::ReadOnly | attr::DeleteInhibit))
+            return codes::NO_FILES_AFFECTED_READ_ONLY;
         return v->removeDirectory(e.path);
     default:
         return nwwire::codes::ERR_NCP_NOT_SUPPORTED;

@@ -1,10 +1,14 @@
 #pragma once
 // Server files as a workstation's redirector uses them (roles
 // 0x0581-0x05FF): open, read, write, size, close, delete, and directories,
-// with the rights, attributes and space restrictions of the volume store.
+// with the rights, attributes and space restrictions of the volume store;
+// the server-side copy between two open files (0x07B0) and a write fault
+// for tests (0x0B98).
 #include "nwsim/SimModule.h"
 #include "nwsim/VolumeStore.h"
 
+#include <QMap>
+#include <QString>
 #include <memory>
 
 namespace nwsim {
@@ -27,7 +31,15 @@ private:
     // Forgets the link's files whose connection was cleared.
     static void dropClosedFiles(VolumeSession& files);
 
+    std::int32_t serverCopy(nwwire::Reader& args, nwwire::Writer& out, Session& session);
+    // How many of wanted bytes a write to the server may still make under
+    // its write fault (all without one); takes them from the budget.
+    std::uint64_t writableBytes(const QString& server, std::uint64_t wanted);
+
     std::shared_ptr<VolumeStore> volumes_;
+    // Servers with a write fault: the bytes still to be written before
+    // writes fail.
+    QMap<QString, std::uint64_t> writeBudget_;
 };
 
 } // namespace nwsim

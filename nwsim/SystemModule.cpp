@@ -74,9 +74,9 @@ void SystemModule::setServiceHandler(const QString& service, ServiceHandler hand
 
 QList<RoleRange> SystemModule::roles() const
 {
-    // 0x0780-0x0787 belong to the server-control module, 0x07C8-0x07CF to
-    // the bindery module.
-    return {{0x0700, 0x077F}, {0x0788, 0x079F}, {0x07A8, 0x07C7}, {0x07D0, 0x07FF}, {0x0800, 0x08FF, true}};
+    // 0x0780-0x0787 belong to the server-control module, 0x07B0-0x07BF to
+    // the file-copy roles, 0x07C8-0x07CF to the bindery module.
+    return {{0x0700, 0x077F}, {0x0788, 0x079F}, {0x07A8, 0x07AF}, {0x07C0, 0x07C7}, {0x07D0, 0x07FF}, {0x0800, 0x08FF, true}};
 }
 
 std::int32_t SystemModule::handle(std::uint16_t role, wire::Reader& args, wire::Writer& out, Session& session)

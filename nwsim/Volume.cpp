@@ -457,6 +457,8 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
     std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
     for (QString folder = parentPath(path);; folder = parentPath(folder)) {
         std::uint32_t limit = meta(folder).maxSpace;
+        if (limit == NoSpaceLimit) // not a byte more, even within a block
+            return codes::ERR_INSUFFICIENT_SPACE;
         if (limit > 0 && usedBlocksBelow(folder) + moreBlocks > limit)
             return codes::ERR_INSUFFICIENT_SPACE;
         if (folder.isEmpty())
@@ -502,6 +504,13 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
 {
     EntryMeta m = meta(path);
     QFileInfo fi(absolute(path));
+    const QString folder = parentPath(path);
+    if ((m.attributes & attr::Purge) || (!folder.isEmpty() && (meta(folder).attributes & attr::Purge))) {
+        if (!QFile::remove(fi.filePath()))
+            return codes::DIRECTORY_IO_ERROR;
+        metadata().removeTree(path);
+        return 0;
+    }
     SalvageEntry s;
     s.path = path;
     s.dosName = m.dosName;

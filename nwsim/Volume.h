@@ -108,6 +108,8 @@ public:
     std::int32_t createFile(const QString& parent, const QString& name, std::uint32_t creator, QString& path);
     std::int32_t createDirectory(const QString& parent, const QString& name, std::uint32_t creator);
     // Moves a file to the salvage folder and remembers it.
+    // Keeps the file for salvage unless it or its folder is marked Purge
+    // Immediate.
     std::int32_t deleteFile(const QString& path, std::uint32_t deletor);
     std::int32_t removeDirectory(const QString& path);
     // Removes a deleted file for good.
@@ -119,6 +121,8 @@ public:
     void touchModified(const QString& path, std::uint32_t modifier);
 
     static constexpr std::uint32_t NoUserLimit = 0x40000000;
+    // A folder limit of -1: no space at all below the folder.
+    static constexpr std::uint32_t NoSpaceLimit = 0xFFFFFFFF;
 
 private:
     struct Usage {

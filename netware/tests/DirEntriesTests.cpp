@@ -102,7 +102,7 @@ TEST(DirEntries, EntryInformationAndAttributes)
     SetFileAttributes(h, file, attr::ReadOnly | attr::Shareable | attr::Archive);
     EXPECT_EQ(GetFileAttributes(h, file), attr::ReadOnly | attr::Shareable | attr::Archive);
     EXPECT_EQ(WriteServerFile("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF", "x"), 0x8994);
-    EXPECT_EQ(DeleteServerFile("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF"), 0x898A);
+    EXPECT_EQ(DeleteServerFile("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF"), 0x8990) << "read-only";
     SetFileAttributesByRef(fs1, file, attr::Archive);
     EXPECT_EQ(GetFileAttributes(h, file), attr::Archive);
     EXPECT_EQ(GetFileAttributes(h, "SYS:SYSTEM\\NOPE.NCF"), 0);

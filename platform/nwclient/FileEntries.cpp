@@ -57,6 +57,29 @@ NWCCODE CloseFile(std::uint32_t fileHandle)
     return detail::request(lib, Role::CloseFile, w);
 }
 
+NWCCODE ServerFileCopy(std::uint32_t fromHandle, std::uint32_t fromOffset, std::uint32_t toHandle,
+                       std::uint32_t toOffset, std::uint32_t count, std::uint32_t& copied)
+{
+    copied = 0;
+    if (count > MaxServerCopy)
+        return codes::INVALID_PARAMETER;
+    wire::Writer w;
+    w.u32(fromHandle).u32(fromOffset).u32(toHandle).u32(toOffset).u32(count);
+    return detail::request(lib, Role::ServerFileCopy, w, [&](wire::Reader& r) {
+        std::uint32_t n = r.u32();
+        if (n > count)
+            throw wire::WireError("more bytes copied than asked for");
+        copied = n;
+    });
+}
+
+NWCCODE SimSetWriteFault(const QString& server, std::uint32_t bytes)
+{
+    wire::Writer w;
+    w.name(server).u32(bytes);
+    return detail::request(lib, Role::SimWriteFault, w);
+}
+
 NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
                    std::uint16_t searchAttrs)
 {

@@ -22,6 +22,14 @@ NWCCODE ReadFile(std::uint32_t fileHandle, std::uint32_t offset, std::uint32_t c
 NWCCODE WriteFile(std::uint32_t fileHandle, std::uint32_t offset, const QByteArray& data);
 NWCCODE SetFileSize(std::uint32_t fileHandle, std::uint32_t size);
 NWCCODE CloseFile(std::uint32_t fileHandle);
+// The server copies up to count bytes (at most MaxServerCopy) from one of
+// its open files to another without the data passing the workstation;
+// copied tells how many it moved (fewer at the source's end, or when its
+// disk fails).
+NWCCODE ServerFileCopy(std::uint32_t fromHandle, std::uint32_t fromOffset, std::uint32_t toHandle,
+                       std::uint32_t toOffset, std::uint32_t count, std::uint32_t& copied);
+// Tests: the server's writes fail once bytes more were written; 0 ends it.
+NWCCODE SimSetWriteFault(const QString& server, std::uint32_t bytes);
 // Deletes a file; the server keeps it for salvage.
 NWCCODE DeleteFile(ConnHandle handle, std::uint8_t dirHandle, const QString& path, std::uint8_t nameSpace,
                    std::uint16_t searchAttrs = search::Files);

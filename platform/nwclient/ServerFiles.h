@@ -80,6 +80,8 @@ public:
     std::uint32_t position() const { return position_; }
     std::uint32_t size() const { return size_; }
     bool isOpen() const { return fileHandle_ != 0; }
+    // The client library's handle (for the server-side copy).
+    std::uint32_t handle() const { return fileHandle_; }
     void close();
 
 private:

@@ -25,6 +25,7 @@ namespace nettype = nwwire::nettype;
 
 using nwwire::Role;
 using nwwire::MaxFileTransfer;
+using nwwire::MaxServerCopy;
 using nwwire::EntryInfoRecord;
 using nwwire::DosInfoRecord;
 using nwwire::VolumeInfoRecord;

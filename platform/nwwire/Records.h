@@ -91,6 +91,8 @@ constexpr std::uint8_t CreateNew = 0x10;
 
 // The most one read or write of a file moves.
 constexpr std::uint32_t MaxFileTransfer = 65536;
+// The most one server-side copy call moves.
+constexpr std::uint32_t MaxServerCopy = 32768;
 
 #pragma pack(push, 1)
 

@@ -198,6 +198,10 @@ enum class Role : std::uint16_t {
     ScanDeletedEntries = 0x07A0,
     PurgeDeletedEntry = 0x07A1,
 
+    // Server-side copy between two files open on one server: source and
+    // destination handles and offsets, up to 32 KB; the bytes copied
+    ServerFileCopy = 0x07B0,
+
     // The server console and server files as tests reach them (until the
     // volume module serves files)
     SimConsoleLog = 0x0801,
@@ -225,6 +229,9 @@ enum class Role : std::uint16_t {
     SimSetDeletedFacts = 0x0B88,
     // A generated tree of files and folders on a volume (tests, benchmarks)
     SimGenerateTree = 0x0B80,
+    // A server's file writes fail once N more bytes were written (0 ends
+    // the fault); a server-side copy stops short at that point (tests)
+    SimWriteFault = 0x0B98,
 
     // Simulator control (tests)
     SetFault = 0xF001,
