@@ -33,7 +33,7 @@ QString LonePgview(const QTemporaryDir& dir)
     return copy;
 }
 
-int Run(const QString& program, const QStringList& arguments)
+int RunProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -84,7 +84,7 @@ TEST(PgViewerBus, StartedByTheBusAnswersAndUnregisters)
     ASSERT_TRUE(serviceFile.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << "a private data folder";
 
     // Registration writes the file naming the program with "-Embedding", and ends.
-    ASSERT_EQ(Run(program, {QStringLiteral("/RegServer")}), 0);
+    ASSERT_EQ(RunProgram(program, {QStringLiteral("/RegServer")}), 0);
     EXPECT_EQ(platform::dbus::registeredCommand(pgviewbus::kServiceName),
               QStringList({QFileInfo(program).absoluteFilePath(), QStringLiteral("-Embedding")}));
 
@@ -139,6 +139,6 @@ TEST(PgViewerBus, StartedByTheBusAnswersAndUnregisters)
     ::kill(pid_t(pid.value()), SIGKILL);
 
     // "-unregserver", in any case and with "/", removes the file and ends.
-    ASSERT_EQ(Run(program, {QStringLiteral("-UNREGSERVER")}), 0);
+    ASSERT_EQ(RunProgram(program, {QStringLiteral("-UNREGSERVER")}), 0);
     EXPECT_FALSE(QFileInfo::exists(serviceFile));
 }
