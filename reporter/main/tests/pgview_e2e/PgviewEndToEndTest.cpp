@@ -94,7 +94,7 @@ int Colours(const QImage& image)
     return int(colours.size());
 }
 
-QString Run(const QString& program, const QStringList& arguments)
+QString Output(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -134,8 +134,9 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
                                              QStringLiteral("Kalmora-Admin1")));
         IKlMonitorPtr fs1;
         ASSERT_TRUE(services->FindOrAddServer(QStringLiteral("DEMO_TREE"), QStringLiteral("FS1"), fs1, true));
-        if (QStringList counters; fs1->GetMonitoredCounters(counters), !counters.contains(Counter))
+        if (QStringList counters; fs1->GetMonitoredCounters(counters), !counters.contains(Counter)) {
             ASSERT_TRUE(fs1->AddMonitoredCounter(Counter));
+        }
         auto trends = OpenRemoteTrendDB(client);
         ownklmon::SeedToday(*trends, QStringLiteral("FS1"), Counter, minuteNow - 10);
     }
@@ -150,6 +151,8 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     ASSERT_GT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "pgview started klmon";
     ASSERT_FALSE(reporter::TrendsBasePath().isEmpty()) << "connected to the trend database";
     form->onWindowCreated = [&](IReportForm* window) {
+        if (auto* report = dynamic_cast<TPgvReportForm*>(window))
+            report->showError = [&](const QString& text) { errors << text; };
         auto* editor = dynamic_cast<TPgvReportTemplateForm*>(window);
         if (!editor)
             return;
@@ -173,11 +176,9 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
             return wizard.result() == QDialog::Accepted ? wizard.GetResultTemplate() : nullptr;
         };
     };
-    form->resize(1280, 860);
-    form->show();
-
-    // The start-up wizard: a new template.
-    form->runWizard = [](TPgvReportWizard& wizard, TMainForm::TWizardMode) {
+    // The start-up wizard, on the first showing: a new template.
+    form->runWizard = [](TPgvReportWizard& wizard, TMainForm::TWizardMode mode) {
+        EXPECT_EQ(mode, TMainForm::wmStartup);
         wizard.PrepareStartup();
         wizard.EditCreateNewButton()->click();
         wizard.NextButton()->click();
@@ -185,7 +186,9 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
         wizard.OkButton()->click();
         return wizard.result() == QDialog::Accepted;
     };
-    form->RunStartupWizard();
+    form->resize(1280, 860);
+    form->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->Windows().size() == 1; }, 20000));
     IReportForm* editorWindow = form->ActiveWindow();
     ASSERT_NE(editorWindow, nullptr);
     auto* editor = static_cast<TPgvReportTemplateForm*>(editorWindow);
@@ -235,10 +238,10 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     QString error;
     ASSERT_TRUE(WriteReportPdf(LayOutReportPrint(*static_cast<TPgvReportForm*>(reopened)->ChartManager()), pdf, &error))
         << qPrintable(error);
-    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString text = Output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Utilization"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(u'%' + QStringLiteral("Counter"))) << "variables expanded";
-    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
+    Output(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
                                      pdf, BuildFile(QStringLiteral("pgview_e2e_report"))});
     const QImage page(BuildFile(QStringLiteral("pgview_e2e_report.png")));
     ASSERT_FALSE(page.isNull());
