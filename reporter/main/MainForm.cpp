@@ -365,6 +365,20 @@ void TMainForm::UpdateVisibility()
     leftPanel_->setVisible(leftPanel_->Active() != nullptr);
     rightPanel_->setVisible(rightPanel_->Active() != nullptr);
     pages_->setVisible(!windows_.empty());
+    // A pane shown again after the splitter gave it no room gets its own width.
+    QList<int> sizes = splitter_->sizes();
+    bool resized = false;
+    const int wanted[] = {220, 0, 250};
+    for (int i : {0, 2}) {
+        QWidget* pane = splitter_->widget(i);
+        if (pane->isVisibleTo(this) && sizes[i] < pane->minimumWidth() + 40) {
+            sizes[1] = std::max(200, sizes[1] - wanted[i]);
+            sizes[i] = std::max(wanted[i], pane->minimumWidth());
+            resized = true;
+        }
+    }
+    if (resized)
+        splitter_->setSizes(sizes);
 }
 
 void TMainForm::TabSelected(int index)

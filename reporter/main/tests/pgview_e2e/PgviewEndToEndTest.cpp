@@ -240,7 +240,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
         << qPrintable(error);
     const QString text = Output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Utilization"))) << qPrintable(text);
-    EXPECT_FALSE(text.contains(u'%' + QStringLiteral("Counter"))) << "variables expanded";
+    EXPECT_FALSE(text.contains(u'$')) << "the chart title's variables expanded";
     Output(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
                                      pdf, BuildFile(QStringLiteral("pgview_e2e_report"))});
     const QImage page(BuildFile(QStringLiteral("pgview_e2e_report.png")));
