@@ -3,6 +3,7 @@
 #include "reporter/ReporterState.h"
 #include "reporter/main/ReportsWatcher.h"
 #include "reporter/main/TemplateDeletion.h"
+#include "reporter/model/PgvFolders.h"
 #include "reporter/model/PgvReport.h"
 
 #include <QAction>
@@ -31,15 +32,9 @@ TReportTemplList ReadTemplateList(const QString& folder)
     const QDir base(folder);
     for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString file = QDir(base.filePath(name)).filePath(QStringLiteral("template.dtp"));
-        if (!QFileInfo(file).isFile())
-            continue;
         TPgvReportTemplate header;
-        try {
-            header.LoadFromFile(file, true);
-        } catch (const std::exception&) {
-            continue;
-        }
-        list.append({header.Id(), file, header.Name(), header.Description()});
+        if (ReadTemplateHeader(file, header))
+            list.append({header.Id(), file, header.Name(), header.Description()});
     }
     return list;
 }

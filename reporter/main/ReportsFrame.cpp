@@ -2,6 +2,7 @@
 
 #include "reporter/ReporterState.h"
 #include "reporter/main/ReportsWatcher.h"
+#include "reporter/model/PgvFolders.h"
 #include "reporter/model/PgvReport.h"
 #include "ui/BusyCursor.h"
 
@@ -177,27 +178,13 @@ void FillReports(QStandardItem* day, const QString& templateFolder)
     }
 }
 
-// The template's name and id from its header; false when it does not read.
-bool ReadTemplateHeader(const QString& templateFolder, QString& name, qint32& id)
-{
-    TPgvReportTemplate header;
-    try {
-        header.LoadFromFile(QDir(templateFolder).filePath(QStringLiteral("template.dtp")), true);
-    } catch (const std::exception&) {
-        return false;
-    }
-    name = header.Name();
-    id = header.Id();
-    return true;
-}
-
+// The template node's name and id from its header (kept when it does not read).
 void UpdateTemplateNode(QStandardItem* node, const QString& templateFolder)
 {
-    QString name;
-    qint32 id = 0;
-    if (ReadTemplateHeader(templateFolder, name, id)) {
-        node->setText(name);
-        node->setData(id, NumberRole);
+    TPgvReportTemplate header;
+    if (ReadTemplateHeader(QDir(templateFolder).filePath(QStringLiteral("template.dtp")), header)) {
+        node->setText(header.Name());
+        node->setData(header.Id(), NumberRole);
     }
     node->setData(templateFolder, FileRole);
 }

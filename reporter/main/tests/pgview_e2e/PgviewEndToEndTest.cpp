@@ -51,21 +51,9 @@ namespace {
 
 const QString Counter = QStringLiteral("Server|% Utilization");
 
-void StopKlmon()
-{
-    const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-    if (pid > 0) {
-        ::kill(pid_t(pid), SIGTERM);
-        if (!platform::process::waitForExit(pid, 15000))
-            ::kill(pid_t(pid), SIGKILL);
-    }
-}
+void StopKlmon() { ownklmon::StopAnyKlmon(); }
 
-void WaitForNoKlmon()
-{
-    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-        QThread::msleep(100);
-}
+void WaitForNoKlmon() { ownklmon::WaitForNoKlmon(); }
 
 // Every series value the report window's charts hold, chart by chart.
 QList<QList<double>> Values(IReportForm* window)
