@@ -6,6 +6,7 @@
 // offscreen, the .pgr saved); the other runs the same 20 trend queries
 // alone through class 512 with an empty AddValue. The ratio is printed at
 // the end (goal: at most 1.5).
+#include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/ServerPort.h"
@@ -36,7 +37,6 @@ constexpr int MonthDays = 30;
 constexpr int Minutes = 1440;
 constexpr int Counters = 20;
 const QDate Today(2009, 6, 30);
-const QDate First = Today.addDays(-(MonthDays - 1));
 const QString Set = QStringLiteral("FS1");
 
 QString BenchFolder() { return QStringLiteral(KAL_BENCH_TEMP_DIR); }
@@ -51,32 +51,21 @@ qint32 Value(int counter, int day, int minute) { return (counter * 13 + day * 31
 // The chart of index i: 8 trends, 6 by hours, 6 by weekdays.
 quint8 KindOf(int i) { return i < 8 ? akTrends : i < 14 ? akByHours : akByWeekdays; }
 
-class ServedMonth {
+QStringList CounterNames()
+{
+    QStringList names;
+    for (int i = 0; i < Counters; ++i)
+        names << CounterName(i);
+    return names;
+}
+
+// The month served, with the reporter's state pointing at it.
+class ServedMonth : public TServedTrendMonth {
 public:
     ServedMonth()
+        : TServedTrendMonth(BenchFolder() + QStringLiteral("/trends/"), Set, CounterNames(), Today, MonthDays, Value)
     {
-        QDir(folder).removeRecursively();
-        db = OpenTrendDB(folder);
-        for (int d = 0; d < MonthDays; ++d) {
-            clock.Set(QDateTime(First.addDays(d), QTime(12, 0)));
-            for (int c = 0; c < Counters; ++c)
-                for (int minute = 0; minute < Minutes; ++minute)
-                    db->AddSample(Set, CounterName(c), minute, 1, Value(c, d, minute));
-            if (d + 1 < MonthDays) {
-                clock.Set(QDateTime(First.addDays(d + 1), QTime(1, 0)));
-                db->Flush();
-                db->ArchiveSet(Set, 0);
-            }
-        }
-        clock.Set(QDateTime(Today, QTime(23, 59)));
-        db->Flush();
-        SetCurrentTrendsFolder(db->GetBasePath());
-        SetTrendQueryBasePath(db->GetBasePath());
         reporter::SetTrendsBasePath(db->GetBasePath());
-        WriteServerPort(KlMonServerPortKey, 0);
-        ok = StartLocalServer();
-        client = CreateMonitorClient();
-        ok = ok && client->Connect();
         reporter::MonitorClient() = client;
         SetPeriodClock([] { return QDateTime(Today, QTime(23, 59)); });
     }
@@ -84,19 +73,7 @@ public:
     {
         SetPeriodClock({});
         reporter::MonitorClient().reset();
-        client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
-        ReleaseTrendDB(db);
-        CloseAllTrendDBs();
-        QDir(folder).removeRecursively();
     }
-
-    const QString folder = BenchFolder() + QStringLiteral("/trends/");
-    TFixedTrendClock clock;
-    TrendDBPtr db;
-    std::shared_ptr<IRemoteClientEx> client;
-    bool ok = false;
 };
 
 ServedMonth& Month()
