@@ -4,6 +4,7 @@
 // against librrd fetching the same month at one-hour resolution (what
 // "rrdtool fetch -r 3600" does), both on the same disk in a temporary
 // folder under the build folder. The ratio is printed at the end.
+#include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/ServerPort.h"
@@ -39,49 +40,14 @@ QString BenchFolder() { return QStringLiteral(KAL_BENCH_TEMP_DIR); }
 
 qint32 Value(int day, int minute) { return (day * 31 + minute * 7) % 100; }
 
-using FixedClock = TFixedTrendClock;
-
 // The month in the trend database, served by the monitor's local server.
-class ServedMonth {
+class ServedMonth : public TServedTrendMonth {
 public:
     ServedMonth()
+        : TServedTrendMonth(BenchFolder() + QStringLiteral("/trends/"), Set, {Counter}, Today, MonthDays,
+                            [](int, int day, int minute) { return Value(day, minute); })
     {
-        QDir(folder).removeRecursively();
-        db = OpenTrendDB(folder);
-        for (int d = 0; d < MonthDays; ++d) {
-            clock.Set(QDateTime(First.addDays(d), QTime(12, 0)));
-            for (int minute = 0; minute < Minutes; ++minute)
-                db->AddSample(Set, Counter, minute, 1, Value(d, minute));
-            if (d + 1 < MonthDays) {
-                clock.Set(QDateTime(First.addDays(d + 1), QTime(1, 0)));
-                db->Flush();
-                db->ArchiveSet(Set, 0);
-            }
-        }
-        clock.Set(QDateTime(Today, QTime(23, 59)));
-        db->Flush();
-        SetCurrentTrendsFolder(db->GetBasePath());
-        SetTrendQueryBasePath(db->GetBasePath());
-        WriteServerPort(KlMonServerPortKey, 0);
-        ok = StartLocalServer();
-        client = CreateMonitorClient();
-        ok = ok && client->Connect();
     }
-    ~ServedMonth()
-    {
-        client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
-        ReleaseTrendDB(db);
-        CloseAllTrendDBs();
-        QDir(folder).removeRecursively();
-    }
-
-    const QString folder = BenchFolder() + QStringLiteral("/trends/");
-    FixedClock clock;
-    TrendDBPtr db;
-    std::shared_ptr<IRemoteClientEx> client;
-    bool ok = false;
 };
 
 void BM_TrendQueryMonthByHour(benchmark::State& state)

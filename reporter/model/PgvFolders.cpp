@@ -66,22 +66,27 @@ QString TPgvReport::GetFileName()
     return name;
 }
 
+bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    try {
+        header.LoadFromFile(file, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 void ListTemplates(QList<TTemplateEntry>& list)
 {
     const QDir base = BaseFolder();
     for (const QString& name : SubFolders(base)) {
         if (FolderNumber(name) == 0)
             continue;
-        const QString file = QDir(base.filePath(name)).filePath(kTemplateFile);
-        if (!QFileInfo(file).isFile())
-            continue;
         TPgvReportTemplate header;
-        try {
-            header.LoadFromFile(file, true);
-        } catch (const std::exception&) {
-            continue;
-        }
-        list.append({header.Name(), header.Id()});
+        if (ReadTemplateHeader(QDir(base.filePath(name)).filePath(kTemplateFile), header))
+            list.append({header.Name(), header.Id()});
     }
 }
 

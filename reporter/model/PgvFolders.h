@@ -12,6 +12,11 @@
 qint32 NewTemplateId();
 QString TemplateFolder(qint32 id);
 
+class TPgvReportTemplate;
+// Reads the header of a template file into header; false when the file is
+// missing or does not read.
+bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header);
+
 // Name and id of every template whose header reads; others are skipped.
 using TTemplateEntry = QPair<QString, qint32>;
 void ListTemplates(QList<TTemplateEntry>& list);

@@ -14,6 +14,14 @@
 
 namespace {
 
+// Title and footer lines with their variables ($Analyze, $Range ...)
+// filled in from the chart's definition.
+QStringList Expanded(TChartDesc& desc, QStringList lines)
+{
+    desc.Processor.ProcessLines(lines);
+    return lines;
+}
+
 const char* const kShortKindNames[] = {"Avg", "Min", "Max", "Avail"};
 
 // The style's "MultiBar" as a number or an "mb..." name; -1 when unreadable.
@@ -330,8 +338,8 @@ void TTrendChartWin::ApplyDefinition()
             StrToFont(axisFont, l.LeftAxis.TitleFont);
         l.View3D = view3D;
     });
-    ShowTitleLines(desc_->Params.Title);
-    ShowFooterLines(desc_->Params.Footer);
+    ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
+    ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
     ReadSeriesStyles();
 }
 
@@ -345,8 +353,8 @@ void TTrendChartWin::RefreshChart()
             ClearSeries();
             ApplyDefinition();
             desc_->AnalyzeAll(*this);
-            ShowTitleLines(desc_->Params.Title);
-            ShowFooterLines(desc_->Params.Footer);
+            ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
+            ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
             if (toolManager_)
                 toolManager_->Notify(tnRebuilt);
         }
@@ -391,8 +399,8 @@ void TTrendChartWin::ShowStoredValues()
         }
         FinishSerie(entry);
     }
-    ShowTitleLines(desc_->Params.Title);
-    ShowFooterLines(desc_->Params.Footer);
+    ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
+    ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
     EndUpdate();
 }
 

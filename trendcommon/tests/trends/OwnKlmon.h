@@ -36,12 +36,29 @@ inline bool Running()
     return pid > 0 && platform::process::isRunning(pid);
 }
 
+// Waits (at most a minute) until no klmon of this user runs.
+inline void WaitForNoKlmon()
+{
+    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
+        QThread::msleep(100);
+}
+
+// Stops whatever klmon of this user runs (the tests' own, in their home).
+inline void StopAnyKlmon()
+{
+    const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
+    if (pid > 0) {
+        ::kill(pid_t(pid), SIGTERM);
+        if (!platform::process::waitForExit(pid, 15000))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
 // Starts the program and connects a monitor client to it (use with
 // ASSERT_NO_FATAL_FAILURE).
 inline void Start(const QString& program, std::shared_ptr<IRemoteClientEx>& client)
 {
-    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-        QThread::msleep(100);
+    WaitForNoKlmon();
     WriteServerPort(KlMonServerPortKey, 0);
     ASSERT_NO_THROW(StartMonitorProgram(QFileInfo(program).absolutePath()));
     if (!Running()) {

@@ -11,6 +11,7 @@
 #include "foundation/ServerPort.h"
 #include "platform/Process.h"
 #include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/tests/trends/OwnKlmon.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 
@@ -30,23 +31,11 @@ namespace {
 
 const QString Counter = QStringLiteral("Server|% Utilization");
 
-void StopKlmon()
-{
-    const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-    if (pid > 0) {
-        ::kill(pid_t(pid), SIGTERM);
-        if (!platform::process::waitForExit(pid, 15000))
-            ::kill(pid_t(pid), SIGKILL);
-    }
-}
+void StopKlmon() { ownklmon::StopAnyKlmon(); }
 
 // Another klmon of this user (another test program's) would take the
 // place of the one Trendbook starts.
-void WaitForNoKlmon()
-{
-    for (int n = 0; n < 600 && platform::process::findProcessByName(QStringLiteral("klmon")) >= 0; ++n)
-        QThread::msleep(100);
-}
+void WaitForNoKlmon() { ownklmon::WaitForNoKlmon(); }
 
 int Colours(const QImage& image)
 {
