@@ -1,5 +1,7 @@
 #include "tasks/forms/ServerDirChooser.h"
 
+#include "console/files/views/SelectServerDirDlg.h"
+
 namespace {
 
 ServerDirChooser& Chooser()
@@ -17,5 +19,7 @@ void SetServerDirChooser(ServerDirChooser chooser)
 
 bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, QWidget* parent)
 {
-    return Chooser() && Chooser()(initialPath, pickFile, path, parent);
+    if (Chooser())
+        return Chooser()(initialPath, pickFile, path, parent);
+    return TSelectServerDirDlg::SelectDir(initialPath, pickFile, path, parent);
 }

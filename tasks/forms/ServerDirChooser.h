@@ -1,7 +1,7 @@
 #pragma once
 // How the task pages and dialogs ask for a server folder or file: the
-// server directory chooser of the disk manager, installed by the program
-// (SetServerDirChooser); without one the browse buttons do nothing.
+// server directory chooser of the disk manager unless another chooser is
+// installed (SetServerDirChooser; null puts the chooser back).
 #include <QString>
 
 #include <functional>
