@@ -30,7 +30,11 @@ TAddServerDlg::TAddServerDlg(QWidget* parent)
 void TAddServerDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    servers_->RefreshList();
+    try {
+        servers_->RefreshList();
+    } catch (const std::exception&) {
+        // Without a NetWare client the name is typed in.
+    }
     if (servers_->count() > 0)
         servers_->setEditText(servers_->itemText(0));
 }

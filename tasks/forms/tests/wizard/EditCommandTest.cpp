@@ -11,11 +11,14 @@
 #include "tasks/TaskNLM.h"
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/TaskUpdateText.h"
+#include "console/shell/NWConnRefBox.h"
+#include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/CopyFilesFrame.h"
 #include "tasks/forms/NLMFrame.h"
 #include "tasks/forms/TaskOptionsForm.h"
 #include "tasks/forms/TextFileFrame.h"
 #include "tasks/forms/UpdateSetsFrame.h"
+#include "testsupport/ModalAnswer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +299,36 @@ TEST_F(TaskWizard, FilledTasksOfThePagesComeBackAsTheyWentIn)
         wizard.StoreTask(*back);
         EXPECT_EQ(Bytes(*back), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// "Add server..." asks the "Add server" dialog; its name is appended
+// unticked, a cancelled dialog adds nothing.
+TEST_F(TaskWizard, AddServerButtonAppendsTheNameOfTheDialog)
+{
+    TdlgEditCommand wizard(store);
+    wizard.PrepareNew(0);
+    wizard.ShowPage(TdlgEditCommand::ServersPage);
+    auto* add = wizard.findChild<QToolButton*>("btnAdd");
+    ASSERT_NE(add, nullptr);
+    const int before = wizard.ServersView()->count();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        ModalAnswer answer([accept](QWidget* modal) {
+            auto* dialog = qobject_cast<TAddServerDlg*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            dialog->ServerBox()->setEditText("HAND2");
+            accept ? dialog->accept() : dialog->reject();
+        });
+        add->click();
+    }
+    ASSERT_EQ(wizard.ServersView()->count(), before + 1);
+    QListWidgetItem* added = wizard.ServersView()->item(before);
+    EXPECT_EQ(added->text(), "HAND2");
+    EXPECT_EQ(added->checkState(), Qt::Unchecked);
 }
 
 } // namespace
