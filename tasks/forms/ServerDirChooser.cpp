@@ -2,6 +2,9 @@
 
 #include "console/files/views/SelectServerDirDlg.h"
 
+#include <QGuiApplication>
+#include <QWidget>
+
 namespace {
 
 ServerDirChooser& Chooser()
@@ -22,4 +25,14 @@ bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, Q
     if (Chooser())
         return Chooser()(initialPath, pickFile, path, parent);
     return TSelectServerDirDlg::SelectDir(initialPath, pickFile, path, parent);
+}
+
+bool BrowseServerDir(QWidget* owner, const QString& initialPath, bool pickFile, QString& path)
+{
+    owner->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool chosen = ChooseServerDir(initialPath, pickFile, path, owner);
+    QGuiApplication::restoreOverrideCursor();
+    owner->setEnabled(true);
+    return chosen;
 }

@@ -14,3 +14,6 @@ using ServerDirChooser = std::function<bool(const QString& initialPath, bool pic
 
 void SetServerDirChooser(ServerDirChooser chooser);
 bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, QWidget* parent);
+// ChooseServerDir with the owner disabled and the busy cursor shown while
+// the chooser is open, as the browse buttons of the pages and dialogs do.
+bool BrowseServerDir(QWidget* owner, const QString& initialPath, bool pickFile, QString& path);

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,13 +226,9 @@ void TfrmTextFile::UpdateActions()
 
 void TfrmTextFile::BrowseFile()
 {
-    setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString chosen;
-    if (ChooseServerDir(path_->currentText(), true, chosen, this))
+    if (BrowseServerDir(this, path_->currentText(), true, chosen))
         path_->setEditText(chosen);
-    QGuiApplication::restoreOverrideCursor();
-    setEnabled(true);
     CheckValid();
 }
 

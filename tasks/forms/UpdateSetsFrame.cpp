@@ -72,9 +72,9 @@ TfrmUpdateSets::TfrmUpdateSets(QWidget* parent)
     layout->setRowStretch(2, 1);
 
     connect(fromServer_, &QToolButton::clicked, this, &TfrmUpdateSets::LoadFromServer);
-    connect(fromFile_, &QToolButton::clicked, this, &TfrmUpdateSets::LoadFromFileDialog);
+    connect(fromFile_, &QToolButton::clicked, this, [this] { RunListFileDialog(false); });
     connect(delete_, &QToolButton::clicked, this, &TfrmUpdateSets::DeleteSelected);
-    connect(save_, &QToolButton::clicked, this, &TfrmUpdateSets::SaveToFileDialog);
+    connect(save_, &QToolButton::clicked, this, [this] { RunListFileDialog(true); });
     connect(grid_, &QTableWidget::currentCellChanged, this, &TfrmUpdateSets::ShowHelp);
     connect(grid_, &QTableWidget::cellClicked, this, &TfrmUpdateSets::ShowHelp);
     RowsChanged();
@@ -201,30 +201,21 @@ void TfrmUpdateSets::LoadFromServer()
     MergeLines(chosen);
 }
 
-void TfrmUpdateSets::LoadFromFileDialog()
+void TfrmUpdateSets::RunListFileDialog(bool save)
 {
-    QFileDialog dialog(this, tr("Load server set list"), QString(), SetListFilter);
+    const QString title = save ? tr("Save server set list") : tr("Load server set list");
+    QFileDialog dialog(this, title, QString(), SetListFilter);
     dialog.setDefaultSuffix(QStringLiteral("slt"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (save)
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    else
+        dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
-        LoadListFile(dialog.selectedFiles().first());
+        const QString path = dialog.selectedFiles().first();
+        save ? SaveListFile(path) : LoadListFile(path);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, tr("Load server set list"), ExceptionMessage(e));
-    }
-}
-
-void TfrmUpdateSets::SaveToFileDialog()
-{
-    QFileDialog dialog(this, tr("Save server set list"), QString(), SetListFilter);
-    dialog.setDefaultSuffix(QStringLiteral("slt"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    try {
-        SaveListFile(dialog.selectedFiles().first());
-    } catch (const std::exception& e) {
-        QMessageBox::critical(this, tr("Save server set list"), ExceptionMessage(e));
+        QMessageBox::critical(this, title, ExceptionMessage(e));
     }
 }

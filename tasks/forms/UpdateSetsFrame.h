@@ -38,8 +38,7 @@ public:
 
     // The tool buttons' actions, with their dialogs.
     void LoadFromServer();
-    void LoadFromFileDialog();
-    void SaveToFileDialog();
+    void RunListFileDialog(bool save);
 
     QTableWidget* SetsGrid() const { return grid_; }
     QPlainTextEdit* HelpMemo() const { return help_; }
