@@ -479,22 +479,75 @@ std::unique_ptr<AgentProcess> openSearch(VolumeStore& volumes, const AgentProces
 
 // --- 65544: purge of erased files -------------------------------------------
 
+// Purges the deleted files of a folder (and below it) whose names match
+// the mask, deleted before the limit and, when an owner is named, owned by
+// that object; all at the first progress call, which then reports the count.
 class PurgeProcess : public AgentProcess {
 public:
+    PurgeProcess(const AgentProcessContext& context, Volume& volume, QString folder, std::uint32_t before,
+                 bool subDirs, QString mask, QString owner)
+        : context_(context), volume_(volume), folder_(std::move(folder)), before_(before), subDirs_(subDirs),
+          mask_(std::move(mask)), owner_(std::move(owner))
+    {
+    }
+
     std::int32_t call(std::uint32_t command, wire::Reader&, QByteArray& reply) override
     {
         if (command != cmd::Progress)
             return Failure;
-        bool done = ++statusCalls_ >= 2;
+        if (statusCalls_++ == 0)
+            purgeAll();
+        bool done = statusCalls_ >= 2;
         wire::Writer w;
-        w.u8(done ? 1 : 0).u32(0).u32(0);
+        w.u8(done ? 1 : 0).u32(done ? purged_ : 0).u32(0);
         reply = w.data() + fixedText(done ? QStringLiteral("Done") : QStringLiteral("Purging"), 501);
         return 0;
     }
 
 private:
+    bool wanted(const SalvageEntry& e) const
+    {
+        const QString parent = parentPath(e.path);
+        const bool inFolder = parent.compare(folder_, Qt::CaseInsensitive) == 0 ||
+                              (subDirs_ && (folder_.isEmpty() || parent.startsWith(folder_ + u'/', Qt::CaseInsensitive)));
+        if (!inFolder || e.deleted >= before_)
+            return false;
+        if (!anyMask({mask_}, e.path.section(u'/', -1)) && !anyMask({mask_}, e.dosName))
+            return false;
+        return owner_.isEmpty() || objectName(context_, e.owner).compare(owner_, Qt::CaseInsensitive) == 0;
+    }
+    void purgeAll()
+    {
+        for (const SalvageEntry& e : volume_.metadata().salvage())
+            if (wanted(e) && volume_.purgeDeleted(e) == 0)
+                ++purged_;
+    }
+
+    AgentProcessContext context_;
+    Volume& volume_;
+    QString folder_;
+    std::uint32_t before_;
+    bool subDirs_;
+    QString mask_;
+    QString owner_;
+    std::uint32_t purged_ = 0;
     int statusCalls_ = 0;
 };
+
+std::unique_ptr<AgentProcess> openPurge(VolumeStore& volumes, const AgentProcessContext& context,
+                                        wire::Reader& params)
+{
+    remember(context.server, agent::PurgeKind, params.rest());
+    const std::uint32_t before = params.u32();
+    const bool subDirs = params.u8() != 0;
+    const QString path = counted(params);
+    const QString mask = counted(params);
+    const QString owner = counted(params);
+    Location loc;
+    if (!locatePath(volumes, context, path, loc))
+        return nullptr;
+    return std::make_unique<PurgeProcess>(context, *loc.volume, loc.entry.path, before, subDirs, mask, owner);
+}
 
 } // namespace
 
@@ -506,9 +559,8 @@ void registerFileProcessKinds(RemoteProcessModule& module, std::shared_ptr<Volum
     module.registerKind(agent::FileSearchKind, [volumes](const AgentProcessContext& c, wire::Reader& p) {
         return openSearch(*volumes, c, p);
     });
-    module.registerKind(agent::PurgeKind, [](const AgentProcessContext& c, wire::Reader& p) {
-        remember(c.server, agent::PurgeKind, p.rest());
-        return std::unique_ptr<AgentProcess>(std::make_unique<PurgeProcess>());
+    module.registerKind(agent::PurgeKind, [volumes](const AgentProcessContext& c, wire::Reader& p) {
+        return openPurge(*volumes, c, p);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "netware/NDSObjects.h"
 #include "tasks/NWLoginSecrets.h"
 #include "tasks/WinScheduler.h"
+#include "tasks/forms/DirectoryPickers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,15 +35,6 @@ QLineEdit* PasswordEdit()
     return edit;
 }
 
-// The connection the dialog takes its defaults from: the first
-// authenticated one of the workstation; 0 when there is none.
-ConnRef PrimaryConnection()
-{
-    QList<TConnListObj> list;
-    GetConnectionList(list, true);
-    return list.isEmpty() ? 0 : list.first().info.connRef;
-}
-
 QString TrimmedTree(QString tree)
 {
     while (tree.endsWith(QLatin1Char('_')))
@@ -69,7 +61,9 @@ QStringList ListConnectedTrees()
 }
 
 TdlgAccountInfo::TdlgAccountInfo(QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), UserPicker([this](ConnRef ref, QString& user, QString& tree) {
+          return PickDirectoryObject(this, ref, {QStringLiteral("user")}, QStringLiteral("Select User"), user, &tree);
+      })
 {
     setWindowTitle(QStringLiteral("Account information"));
     setMinimumWidth(400);
@@ -233,7 +227,7 @@ void TdlgAccountInfo::FillLists()
         }
     });
     quietly([this] {
-        const ConnRef primary = PrimaryConnection();
+        const ConnRef primary = PrimaryConnRef();
         ConnInfoRecord record{};
         if (!primary || ReadConnInfoRecord(primary, 1, record) != 0)
             return;
@@ -254,7 +248,7 @@ void TdlgAccountInfo::showEvent(QShowEvent* event)
 
 void TdlgAccountInfo::BrowseUser()
 {
-    const ConnRef primary = PrimaryConnection();
+    const ConnRef primary = PrimaryConnRef();
     if (!primary || !UserPicker)
         return;
     QString user;

@@ -48,7 +48,8 @@ public:
     QPushButton* OkButton() const;
 
     // The user picker of the browse button on the primary connection: true
-    // with the chosen user's full name and its tree.
+    // with the chosen user's full name and its tree (the directory object
+    // picker unless replaced).
     std::function<bool(ConnRef, QString& user, QString& tree)> UserPicker;
 
 protected:

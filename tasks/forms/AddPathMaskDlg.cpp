@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,13 +62,9 @@ void TAddPathMaskDLG::Prepare()
 
 void TAddPathMaskDLG::Browse()
 {
-    setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString chosen;
-    if (ChooseServerDir(path_->currentText(), false, chosen, this))
+    if (BrowseServerDir(this, path_->currentText(), false, chosen))
         path_->setEditText(chosen);
-    QGuiApplication::restoreOverrideCursor();
-    setEnabled(true);
     UpdateOk();
 }
 

@@ -1,6 +1,7 @@
 #include "tasks/forms/AddServerDlg.h"
 
 #include "console/shell/NWConnRefBox.h"
+#include "tasks/forms/DirectoryPickers.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -9,7 +10,7 @@
 #include <QPushButton>
 
 TAddServerDlg::TAddServerDlg(QWidget* parent)
-    : QDialog(parent), servers_(new TNWConnRefBox(this)), browse_(new QPushButton(QStringLiteral("..."), this))
+    : QDialog(parent), PickServerObject(PickDirectoryServer), servers_(new TNWConnRefBox(this)), browse_(new QPushButton(QStringLiteral("..."), this))
 {
     setWindowTitle(tr("Add server"));
     servers_->MustBeLogged = true;
@@ -29,7 +30,11 @@ TAddServerDlg::TAddServerDlg(QWidget* parent)
 void TAddServerDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    servers_->RefreshList();
+    try {
+        servers_->RefreshList();
+    } catch (const std::exception&) {
+        // Without a NetWare client the name is typed in.
+    }
     if (servers_->count() > 0)
         servers_->setEditText(servers_->itemText(0));
 }

@@ -36,7 +36,7 @@ TfrmCleanupFiles::TfrmCleanupFiles(QWidget* parent)
     : TTaskOptionsForm(tr("Enter file mask for files to delete. Choose user to delete only his files. Enter file age "
                           "parameters. Choose other clean options when ready click next."),
                        parent),
-      paths_(new TTaskPathsArea(tr("Enter paths:"), this)), dateKind_(new QComboBox(this)),
+      paths_(new TTaskPathsArea(tr("Enter paths:"), tr("Select User"), this)), dateKind_(new QComboBox(this)),
       relation_(new QComboBox(this)), first_(new QDateTimeEdit(this)), second_(new QDateTimeEdit(this)),
       period_(new QComboBox(this)), count_(new QSpinBox(this)),
       readOnly_(new QCheckBox(tr("Delete \"read only\" files"), this)),
@@ -71,7 +71,6 @@ TfrmCleanupFiles::TfrmCleanupFiles(QWidget* parent)
     layout->addWidget(filesOnly_);
     layout->addStretch(1);
 
-    paths_->PickUserName = nullptr;
     paths_->OnChange = [this] { CheckValid(); };
     connect(dateKind_, &QComboBox::currentIndexChanged, this, &TfrmCleanupFiles::ShowDateControls);
     connect(relation_, &QComboBox::currentIndexChanged, this, &TfrmCleanupFiles::ShowDateControls);

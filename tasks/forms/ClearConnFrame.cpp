@@ -3,6 +3,7 @@
 #include "netware/Connections.h"
 #include "netware/ServerConnections.h"
 #include "tasks/TaskClearConn.h"
+#include "tasks/forms/DirectoryPickers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -58,6 +59,7 @@ TfrmClearConn::TfrmClearConn(QWidget* parent)
     : TTaskOptionsForm(tr("Select connections to clear. You can add users or workstations if it is not on the list. "
                           "When ready click next."),
                        parent),
+      PickUserName([](QWidget* parent) { return PickDirectoryUser(parent, tr("Select User")); }),
       ReadConnectionLines(ScanAllConnectionLines)
 {
     auto* group = new QGroupBox(tr(" Clear all connections by "), this);

@@ -13,7 +13,8 @@
 TDelModDlg::TDelModDlg(QWidget* parent)
     : QDialog(parent), mode_(new QComboBox(this)), match_(new QLineEdit(this)),
       ignoreCase_(new QCheckBox(tr("A = a"), this)), applyToAll_(new QCheckBox(tr("Apply to all"), this)),
-      linesArea_(new QWidget(this)), lines_(new QPlainTextEdit(linesArea_)),
+      linesArea_(new QWidget(this)), linesLabel_(new QLabel(tr("Replace with:"), linesArea_)),
+      lines_(new QPlainTextEdit(linesArea_)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(tr("Delete/Modify"));
@@ -31,7 +32,7 @@ TDelModDlg::TDelModDlg(QWidget* parent)
     top->addWidget(applyToAll_);
     auto* linesLayout = new QVBoxLayout(linesArea_);
     linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->addWidget(new QLabel(tr("Replace with:"), linesArea_));
+    linesLayout->addWidget(linesLabel_);
     linesLayout->addWidget(lines_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

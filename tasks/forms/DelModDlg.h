@@ -38,6 +38,7 @@ public:
     QCheckBox* IgnoreCaseBox() const { return ignoreCase_; }
     QCheckBox* ApplyToAllBox() const { return applyToAll_; }
     QPlainTextEdit* LinesEdit() const { return lines_; }
+    QLabel* LinesLabel() const { return linesLabel_; }
     QPushButton* OkButton() const;
 
 private:
@@ -48,6 +49,7 @@ private:
     QCheckBox* ignoreCase_;
     QCheckBox* applyToAll_;
     QWidget* linesArea_;
+    QLabel* linesLabel_;
     QPlainTextEdit* lines_;
     QDialogButtonBox* buttons_;
     bool deleteMode_ = false;

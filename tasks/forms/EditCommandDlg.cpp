@@ -13,18 +13,22 @@
 #include "tasks/TaskStream.h"
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/TaskUpdateText.h"
+#include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/CleanupFilesFrame.h"
 #include "tasks/forms/ClearConnFrame.h"
 #include "tasks/forms/ConsCommandFrame.h"
+#include "tasks/forms/CopyFilesFrame.h"
+#include "tasks/forms/NLMFrame.h"
 #include "tasks/forms/PurgeFilesFrame.h"
 #include "tasks/forms/SetTimeFrame.h"
+#include "tasks/forms/TextFileFrame.h"
+#include "tasks/forms/UpdateSetsFrame.h"
 #include "ui/FormViewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,39 +50,6 @@ const char* const PageHints[] = {
     "Please enter name for your command and select task type. When done click next.", "",
     "Select servers to execute distributed command. When ready click next.",
     "Distributed command is ready to execute or save to file. Click finish to close wizard"};
-
-// The page of a kind whose own page is not part of the wizard yet: it
-// keeps the fields the task had, so editing such a task changes only its
-// name, servers and options.
-class TKeptFieldsPage : public TTaskOptionsForm {
-public:
-    explicit TKeptFieldsPage(QWidget* parent)
-        : TTaskOptionsForm(QStringLiteral("The options of this task kind are kept as the task holds them."), parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        auto* note = new QLabel(Caption(), this);
-        note->setWordWrap(true);
-        layout->addWidget(note);
-        layout->addStretch();
-    }
-    bool IsValid() const override { return true; }
-    void Load(const TTaskObject& task)
-    {
-        TTaskWriter writer;
-        task.SaveToStream(writer);
-        kept_ = writer.Data();
-    }
-    void Store(TTaskObject& task) const
-    {
-        if (kept_.isEmpty())
-            return;
-        TTaskReader reader(kept_, task.Name());
-        task.LoadFromStream(reader, TaskSignatureC);
-    }
-
-private:
-    QByteArray kept_;
-};
 
 std::unique_ptr<TTaskObject> NewKind(int kind)
 {
@@ -140,6 +111,8 @@ TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(pa
     hint_ = new QLabel(this);
     hint_->setObjectName(QStringLiteral("lblUserHint"));
     hint_->setWordWrap(true);
+    // The longest page captions take two lines; the pages must not squeeze them.
+    hint_->setMinimumHeight(2 * hint_->fontMetrics().lineSpacing() + 4);
     layout->addWidget(hint_);
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("pgcWizard"));
@@ -192,9 +165,9 @@ TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(pa
     add_->setObjectName(QStringLiteral("btnAdd"));
     add_->setText(tr("Add server..."));
     connect(add_, &QToolButton::clicked, this, [this] {
-        const QString name = QInputDialog::getText(this, tr("Add server"), tr("Server:")).trimmed();
-        if (!name.isEmpty())
-            AddServer(name);
+        TAddServerDlg dialog(this);
+        if (dialog.Execute() && !dialog.ServerName().isEmpty())
+            AddServer(dialog.ServerName());
     });
     choice->addWidget(add_);
     serversLayout->addLayout(choice);
@@ -287,12 +260,15 @@ void TdlgEditCommand::ShowKindFrame()
     TTaskOptionsForm*& frame = frames_[kind_];
     if (!frame) {
         switch (kind_) {
-        case 0: frame = new TfrmConsCommand(this); break;
+        case 1: frame = new TfrmNLM(this); break;
+        case 2: frame = new TfrmCopyFiles(this); break;
+        case 3: frame = new TfrmTextFile(this); break;
         case 4: frame = new TfrmSetTime(this); break;
         case 5: frame = new TfrmClearConn(this); break;
         case 6: frame = new TfrmCleanupFiles(this); break;
         case 7: frame = new TfrmPurgeFiles(this); break;
-        default: frame = new TKeptFieldsPage(this); break;
+        case 8: frame = new TfrmUpdateSets(this); break;
+        default: frame = new TfrmConsCommand(this); break;
         }
         frame->OnValidChange = [this](TTaskOptionsForm* sender, bool valid) {
             if (sender == frames_[kind_] && CurrentPage() == CommandPage)
@@ -480,18 +456,17 @@ void TdlgEditCommand::LoadTask(TTaskObject& task)
     SetKind(kind < 0 ? 0 : kind);
     if (kind >= 0) {
         TTaskOptionsForm* frame = KindFrame();
-        if (auto* page = dynamic_cast<TKeptFieldsPage*>(frame))
-            page->Load(task);
-        else if (kind == 0)
-            static_cast<TfrmConsCommand*>(frame)->LoadFrom(static_cast<TTaskCommand&>(task));
-        else if (kind == 4)
-            static_cast<TfrmSetTime*>(frame)->SetValue(static_cast<TTaskSetTime&>(task).DateTime);
-        else if (kind == 5)
-            static_cast<TfrmClearConn*>(frame)->LoadFrom(static_cast<TTaskClearConn&>(task));
-        else if (kind == 6)
-            static_cast<TfrmCleanupFiles*>(frame)->LoadFrom(static_cast<TTaskCleanFiles&>(task));
-        else if (kind == 7)
-            static_cast<TfrmPurgeFiles*>(frame)->LoadFrom(static_cast<TTaskPurgeFiles&>(task));
+        switch (kind) {
+        case 0: static_cast<TfrmConsCommand*>(frame)->LoadFrom(static_cast<TTaskCommand&>(task)); break;
+        case 1: static_cast<TfrmNLM*>(frame)->LoadFrom(static_cast<TTaskNLM&>(task)); break;
+        case 2: static_cast<TfrmCopyFiles*>(frame)->LoadFrom(static_cast<TTaskSoftware&>(task)); break;
+        case 3: static_cast<TfrmTextFile*>(frame)->LoadFrom(static_cast<TTaskUpdateText&>(task)); break;
+        case 4: static_cast<TfrmSetTime*>(frame)->SetValue(static_cast<TTaskSetTime&>(task).DateTime); break;
+        case 5: static_cast<TfrmClearConn*>(frame)->LoadFrom(static_cast<TTaskClearConn&>(task)); break;
+        case 6: static_cast<TfrmCleanupFiles*>(frame)->LoadFrom(static_cast<TTaskCleanFiles&>(task)); break;
+        case 7: static_cast<TfrmPurgeFiles*>(frame)->LoadFrom(static_cast<TTaskPurgeFiles&>(task)); break;
+        case 8: static_cast<TfrmUpdateSets*>(frame)->LoadFrom(static_cast<TTaskUpdateSets&>(task)); break;
+        }
     }
     connected_->setChecked(true);
     task.ActiveServerOnly = false;
@@ -509,15 +484,19 @@ void TdlgEditCommand::LoadTask(TTaskObject& task)
 void TdlgEditCommand::StoreTask(TTaskObject& task) const
 {
     TTaskOptionsForm* frame = KindFrame();
-    if (auto* page = dynamic_cast<TKeptFieldsPage*>(frame))
-        page->Store(task);
     task.SetName(name_->text());
-    switch (KindOf(task)) {
+    // A task of another kind than the page shown (a report) keeps its fields.
+    const int kind = KindOf(task);
+    switch (kind == kind_ ? kind : -1) {
     case 0: static_cast<const TfrmConsCommand*>(frame)->SaveTo(static_cast<TTaskCommand&>(task)); break;
+    case 1: static_cast<const TfrmNLM*>(frame)->SaveTo(static_cast<TTaskNLM&>(task)); break;
+    case 2: static_cast<const TfrmCopyFiles*>(frame)->SaveTo(static_cast<TTaskSoftware&>(task)); break;
+    case 3: static_cast<const TfrmTextFile*>(frame)->SaveTo(static_cast<TTaskUpdateText&>(task)); break;
     case 4: static_cast<TTaskSetTime&>(task).DateTime = static_cast<const TfrmSetTime*>(frame)->Value(); break;
     case 5: static_cast<const TfrmClearConn*>(frame)->SaveTo(static_cast<TTaskClearConn&>(task)); break;
     case 6: static_cast<const TfrmCleanupFiles*>(frame)->SaveTo(static_cast<TTaskCleanFiles&>(task)); break;
     case 7: static_cast<const TfrmPurgeFiles*>(frame)->SaveTo(static_cast<TTaskPurgeFiles&>(task)); break;
+    case 8: static_cast<const TfrmUpdateSets*>(frame)->SaveTo(static_cast<TTaskUpdateSets&>(task)); break;
     default: break;
     }
     task.OneTime = false;

@@ -16,7 +16,7 @@ TfrmPurgeFiles::TfrmPurgeFiles(QWidget* parent)
     : TTaskOptionsForm(tr("Enter file mask for files to purge. Choose user to purge only his files. Enter file age "
                           "parameters. When ready click next."),
                        parent),
-      paths_(new TTaskPathsArea(tr("Multiple Paths:"), this)), mode_(new QComboBox(this)),
+      paths_(new TTaskPathsArea(tr("Multiple Paths:"), tr("Select user"), this)), mode_(new QComboBox(this)),
       period_(new QComboBox(this)), count_(new QSpinBox(this)), date_(new QDateEdit(this))
 {
     mode_->addItems({QString(), tr("older than "), tr("deleted before")});

@@ -1,5 +1,10 @@
 #include "tasks/forms/ServerDirChooser.h"
 
+#include "console/files/views/SelectServerDirDlg.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
 namespace {
 
 ServerDirChooser& Chooser()
@@ -17,5 +22,17 @@ void SetServerDirChooser(ServerDirChooser chooser)
 
 bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, QWidget* parent)
 {
-    return Chooser() && Chooser()(initialPath, pickFile, path, parent);
+    if (Chooser())
+        return Chooser()(initialPath, pickFile, path, parent);
+    return TSelectServerDirDlg::SelectDir(initialPath, pickFile, path, parent);
+}
+
+bool BrowseServerDir(QWidget* owner, const QString& initialPath, bool pickFile, QString& path)
+{
+    owner->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool chosen = ChooseServerDir(initialPath, pickFile, path, owner);
+    QGuiApplication::restoreOverrideCursor();
+    owner->setEnabled(true);
+    return chosen;
 }

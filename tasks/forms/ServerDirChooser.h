@@ -1,7 +1,7 @@
 #pragma once
 // How the task pages and dialogs ask for a server folder or file: the
-// server directory chooser of the disk manager, installed by the program
-// (SetServerDirChooser); without one the browse buttons do nothing.
+// server directory chooser of the disk manager unless another chooser is
+// installed (SetServerDirChooser; null puts the chooser back).
 #include <QString>
 
 #include <functional>
@@ -14,3 +14,6 @@ using ServerDirChooser = std::function<bool(const QString& initialPath, bool pic
 
 void SetServerDirChooser(ServerDirChooser chooser);
 bool ChooseServerDir(const QString& initialPath, bool pickFile, QString& path, QWidget* parent);
+// ChooseServerDir with the owner disabled and the busy cursor shown while
+// the chooser is open, as the browse buttons of the pages and dialogs do.
+bool BrowseServerDir(QWidget* owner, const QString& initialPath, bool pickFile, QString& path);

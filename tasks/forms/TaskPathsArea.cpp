@@ -2,6 +2,7 @@
 
 #include "tasks/TaskFileKinds.h"
 #include "tasks/forms/AddPathMaskDlg.h"
+#include "tasks/forms/DirectoryPickers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,11 +13,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-TTaskPathsArea::TTaskPathsArea(const QString& listCaption, QWidget* parent)
-    : QWidget(parent), allVolumes_(new QRadioButton(tr("All volumes"), this)),
+TTaskPathsArea::TTaskPathsArea(const QString& listCaption, const QString& pickerCaption, QWidget* parent)
+    : QWidget(parent), PickUserName([pickerCaption](QWidget* p) { return PickDirectoryUser(p, pickerCaption); }),
+      allVolumes_(new QRadioButton(tr("All volumes"), this)),
       paths_(new QRadioButton(listCaption, this)), masks_(new QLineEdit(QStringLiteral("*"), this)),
       list_(new QTreeWidget(this)), add_(new QToolButton(this)), delete_(new QToolButton(this)),
-      owner_(new QComboBox(this))
+      owner_(new QComboBox(this)), pick_(new QToolButton(this))
 {
     list_->setColumnCount(3);
     list_->setHeaderLabels({tr("Path"), tr("Mask"), tr("Subdirectories")});
@@ -26,8 +28,7 @@ TTaskPathsArea::TTaskPathsArea(const QString& listCaption, QWidget* parent)
     add_->setText(tr("Add"));
     delete_->setText(tr("Delete"));
     owner_->setEditable(true);
-    auto* pick = new QToolButton(this);
-    pick->setText(QStringLiteral("..."));
+    pick_->setText(QStringLiteral("..."));
     allVolumes_->setChecked(true);
 
     auto* grid = new QGridLayout(this);
@@ -41,7 +42,7 @@ TTaskPathsArea::TTaskPathsArea(const QString& listCaption, QWidget* parent)
     grid->addWidget(list_, 2, 0, 1, 4);
     grid->addWidget(new QLabel(tr("Owner:"), this), 3, 0);
     grid->addWidget(owner_, 3, 1, 1, 2);
-    grid->addWidget(pick, 3, 3);
+    grid->addWidget(pick_, 3, 3);
 
     connect(allVolumes_, &QRadioButton::toggled, this, [this] {
         UpdateEnabled();
@@ -50,7 +51,7 @@ TTaskPathsArea::TTaskPathsArea(const QString& listCaption, QWidget* parent)
     connect(masks_, &QLineEdit::textChanged, this, &TTaskPathsArea::Changed);
     connect(add_, &QToolButton::clicked, this, &TTaskPathsArea::AddPathByDialog);
     connect(delete_, &QToolButton::clicked, this, &TTaskPathsArea::DeleteSelected);
-    connect(pick, &QToolButton::clicked, this, [this] {
+    connect(pick_, &QToolButton::clicked, this, [this] {
         if (!PickUserName)
             return;
         const QString name = PickUserName(this);

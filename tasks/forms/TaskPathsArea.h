@@ -18,8 +18,9 @@ class QTreeWidget;
 class TTaskPathsArea : public QWidget {
     Q_OBJECT
 public:
-    // listCaption: "Enter paths:" or "Multiple Paths:".
-    TTaskPathsArea(const QString& listCaption, QWidget* parent = nullptr);
+    // listCaption: "Enter paths:" or "Multiple Paths:"; pickerCaption:
+    // the title of the user picker.
+    TTaskPathsArea(const QString& listCaption, const QString& pickerCaption, QWidget* parent = nullptr);
 
     bool IsComplete() const;
     // The lines of the list, "path|masks|1" each; empty for all volumes.
@@ -37,6 +38,7 @@ public:
     QLineEdit* MasksEdit() const { return masks_; }
     QTreeWidget* PathList() const { return list_; }
     QComboBox* OwnerBox() const { return owner_; }
+    QToolButton* PickButton() const { return pick_; }
 
     // The user picker (the object picker on the primary connection).
     std::function<QString(QWidget* parent)> PickUserName;
@@ -56,6 +58,7 @@ private:
     QToolButton* add_;
     QToolButton* delete_;
     QComboBox* owner_;
+    QToolButton* pick_;
 };
 
 // An age in days shown as months when it divides by 30, else weeks when it

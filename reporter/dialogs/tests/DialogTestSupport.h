@@ -2,6 +2,8 @@
 // What the dialogs' tests share: a pinned locale, answers to the modal
 // boxes a dialog opens, widget lookup by object name, and screenshots in
 // the build folder.
+#include "testsupport/ModalAnswer.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,29 +21,6 @@ struct PinnedLocale {
     QLocale before;
     PinnedLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     ~PinnedLocale() { QLocale::setDefault(before); }
-};
-
-// While it lives, every modal widget that shows up goes to the handler
-// (polled every 10 ms); the handler closes it.
-class ModalAnswer {
-public:
-    explicit ModalAnswer(std::function<void(QWidget*)> handler) : handler_(std::move(handler))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !busy_) {
-                busy_ = true;
-                handler_(modal);
-                busy_ = false;
-            }
-        });
-        timer_.start(10);
-    }
-
-private:
-    std::function<void(QWidget*)> handler_;
-    QTimer timer_;
-    bool busy_ = false;
 };
 
 // Answers every message box with a button and keeps their texts.

@@ -6,9 +6,11 @@
 #include "netware/NetWareServerFiles.h"
 #include "netware/NlmMgr.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/FileAgentControl.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwclient/VolumeEntries.h"
+#include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "tasks/TaskExecutor.h"
 #include "tasks/TaskFileAccess.h"
@@ -19,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -411,6 +414,104 @@ TEST_F(FileKinds, PurgeByMasksAgeAndOwner)
     aborted.Abort();
     EXPECT_EQ(Run(aborted, "SRV2"), QStringList{"0 files purged"});
     EXPECT_EQ(Deleted("SRV2", "SYS:TRASH"), QStringList{"f.tmp"});
+}
+
+// --- The agent's road -------------------------------------------------------------
+
+// SRV3 runs the agent: Cleanup's searches and Purge's purges go to its
+// processes, which get their requests as the agent reads them.
+class AgentFileKinds : public FileKinds {
+protected:
+    void SetUp() override
+    {
+        FileKinds::SetUp();
+        nwswitches::RP_SearchFiles = true;
+        nwswitches::RP_PurgeFiles = true;
+    }
+    QByteArray LastBlock(std::uint32_t kind)
+    {
+        QByteArray block;
+        EXPECT_EQ(nwclient::SimReadFileAgentBlock("SRV3", kind, block), 0);
+        return block;
+    }
+};
+
+QByteArray Counted(const QByteArray& text)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<std::uint16_t>(std::uint16_t(text.size()), b.data());
+    return b + text;
+}
+
+TEST_F(AgentFileKinds, CleanupDeletesWhatTheAgentFinds)
+{
+    Put("\\\\SRV3\\SYS\\ACLEAN\\a.tmp");
+    Put("\\\\SRV3\\SYS\\ACLEAN\\locked.tmp");
+    Put("\\\\SRV3\\SYS\\ACLEAN\\keep.txt");
+    Put("\\\\SRV3\\SYS\\ACLEAN\\sub\\b.tmp");
+    ASSERT_EQ(nwclient::SetServerEntryAttributes("\\\\SRV3\\SYS\\ACLEAN\\locked.tmp", 0x01), 0);
+
+    TTaskCleanFiles task;
+    task.Paths = "SYS:ACLEAN|*.tmp|1";
+    const QStringList run = Run(task, "SRV3");
+    EXPECT_EQ(run.last(), "2 files cleaned. 1 files skipped.") << run.join('\n').toStdString();
+    EXPECT_TRUE(run.contains("SYS:ACLEAN\\locked.tmp not deleted. File Read Only.")) << run.join('\n').toStdString();
+    EXPECT_TRUE(LastBlock(nwwire::agent::cse6::FileSearchKind).contains("SYS:ACLEAN")) << "the agent searched";
+    EXPECT_TRUE(Exists("\\\\SRV3\\SYS\\ACLEAN\\keep.txt"));
+    EXPECT_TRUE(Exists("\\\\SRV3\\SYS\\ACLEAN\\locked.tmp"));
+    EXPECT_FALSE(Exists("\\\\SRV3\\SYS\\ACLEAN\\sub"));
+    EXPECT_EQ(Deleted("SRV3", "SYS:ACLEAN"), (QStringList{"a.tmp"}));
+
+    // Files only with read-only ones too; then an aborted run deletes nothing.
+    task.Options = TTaskCleanFiles::DeleteReadOnly | TTaskCleanFiles::FilesOnly;
+    EXPECT_EQ(Run(task, "SRV3").last(), "1 files cleaned.");
+    EXPECT_FALSE(Exists("\\\\SRV3\\SYS\\ACLEAN\\locked.tmp"));
+    Put("\\\\SRV3\\SYS\\ACLEAN\\c.tmp");
+    task.Abort();
+    EXPECT_EQ(Run(task, "SRV3").last(), "0 files cleaned.");
+    EXPECT_TRUE(Exists("\\\\SRV3\\SYS\\ACLEAN\\c.tmp"));
+}
+
+TEST_F(AgentFileKinds, PurgeGoesThroughTheAgentByMaskAgeAndOwner)
+{
+    for (const char* name : {"a.tmp", "b.tmp", "c.bak", "d.txt", "sub\\e.tmp"}) {
+        Put(QStringLiteral("\\\\SRV3\\SYS\\APURGE\\%1").arg(name));
+        ASSERT_EQ(nwclient::DeleteServerFile(QStringLiteral("\\\\SRV3\\SYS\\APURGE\\%1").arg(name)), 0);
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(nwclient::SimSetDeletedFacts("SRV3", "SYS", "APURGE/a.tmp", DosPackedDaysAgo(10), 0x200, count), 0);
+    ASSERT_EQ(count, 1u);
+
+    // Seven days: what was deleted before then; one request per mask.
+    TTaskPurgeFiles task;
+    task.Paths = "SYS:APURGE|*.tmp;*.bak|1";
+    task.DateMode = 1;
+    task.AgeOrDate = 7;
+    EXPECT_EQ(Run(task, "SRV3"), QStringList{"1 files purged"});
+    EXPECT_EQ(Deleted("SRV3", "SYS:APURGE"), (QStringList{"b.tmp", "c.bak", "d.txt"}));
+    // The block: the limit (today seven days ago; its time of day moves on),
+    // subfolders, the path, the last mask and no owner.
+    const QByteArray block = LastBlock(nwwire::agent::cse6::PurgeKind);
+    ASSERT_GE(block.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(block.constData()) >> 16, DosPackedDaysAgo(7) >> 16);
+    const QByteArray rest = QByteArray("\x01") + Counted("SYS:APURGE") + Counted("*.bak") + Counted("");
+    EXPECT_EQ(block.mid(4).toHex(), rest.toHex());
+
+    // An owner none of the rest has; then every age, subfolders included.
+    task.DateMode = 0;
+    task.Owner = "JDOE";
+    EXPECT_EQ(Run(task, "SRV3"), QStringList{"0 files purged"});
+    EXPECT_TRUE(LastBlock(nwwire::agent::cse6::PurgeKind).endsWith(Counted("JDOE")));
+    task.Owner.clear();
+    EXPECT_EQ(Run(task, "SRV3"), QStringList{"3 files purged"});
+    EXPECT_EQ(Deleted("SRV3", "SYS:APURGE"), QStringList{"d.txt"});
+    EXPECT_EQ(Deleted("SRV3", "SYS:APURGE\\SUB"), QStringList());
+
+    TTaskPurgeFiles aborted;
+    aborted.Paths = "SYS:APURGE|*|1";
+    aborted.Abort();
+    EXPECT_EQ(Run(aborted, "SRV3"), QStringList{"0 files purged"});
+    EXPECT_EQ(Deleted("SRV3", "SYS:APURGE"), QStringList{"d.txt"});
 }
 
 } // namespace

@@ -7,18 +7,33 @@
 #include "tasks/TaskRegistry.h"
 #include "tasks/TaskStream.h"
 #include "tasks/forms/EditCommandDlg.h"
+#include "tasks/TaskFileKinds.h"
+#include "tasks/TaskNLM.h"
+#include "tasks/TaskUpdateSets.h"
+#include "tasks/TaskUpdateText.h"
+#include "console/shell/NWConnRefBox.h"
+#include "tasks/forms/AddServerDlg.h"
+#include "tasks/forms/CopyFilesFrame.h"
+#include "tasks/forms/NLMFrame.h"
 #include "tasks/forms/TaskOptionsForm.h"
+#include "tasks/forms/TextFileFrame.h"
+#include "tasks/forms/UpdateSetsFrame.h"
+#include "testsupport/ModalAnswer.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -156,6 +171,164 @@ TEST_F(TaskWizard, EditingStartsOnTheOptionsAndClearsTheActiveFlag)
     EXPECT_EQ(wizard.CurrentPage(), TdlgEditCommand::CommandPage) << "the name page is out of reach";
     wizard.StoreTask(*task);
     EXPECT_FALSE(task->ActiveServerOnly);
+}
+
+} // namespace
+
+namespace {
+
+// The options page of each kind, as a new task's wizard shows it: Next
+// follows the page's own completeness, and the page of every kind is the
+// kind's own. Pictures of the nine pages.
+TEST_F(TaskWizard, NextOnTheOptionsPageFollowsThePage)
+{
+    const QString pictures = QStringLiteral(KAL_SCREENSHOT_DIR);
+    QDir().mkpath(pictures);
+    struct Case {
+        int kind;
+        const char* pageClass;
+        bool completeAtFirst;
+        std::function<void(TTaskOptionsForm&)> complete;
+    };
+    const Case cases[] = {
+        {0, "TfrmConsCommand", false,
+         [](TTaskOptionsForm& f) { f.findChild<QPlainTextEdit*>()->setPlainText("MODULES\nECHO $Server"); }},
+        {1, "TfrmNLM", false,
+         [](TTaskOptionsForm& f) { static_cast<TfrmNLM&>(f).TakeSourceFile("$RunPath/ZELM.NLM"); }},
+        {2, "TfrmCopyFiles", false,
+         [](TTaskOptionsForm& f) {
+             auto& page = static_cast<TfrmCopyFiles&>(f);
+             page.SourceEdit()->setText("/srv/setup");
+             page.DestinationEdit()->setText("SYS:APPS\\SETUP");
+             page.CommandsBeforeEdit()->setPlainText("UNLOAD APP");
+         }},
+        {3, "TfrmTextFile", false,
+         [](TTaskOptionsForm& f) {
+             auto& page = static_cast<TfrmTextFile&>(f);
+             page.AddRule(0, {}, {}, {"# changed by Kalmora"});
+             page.AddRule(2, "LOAD OLD", "0,1,1", {"LOAD NEW"});
+             page.AddRule(1, {}, {}, {"LOAD ZELM"});
+         }},
+        {4, "TfrmSetTime", true, [](TTaskOptionsForm&) {}},
+        {5, "TfrmClearConn", true, [](TTaskOptionsForm&) {}},
+        {6, "TfrmCleanupFiles", true, [](TTaskOptionsForm&) {}},
+        {7, "TfrmPurgeFiles", true, [](TTaskOptionsForm&) {}},
+        {8, "TfrmUpdateSets", false,
+         [](TTaskOptionsForm& f) {
+             static_cast<TfrmUpdateSets&>(f).SetLines({"Time Zone=CET", "Maximum Packet Receive Buffers=500"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TdlgEditCommand wizard(store);
+        wizard.PrepareNew(c.kind);
+        wizard.show();
+        wizard.Next();
+        ASSERT_EQ(wizard.CurrentPage(), TdlgEditCommand::CommandPage);
+        TTaskOptionsForm* page = wizard.KindFrame();
+        ASSERT_NE(page, nullptr);
+        EXPECT_STREQ(page->metaObject()->className(), c.pageClass);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(wizard.HintLabel()->text(), page->Caption());
+        EXPECT_EQ(wizard.NextButton()->isEnabled(), c.completeAtFirst);
+        c.complete(*page);
+        EXPECT_TRUE(wizard.NextButton()->isEnabled());
+        wizard.grab().save(pictures + QStringLiteral("/page-%1-%2.png").arg(c.kind).arg(c.pageClass));
+        wizard.Next();
+        EXPECT_EQ(wizard.CurrentPage(), TdlgEditCommand::ServersPage);
+        // The page keeps what was entered when the wizard comes back.
+        wizard.Back();
+        EXPECT_TRUE(wizard.NextButton()->isEnabled());
+        wizard.hide();
+    }
+
+    // Emptied again, the page takes Next back at once.
+    TdlgEditCommand wizard(store);
+    wizard.PrepareNew(2);
+    wizard.show();
+    wizard.Next();
+    auto* software = static_cast<TfrmCopyFiles*>(wizard.KindFrame());
+    software->SourceEdit()->setText("/srv/setup");
+    software->DestinationEdit()->setText("SYS:APPS");
+    EXPECT_TRUE(wizard.NextButton()->isEnabled());
+    software->DestinationEdit()->clear();
+    EXPECT_FALSE(wizard.NextButton()->isEnabled());
+}
+
+// Tasks with every field of their page set come back from the wizard as
+// they went in, byte for byte.
+TEST_F(TaskWizard, FilledTasksOfThePagesComeBackAsTheyWentIn)
+{
+    const QChar sep(1);
+    TTaskNLM nlm;
+    nlm.SourcePath = "$RunPath/ZELM.NLM";
+    nlm.DestinationFolder = "SYS:SYSTEM\\NLMS";
+    nlm.ReloadWhenLoaded = true;
+    nlm.AddToAutoexec = true;
+    TTaskSoftware software;
+    software.Direction = 1;
+    software.SourceFolder = "SYS:APPS";
+    software.DestinationFolder = "/srv/back/$Server";
+    software.CommandsBefore = {"UNLOAD APP"};
+    software.CommandsAfter = {"LOAD APP"};
+    software.FileMasks = "*.exe";
+    software.IncludeSubdirectories = false;
+    software.ConvertNames = true;
+    software.ShellOverSsh = true;
+    TTaskUpdateText text;
+    text.FilePath = "SYS:SYSTEM\\STARTUP.NCF";
+    text.Rules = {{QString("0") + sep + sep, {"# head"}},
+                  {QString("3") + sep + "SET X" + sep + "0,1,1", {}},
+                  {QString("4") + sep + "LOAD A" + sep + "2,0,0", {"LOAD B", "LOAD C"}},
+                  {QString("1") + sep + sep, {"# tail"}}};
+    TTaskUpdateSets sets;
+    sets.Commands = {"Time Zone=CET", "Maximum Packet Receive Buffers=510"};
+    sets.ServerVersion = 650;
+    TTaskObject* const tasks[] = {&nlm, &software, &text, &sets};
+    for (TTaskObject* task : tasks) {
+        SCOPED_TRACE(task->TaskTypeId());
+        task->SetName("Filled");
+        task->ActiveServerOnly = false; // the wizard always clears it
+        task->ServerSelection = TServerSelection::TaskList;
+        task->Servers = {"FS1"};
+        const QByteArray before = Bytes(*task);
+        TdlgEditCommand wizard(store);
+        wizard.PrepareEdit(*task);
+        auto back = CreateTaskObject(FindTaskClass(task->TaskTypeId()));
+        back->SetId(task->Id());
+        wizard.StoreTask(*back);
+        EXPECT_EQ(Bytes(*back), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Add server..." asks the "Add server" dialog; its name is appended
+// unticked, a cancelled dialog adds nothing.
+TEST_F(TaskWizard, AddServerButtonAppendsTheNameOfTheDialog)
+{
+    TdlgEditCommand wizard(store);
+    wizard.PrepareNew(0);
+    wizard.ShowPage(TdlgEditCommand::ServersPage);
+    auto* add = wizard.findChild<QToolButton*>("btnAdd");
+    ASSERT_NE(add, nullptr);
+    const int before = wizard.ServersView()->count();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        ModalAnswer answer([accept](QWidget* modal) {
+            auto* dialog = qobject_cast<TAddServerDlg*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            dialog->ServerBox()->setEditText("HAND2");
+            accept ? dialog->accept() : dialog->reject();
+        });
+        add->click();
+    }
+    ASSERT_EQ(wizard.ServersView()->count(), before + 1);
+    QListWidgetItem* added = wizard.ServersView()->item(before);
+    EXPECT_EQ(added->text(), "HAND2");
+    EXPECT_EQ(added->checkState(), Qt::Unchecked);
 }
 
 } // namespace
