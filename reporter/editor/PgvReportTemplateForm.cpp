@@ -5,6 +5,7 @@
 #include "reporter/dialogs/StylePopup.h"
 #include "reporter/editor/ChartDescriptionsPopup.h"
 #include "reporter/editor/ChartListDelegate.h"
+#include "reporter/editor/LiveServers.h"
 #include "reporter/editor/ChartWizard.h"
 #include "reporter/editor/PagePopup.h"
 #include "reporter/editor/ReportToolManager.h"
@@ -109,6 +110,7 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
         return dialog.Execute(editor);
     };
     runReportProperties = [](TPgvReportProperties& dialog) { return dialog.Execute(); };
+    liveServers = RecordingServers;
     askDefinitionFile = [this](QString& fileName) { return AskChartDefinitionFile(this, fileName); };
     chooseDefaultStyle = [this](QString& style) {
         // The dialog previews on a viewer of its own; only the chosen name
@@ -134,6 +136,7 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
     scrollBox_->viewport()->installEventFilter(this);
     manager_ = new TPgvReportChartManager(scrollBox_);
     manager_->CreateChartWindow = [this](TPgvPagePanel*, TPgvCustomChart* chart) {
+        BuildLiveSeries(chart->Template());
         auto* window = new TTrendChartWin;
         window->SetChartDesc(&chart->Template());
         window->SetToolManager(toolManager_);
@@ -519,14 +522,27 @@ bool TPgvReportTemplateForm::Save()
             template_->SetName(name);
     }
     QString file;
+    // The live series are the editing machine's, not the template's: they
+    // are left out of the file and built again afterwards.
+    for (int i = 0; i < template_->ChartCount(); ++i)
+        template_->Charts(i)->Template().ClearSeries();
+    bool saved = true;
     try {
         BusyCursor busy;
         file = template_->GetFileName();
         template_->SaveToFile(file);
     } catch (const std::exception& e) {
         showError(tr("Can't save file \"%1\". %2").arg(file, QString::fromUtf8(e.what())));
-        return false;
+        saved = false;
     }
+    for (int i = 0; i < template_->ChartCount(); ++i) {
+        TPgvCustomChart* chart = template_->Charts(i);
+        BuildLiveSeries(chart->Template());
+        if (TPgvChartPanel* cell = manager_->ChartPanelOf(chart); cell && cell->ChartWindow())
+            cell->ChartWindow()->RefreshChart();
+    }
+    if (!saved)
+        return false;
     fileName_ = file;
     Changed();
     return true;
@@ -590,6 +606,11 @@ void TPgvReportTemplateForm::ApplyStyleItem(const QString& styleName)
     }
     toolManager_->Reload();
     Changed();
+}
+
+void TPgvReportTemplateForm::BuildLiveSeries(TChartTemplate& chart)
+{
+    chart.BuildSeries(liveServers ? liveServers(chart) : QList<TServerEntry>(), nullptr);
 }
 
 void TPgvReportTemplateForm::ChartProperties()

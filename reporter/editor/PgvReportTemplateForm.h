@@ -5,6 +5,7 @@
 // the main window; "MainToolBar" is left for the main window to merge.
 #include "reporter/ReportForm.h"
 
+#include <QPair>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,9 @@ public:
     std::function<bool(TPgvReportProperties& dialog)> runReportProperties;
     // Where "Save as Chart Definition" writes; false when cancelled.
     std::function<bool(QString& fileName)> askDefinitionFile;
+    // The servers a chart is analysed for while it is edited (the trend
+    // database's sets that record its counters unless replaced).
+    std::function<QList<QPair<QString, qint32>>(const TChartTemplate& chart)> liveServers;
     // The style dialog for the template's default style (a style name);
     // false when cancelled.
     std::function<bool(QString& style)> chooseDefaultStyle;
@@ -131,6 +135,7 @@ private:
     TZoomActions ZoomActions() const;
     void UpdateEnabling();
     void ApplyDefaultStyleTo(TTrendChartWin* window);
+    void BuildLiveSeries(TChartTemplate& chart);
     void RebuildStyleMenu();
     void Changed();
 

@@ -428,3 +428,31 @@ TEST_F(EditorDialogs, TheFormsStateSectionAndTheChartListsLines)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorDialogs, LiveSeriesAreBuiltForTheEditedChartsAndLeftOutOfTheFile)
+{
+    form.liveServers = [](const TChartTemplate&) {
+        return QList<TServerEntry>{{QStringLiteral("FS1"), 1}, {QStringLiteral("FS2"), 2}};
+    };
+    auto edited = std::make_unique<TPgvReportTemplate>();
+    AddTwoSeriesChart(*edited, QStringLiteral("Load"));
+    form.SetReport(edited.release());
+    const TChartTemplate& shown = form.Template()->Charts(0)->Template();
+    ASSERT_EQ(shown.SeriesCount(), 4) << "two counters on two servers";
+    EXPECT_EQ(shown.Series(1)->Server, QStringLiteral("FS2"));
+    form.askName = [](QString& name) {
+        name = QStringLiteral("Live");
+        return true;
+    };
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(shown.SeriesCount(), 4) << "built again after saving";
+    TPgvReportTemplate read;
+    read.LoadFromFile(form.GetFileName());
+    ASSERT_EQ(read.ChartCount(), 1);
+    EXPECT_EQ(read.Charts(0)->Template().SeriesCount(), 0) << "the file keeps no machine's servers";
+    EXPECT_EQ(read.Charts(0)->Template().SeriesDescriptions, kTwoSeries);
+}
+
+} // namespace
