@@ -259,6 +259,15 @@ TEST(WizardDialogs, TheSubRangeGridAndSaveWriteTheNewDefinition)
     ASSERT_TRUE(StrToFont(result->Params.AxisFont, axisFont)) << qPrintable(result->Params.AxisFont);
     EXPECT_EQ(axisFont.Size, 14);
     EXPECT_EQ(result->PageView.PageText.Text, QStringLiteral("Load by day"));
+
+    // The hidden way's page, for its picture.
+    TChartWizard fromFile;
+    fromFile.showError = [](const QString&) {};
+    fromFile.SetWay(TChartWizard::wyFile);
+    fromFile.GoNext();
+    ASSERT_EQ(fromFile.ActivePageIndex(), TChartWizard::pgFile);
+    fromFile.resize(640, 480);
+    SaveShot(fromFile, QStringLiteral("pgview_wizard_5_file"));
     SetTrendMessageHandler(nullptr);
 }
 
