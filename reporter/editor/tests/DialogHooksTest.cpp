@@ -32,6 +32,8 @@
 #include "ui/Chart.h"
 #include "ui/ComponentState.h"
 
+#include "StyleFileSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -51,15 +53,6 @@
 
 namespace {
 
-void WriteStyle(const QString& name, TColor color)
-{
-    TChart chart;
-    chart.UpdateLook([color](TChartLook& l) { l.Color = color; });
-    TTrendChartStyle style;
-    style.ReadFromChart(chart);
-    QDir().mkpath(reporter::StylesFolder());
-    style.SaveToFile(QDir(reporter::StylesFolder()).filePath(name + QStringLiteral(".sty")));
-}
 
 const QStringList kTwoSeries = {QStringLiteral("Server\\% Utilization,clRed,1,0,0,0,1"),
                                 QStringLiteral("Server\\Cache Buffers,clBlue,1,0,0,0,1")};
