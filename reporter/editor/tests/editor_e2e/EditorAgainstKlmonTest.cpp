@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorAgainstKlmon, AChartMadeInTheWizardShowsLiveValuesAndTheTemplateReopens)
+TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
 {
     PinnedLocale locale;
     const QTime now = QTime::currentTime();
