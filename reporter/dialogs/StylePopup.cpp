@@ -196,8 +196,9 @@ void TStylePopup::ApplySelected()
         return;
     if (!includeSeries_->isChecked())
         style_.ClearSeriesColors();
+    // The chart keeps the style's file name, as the files are looked up.
     if (viewer_)
-        viewer_->ApplyChartStyle(style_, 2, name);
+        viewer_->ApplyChartStyle(style_, 2, name + QStringLiteral(".sty"));
 }
 
 void TStylePopup::AskAndSave()

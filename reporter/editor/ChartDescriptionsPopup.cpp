@@ -1,5 +1,7 @@
 #include "reporter/editor/ChartDescriptionsPopup.h"
 
+#include "reporter/dialogs/FontEffectsDialog.h"
+#include "reporter/dialogs/StylePopup.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/view/StyleEditor.h"
 #include "trendcommon/ui/ListRoutines.h"
@@ -44,6 +46,15 @@ TChartDescriptionsPopup::TChartDescriptionsPopup(QWidget* parent) : TToolPanel(p
 {
     setObjectName(QStringLiteral("ChartDescriptionsPopup"));
     setWindowTitle(tr("Chart Properties"));
+    EditFont = [](TChartFont& font, const std::function<void(const TChartFont&)>& apply, QWidget* parent) {
+        TFontEffectsDialog dialog(parent);
+        dialog.OnApply = apply;
+        return dialog.Execute(font);
+    };
+    EditStyle = [](IStyleEditor* editor, QWidget* parent) {
+        TStylePopup dialog(parent);
+        return dialog.Execute(editor);
+    };
     auto* grid = new QGridLayout(this);
     const QString captions[3] = {tr("Header:"), tr("Footer:"), tr("Y Values Description:")};
     int row = 0;

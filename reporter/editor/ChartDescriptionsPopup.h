@@ -24,10 +24,12 @@ public:
 
     // The tool manager that gives a chart the template's own style.
     void SetToolManager(std::shared_ptr<IToolManager> manager) { toolManager_ = std::move(manager); }
-    // Edits a font; apply is called for each Apply of the dialog. True on OK.
+    // Edits a font (the reporter's font dialog unless replaced); apply is
+    // called for each Apply of the dialog. True on OK.
     std::function<bool(TChartFont& font, const std::function<void(const TChartFont&)>& apply, QWidget* parent)>
         EditFont;
-    // Opens the chart style dialog on the editor; true on OK.
+    // Opens the chart style dialog on the editor (the style dialog unless
+    // replaced); true on OK.
     std::function<bool(IStyleEditor* editor, QWidget* parent)> EditStyle;
 
     // The variables of the header and footer menus (menu tag = index).

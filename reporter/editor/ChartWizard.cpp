@@ -1,6 +1,10 @@
 #include "reporter/editor/ChartWizard.h"
 
 #include "reporter/ReporterState.h"
+#include "reporter/dialogs/FontEffectsDialog.h"
+#include "reporter/dialogs/SaveChartDefDialog.h"
+#include "reporter/dialogs/TextWithFontFrame.h"
+#include "reporter/dialogs/TimeGrid.h"
 #include "reporter/editor/SeriesScale.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/model/ColorText.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,12 +90,27 @@ QIcon ColorBox(qint32 bgr)
 
 } // namespace
 
+bool AskChartDefinitionFile(QWidget* parent, QString& fileName)
+{
+    TSaveChartDefDialog dialog(parent);
+    if (!dialog.Execute())
+        return false;
+    fileName = dialog.GetFileName();
+    return true;
+}
+
 TChartWizard::TChartWizard(QWidget* parent) : TCommonWizardForm(parent)
 {
     setWindowTitle(tr("Add Chart"));
     setProperty("helpContext", 1);
     showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-    ProcessedCell = [](int, int) { return true; };
+    SelectCounters = ChooseCounters;
+    EditFont = [this](TChartFont& font, const std::function<void(const TChartFont&)>& apply) {
+        TFontEffectsDialog dialog(this);
+        dialog.OnApply = apply;
+        return dialog.Execute(font);
+    };
+    AskDefinitionFile = [this](QString& fileName) { return AskChartDefinitionFile(this, fileName); };
     preview_ = new TChartViewer;
     preview_->setEnabled(false);
     preview_->setMinimumSize(260, 180);
@@ -203,7 +224,16 @@ QWidget* TChartWizard::BuildAnalysisPage()
     layout->addRow(tr("&Analysis Type:"), analysisKind_);
     layout->addRow(tr("Da&te:"), dateMode_);
     layout->addRow(QString(), frame_);
-    layout->addRow(new QLabel(tr(" Sub Range "), page));
+    auto* subRange = new QGroupBox(tr(" Sub Range "), page);
+    auto* subRangeLayout = new QVBoxLayout(subRange);
+    timeGrid_ = new TTimeGrid(subRange);
+    timeGrid_->setObjectName(QStringLiteral("TimeGrid"));
+    timeGrid_->ApplyWizardPreset();
+    timeGrid_->SelectAll();
+    timeGrid_->setMinimumHeight(150);
+    subRangeLayout->addWidget(timeGrid_);
+    subRangeLayout->addWidget(new QLabel(tr("Skip data / Process data"), subRange));
+    layout->addRow(subRange);
     connect(duration_, &QComboBox::currentIndexChanged, this, &TChartWizard::DurationChanged);
     connect(dateMode_, &QComboBox::currentIndexChanged, this, &TChartWizard::DateModeChanged);
     duration_->setCurrentIndex(pkDay);
@@ -224,10 +254,54 @@ QWidget* TChartWizard::BuildDescriptionsPage()
     chartType_ = new QComboBox(page);
     chartType_->addItems({tr("Line"), tr("Horizontal Bar"), tr("Vertical Bar"), tr("Pie"), tr("Area")});
     layout->addRow(tr("&Header:"), header_);
+    layout->addRow(QString(), FontRow(txHeader, page));
     layout->addRow(tr("&Footer:"), footer_);
+    layout->addRow(QString(), FontRow(txFooter, page));
     layout->addRow(tr("&Y Values Description:"), axisDescription_);
+    layout->addRow(QString(), FontRow(txAxis, page));
     layout->addRow(tr("&Chart Type:"), chartType_);
     return page;
+}
+
+QWidget* TChartWizard::FontRow(TText text, QWidget* page)
+{
+    auto* row = new QWidget(page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QToolButton(row);
+    button->setText(tr("Font..."));
+    button->setToolTip(tr("Click to change font"));
+    color_[text] = new TColorPicker(row);
+    fontLabel_[text] = new QLabel(row);
+    layout->addWidget(button);
+    layout->addWidget(color_[text]);
+    layout->addWidget(fontLabel_[text], 1);
+    connect(button, &QToolButton::clicked, this, [this, text] { ChangeFont(text); });
+    connect(color_[text], &TColorPicker::colorSelected, this, [this, text] {
+        font_[text].Color = color_[text]->SelectedColor();
+        ShowFont(text);
+    });
+    ShowFont(text);
+    return row;
+}
+
+void TChartWizard::ChangeFont(TText text)
+{
+    TChartFont font = font_[text];
+    const auto apply = [this, text](const TChartFont& chosen) {
+        font_[text] = chosen;
+        ShowFont(text);
+    };
+    if (EditFont && EditFont(font, apply))
+        apply(font);
+}
+
+void TChartWizard::ShowFont(TText text)
+{
+    color_[text]->SetSelectedColor(font_[text].Color);
+    fontLabel_[text]->setText(FontToStr(font_[text]));
+    if (QPlainTextEdit* memo = text == txHeader ? header_ : text == txFooter ? footer_ : nullptr)
+        memo->setFont(font_[text].ToQFont());
 }
 
 QWidget* TChartWizard::BuildPredefinedPage()
@@ -318,14 +392,15 @@ QWidget* TChartWizard::BuildLayoutPage()
                        tr("2 x 1"), tr("2 x 2"), tr("2 x 3")});
     chartHeight_ = new QSpinBox(page);
     chartHeight_->setRange(0, 2000);
-    pageTitle_ = new QPlainTextEdit(page);
-    pageTitle_->setMaximumHeight(50);
-    pageTitle_->setEnabled(false);
+    pageTitle_ = new TPgvTextWithFontFrame(page);
+    pageTitle_->setObjectName(QStringLiteral("PageTitleFrame"));
+    pageTitle_->SetCaption(tr("Title:"));
+    pageTitle_->SetEnabled(false);
     layout->addRow(separatePage_);
     layout->addRow(tr("&Layout:"), layout_);
     layout->addRow(tr("&Chart Height:"), chartHeight_);
-    layout->addRow(tr("Title:"), pageTitle_);
-    connect(separatePage_, &QCheckBox::toggled, pageTitle_, &QWidget::setEnabled);
+    layout->addRow(pageTitle_);
+    connect(separatePage_, &QCheckBox::toggled, pageTitle_, &TPgvTextWithFontFrame::SetEnabled);
     return page;
 }
 
@@ -475,12 +550,15 @@ void TChartWizard::BuildNewTemplate()
     for (int i = 0; i < previewStyle_.Count(); ++i)
         made->SetStyleItem(previewStyle_.GetName(i), previewStyle_.GetValueAt(i));
     p.AxisDescription = axisDescription_->text();
-    // Bits 2c and 2c+1 of a day for each processed half hour c < 52.
+    p.AxisFont = FontToStr(font_[txAxis]);
+    // Bits 2c and 2c+1 of a day for each processed half hour c < 52; the
+    // bits past the grid's last column keep their default.
+    const int columns = std::min(52, timeGrid_->ColCount());
     for (int day = 0; day < 7; ++day)
-        for (int c = 0; c < 52; ++c)
+        for (int c = 0; c < columns; ++c)
             for (int bit : {2 * c, 2 * c + 1}) {
                 char& byte = p.Mask[day * 13 + bit / 8];
-                if (ProcessedCell(day, c))
+                if (timeGrid_->GetCell(day, c))
                     byte = char(quint8(byte) | (1u << (bit % 8)));
                 else
                     byte = char(quint8(byte) & ~(1u << (bit % 8)));
@@ -671,6 +749,6 @@ std::unique_ptr<TChartTemplate> TChartWizard::GetResultTemplate()
     t.PageView.PageBreak = separatePage_->isChecked();
     t.PageView.Layout = quint8(std::max(0, layout_->currentIndex()));
     t.PageView.ChartHeight = chartHeight_->value();
-    t.PageView.PageText.Text = pageTitle_->toPlainText();
+    pageTitle_->StoreTo(t.PageView.PageText);
     return std::move(*chosen);
 }

@@ -3,8 +3,10 @@
 // yields one chart template: a predefined chart definition, one read from
 // a file, or a new one built from data series, an analysis, descriptions
 // and a style. A chart viewer previews the chart with random values.
+#include "reporter/editor/CounterChoice.h"
 #include "trendcommon/ui/CommonWizardForm.h"
 #include "trendcommon/ui/TrendChartStyle.h"
+#include "ui/StyleValues.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +25,12 @@ class TChartTemplate;
 class TChartViewer;
 class TColorPicker;
 class TDateRangeFrame;
+class TPgvTextWithFontFrame;
+class TTimeGrid;
+
+// The save-definition dialog: Templates/<category>/<name>.ctm of the
+// user's folder; false when cancelled.
+bool AskChartDefinitionFile(QWidget* parent, QString& fileName);
 
 class TChartWizard : public TCommonWizardForm {
     Q_OBJECT
@@ -41,18 +49,22 @@ public:
     // choices written into it; the caller takes it.
     std::unique_ptr<TChartTemplate> GetResultTemplate();
 
-    // The counter selection: chosen paths, their scale and function.
-    struct TCounterChoice {
-        QStringList Counters;
-        double Scale = 1;
-        int Function = 0;
-    };
+    // The counter selection (the counter dialog unless replaced): chosen
+    // paths, their scale and function.
+    using TCounterChoice = ::TCounterChoice;
     std::function<bool(QWidget* parent, TCounterChoice& choice)> SelectCounters;
-    // Whether the time grid processes a half hour of a day (0 Sunday).
-    std::function<bool(int day, int halfHour)> ProcessedCell;
-    // Where "Save" writes the new definition; false when cancelled.
+    // Where "Save" writes the new definition (the save-definition dialog
+    // unless replaced); false when cancelled.
     std::function<bool(QString& fileName)> AskDefinitionFile;
     std::function<void(const QString&)> showError;
+    // Edits a description font (the reporter's font dialog unless
+    // replaced); apply is called for each Apply. True on OK.
+    std::function<bool(TChartFont& font, const std::function<void(const TChartFont&)>& apply)> EditFont;
+
+    enum TText { txHeader = 0, txFooter = 1, txAxis = 2 };
+    TChartFont DescriptionFont(TText text) const { return font_[text]; }
+    QLabel* FontLabel(TText text) const { return fontLabel_[text]; }
+    void ChangeFont(TText text);
 
     void SetWay(TWay way);
     TWay Way() const;
@@ -70,6 +82,8 @@ public:
     QComboBox* AnalysisKind() const { return analysisKind_; }
     QComboBox* DateMode() const { return dateMode_; }
     TDateRangeFrame* RangeFrame() const { return frame_; }
+    // The sub range: the half hours of each day (Sunday first) analysed.
+    TTimeGrid* TimeGrid() const { return timeGrid_; }
     QPlainTextEdit* HeaderMemo() const { return header_; }
     QPlainTextEdit* FooterMemo() const { return footer_; }
     QComboBox* ChartType() const { return chartType_; }
@@ -80,6 +94,7 @@ public:
     QListWidget* StyleList() const { return styleList_; }
     TChartViewer* Preview() const { return preview_; }
     QPushButton* SaveButton() const { return save_; }
+    TPgvTextWithFontFrame* PageTitleFrame() const { return pageTitle_; }
 
     bool PageEnabled(int index) const override;
     bool CanMoveNext(bool forward) override;
@@ -99,6 +114,8 @@ private:
     QWidget* BuildPlacementPage();
     QWidget* BuildStylePage();
     QWidget* BuildLayoutPage();
+    QWidget* FontRow(TText text, QWidget* page);
+    void ShowFont(TText text);
     void DurationChanged();
     void DateModeChanged();
     void FillCategories();
@@ -126,9 +143,13 @@ private:
     QComboBox* analysisKind_ = nullptr;
     QComboBox* dateMode_ = nullptr;
     TDateRangeFrame* frame_ = nullptr;
+    TTimeGrid* timeGrid_ = nullptr;
     QPlainTextEdit* header_ = nullptr;
     QPlainTextEdit* footer_ = nullptr;
     QLineEdit* axisDescription_ = nullptr;
+    TChartFont font_[3];
+    TColorPicker* color_[3] = {};
+    QLabel* fontLabel_[3] = {};
     QComboBox* chartType_ = nullptr;
     QComboBox* categories_ = nullptr;
     QComboBox* definitions_ = nullptr;
@@ -141,7 +162,7 @@ private:
     QCheckBox* separatePage_ = nullptr;
     QComboBox* layout_ = nullptr;
     QSpinBox* chartHeight_ = nullptr;
-    QPlainTextEdit* pageTitle_ = nullptr;
+    TPgvTextWithFontFrame* pageTitle_ = nullptr;
     QPushButton* save_ = nullptr;
     TChartViewer* preview_ = nullptr;
     QVBoxLayout* previewHosts_[pgCount] = {};

@@ -1,6 +1,11 @@
 #include "reporter/editor/PgvReportTemplateForm.h"
 
+#include "reporter/dialogs/ChartEditPopup.h"
+#include "reporter/dialogs/ReportPropertiesDialog.h"
+#include "reporter/dialogs/StylePopup.h"
 #include "reporter/editor/ChartDescriptionsPopup.h"
+#include "reporter/editor/ChartListDelegate.h"
+#include "reporter/editor/LiveServers.h"
 #include "reporter/editor/ChartWizard.h"
 #include "reporter/editor/PagePopup.h"
 #include "reporter/editor/ReportToolManager.h"
@@ -14,12 +19,15 @@
 #include "reporter/view/ZoomDialogs.h"
 #include "reporter/view/ZoomSteps.h"
 #include "trendcommon/ui/TrendChartStyle.h"
+#include "reporter/view/ChartViewer.h"
 #include "ui/BusyCursor.h"
+#include "ui/ComponentState.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +105,26 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
         TChartWizard wizard(parent);
         return wizard.Execute() ? wizard.GetResultTemplate() : nullptr;
     };
+    editChartProperties = [this](IStyleEditor* editor) {
+        TChartEditPopup dialog(this);
+        return dialog.Execute(editor);
+    };
+    runReportProperties = [](TPgvReportProperties& dialog) { return dialog.Execute(); };
+    liveServers = RecordingServers;
+    askDefinitionFile = [this](QString& fileName) { return AskChartDefinitionFile(this, fileName); };
+    chooseDefaultStyle = [this](QString& style) {
+        // The dialog previews on a viewer of its own; only the chosen name
+        // is taken.
+        TChartViewer scratch;
+        TStylePopup dialog(this);
+        dialog.Bind(&scratch);
+        dialog.SelectByName(style);
+        const bool ok = dialog.exec() == QDialog::Accepted && !dialog.GetSelectedName().isEmpty();
+        if (ok)
+            style = dialog.GetSelectedName();
+        dialog.Bind(nullptr);
+        return ok;
+    };
     toolManager_ = std::make_shared<TReportToolManager>();
     toolManager_->OnApplyDefaultStyle = [this](IStyleEditor* editor) {
         ApplyDefaultStyleTo(dynamic_cast<TTrendChartWin*>(editor));
@@ -108,13 +136,30 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
     scrollBox_->viewport()->installEventFilter(this);
     manager_ = new TPgvReportChartManager(scrollBox_);
     manager_->CreateChartWindow = [this](TPgvPagePanel*, TPgvCustomChart* chart) {
+        BuildLiveSeries(chart->Template());
         auto* window = new TTrendChartWin;
         window->SetChartDesc(&chart->Template());
         window->SetToolManager(toolManager_);
+        window->installEventFilter(this);
         return window;
     };
     manager_->OnChartSelected = [this](TPgvChartPanel* cell) { ChartSelected(cell); };
     manager_->OnZoomChanged = [this](int) { UpdateZoomBox(); };
+    // A template change that lays the sheets out anew keeps the chart
+    // that was selected (its window is a new one).
+    manager_->OnBeforeRebuild = [this] {
+        TPgvChartPanel* cell = manager_->SelectedChart();
+        reselect_ = cell ? cell->Chart() : nullptr;
+        toolManager_->Unbind(toolManager_->GetEditor());
+    };
+    manager_->OnAfterRebuild = [this] {
+        const int index = template_ && reselect_ ? template_->IndexOfChart(reselect_) : -1;
+        reselect_ = nullptr;
+        if (index >= 0)
+            SelectChart(index);
+        else if (chartList_)
+            UpdateEnabling();
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollBox_);
@@ -124,6 +169,13 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
     TakeTemplate(std::make_unique<TPgvReportTemplate>());
     mainToolBar_->hide();
     UpdateZoomBox();
+
+    // The form keeps no control state of its own; the section is there
+    // for the main window's store.
+    state_ = new TxOvcComponentState(this);
+    state_->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\PgViewer"));
+    state_->SetSection(QStringLiteral("TPgvReportForm"));
+    state_->SetActive(true);
 }
 
 TPgvReportTemplateForm::~TPgvReportTemplateForm()
@@ -157,6 +209,12 @@ void TPgvReportTemplateForm::BuildActions()
     connect(Action(QStringLiteral("acnDeleteChart")), &QAction::triggered, this, &TPgvReportTemplateForm::DeleteChart);
     connect(Action(QStringLiteral("acnGenerateReport")), &QAction::triggered, this,
             &TPgvReportTemplateForm::GenerateReport);
+    connect(Action(QStringLiteral("acnChartProperties")), &QAction::triggered, this,
+            &TPgvReportTemplateForm::ChartProperties);
+    connect(Action(QStringLiteral("acnReportProperties")), &QAction::triggered, this,
+            &TPgvReportTemplateForm::ReportProperties);
+    connect(Action(QStringLiteral("acnSaveChartTemplate")), &QAction::triggered, this,
+            &TPgvReportTemplateForm::SaveChartDefinition);
     ConnectZoomActions([this] { return manager_; }, ZoomActions(), [this] { UpdateZoomBox(); });
     connect(Action(QStringLiteral("acnZoomTo")), &QAction::triggered, this, [this] {
         TPgvZoomToForm dialog(this);
@@ -214,6 +272,7 @@ void TPgvReportTemplateForm::BuildPanes()
     chartList_ = new QTreeView(charts);
     chartList_->setModel(chartModel_);
     chartList_->setRootIsDecorated(false);
+    chartList_->setItemDelegate(new TChartListDelegate(chartList_));
     chartList_->setDragDropMode(QAbstractItemView::InternalMove);
     chartList_->viewport()->setAcceptDrops(true);
     chartList_->viewport()->installEventFilter(this);
@@ -249,7 +308,14 @@ void TPgvReportTemplateForm::BuildPanes()
     propertiesLayout->addWidget(new QLabel(tr("Default Style:"), properties));
     defaultStyle_ = new QLineEdit(properties);
     defaultStyle_->setReadOnly(true);
-    propertiesLayout->addWidget(defaultStyle_);
+    auto* styleRow = new QHBoxLayout;
+    styleRow->addWidget(defaultStyle_, 1);
+    auto* chooseStyle = new QToolButton(properties);
+    chooseStyle->setObjectName(QStringLiteral("btnDefaultStyle"));
+    chooseStyle->setText(QStringLiteral("..."));
+    styleRow->addWidget(chooseStyle);
+    propertiesLayout->addLayout(styleRow);
+    connect(chooseStyle, &QToolButton::clicked, this, &TPgvReportTemplateForm::ChooseDefaultStyle);
     auto* reset = new QToolButton(properties);
     reset->setText(tr("Reset Page layout"));
     reset->setToolTip(tr("Reset page layout to default value"));
@@ -456,14 +522,27 @@ bool TPgvReportTemplateForm::Save()
             template_->SetName(name);
     }
     QString file;
+    // The live series are the editing machine's, not the template's: they
+    // are left out of the file and built again afterwards.
+    for (int i = 0; i < template_->ChartCount(); ++i)
+        template_->Charts(i)->Template().ClearSeries();
+    bool saved = true;
     try {
         BusyCursor busy;
         file = template_->GetFileName();
         template_->SaveToFile(file);
     } catch (const std::exception& e) {
         showError(tr("Can't save file \"%1\". %2").arg(file, QString::fromUtf8(e.what())));
-        return false;
+        saved = false;
     }
+    for (int i = 0; i < template_->ChartCount(); ++i) {
+        TPgvCustomChart* chart = template_->Charts(i);
+        BuildLiveSeries(chart->Template());
+        if (TPgvChartPanel* cell = manager_->ChartPanelOf(chart); cell && cell->ChartWindow())
+            cell->ChartWindow()->RefreshChart();
+    }
+    if (!saved)
+        return false;
     fileName_ = file;
     Changed();
     return true;
@@ -529,6 +608,70 @@ void TPgvReportTemplateForm::ApplyStyleItem(const QString& styleName)
     Changed();
 }
 
+void TPgvReportTemplateForm::BuildLiveSeries(TChartTemplate& chart)
+{
+    chart.BuildSeries(liveServers ? liveServers(chart) : QList<TServerEntry>(), nullptr);
+}
+
+void TPgvReportTemplateForm::ChartProperties()
+{
+    if (IStyleEditor* editor = toolManager_->GetEditor(); editor && editChartProperties) {
+        editChartProperties(editor);
+        toolManager_->Reload();
+    }
+}
+
+void TPgvReportTemplateForm::ReportProperties()
+{
+    TPgvReportProperties dialog(this);
+    dialog.SetName(template_->Name());
+    dialog.SetOrientation(template_->Orientation());
+    dialog.SetLayout(template_->Layout());
+    dialog.SetDefaultStyle(template_->DefaultStyle() + QStringLiteral(".sty"));
+    dialog.LoadTitle(template_->Title());
+    dialog.SetDescription(template_->Description());
+    if (!runReportProperties || !runReportProperties(dialog))
+        return;
+    template_->BeginUpdate();
+    template_->SetName(dialog.Name());
+    template_->SetLayout(quint8(dialog.Layout()));
+    template_->SetOrientation(quint8(dialog.Orientation()));
+    template_->SetDescription(dialog.Description());
+    dialog.StoreTitle(template_->Title());
+    template_->SetModified(true);
+    template_->EndUpdate();
+    updating_ = true;
+    reportTitle_->setPlainText(template_->Title().Text);
+    updating_ = false;
+    SetDefaultStyle(dialog.DefaultStyle());
+    manager_->RefreshTexts();
+    Changed();
+}
+
+void TPgvReportTemplateForm::SaveChartDefinition()
+{
+    TTrendChartWin* window = SelectedWindow();
+    auto* chartTemplate = window ? dynamic_cast<TChartTemplate*>(window->ChartDesc()) : nullptr;
+    QString fileName;
+    if (!chartTemplate || !askDefinitionFile || !askDefinitionFile(fileName))
+        return;
+    try {
+        chartTemplate->SaveToFile(fileName);
+    } catch (const std::exception& e) {
+        showError(tr("Can't save template to file \"%1\".\r%2").arg(fileName, QString::fromUtf8(e.what())));
+    }
+}
+
+void TPgvReportTemplateForm::ChooseDefaultStyle()
+{
+    QString style = template_->DefaultStyle();
+    if (!chooseDefaultStyle || !chooseDefaultStyle(style))
+        return;
+    SetDefaultStyle(style);
+    template_->SetModified(true);
+    Changed();
+}
+
 TZoomActions TPgvReportTemplateForm::ZoomActions() const
 {
     return {Action(QStringLiteral("acnFitPage")), Action(QStringLiteral("acnFitWidth")),
@@ -555,6 +698,11 @@ bool TPgvReportTemplateForm::eventFilter(QObject* watched, QEvent* event)
     // Events come while the panes are still being built.
     if (!chartList_)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<TTrendChartWin*>(watched)
+        && SelectedWindow()) {
+        ChartProperties();
+        return true;
+    }
     if (watched == scrollBox_->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         QScrollBar* bar = scrollBox_->verticalScrollBar();

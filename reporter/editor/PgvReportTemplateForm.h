@@ -5,6 +5,7 @@
 // the main window; "MainToolBar" is left for the main window to merge.
 #include "reporter/ReportForm.h"
 
+#include <QPair>
 #include <QWidget>
 
 #include <functional>
@@ -20,17 +21,20 @@ class QScrollArea;
 class QStandardItemModel;
 class QToolBar;
 class QTreeView;
+class IStyleEditor;
 class TChartDescriptionsPopup;
 class TChartTemplate;
 class TPgvChartPanel;
 class TPgvCustomChart;
 class TPgvReportChartManager;
 class TPgvReportPagePopup;
+class TPgvReportProperties;
 class TPgvReportTemplate;
 class TReportToolManager;
 class TSelectionPopup;
 class TSeriesPopup;
 class TTrendChartWin;
+class TxOvcComponentState;
 struct TZoomActions;
 
 class TPgvReportTemplateForm : public QWidget, public IReportForm {
@@ -63,6 +67,18 @@ public:
     std::function<bool(QString& name)> askName;
     // The chart wizard: the new chart, or none when cancelled.
     std::function<std::unique_ptr<TChartTemplate>(QWidget* parent)> runChartWizard;
+    // The chart properties dialog on a chart window; true on OK.
+    std::function<bool(IStyleEditor* editor)> editChartProperties;
+    // Shows the filled report properties dialog; true on OK.
+    std::function<bool(TPgvReportProperties& dialog)> runReportProperties;
+    // Where "Save as Chart Definition" writes; false when cancelled.
+    std::function<bool(QString& fileName)> askDefinitionFile;
+    // The servers a chart is analysed for while it is edited (the trend
+    // database's sets that record its counters unless replaced).
+    std::function<QList<QPair<QString, qint32>>(const TChartTemplate& chart)> liveServers;
+    // The style dialog for the template's default style (a style name);
+    // false when cancelled.
+    std::function<bool(QString& style)> chooseDefaultStyle;
 
     TPgvReportTemplate* Template() const { return template_.get(); }
     TPgvReportChartManager* ChartManager() const { return manager_; }
@@ -96,6 +112,15 @@ public:
     // The template's default style; applied to the charts without a style
     // of their own when it changed or when forced.
     void SetDefaultStyle(const QString& style, bool force = false);
+    // "Chart Properties" on the active chart window.
+    void ChartProperties();
+    // "Report Template Properties".
+    void ReportProperties();
+    // "Save as Chart Definition": the selected chart's template to a file.
+    void SaveChartDefinition();
+    // The ellipsis of "Default Style:".
+    void ChooseDefaultStyle();
+    TxOvcComponentState* ComponentState() const { return state_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +135,7 @@ private:
     TZoomActions ZoomActions() const;
     void UpdateEnabling();
     void ApplyDefaultStyleTo(TTrendChartWin* window);
+    void BuildLiveSeries(TChartTemplate& chart);
     void RebuildStyleMenu();
     void Changed();
 
@@ -133,6 +159,9 @@ private:
     TSeriesPopup* series_ = nullptr;
     TSelectionPopup* analysis_ = nullptr;
     TPgvReportPagePopup* page_ = nullptr;
+    TxOvcComponentState* state_ = nullptr;
+    // The chart selected before the sheets were laid out anew.
+    TPgvCustomChart* reselect_ = nullptr;
     bool updating_ = false;
     bool updatingZoom_ = false;
 };

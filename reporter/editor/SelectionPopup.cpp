@@ -1,5 +1,6 @@
 #include "reporter/editor/SelectionPopup.h"
 
+#include "reporter/dialogs/DayTimeMaskDlg.h"
 #include "reporter/model/ChartDesc.h"
 #include "reporter/view/StyleEditor.h"
 #include "trendcommon/ui/DateRangeFrame.h"
@@ -52,6 +53,10 @@ TSelectionPopup::TSelectionPopup(QWidget* parent) : TToolPanel(parent)
 {
     setObjectName(QStringLiteral("SelectionPopup"));
     setWindowTitle(tr("Analysis Type"));
+    EditMask = [](QByteArray& mask, QWidget* parent) {
+        TDayTimeMaskDlg dialog(parent);
+        return dialog.Edit(mask);
+    };
     duration_ = new QComboBox(this);
     for (const char* d : kDurations)
         duration_->addItem(tr(d));

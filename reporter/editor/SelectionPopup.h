@@ -20,7 +20,8 @@ public:
     explicit TSelectionPopup(QWidget* parent = nullptr);
     ~TSelectionPopup() override;
 
-    // Edits a day/time mask; true on OK (the day/time mask dialog).
+    // Edits a day/time mask (the day/time mask dialog unless replaced);
+    // true on OK.
     std::function<bool(QByteArray& mask, QWidget* parent)> EditMask;
 
     QComboBox* Duration() const { return duration_; }

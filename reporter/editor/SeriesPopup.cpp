@@ -63,6 +63,7 @@ TSeriesPopup::TSeriesPopup(QWidget* parent) : TToolPanel(parent)
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
+    SelectCounters = ChooseCounters;
     source_ = new TSeriesDataSource(this);
 
     auto* tools = new QToolBar(this);

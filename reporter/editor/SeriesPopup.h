@@ -3,6 +3,7 @@
 // grid, with their colour, function, scale, bar style, line width and
 // line style, and the chart type of the whole chart. Every change writes
 // the whole list back into the template.
+#include "reporter/editor/CounterChoice.h"
 #include "reporter/editor/ToolPanel.h"
 
 #include <QStringList>
@@ -22,13 +23,10 @@ public:
     explicit TSeriesPopup(QWidget* parent = nullptr);
     ~TSeriesPopup() override;
 
-    // The counter selection: the chosen counter paths, the scale and the
-    // function for them; false when cancelled.
-    struct TCounterChoice {
-        QStringList Counters;
-        double Scale = 1;
-        int Function = 0;
-    };
+    // The counter selection (the counter dialog unless replaced): the
+    // chosen counter paths, the scale and the function; false when
+    // cancelled.
+    using TCounterChoice = ::TCounterChoice;
     std::function<bool(QWidget* parent, TCounterChoice& choice)> SelectCounters;
     // Asks a yes/no question; true for Yes.
     std::function<bool(const QString& text)> confirm;

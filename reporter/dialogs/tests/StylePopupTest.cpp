@@ -2,6 +2,7 @@
 // OK applying a style, saving the viewer's look as a new style, deleting
 // a user's style, and a shipped style that cannot be deleted.
 #include "reporter/dialogs/StylePopup.h"
+#include "reporter/model/StyleFiles.h"
 
 #include "DialogTestSupport.h"
 #include "ShippedFolder.h"
@@ -143,7 +144,8 @@ TEST_F(StylePopupTest, PreviewSelectionAndOkApplyTheChosenStyle)
         EXPECT_TRUE(popup.Execute(&window));
         EXPECT_EQ(window.applied, 1);
         EXPECT_EQ(window.mode, 2);
-        EXPECT_EQ(window.file, QStringLiteral("Blue"));
+        EXPECT_EQ(window.file, QStringLiteral("Blue.sty"));
+        EXPECT_FALSE(FindStyleFile(window.file).isEmpty()) << "the kept name finds its file again";
         EXPECT_TRUE(window.entries.contains(QStringLiteral("Legend.Color")));
         EXPECT_EQ(window.entries.contains(QStringLiteral("Series[0].SeriesColor")), series);
         EXPECT_EQ(window.GetChart()->Property(QStringLiteral("Legend.Color")), QStringLiteral("clRed"));

@@ -13,6 +13,8 @@
 #include "trendcommon/ui/TrendChartStyle.h"
 #include "ui/Chart.h"
 
+#include "StyleFileSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,16 +32,6 @@
 
 namespace {
 
-// A style file whose chart colour tells where it went.
-void WriteStyle(const QString& name, TColor color)
-{
-    TChart chart;
-    chart.UpdateLook([color](TChartLook& l) { l.Color = color; });
-    TTrendChartStyle style;
-    style.ReadFromChart(chart);
-    QDir().mkpath(reporter::StylesFolder());
-    style.SaveToFile(QDir(reporter::StylesFolder()).filePath(name + QStringLiteral(".sty")));
-}
 
 std::unique_ptr<TPgvReportTemplate> ThreeCharts()
 {

@@ -1,0 +1,219 @@
+// The template editor's whole road against the real klmon: today's trend
+// of one counter seeded, a chart added through the wizard with its series
+// chosen in the counter dialog listing the monitor's objects (every page
+// of the way shot), a predefined chart added beside it; the template
+// saved, reopened in a new editor with the same charts, and the editor
+// with its panes shot.
+#include "reporter/dialogs/CntSelDlg.h"
+#include "reporter/editor/ChartWizard.h"
+#include "reporter/editor/PgvReportTemplateForm.h"
+
+#include "reporter/ReporterState.h"
+#include "reporter/dialogs/tests/DialogTestSupport.h"
+#include "reporter/model/PgvReport.h"
+#include "reporter/model/TrendMessages.h"
+#include "reporter/view/ReportChartManager.h"
+#include "reporter/view/TrendChartWin.h"
+#include "testsupport/TestSupport.h"
+#include "trendcommon/RemoteTrendDB.h"
+#include "trendcommon/TrendQuery.h"
+#include "trendcommon/tests/trends/OwnKlmon.h"
+#include "ui/Chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString Set = QStringLiteral("FS1");
+const QString Counter = QStringLiteral("Server|% Utilization");
+
+const char* const kPageNames[] = {"start", "series", "analysis", "descriptions", "predefined",
+                                  "file", "placement", "style", "layout"};
+
+TTrendChartWin* WindowOf(TPgvReportTemplateForm& form, int chart)
+{
+    TPgvChartPanel* cell = form.ChartManager()->ChartPanelOf(form.Template()->Charts(chart));
+    return cell ? cell->ChartWindow() : nullptr;
+}
+
+struct TChartShape {
+    QStringList series;
+    QStringList title;
+    int kind = 0;
+    bool operator==(const TChartShape&) const = default;
+};
+
+void PrintTo(const TChartShape& shape, std::ostream* os)
+{
+    *os << qPrintable(shape.series.join(';')) << " / " << qPrintable(shape.title.join(';')) << " / " << shape.kind;
+}
+
+std::vector<TChartShape> Shapes(const TPgvReportTemplate& edited)
+{
+    std::vector<TChartShape> shapes;
+    for (int i = 0; i < edited.ChartCount(); ++i) {
+        const TChartTemplate& t = edited.Charts(i)->Template();
+        shapes.push_back({t.SeriesDescriptions, t.Params.Title, t.Params.AnalysisKind});
+    }
+    return shapes;
+}
+
+class EditorAgainstKlmon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef KAL_KLMON_PATH
+        GTEST_SKIP() << "klmon is not built";
+#else
+        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
+        reporter::MonitorClient() = client;
+#endif
+    }
+    void TearDown() override
+    {
+        reporter::MonitorClient().reset();
+        reporter::SetTrendsBasePath({});
+        SetTrendQueryBasePath({});
+        client.reset();
+        ownklmon::Stop();
+        SetTrendMessageHandler(nullptr);
+    }
+
+    std::shared_ptr<IRemoteClientEx> client;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
+{
+    PinnedLocale locale;
+    const QTime now = QTime::currentTime();
+    const int minuteNow = now.hour() * 60 + now.minute();
+    if (minuteNow < 90 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+    auto trends = OpenRemoteTrendDB(client);
+    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return trends->GetAllCounters().contains(Counter); }, 20000));
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    SetTrendQueryBasePath(trends->GetBasePath());
+
+    TPgvReportTemplateForm form;
+    QStringList errors;
+    form.showError = [&errors](const QString& text) { errors << text; };
+    form.resize(900, 700);
+    form.show();
+
+    // The wizard is walked page by page; its "Add Series" opens the real
+    // counter dialog, answered on the next round.
+    TChartWizard::TWay way = TChartWizard::wyNew;
+    QStringList shotPages, boxes, dialogCounters;
+    bool addAsked = false;
+    ModalAnswer answer([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->buttons().value(0)->click();
+        } else if (auto* counters = qobject_cast<TCntSelDlg*>(modal)) {
+            for (int i = 0; i < counters->Objects()->count(); ++i)
+                dialogCounters << counters->Objects()->itemText(i);
+            counters->Objects()->setCurrentText(QStringLiteral("Server"));
+            const auto found = counters->Counters()->findItems(QStringLiteral("% Utilization"), Qt::MatchExactly);
+            if (!found.isEmpty())
+                found[0]->setSelected(true);
+            counters->Function()->setCurrentIndex(2);
+            SaveShot(*counters, QStringLiteral("pgview_editor_counter_dialog"));
+            counters->AddButton()->click();
+        } else if (auto* wizard = qobject_cast<TChartWizard*>(modal)) {
+            const int page = wizard->ActivePageIndex();
+            if (page == TChartWizard::pgStart && wizard->Way() != way) {
+                wizard->SetWay(way);
+                return;
+            }
+            if (page == TChartWizard::pgSeries && wizard->SeriesList()->count() == 0) {
+                if (!addAsked) {
+                    addAsked = true;
+                    QTimer::singleShot(0, wizard, [wizard] { wizard->AddSeries(); });
+                }
+                return;
+            }
+            const QString name = QStringLiteral("pgview_wizard_%1_%2").arg(page).arg(QLatin1String(kPageNames[page]));
+            if (!shotPages.contains(name)) {
+                shotPages << name;
+                SaveShot(*wizard, name);
+            }
+            if (page == TChartWizard::pgLayout)
+                wizard->accept();
+            else
+                wizard->GoNext();
+        }
+    });
+
+    form.Action(QStringLiteral("acnNewChart"))->trigger();
+    ASSERT_EQ(form.Template()->ChartCount(), 1) << qPrintable(boxes.join('\n') + errors.join('\n'));
+    EXPECT_TRUE(dialogCounters.contains(QStringLiteral("Server"))) << "the dialog lists the monitor's objects";
+    const QStringList series = form.Template()->Charts(0)->Template().SeriesDescriptions;
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_TRUE(series[0].startsWith(QStringLiteral("Server\\% Utilization,"))) << qPrintable(series[0]);
+    EXPECT_EQ(series[0].section(u',', 3, 3), QStringLiteral("2")) << "the dialog's maximum function";
+
+    way = TChartWizard::wyPredefined;
+    form.Action(QStringLiteral("acnNewChart"))->trigger();
+    ASSERT_EQ(form.Template()->ChartCount(), 2) << qPrintable(boxes.join('\n') + errors.join('\n'));
+    for (int chart = 0; chart < 2; ++chart)
+        EXPECT_NE(WindowOf(form, chart), nullptr) << chart;
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    for (const char* page : {"0_start", "1_series", "2_analysis", "3_descriptions", "4_predefined", "6_placement",
+                             "7_style", "8_layout"})
+        EXPECT_TRUE(shotPages.contains(QStringLiteral("pgview_wizard_") + QLatin1String(page))) << page;
+
+    // The editor with its panes side by side, as the main window hosts them.
+    QWidget* left = form.GetLeftPane();
+    QWidget* right = form.GetRightPane();
+    left->resize(260, 700);
+    right->resize(320, 900);
+    left->show();
+    right->show();
+    form.SelectChart(0);
+    QCoreApplication::processEvents();
+    const QPixmap parts[] = {left->grab(), form.grab(), right->grab()};
+    QImage shot(parts[0].width() + parts[1].width() + parts[2].width(),
+                std::max({parts[0].height(), parts[1].height(), parts[2].height()}), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    int x = 0;
+    for (const QPixmap& part : parts) {
+        painter.drawPixmap(x, 0, part);
+        x += part.width();
+    }
+    painter.end();
+    EXPECT_TRUE(shot.save(ShotPath(QStringLiteral("pgview_editor_two_charts"))));
+
+    form.askName = [](QString& name) {
+        name = QStringLiteral("Live load");
+        return true;
+    };
+    ASSERT_TRUE(form.Save());
+    ASSERT_TRUE(QFile::exists(form.GetFileName()));
+    const std::vector<TChartShape> saved = Shapes(*form.Template());
+
+    TPgvReportTemplateForm reopened;
+    reopened.showError = [&errors](const QString& text) { errors << text; };
+    reopened.resize(900, 700);
+    reopened.show();
+    reopened.LoadFromFile(form.GetFileName());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_EQ(reopened.Template()->Name(), QStringLiteral("Live load"));
+    EXPECT_EQ(Shapes(*reopened.Template()), saved);
+    EXPECT_EQ(reopened.ChartModel()->rowCount(), 2);
+    EXPECT_NE(WindowOf(reopened, 1), nullptr);
+}
