@@ -339,7 +339,7 @@ void TCodeEdit::scrollContentsBy(int, int)
     topLine_ = top;
     leftCol_ = left;
     viewport()->update();
-    emit Scrolled();
+    Q_EMIT Scrolled();
 }
 
 void TCodeEdit::SetTopLine(int line)
@@ -422,12 +422,12 @@ void TCodeEdit::Notify()
     if (caretLine_ != notifiedCaretLine_ || caretCol_ != notifiedCaretCol_) {
         notifiedCaretLine_ = caretLine_;
         notifiedCaretCol_ = caretCol_;
-        emit CaretPtChanged();
+        Q_EMIT CaretPtChanged();
     }
     const bool wasEmpty = notifiedAnchor_ == notifiedCaret_;
     const bool isEmpty = selAnchor_ == selCaret_;
     if ((selAnchor_ != notifiedAnchor_ || selCaret_ != notifiedCaret_) && !(wasEmpty && isEmpty))
-        emit SelectionChanged();
+        Q_EMIT SelectionChanged();
     notifiedAnchor_ = selAnchor_;
     notifiedCaret_ = selCaret_;
 }

@@ -153,7 +153,7 @@ public:
     // The viewport point of a caret position (the caret's top left).
     QPoint PointOf(int line, int column) const;
 
-signals:
+Q_SIGNALS:
     void Scrolled();
     void SelectionChanged();
     void CaretPtChanged();

@@ -4,6 +4,7 @@
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLShell.h"
 #include "console/shell/PluginMenus.h"
+#include "console/shell/advmenu/ConfigWindows.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/advmenu/TaskWindows.h"
 #include "platform/nwclient/NWClient.h"
@@ -251,6 +252,7 @@ void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
                          return;
                      auto module = std::make_shared<TKlAdvPluginModule>(tasks);
                      InstallTaskWindows(*module);
+                     InstallConfigWindows(*module);
                      intf = module;
                  });
 }
