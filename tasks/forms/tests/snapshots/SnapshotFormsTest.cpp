@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <Qsci/qsciscintilla.h>
+#include "console/pages/files/QsciHeaders.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +164,10 @@ TEST_F(SnapshotForms, ViewerShowsTheStoredTablesAndPreview)
     old.write("[Header]\r\nVersion=6.50\r\nComment=old\r\n\r\n[NLM]\r\nCLIB.NLM=5.9003,01/02/2006,C Library\r\n[SETS]\r\n");
     old.close();
     view.LoadSnapshot("old");
-    EXPECT_TRUE(view.Explanation(TStoredConfigView::FilesTab)->isVisibleTo(&view));
-    EXPECT_TRUE(view.Explanation(TStoredConfigView::SearchPathsTab)->isVisibleTo(&view));
+    for (auto tab : {TStoredConfigView::FilesTab, TStoredConfigView::SearchPathsTab}) {
+        QLabel* note = view.Explanation(tab);
+        EXPECT_EQ(static_cast<QStackedWidget*>(note->parentWidget())->currentWidget(), note) << tab;
+    }
     EXPECT_EQ(view.Grid(TStoredConfigView::ModulesTab)->SourceModel()->index(0, 3).data().toString(), "5.90C");
 }
 
@@ -335,8 +337,13 @@ TEST_F(SnapshotForms, AnalyzerWithAPlainBaseExplainsTheMissingTables)
     form.ResultTabs()->setCurrentIndex(TFConfiglyzerForm::FilesTab);
     EXPECT_TRUE(form.Explanation(TFConfiglyzerForm::FilesTab)->isVisible());
     EXPECT_TRUE(form.Rows().Files.isEmpty());
-    EXPECT_EQ(form.Rows().Parameters.size(), 1);
-    EXPECT_EQ(form.Rows().Parameters[0].BaseValue, "750");
+    // Every value the base lacks counts as changed, with an empty base value.
+    QStringList withBase;
+    for (const TParameterRow& row : form.Rows().Parameters)
+        if (!row.BaseValue.isEmpty())
+            withBase << row.Parameter + "=" + row.Value + "/" + row.BaseValue;
+    EXPECT_EQ(withBase, QStringList{"Maximum Service Processes=500/750"});
+    EXPECT_GT(form.Rows().Parameters.size(), 10);
 }
 
 } // namespace
