@@ -42,6 +42,18 @@ void Write(const QString& path, const QString& text)
         file.write(text.toLatin1());
 }
 
+// The pair's texts, also written to files for diff.
+TextPair MakePair(const QStringList& left, const QStringList& right, const QString& name)
+{
+    TextPair p{left.join("\n") + "\n", right.join("\n") + "\n", {}, {}};
+    QDir().mkpath(KAL_BENCH_TEMP_DIR);
+    p.leftFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/") + name + "-left.txt";
+    p.rightFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/") + name + "-right.txt";
+    Write(p.leftFile, p.left);
+    Write(p.rightFile, p.right);
+    return p;
+}
+
 // 1 % of the lines changed in blocks of 1 to 20 lines.
 const TextPair& Changed()
 {
@@ -69,13 +81,7 @@ const TextPair& Changed()
             }
             changed += block;
         }
-        TextPair p{left.join("\n") + "\n", right.join("\n") + "\n", {}, {}};
-        QDir().mkpath(KAL_BENCH_TEMP_DIR);
-        p.leftFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/changed-left.txt");
-        p.rightFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/changed-right.txt");
-        Write(p.leftFile, p.left);
-        Write(p.rightFile, p.right);
-        return p;
+        return MakePair(left, right, "changed");
     }();
     return pair;
 }
@@ -89,13 +95,7 @@ const TextPair& Disjoint()
             left << RandomLine(random, "abcdefghijklm");
             right << RandomLine(random, "nopqrstuvwxyz");
         }
-        TextPair p{left.join("\n") + "\n", right.join("\n") + "\n", {}, {}};
-        QDir().mkpath(KAL_BENCH_TEMP_DIR);
-        p.leftFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/disjoint-left.txt");
-        p.rightFile = QStringLiteral(KAL_BENCH_TEMP_DIR "/disjoint-right.txt");
-        Write(p.leftFile, p.left);
-        Write(p.rightFile, p.right);
-        return p;
+        return MakePair(left, right, "disjoint");
     }();
     return pair;
 }

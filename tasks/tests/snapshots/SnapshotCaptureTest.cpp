@@ -1,11 +1,10 @@
 // Snapshots captured from the demo's servers on the real simulator: the
 // progress a store reports, what a user without console rights gets, the
 // well-known files, and FS2 compared with FS1.
-#include "netware/NlmMgr.h"
-#include "platform/nwclient/ConnectionServices.h"
 #include "tasks/CompareResult.h"
 #include "tasks/CompareSet.h"
 #include "tasks/CompareSets.h"
+#include "tasks/tests/SimAttach.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QTemporaryDir>
@@ -18,16 +17,7 @@ namespace {
 
 ConnRef Attach(const QString& server, const QString& user)
 {
-    // The console registers its agent at start-up; files on the DOS
-    // partition are reached through it.
-    static const bool registered = [] {
-        NlmMgr().AddNlm("KLAGENT", "KLAGENT.NLM", "TOVIK:STD5", 4.11);
-        return true;
-    }();
-    (void)registered;
-    ConnRef ref = 0;
-    EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-    return ref;
+    return AttachWithAgent(server, user);
 }
 
 QStringList Entries(const TCompareSet& set)

@@ -1,9 +1,8 @@
 // The snapshot windows on the real simulator: storing under a name with
 // its questions, the viewer of a stored snapshot, the text-difference
 // viewer on FS1's and FS2's AUTOEXEC.NCF, and the multiple-server analysis.
-#include "netware/NlmMgr.h"
-#include "platform/nwclient/ConnectionServices.h"
 #include "tasks/CompareSets.h"
+#include "tasks/tests/SimAttach.h"
 #include "tasks/KnownFileText.h"
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/forms/ConfiglyzerForm.h"
@@ -39,14 +38,7 @@ namespace {
 
 ConnRef Attach(const QString& server, const QString& user)
 {
-    static const bool registered = [] {
-        NlmMgr().AddNlm("KLAGENT", "KLAGENT.NLM", "TOVIK:STD5", 4.11);
-        return true;
-    }();
-    (void)registered;
-    ConnRef ref = 0;
-    EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-    return ref;
+    return AttachWithAgent(server, user);
 }
 
 void Picture(QWidget& widget, const QString& name)
