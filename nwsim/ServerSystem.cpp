@@ -80,6 +80,14 @@ ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor,
                                         where);
     else
         s.set = SetParameters::standard(major, minor);
+    // Values that differ from the set's own, as the console's SET would give them.
+    const QJsonObject values = so.value(QLatin1String("setValues")).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        bool ok = false;
+        s.set.apply(it.key() + QStringLiteral(" = ") + it.value().toVariant().toString(), true, ok);
+        if (!ok)
+            fail(where + QStringLiteral(": SET value \"%1\" is not taken").arg(it.key()));
+    }
 
     if (so.contains(QLatin1String("searchPaths"))) {
         for (const QJsonValue& v : arrayAt(so, "searchPaths", where)) {

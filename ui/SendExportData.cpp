@@ -4,7 +4,7 @@
 #include "ui/ExecFile.h"
 #include "ui/ExportSaveDlgs.h"
 #include "ui/SmtpClient.h"
-#include "ui/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include "platform/Process.h"
 

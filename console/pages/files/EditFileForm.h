@@ -4,7 +4,7 @@
 // replace, go to line, print, tabs, auto-indentation and the wrap options.
 // Docks into its owner's details area or floats. The font and the insert
 // mode are kept in the console's "Editor" section.
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -8,7 +8,7 @@
 // handed back to the agent after a save and deleted when the page moves
 // on.
 #include "console/pages/config/ConfigSubPage.h"
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 #include "console/pages/files/TextFileWithBom.h"
 
 #include <QMessageBox>

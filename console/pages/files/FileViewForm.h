@@ -2,7 +2,7 @@
 // One text file shown read-only with line and column, size, find, print
 // and clearing of the file. The log viewer shows its local copy of a
 // server log on its "Raw Text" tab with it and may veto the clearing.
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 
 #include <QString>
 #include <QWidget>

@@ -4,13 +4,13 @@
 #include "console/pages/files/DiskManForm.h"
 #include "console/pages/files/FileWindows.h"
 #include "console/pages/files/FileViewForm.h"
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 #include "console/pages/files/NlmHeader.h"
 #include "console/pages/files/TextFileView.h"
 #include "foundation/Exception.h"
 #include "ui/BusyCursor.h"
 #include "ui/ComponentState.h"
-#include "ui/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include <QAction>
 #include <QCloseEvent>

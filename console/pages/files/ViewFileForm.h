@@ -2,7 +2,7 @@
 // The disk manager's "Viewer": a file shown read-only as text or
 // hexadecimal, a picture, a NetWare module's header summary or a ZIP
 // archive's entries. Docks into its owner's details area or floats.
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 
 #include <QWidget>
 

@@ -4,6 +4,7 @@
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLShell.h"
 #include "console/shell/PluginMenus.h"
+#include "console/shell/advmenu/ConfigWindows.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/advmenu/TaskWindows.h"
 #include "console/shell/ConsoleOptions.h"
@@ -258,6 +259,7 @@ void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
                          TSettingsDlg dialog(TConsoleOptions::Instance(), QApplication::activeWindow());
                          dialog.Execute();
                      };
+                     InstallConfigWindows(*module);
                      intf = module;
                  });
 }

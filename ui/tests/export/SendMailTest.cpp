@@ -3,7 +3,7 @@
 // and SMTP to a small server on loopback.
 #include "ui/ExportListView.h"
 #include "ui/SendExportData.h"
-#include "ui/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include "ExportTestSupport.h"
 

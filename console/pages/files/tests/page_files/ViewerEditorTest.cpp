@@ -7,7 +7,7 @@
 #include "console/pages/files/TextFileView.h"
 #include "console/pages/files/ViewFileForm.h"
 #include "FilesTestSupport.h"
-#include "ui/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include <QAction>
 #include <QComboBox>

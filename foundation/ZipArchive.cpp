@@ -1,9 +1,12 @@
-#include "ui/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <zip.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +28,9 @@ struct ZipApi {
     decltype(&zip_fopen_index) fopenIndex = &zip_fopen_index;
     decltype(&zip_fread) fread = &zip_fread;
     decltype(&zip_fclose) fclose = &zip_fclose;
+    decltype(&zip_source_buffer) sourceBuffer = &zip_source_buffer;
+    decltype(&zip_dir_add) dirAdd = &zip_dir_add;
+    decltype(&zip_set_file_compression) setCompression = &zip_set_file_compression;
 };
 
 const ZipApi& Api()
@@ -116,9 +122,10 @@ QList<TZipEntry> ListZipEntries(const QString& archivePath)
     return entries;
 }
 
-QByteArray ReadZipEntry(const QString& archivePath, const QString& name)
+namespace {
+
+QByteArray ReadEntry(const Archive& archive, const QString& archivePath, const QString& name)
 {
-    Archive archive(archivePath, ZIP_RDONLY);
     const ZipApi& api = archive.Functions();
     const zip_int64_t index = api.locate(archive.Get(), name.toUtf8().constData(), 0);
     if (index < 0)
@@ -135,4 +142,111 @@ QByteArray ReadZipEntry(const QString& archivePath, const QString& name)
     if (read < 0)
         archive.Fail(QStringLiteral("Cannot read the zip file"));
     return data;
+}
+
+} // namespace
+
+QByteArray ReadZipEntry(const QString& archivePath, const QString& name)
+{
+    Archive archive(archivePath, ZIP_RDONLY);
+    return ReadEntry(archive, archivePath, name);
+}
+
+bool IsZipFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
+}
+
+struct TZipWriter::Impl {
+    QString target;
+    QString temporary;
+    std::unique_ptr<Archive> archive;
+    // libzip reads the buffers only when the archive is closed.
+    std::list<QByteArray> buffers;
+};
+
+TZipWriter::TZipWriter(const QString& archivePath) : impl_(std::make_unique<Impl>())
+{
+    impl_->target = archivePath;
+    const QFileInfo info(archivePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EZipError(QStringLiteral("Cannot create the folder of the zip file \"%1\"").arg(archivePath));
+    impl_->temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    QFile::remove(impl_->temporary);
+    impl_->archive = std::make_unique<Archive>(impl_->temporary, ZIP_CREATE | ZIP_TRUNCATE);
+}
+
+TZipWriter::~TZipWriter()
+{
+    if (impl_->archive) {
+        impl_->archive.reset(); // discards
+        QFile::remove(impl_->temporary);
+    }
+}
+
+void TZipWriter::AddFolder(const QString& name)
+{
+    QString folder = name;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const Archive& archive = *impl_->archive;
+    if (archive.Functions().dirAdd(archive.Get(), folder.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
+        archive.Fail(QStringLiteral("Cannot add the folder \"%1\" to the zip file").arg(folder));
+}
+
+void TZipWriter::AddEntry(const QString& name, const QByteArray& data)
+{
+    const Archive& archive = *impl_->archive;
+    const ZipApi& api = archive.Functions();
+    const QByteArray& kept = impl_->buffers.emplace_back(data);
+    zip_source_t* source = api.sourceBuffer(archive.Get(), kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!source)
+        archive.Fail(QStringLiteral("Cannot add \"%1\" to the zip file").arg(name));
+    const zip_int64_t index =
+        api.fileAdd(archive.Get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        api.sourceFree(source);
+        archive.Fail(QStringLiteral("Cannot add \"%1\" to the zip file").arg(name));
+    }
+    if (api.setCompression(archive.Get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+        archive.Fail(QStringLiteral("Cannot compress \"%1\" in the zip file").arg(name));
+}
+
+void TZipWriter::Commit()
+{
+    impl_->archive->Close();
+    impl_->archive.reset();
+    impl_->buffers.clear();
+    if (std::rename(QFile::encodeName(impl_->temporary).constData(), QFile::encodeName(impl_->target).constData()) != 0) {
+        QFile::remove(impl_->temporary);
+        throw EZipError(QStringLiteral("Cannot write the zip file \"%1\"").arg(impl_->target));
+    }
+}
+
+struct TZipReader::Impl {
+    QString path;
+    std::unique_ptr<Archive> archive;
+};
+
+TZipReader::TZipReader(const QString& archivePath) : impl_(std::make_unique<Impl>())
+{
+    impl_->path = archivePath;
+    impl_->archive = std::make_unique<Archive>(archivePath, ZIP_RDONLY);
+}
+
+TZipReader::~TZipReader() = default;
+
+bool TZipReader::Contains(const QString& name) const
+{
+    const Archive& archive = *impl_->archive;
+    return archive.Functions().locate(archive.Get(), name.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray TZipReader::Read(const QString& name) const
+{
+    return ReadEntry(*impl_->archive, impl_->path, name);
 }

@@ -1,4 +1,4 @@
-#include "console/pages/files/FindTextDlg.h"
+#include "ui/FindTextDlg.h"
 
 #include "ui/ComponentState.h"
 
