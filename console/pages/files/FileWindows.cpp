@@ -8,14 +8,14 @@
 
 bool DockWindow(QWidget* window, IDiskManForm* owner)
 {
-    if (window->parentWidget() || !owner || !owner->GetDockSite())
+    if (window->parentWidget() || !owner || !owner->GetInfoPages())
         return false;
-    QWidget* site = owner->GetDockSite();
+    QWidget* site = owner->GetInfoPages();
     window->setParent(site, Qt::Widget);
     if (site->layout())
         site->layout()->addWidget(window);
     window->show();
-    owner->ShowViewerPane();
+    owner->ShowLastInfoPage();
     return true;
 }
 
