@@ -1,6 +1,7 @@
 #include "console/files/views/NWFileListView.h"
 
 #include "console/files/core/DirectoryOps.h"
+#include "console/files/core/FileNotificator.h"
 #include "console/files/views/FileListModel.h"
 #include "console/files/views/IconRetriever.h"
 #include "console/files/views/NWPathComboBox.h"
@@ -66,6 +67,7 @@ TNWFileListView::~TNWFileListView()
 void TNWFileListView::FreeThreads()
 {
     destroying_ = true;
+    FileNotificator().RemoveListener(this);
     if (thread_) {
         thread_->Stop();
         thread_.reset();
@@ -80,6 +82,11 @@ void TNWFileListView::SetDirectory(const QString& directory)
 {
     if (!thread_ || connRef_ == 0)
         return;
+    if (directory != directory_) {
+        FileNotificator().RemoveListener(this);
+        if (!directory.isEmpty())
+            FileNotificator().AddListener(directory, this);
+    }
     directory_ = directory;
     QString unc = directory.isEmpty() ? QString() : GetUNCPathByRef(connRef_, directory);
     if (!unc.isEmpty() && !unc.endsWith(u'\\'))
@@ -423,6 +430,7 @@ void TNWFileListView::FileChanged(FileChangeKind change, const QString& path, co
         break;
     }
     case FileChangeKind::Removed:
+    case FileChangeKind::DirectoryRemoved: // a subfolder of the one shown
         if (index >= 0)
             model_->Remove(index);
         break;

@@ -1,5 +1,6 @@
 // The folder list on the real simulator: loading, typed search, selection
 // by masks, sorting, changes made elsewhere and icons.
+#include "console/files/core/FileNotificator.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/FileIcons.h"
 #include "console/files/views/FileListModel.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace disktest;
@@ -218,6 +220,45 @@ TEST(FolderList, FollowsChangesMadeElsewhere)
     EXPECT_EQ(view.GetFile(view.FindFileIndex("NEW.TXT")).Size, 5u);
     view.EndFileChanges(); // never below zero
     EXPECT_FALSE(view.InFileChanges());
+}
+
+TEST(FolderList, ListensToTheNotificatorForItsFolder)
+{
+    writeFile("FS1", "DATA", "T49N/a.txt", "x");
+    writeFile("FS1", "DATA", "T49N/b.txt", "x");
+    writeFile("FS1", "DATA", "T49M/c.txt", "x");
+    auto listed = [](const QObject* view) {
+        QStringList folders;
+        for (const TFileNotificator::Listener& l : FileNotificator().Listeners())
+            if (l.control == view)
+                folders << l.directory;
+        return folders;
+    };
+    auto folder = std::make_unique<Folder>("DATA:T49N");
+    TNWFileListView& view = folder->view;
+    EXPECT_EQ(listed(&view), QStringList{"DATA:T49N"});
+
+    // A change reported anywhere reaches the view of its folder, in any case.
+    FileNotificator().BeginChanges("data:t49n");
+    FileNotificator().NotifyChange(FileChangeKind::Removed, "data:t49n\\A.TXT");
+    EXPECT_TRUE(view.InFileChanges());
+    FileNotificator().EndChanges("data:t49n");
+    EXPECT_FALSE(view.InFileChanges());
+    EXPECT_EQ(folder->Names(), QStringList{"b.txt"});
+    FileNotificator().NotifyChange(FileChangeKind::Removed, "DATA:T49M\\B.TXT"); // another folder's
+    EXPECT_EQ(folder->Names(), QStringList{"b.txt"});
+
+    // A new folder moves the registration; an empty one drops it.
+    view.SetDirectory("DATA:T49M");
+    view.WaitForList();
+    EXPECT_EQ(listed(&view), QStringList{"DATA:T49M"});
+    view.SetDirectory("");
+    EXPECT_TRUE(listed(&view).isEmpty());
+    view.SetDirectory("DATA:T49N");
+    view.WaitForList();
+    const QObject* gone = &view;
+    folder.reset();
+    EXPECT_TRUE(listed(gone).isEmpty());
 }
 
 TEST(FolderList, IconsArriveByNameAfterASort)

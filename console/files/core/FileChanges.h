@@ -1,7 +1,8 @@
 #pragma once
 // What file operations tell the views of the folders they change: a
 // bracket around a batch of changes (a view repaints once at its end) and
-// each change itself.
+// each change itself. A view implements either or both; the notificator
+// finds them on the registered object.
 #include "netware/DirEntries.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ public:
     virtual void EndFileChanges() = 0;
 };
 
-enum class FileChangeKind { Added = 0, Removed = 1, Changed = 2, Renamed = 4 };
+enum class FileChangeKind { Added = 0, Removed = 1, Changed = 2, DirectoryRemoved = 3, Renamed = 4 };
 
 class IFileChangeSink {
 public:
