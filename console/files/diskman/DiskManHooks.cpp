@@ -5,8 +5,11 @@
 #include "console/files/diskman/MaxDirSizeDlg.h"
 #include "console/files/diskman/MountVolDlg.h"
 
+#include "console/files/views/FileMaskDlg.h"
+#include "console/files/views/GotoDirDlg.h"
+#include "console/files/views/NWPathComboBox.h"
+
 #include <QCheckBox>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -59,12 +62,15 @@ TDiskManHooks TDiskManHooks::Dialogs(QWidget* parent, const QString& registryKey
         return dialog.exec() == QDialog::Accepted ? dialog.VolumeName() : QString();
     };
     h.pickMask = [owner](const QString& title) {
-        return QInputDialog::getText(owner, title, QStringLiteral("File mask:"), QLineEdit::Normal,
-                                     QStringLiteral("*.*"));
+        TFileMaskDlg dialog(owner ? owner->window() : nullptr);
+        dialog.setWindowTitle(title);
+        return dialog.exec() == QDialog::Accepted ? dialog.Mask() : QString();
     };
-    h.pickGotoDir = [owner](ConnRef, const QString&, const QString& shown) {
-        return QInputDialog::getText(owner, QStringLiteral("Change directory to..."), QStringLiteral("Directory:"),
-                                     QLineEdit::Normal, shown);
+    h.pickGotoDir = [owner](ConnRef ref, const QString& basePath, const QString& shown) {
+        TGotoDirDlg dialog(owner);
+        dialog.EdPath()->SetConnRef(ref);
+        dialog.EdPath()->SetBaseDir(basePath);
+        return dialog.Execute(shown);
     };
     return h;
 }

@@ -54,6 +54,9 @@ struct TDiskManHooks {
     // The typed target of "Change directory to..."; "" when cancelled.
     std::function<QString(ConnRef ref, const QString& basePath, const QString& shown)> pickGotoDir;
 
+    // Whether the page's server is a Linux one (the page asks the shell).
+    std::function<bool()> isLinuxServer;
+
     // Message boxes and the real dialogs, owned by parent.
     static TDiskManHooks Dialogs(QWidget* parent, const QString& registryKey);
 };

@@ -1,6 +1,7 @@
 #include "console/files/diskman/DiskManPage.h"
 
 #include "console/files/core/DirectoryOps.h"
+#include "console/files/core/FileNotificator.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/FilePropsTab.h"
@@ -57,6 +58,10 @@ TDiskManForm::TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     setObjectName(QStringLiteral("DiskManForm"));
     hooks_ = TDiskManHooks::Dialogs(this, Shell() ? Shell()->GetRegistryKey()
                                                   : QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    hooks_.isLinuxServer = [this] {
+        const IKLShellExt* ext = Shell() ? ShellExt(Shell().get()) : nullptr;
+        return ext && ext->IsLinuxServer();
+    };
     opener_ = new TLocalCopyOpener(this);
     BuildLayout();
     BuildActions();
@@ -71,6 +76,7 @@ TDiskManForm::TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
 
 TDiskManForm::~TDiskManForm()
 {
+    FileNotificator().RemoveListener(this);
     state_->SaveState();
     if (renameEdit_)
         renameEdit_->deleteLater();
@@ -467,8 +473,7 @@ void TDiskManForm::UpdateServer()
 
 void TDiskManForm::ApplyServerKind()
 {
-    const IKLShellExt* ext = Shell() ? ShellExt(Shell().get()) : nullptr;
-    netWare_ = !(ext && ext->IsLinuxServer());
+    netWare_ = !(hooks_.isLinuxServer && hooks_.isLinuxServer());
     for (const QString& name : LinuxHiddenItems()) {
         if (sheets_.contains(name)) {
             SetSheetVisible(name, netWare_ && TDiskManExtensions::FindTab(DiskTab::Deleted));
@@ -630,6 +635,11 @@ void TDiskManForm::SetCurrentDir(const QString& path)
     UpdateHistoryCommands();
     pathLabel_->setText(path);
     dirTab_->Header()->setText(path);
+    if (differs) {
+        FileNotificator().RemoveListener(this);
+        if (!path.isEmpty())
+            FileNotificator().AddListener(path, this);
+    }
     if (!path.isEmpty())
         LoadFileList();
 }
@@ -1280,7 +1290,7 @@ bool TDiskManForm::RenameFile(const QString& oldName, const QString& typed)
         hooks_.error(e.message());
         return false;
     }
-    fileView_->FileChanged(FileChangeKind::Renamed, oldPath, nullptr, name);
+    FileNotificator().NotifyChange(FileChangeKind::Renamed, oldPath, nullptr, name);
     return true;
 }
 
@@ -1459,7 +1469,7 @@ QMenu* TDiskManForm::BuildDesktopMenu(bool forList, bool fromExplorerItem)
         if (!fromExplorerItem) {
             QMenu* sub = menu->addMenu(QStringLiteral("Kalmora"));
             sub->setObjectName(QStringLiteral("KalmoraMenu"));
-            for (const char* name : {"ACopyFile", "AMoveFile", "ARenameFile", "pm_DelFile", nullptr, "AViewFile",
+            for (const char* name : std::initializer_list<const char*>{"ACopyFile", "AMoveFile", "ARenameFile", "pm_DelFile", nullptr, "AViewFile",
                                      "AEdit", "pm_FileQuickView", "pm_FileRefresh"}) {
                 if (name)
                     sub->addAction(Action(QString::fromLatin1(name)));
@@ -1472,7 +1482,7 @@ QMenu* TDiskManForm::BuildDesktopMenu(bool forList, bool fromExplorerItem)
     popupTarget_ = diskView_->GetSelectedPath();
     QMenu* sub = menu->addMenu(QStringLiteral("Kalmora"));
     sub->setObjectName(QStringLiteral("KalmoraMenu"));
-    for (const char* name : {"pm_DirCopy", "pm_DirMove", "PM_DirRename", "mnu_DirCreate", "mnu_DirDelete", nullptr,
+    for (const char* name : std::initializer_list<const char*>{"pm_DirCopy", "pm_DirMove", "PM_DirRename", "mnu_DirCreate", "mnu_DirDelete", nullptr,
                              "aPurge", "pm_SetFileAtt"}) {
         if (name)
             sub->addAction(Action(QString::fromLatin1(name)));

@@ -1,5 +1,6 @@
 #include "console/files/diskman/FilePropsTab.h"
 
+#include "console/files/core/FileNotificator.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/files/views/NWFileListView.h"
@@ -225,7 +226,7 @@ void TFilePropsTab::ApplyToMany(const QStringList& names)
                 throw TNWException(QStringLiteral("Can't modify file attributes\r%1").arg(path), NoModifyRight);
             info.attributes = boxes_.ApplyTo(info.attributes);
             SetFileAttributesByRef(ref, path, info.attributes);
-            list_->FileChanged(FileChangeKind::Changed, path, &info, {});
+            FileNotificator().NotifyChange(FileChangeKind::Changed, path, &info);
         } catch (const TNWException& e) {
             failed = true;
             host_->Hooks().error(e.message());
@@ -248,7 +249,7 @@ void TFilePropsTab::ApplyToOne()
         info.attributes = boxes_.ApplyTo(before);
         SetFileAttributesByRef(ref, selectedFile_, info.attributes);
         record_.attributes = info.attributes;
-        list_->FileChanged(FileChangeKind::Changed, selectedFile_, &info, {});
+        FileNotificator().NotifyChange(FileChangeKind::Changed, selectedFile_, &info);
     } catch (const TNWException& e) {
         record_.attributes = before;
         boxes_.Load(before);
