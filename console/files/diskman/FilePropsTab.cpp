@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -122,6 +123,8 @@ void TFilePropsTab::ReadBoxes()
 
 void TFilePropsTab::Load(bool force)
 {
+    if (writing_)
+        return;
     const QStringList names = SelectedNames();
     if (names.isEmpty())
         return;
@@ -205,6 +208,8 @@ void TFilePropsTab::BoxClicked(std::uint32_t bit)
     }
     boxes_.Enforce();
     editing_ = false;
+    writing_ = true;
+    const auto written = qScopeGuard([this] { writing_ = false; });
     if (names.size() > 1)
         ApplyToMany(names);
     else

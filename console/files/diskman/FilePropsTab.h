@@ -57,7 +57,8 @@ private:
     QString key_;
     QString selectedFile_;
     QString dosName_;
-    bool editing_ = false;
+    bool editing_ = false; // the tab sets the boxes itself
+    bool writing_ = false; // the boxes are being written: list updates do not reload them
     QLabel* header_;
     QHash<std::uint32_t, QCheckBox*> checks_;
     QHash<QString, QLabel*> values_;
