@@ -21,6 +21,7 @@
 #include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
 #include "ui/BusyCursor.h"
+#include "platform/Registry.h"
 #include "ui/ComponentState.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +80,7 @@ TDiskManForm::~TDiskManForm()
 {
     FileNotificator().RemoveListener(this);
     state_->SaveState();
+    SaveListLayout();
     if (renameEdit_)
         renameEdit_->deleteLater();
     // Both may float without a parent.
@@ -419,6 +422,33 @@ void TDiskManForm::BuildMenus()
         bar->addAction(Action(QString::fromLatin1(name)));
 }
 
+// The list's columns (widths, order, sort) under "Disk Manager\File List".
+QString TDiskManForm::ListLayoutKey() const
+{
+    return (Shell() ? Shell()->GetRegistryKey() : QStringLiteral("Software\\Tovik\\Kalmora\\7.0")) +
+           QStringLiteral("\\Disk Manager\\File List");
+}
+
+void TDiskManForm::SaveListLayout()
+{
+    try {
+        platform::RegistryKey::create(platform::RegRoot::CurrentUser, ListLayoutKey())
+            .writeBinary(QStringLiteral("Header"), fileView_->horizontalHeader()->saveState());
+    } catch (const std::exception&) {
+        // A registry that cannot be written keeps the last layout.
+    }
+}
+
+void TDiskManForm::RestoreListLayout()
+{
+    try {
+        if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ListLayoutKey()))
+            fileView_->horizontalHeader()->restoreState(key->readBinary(QStringLiteral("Header"), {}));
+    } catch (const std::exception&) {
+        // An unreadable layout leaves the built-in one.
+    }
+}
+
 // --- following the server -----------------------------------------------------
 
 void TDiskManForm::ReloadData()
@@ -564,6 +594,7 @@ void TDiskManForm::showEvent(QShowEvent* event)
     if (!firstShowDone_) {
         firstShowDone_ = true;
         state_->RestoreState();
+        RestoreListLayout();
         // The stored button decides: up keeps the pane closed.
         SetDetailsPane(Action(QStringLiteral("mm_PropertiesPanel"))->isChecked());
     }
@@ -1545,10 +1576,54 @@ bool TDiskManForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == fileView_ && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        if (Action(QStringLiteral("pm_DelFile"))->isEnabled())
+            Action(QStringLiteral("pm_DelFile"))->trigger();
+        return true;
+    }
     if (watched == diskView_ && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (key->key() == Qt::Key_Insert && Action(QStringLiteral("mnu_DirCreate"))->isEnabled()) {
-            CreateDirectory();
+        const QModelIndex node = diskView_->SelectedNode();
+        switch (key->key()) {
+        case Qt::Key_Insert:
+            if (Action(QStringLiteral("mnu_DirCreate"))->isEnabled())
+                CreateDirectory();
             return true;
+        case Qt::Key_Delete:
+            if (Action(QStringLiteral("mnu_DirDelete"))->isEnabled())
+                Action(QStringLiteral("mnu_DirDelete"))->trigger();
+            return true;
+        case Qt::Key_Asterisk:
+            if (!keypad || !node.isValid())
+                break;
+            diskView_->SetFastExpand(false);
+            diskView_->expandRecursively(node);
+            diskView_->SetFastExpand(true);
+            return true;
+        case Qt::Key_Escape: {
+            if (!node.isValid())
+                return true;
+            // The node's own branch when it is open, else its parent's.
+            QModelIndex closing = diskView_->isExpanded(node) && diskView_->model()->hasChildren(node) ? node
+                                                                                                   : node.parent();
+            if (closing.isValid()) {
+                diskView_->collapse(closing);
+                diskView_->setCurrentIndex(closing);
+            }
+            TreeChanged();
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (node.isValid() && diskView_->model()->hasChildren(node)) {
+                diskView_->expand(node);
+                diskView_->WaitForUpdate();
+                const QModelIndex first = diskView_->model()->index(0, 0, node);
+                if (first.isValid() && diskView_->model()->data(first).toString() != TUpdateableTreeModel::PlaceholderText)
+                    diskView_->setCurrentIndex(first);
+            }
+            return true;
+        default:
+            break;
         }
     }
     return TBasePage::eventFilter(watched, event);

@@ -186,6 +186,9 @@ private:
     bool LongNames(const QString& path);
     void StartDirRename();
     void ShowError(const std::exception& e);
+    QString ListLayoutKey() const;
+    void SaveListLayout();
+    void RestoreListLayout();
 
     TDiskManHooks hooks_;
     TNavigationHistoryList history_{10};

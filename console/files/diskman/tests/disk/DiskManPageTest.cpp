@@ -16,6 +16,7 @@
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
+#include "platform/Registry.h"
 #include "platform/nwclient/ConnectionServices.h"
 
 #include <QAction>
@@ -633,4 +634,59 @@ TEST(DiskManPage, DosFatNeedsNetWare5AndAsksAboutTheRestartParameter)
     const auto restart = FindSetParameter(refOf("FS1"), "Auto Restart After Abend", true);
     ASSERT_TRUE(restart.has_value());
     EXPECT_EQ(restart->ValueText.trimmed(), "2");
+}
+
+TEST(DiskManPage, DetailsPaneAndColumnsAreKeptAndTreeKeys)
+{
+    platform::RegistryKey::create(platform::RegRoot::CurrentUser, "Software\\Tovik\\Kalmora\\7.0\\Disk Manager")
+        .writeString("mm_PropertiesPanel.Checked", "False");
+    {
+        Page p(refOf("FS1"));
+        // The button up at the first show: the pane stays closed.
+        EXPECT_FALSE(p.page.Action("mm_PropertiesPanel")->isChecked());
+        EXPECT_FALSE(p.page.DetailsPaneOpen());
+        p.page.Action("mm_PropertiesPanel")->trigger();
+        EXPECT_TRUE(p.page.DetailsPaneOpen());
+
+        // Enter opens a folder and goes to its first subfolder; Esc closes
+        // the branch again.
+        p.Go("SYS:");
+        QTest::keyClick(p.page.DiskView(), Qt::Key_Return);
+        EXPECT_EQ(p.page.GetCurrentDir().left(4), "SYS:");
+        EXPECT_NE(p.page.GetCurrentDir(), "SYS:");
+        QTest::keyClick(p.page.DiskView(), Qt::Key_Escape);
+        EXPECT_EQ(p.page.GetCurrentDir(), "SYS:");
+        EXPECT_FALSE(p.page.DiskView()->isExpanded(p.page.DiskView()->SelectedNode()));
+        p.page.FileView()->setColumnWidth(1, 177);
+    }
+    // Both are saved when the page goes.
+    Page again(refOf("FS1"));
+    EXPECT_TRUE(again.page.DetailsPaneOpen());
+    EXPECT_EQ(again.page.FileView()->columnWidth(1), 177);
+}
+
+TEST(DiskManPage, Screenshots)
+{
+    const QString dir = QStringLiteral(KAL_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    {
+        Page p(refOf("FS1"));
+        p.Go("SYS:");
+        p.page.DiskView()->expand(p.page.DiskView()->SelectedNode());
+        p.page.DiskView()->WaitForUpdate();
+        p.page.SetActiveInfoTab(p.page.DirTab());
+        QTest::qWait(100);
+        EXPECT_TRUE(p.page.grab().save(dir + "/diskman-fs1.png"));
+    }
+    const ConnRef oes = attach("OES1", "admin.corp");
+    ASSERT_NE(oes, 0u);
+    Page p(oes);
+    p.linux = true;
+    p.page.UpdateServer();
+    p.Go("SYS:");
+    p.page.DiskView()->expand(p.page.DiskView()->SelectedNode());
+    p.page.DiskView()->WaitForUpdate();
+    p.page.SetActiveInfoTab(p.page.DirTab());
+    QTest::qWait(100);
+    EXPECT_TRUE(p.page.grab().save(dir + "/diskman-oes1.png"));
 }
