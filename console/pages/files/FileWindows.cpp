@@ -4,6 +4,7 @@
 
 #include <QFontDialog>
 #include <QLayout>
+#include <QTabWidget>
 #include <QWidget>
 
 bool DockWindow(QWidget* window, IDiskManForm* owner)
@@ -11,6 +12,13 @@ bool DockWindow(QWidget* window, IDiskManForm* owner)
     if (window->parentWidget() || !owner || !owner->GetInfoPages())
         return false;
     QWidget* site = owner->GetInfoPages();
+    // A tab control takes the window as its last tab.
+    if (auto* tabs = qobject_cast<QTabWidget*>(site)) {
+        tabs->addTab(window, window->windowTitle());
+        window->show();
+        owner->ShowLastInfoPage();
+        return true;
+    }
     window->setParent(site, Qt::Widget);
     if (site->layout())
         site->layout()->addWidget(window);

@@ -555,6 +555,14 @@ TEST(DiskManPage, DirectoryTabBoxesAndSpaceLimits)
     tab->ChangeMaxSpace("DATA:T49DIR");
     EXPECT_GT(increment, 0);
     EXPECT_EQ(tab->Value("lbl_MaxSpace")->text(), "12");
+    // 0 in the dialog is no space at all: read back as -1, shown "0".
+    typed = 0;
+    tab->ChangeMaxSpace("DATA:T49DIR");
+    EXPECT_EQ(tab->Value("lbl_MaxSpace")->text(), "0");
+    EXPECT_EQ(tab->Value("lbl_AvailSpace")->text(), "0");
+    std::uint32_t limit = 0, available = 0;
+    GetDirSpaceRestriction(refOf("FS1"), "DATA:T49DIR", limit, available);
+    EXPECT_EQ(std::int32_t(limit), -1);
     noLimit = true;
     tab->ChangeMaxSpace("DATA:T49DIR");
     EXPECT_EQ(tab->Value("lbl_MaxSpace")->text(), "No limits");
