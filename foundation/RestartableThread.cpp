@@ -104,7 +104,8 @@ void TRestartableThread::Execute()
             TXLocker lock(breakLock_);
             SetActive(true);
             restartPending_ = false;
-            breakFlag_ = false;
+            breakFlag_ = breakNextRun_.exchange(false);
+            runInProgress_ = true;
         }
         const RunOutcome outcome = RunOnce();
         if (outcome == RunOutcome::End)
@@ -112,6 +113,11 @@ void TRestartableThread::Execute()
         if (outcome == RunOutcome::Retry || Terminated() || destroying_)
             continue;
         ClearActiveUnlessPending();
+        {
+            // Restarts from here on come after this run's OnTerminate began.
+            TXLocker lock(breakLock_);
+            runInProgress_ = false;
+        }
         try {
             DoTerminate();
         } catch (const std::exception& e) {
@@ -161,8 +167,16 @@ void TRestartableThread::BreakRun(bool keepPending)
         return;
     TXLocker lock(breakLock_);
     breakFlag_ = true;
-    if (!keepPending)
-        restartPending_ = false;
+    if (keepPending || !restartPending_)
+        return;
+    if (runInProgress_) {
+        restartPending_ = false; // the current run's OnTerminate answers it
+        return;
+    }
+    // The last run has ended, so dropping this restart would leave its caller
+    // without an OnTerminate: the run still comes, but broken before it
+    // begins its work.
+    breakNextRun_ = true;
 }
 
 void TRestartableThread::Stop()

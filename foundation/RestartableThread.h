@@ -31,7 +31,9 @@ public:
     // nothing happens) when the thread has ended or been abandoned.
     virtual bool Restart();
     // Asks the current run to stop (the break flag); unless keepPending, a
-    // pending restart is dropped too.
+    // pending restart is dropped too. A restart asked for after the last run
+    // ended is not dropped but runs broken, so every successful Restart is
+    // still followed by an OnTerminate.
     virtual void BreakRun(bool keepPending);
     // BreakRun(false), then terminate: the thread ends after the current run.
     void Stop();
@@ -89,6 +91,8 @@ private:
     std::atomic<bool> destroying_{false};
     std::atomic<bool> retryOnError_{true};
     std::atomic<bool> breakFlag_{false};
+    std::atomic<bool> breakNextRun_{false}; // the pending run starts broken
+    std::atomic<bool> runInProgress_{false}; // between a run's start and its OnTerminate
     std::atomic<bool> ended_{false}; // the run loop is over for good
     std::atomic<int> retryCount_{0};
     std::mutex handlerMutex_;

@@ -103,6 +103,35 @@ TEST(RestartableThread, BreakRunDropsOrKeepsThePendingRestart)
     }
 }
 
+// A restart asked for after a run ended (here inside its OnTerminate, where
+// the worker has not yet gone idle) and then broken with its pending restart
+// dropped must still end in an OnTerminate: callers wait for one after every
+// successful Restart, and a list view waited forever.
+TEST(RestartableThread, ARestartBrokenBeforeItsRunStillGetsItsOnTerminate)
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> terminates{0};
+    auto thread = TExThread::Create<TRestartableThread>(QStringLiteral("Scanner"));
+    thread->SetOnRun([&](TRestartableThread&) { ++runs; });
+    thread->SetOnTerminate([&](TExThread&) {
+        if (++terminates == 1) {
+            EXPECT_TRUE(thread->Restart());
+            thread->BreakRun(false);
+        }
+    });
+    ASSERT_TRUE(thread->Restart());
+    ASSERT_TRUE(WaitForCondition([&] { return terminates == 2; }, 10000));
+    settle(*thread);
+    EXPECT_EQ(runs, 1); // the second run was broken before its work
+    EXPECT_EQ(terminates, 2);
+    EXPECT_FALSE(thread->Active());
+
+    // The break does not outlive that run: the next restart works again.
+    ASSERT_TRUE(thread->Restart());
+    ASSERT_TRUE(WaitForCondition([&] { return terminates == 3; }, 10000));
+    EXPECT_EQ(runs, 2);
+}
+
 // A run that keeps raising is retried at once three times, then the thread
 // ends for good; Restart reports that instead of marking it active.
 TEST(RestartableThread, FailingRunIsRetriedThreeTimesThenTheThreadEnds)

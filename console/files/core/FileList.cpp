@@ -120,13 +120,13 @@ FileBatch TFileCache::TakeNew()
 
 TFileListThread::TFileListThread() : TRestartableThread(QStringLiteral("File List Thread")) {}
 
-void TFileListThread::Start(ConnRef connRef, const QString& directory, bool scanDirs, const QString& mask)
+bool TFileListThread::Start(ConnRef connRef, const QString& directory, bool scanDirs, const QString& mask)
 {
     connRef_ = connRef;
     directory_ = directory;
     scanDirs_ = scanDirs;
     mask_ = mask;
-    Restart();
+    return Restart();
 }
 
 void TFileListThread::UpdateDue()

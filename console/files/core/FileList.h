@@ -72,7 +72,8 @@ public:
     // Set before a start; called on the main thread every 250 ms at most
     // while entries arrive.
     void SetOnUpdate(UpdateHandler handler) { onUpdate_ = std::move(handler); }
-    void Start(ConnRef connRef, const QString& directory, bool scanDirs, const QString& mask);
+    // False when the thread has ended and runs no more.
+    bool Start(ConnRef connRef, const QString& directory, bool scanDirs, const QString& mask);
 
     TFileCache& Cache() { return cache_; }
     // Whether the last load came through the agent.

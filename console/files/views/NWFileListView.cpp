@@ -108,8 +108,8 @@ void TNWFileListView::SetDirectory(const QString& directory)
     UpdateList(false);
     if (directory_.isEmpty())
         return;
-    loading_ = true;
-    thread_->Start(connRef_, directory_, scanDirs_, mask_);
+    // A thread that has ended starts nothing, and no end of a load would come.
+    loading_ = thread_->Start(connRef_, directory_, scanDirs_, mask_);
 }
 
 void TNWFileListView::SetConnRef(ConnRef ref)
