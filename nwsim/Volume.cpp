@@ -457,6 +457,8 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
     std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
     for (QString folder = parentPath(path);; folder = parentPath(folder)) {
         std::uint32_t limit = meta(folder).maxSpace;
+        if (limit == NoSpaceLimit) // not a byte more, even within a block
+            return codes::ERR_INSUFFICIENT_SPACE;
         if (limit > 0 && usedBlocksBelow(folder) + moreBlocks > limit)
             return codes::ERR_INSUFFICIENT_SPACE;
         if (folder.isEmpty())

@@ -119,6 +119,8 @@ public:
     void touchModified(const QString& path, std::uint32_t modifier);
 
     static constexpr std::uint32_t NoUserLimit = 0x40000000;
+    // A folder limit of -1: no space at all below the folder.
+    static constexpr std::uint32_t NoSpaceLimit = 0xFFFFFFFF;
 
 private:
     struct Usage {

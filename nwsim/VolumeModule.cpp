@@ -613,7 +613,8 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
             std::uint32_t max = loc.volume->meta(folder).maxSpace;
             if (max > 0) {
                 std::uint64_t used = loc.volume->usedBlocksBelow(folder);
-                limits << nwwire::DirSpaceLimit{level, max, std::uint32_t(used >= max ? 0 : max - used)};
+                const bool none = max == Volume::NoSpaceLimit || used >= max;
+                limits << nwwire::DirSpaceLimit{level, max, none ? 0 : std::uint32_t(max - used)};
             } else if (level == 0) {
                 limits << nwwire::DirSpaceLimit{
                     0, 0x7FFFFFFF, std::uint32_t(std::min<std::uint64_t>(loc.volume->freeBlocks(), 0x7FFFFFFF))};

@@ -276,7 +276,8 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         QJsonObject l = lv.toObject();
         QString path = existing(l.value(QLatin1String("path")).toString());
         EntryMeta m = volume.meta(path);
-        m.maxSpace = std::uint32_t(l.value(QLatin1String("limitKB")).toDouble() / 4);
+        const double kb = l.value(QLatin1String("limitKB")).toDouble();
+        m.maxSpace = kb < 0 ? Volume::NoSpaceLimit : std::uint32_t(std::min(kb / 4, 4294967294.0));
         volume.putMeta(path, m);
     }
     for (const QJsonValue& lv : seed.value(QLatin1String("userLimits")).toArray()) {

@@ -196,6 +196,12 @@ void TConsoleOptions::LoadSettings()
 
 void TConsoleOptions::SaveSettings()
 {
+    WriteSettings();
+    lastLoaded_ = StoreKeyTime();
+}
+
+void TConsoleOptions::WriteSettings()
+{
     lastError_.clear();
     try {
         platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, SectionPath());
@@ -204,7 +210,6 @@ void TConsoleOptions::SaveSettings()
     } catch (const platform::RegistryError& e) {
         lastError_ = QString::fromLocal8Bit(e.what());
     }
-    lastLoaded_ = StoreKeyTime();
 }
 
 void TConsoleOptions::LoadServerDefaults()

@@ -117,6 +117,9 @@ public:
     void LoadSettings();
     // Writes every stored option and notes the key's time.
     void SaveSettings();
+    // Writes them without noting the time, so the next check sees a change
+    // and every part of the console reloads (the options window's OK).
+    void WriteSettings();
     // The default server properties, which the dialog loads and saves
     // apart from the options.
     void LoadServerDefaults();

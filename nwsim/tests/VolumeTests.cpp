@@ -255,3 +255,32 @@ TEST(NwsimVolume, FilesMetadataAndMountsSurviveARestartUnlessReset)
         EXPECT_TRUE(sys->metadata().salvage().isEmpty());
     }
 }
+
+TEST(NwsimVolume, AFolderLimitOfMinusOneLeavesNoSpace)
+{
+    QTemporaryDir dir;
+    QString scenario = scenarioFile(dir, R"({"servers":[{"name":"FS1","version":"6.50","managers":["SUPERVISOR"],
+        "bindery":[{"name":"SUPERVISOR","type":256,"id":1}],
+        "volumes":[{"name":"SYS","sizeMB":64,"blockKB":4,
+                    "files":{"FULL/SUB/a.txt":"x","OPEN/b.txt":"y","TIGHT/c.txt":"z"},
+                    "dirLimits":[{"path":"FULL","limitKB":-1},{"path":"TIGHT","limitKB":8}]}]}]})");
+    SimState state = SimState::open(scenario, dir.filePath("data"), true);
+    VolumeStore store(state);
+    Volume* sys = store.find("FS1", "SYS");
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys->meta("FULL").maxSpace, Volume::NoSpaceLimit);
+    const struct {
+        const char* path;
+        std::uint64_t from, to;
+        std::int32_t code;
+    } cases[] = {
+        {"FULL/SUB/a.txt", 1, 2, 0x8901},    // below the folder, within the block it has
+        {"FULL/SUB/a.txt", 1, 1, 0},         // no growth, no refusal
+        {"FULL/SUB/a.txt", 1, 0, 0},         // shrinking
+        {"OPEN/b.txt", 1, 100000, 0},        // no limit
+        {"TIGHT/c.txt", 1, 8192, 0},         // two blocks fit into 8 KB
+        {"TIGHT/c.txt", 1, 8193, 0x8901},    // a third does not
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sys->checkGrowth(c.path, c.from, c.to, 1), c.code) << c.path << " " << c.to;
+}

@@ -6,10 +6,13 @@
 #include "console/shell/PluginMenus.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/advmenu/TaskWindows.h"
+#include "console/shell/ConsoleOptions.h"
+#include "console/shell/options/SettingsDlg.h"
 #include "platform/nwclient/NWClient.h"
 #include "ui/BarMerging.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -251,6 +254,10 @@ void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
                          return;
                      auto module = std::make_shared<TKlAdvPluginModule>(tasks);
                      InstallTaskWindows(*module);
+                     module->OnOptions = [] {
+                         TSettingsDlg dialog(TConsoleOptions::Instance(), QApplication::activeWindow());
+                         dialog.Execute();
+                     };
                      intf = module;
                  });
 }

@@ -3,34 +3,16 @@
 #include "console/files/views/GotoDirDlg.h"
 #include "console/files/views/NWFileListView.h"
 #include "console/files/views/NWPathComboBox.h"
+#include "testsupport/ModalSupport.h"
 
-#include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace disktest;
 
 namespace {
-
-// Runs act on the dialog once it runs modally (the test's exec waits meanwhile).
-template <typename Dialog>
-void WhenShown(std::function<void(Dialog&)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*dialog);
-        }
-    });
-    timer->start();
-}
 
 QStringList Items(const QComboBox& box)
 {
@@ -48,13 +30,13 @@ TEST(GotoDirDialog, OkGivesTheEnteredPathAndKeepsTheStartPath)
         TGotoDirDlg dialog;
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change directory to..."));
         dialog.EdPath()->setEditText("SYS:PUBLIC");
-        WhenShown<TGotoDirDlg>([](TGotoDirDlg& d) {
+        testsupport::whenModal<TGotoDirDlg>([](TGotoDirDlg& d) {
             d.EdPath()->setEditText("SYS:SYSTEM");
             d.reject();
         });
         EXPECT_EQ(dialog.Execute("SYS:PUBLIC"), QString()); // Cancel: no path
 
-        WhenShown<TGotoDirDlg>([](TGotoDirDlg& d) {
+        testsupport::whenModal<TGotoDirDlg>([](TGotoDirDlg& d) {
             d.EdPath()->setEditText("SYS:ETC");
             d.OkButton()->click();
         });
@@ -99,7 +81,7 @@ TEST(FileMaskDialog, SelectsAndUnselectsByMaskAndRemembersTheMask)
     }
 
     view.SetSelected(doc, true);
-    WhenShown<TFileMaskDlg>([](TFileMaskDlg& d) {
+    testsupport::whenModal<TFileMaskDlg>([](TFileMaskDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Select files"));
         d.FileMask()->setEditText("*.txt");
         d.OkButton()->click();
@@ -107,7 +89,7 @@ TEST(FileMaskDialog, SelectsAndUnselectsByMaskAndRemembersTheMask)
     EXPECT_TRUE(SelectByMaskDialog(&view, true));
     EXPECT_EQ(selected(), (QStringList{"a.txt", "b.txt"})); // the others unselected
 
-    WhenShown<TFileMaskDlg>([](TFileMaskDlg& d) {
+    testsupport::whenModal<TFileMaskDlg>([](TFileMaskDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Unselect files"));
         EXPECT_EQ(d.Mask(), QStringLiteral("*.txt")); // the last mask comes back
         EXPECT_EQ(d.FileMask()->itemText(0), QStringLiteral("*.txt"));
@@ -117,7 +99,7 @@ TEST(FileMaskDialog, SelectsAndUnselectsByMaskAndRemembersTheMask)
     EXPECT_TRUE(SelectByMaskDialog(&view, false));
     EXPECT_EQ(selected(), QStringList{"a.txt"});
 
-    WhenShown<TFileMaskDlg>([](TFileMaskDlg& d) {
+    testsupport::whenModal<TFileMaskDlg>([](TFileMaskDlg& d) {
         d.FileMask()->setEditText("*.*");
         d.reject();
     });

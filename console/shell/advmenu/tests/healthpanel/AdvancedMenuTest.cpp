@@ -7,7 +7,9 @@
 #include "console/shell/PluginMenus.h"
 #include "console/shell/advmenu/KlAdvPlugin.h"
 #include "console/shell/advmenu/TaskStore.h"
+#include "console/shell/options/SettingsDlg.h"
 #include "platform/nwclient/NWClient.h"
+#include "testsupport/ModalSupport.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/BarMerging.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +86,20 @@ TEST_F(AdvancedMenu, TheFactoryAnswersItsNameWithANewModuleEachTime)
     std::shared_ptr<IInterface> made = std::make_shared<TKlAdvPluginModule>();
     registry.Items(index)->factory(registry, QStringLiteral("Another Menu"), made);
     EXPECT_FALSE(made);
+}
+
+TEST_F(AdvancedMenu, OptionsShowTheOptionsWindowModally)
+{
+    RegisterAdvancedMenu(store);
+    auto menu = ModuleRegistry().GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
+    ASSERT_TRUE(menu);
+    QString shown;
+    testsupport::whenModal<TSettingsDlg>([&](TSettingsDlg& d) {
+        shown = d.windowTitle();
+        d.CancelButton()->click();
+    });
+    menu->Options();
+    EXPECT_EQ(shown, QStringLiteral("Kalmora 6.x Options"));
 }
 
 TEST_F(AdvancedMenu, QuickTasksListAtMostTwelveAndCutLongNames)
