@@ -3,6 +3,7 @@
 #include "console/files/core/DirectoryOps.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
+#include "console/files/diskman/PropsTabRows.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
@@ -14,19 +15,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QString EntryDateText(std::uint16_t date, std::uint16_t time, bool withTime)
-{
-    if (date == 0)
-        return {};
-    const QDate d = nwwire::dosdate::toDate(date);
-    if (!d.isValid())
-        return {};
-    if (!withTime)
-        return QLocale().toString(d, QLocale::ShortFormat);
-    const QTime t = nwwire::dosdate::toTime(FilterTime(time));
-    return QLocale().toString(QDateTime(d, t.isValid() ? t : QTime(0, 0)), QLocale::ShortFormat);
-}
 
 TDirPropsTab::TDirPropsTab(IPropsHost* host, QWidget* parent)
     : QWidget(parent), host_(host), header_(new QLabel(this)), grid_(new QGridLayout)
@@ -70,23 +58,10 @@ TDirPropsTab::TDirPropsTab(IPropsHost* host, QWidget* parent)
 }
 
 QLabel* TDirPropsTab::AddValue(const QString& name, const QString& caption, const QString& hint,
-                               const QString& buttonHint, std::function<void(QObject*)> click)
+                     const QString& buttonHint, std::function<void(QObject*)> click)
 {
-    auto* value = new QLabel(QStringLiteral("?"), this);
-    value->setObjectName(name);
-    value->setToolTip(hint);
+    QLabel* value = AddValueRow(this, grid_, row_++, name, caption, hint, buttonHint, click);
     values_.insert(name, value);
-    grid_->addWidget(new QLabel(caption, this), row_, 0);
-    grid_->addWidget(value, row_, 1);
-    if (click) {
-        auto* button = new QPushButton(QStringLiteral("..."), this);
-        button->setObjectName(name + QStringLiteral("Button"));
-        button->setToolTip(buttonHint);
-        button->setFixedWidth(button->sizeHint().height());
-        connect(button, &QPushButton::clicked, this, [button, click] { click(button); });
-        grid_->addWidget(button, row_, 2);
-    }
-    ++row_;
     return value;
 }
 
@@ -177,6 +152,19 @@ void TDirPropsTab::BoxClicked(std::uint32_t bit)
     host_->DirAttributesWritten(path_, info.attributes);
 }
 
+void TDirPropsTab::WriteThenReload(const QString& target, const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const TNWException& e) {
+        host_->RefreshAfterFailure();
+        Load(target, true);
+        host_->Hooks().error(e.message());
+        return;
+    }
+    Load(target, true);
+}
+
 void TDirPropsTab::LoadTarget(const QString& target)
 {
     if (target != path_ || !loaded_)
@@ -207,20 +195,14 @@ void TDirPropsTab::ChangeDate(DateKind kind, const QString& target, QObject* at)
     if (!host_->Hooks().pickDate(value, {caption, target, at, true}))
         return;
     const ConnRef ref = host_->PropsConnRef();
-    try {
+    WriteThenReload(target, [&] {
         if (kind == DateKind::Creation)
             SetCreationDate(ref, target, false, value);
         else if (kind == DateKind::Modified)
             SetModifyDate(ref, target, false, value);
         else
             SetArchiveDate(ref, target, false, value);
-    } catch (const TNWException& e) {
-        host_->RefreshAfterFailure();
-        Load(target, true);
-        host_->Hooks().error(e.message());
-        return;
-    }
-    Load(target, true);
+    });
 }
 
 void TDirPropsTab::ChangeOwner(const QString& target)
@@ -233,15 +215,7 @@ void TDirPropsTab::ChangeOwner(const QString& target)
         {ref, QStringLiteral("Change the owner"), true, Value(QStringLiteral("lbl_Owner"))->text(), target});
     if (choice.id < 0)
         return;
-    try {
-        SetOwner(ref, target, false, std::uint32_t(choice.id), choice.subdirectories);
-    } catch (const TNWException& e) {
-        host_->RefreshAfterFailure();
-        Load(target, true);
-        host_->Hooks().error(e.message());
-        return;
-    }
-    Load(target, true);
+    WriteThenReload(target, [&] { SetOwner(ref, target, false, std::uint32_t(choice.id), choice.subdirectories); });
 }
 
 void TDirPropsTab::ChangeArchiver(const QString& target)
@@ -254,18 +228,12 @@ void TDirPropsTab::ChangeArchiver(const QString& target)
         {ref, QStringLiteral("Change archiver name"), true, Value(QStringLiteral("lbl_Archiver"))->text(), target});
     if (choice.id < 0)
         return;
-    try {
+    WriteThenReload(target, [&] {
         if (choice.subdirectories)
             SetArchiverTree(ref, target, std::uint32_t(choice.id));
         else
             SetArchiverIDByRef(ref, target, false, std::uint32_t(choice.id));
-    } catch (const TNWException& e) {
-        host_->RefreshAfterFailure();
-        Load(target, true);
-        host_->Hooks().error(e.message());
-        return;
-    }
-    Load(target, true);
+    });
 }
 
 void TDirPropsTab::ChangeMaxSpace(const QString& target)

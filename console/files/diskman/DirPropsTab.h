@@ -50,6 +50,8 @@ private:
     void ShowBoxes();
     void ReadBoxes();
     void LoadTarget(const QString& target);
+    // A failed write reloads the tree and the tab before it is shown.
+    void WriteThenReload(const QString& target, const std::function<void()>& write);
 
     IPropsHost* host_;
     TDirInfoThrottle throttle_;

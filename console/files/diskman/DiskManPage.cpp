@@ -413,6 +413,14 @@ void TDiskManForm::BuildMenus()
                 other->popup(QCursor::pos());
         });
     }
+    // Commands of the tree's menu act on the pop-up target while it is open
+    // (and while the command it started runs).
+    connect(menus_.value(QStringLiteral("DirPopUp")), &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { popupTarget_.clear(); }); });
+    // The page's menus reach the main window through its main bar.
+    QToolBar* mainBar = PageBar(kBarName);
+    mainBar->addAction(menus_.value(QStringLiteral("mnu_Actions"))->menuAction());
+    mainBar->addAction(Action(QStringLiteral("mm_PropertiesPanel")));
     // The merged tool bar.
     QToolBar* bar = PageBar(kMergeBarName);
     for (const char* name : {"mm_Statistics", "tbn_DiskRestrictions", "pm_Goto"})
@@ -1400,38 +1408,40 @@ void TDiskManForm::OpenLocally(const QString& path)
         hooks_.error(opener_->LastError());
 }
 
+QString TDiskManForm::OneSelectedFile()
+{
+    const QStringList names = SelectedFileNames();
+    if (names.size() != 1)
+        return {};
+    const QString path = diskman::JoinPath(fileView_->Directory(), names.first());
+    return CheckFileExists(path, true) ? path : QString();
+}
+
+bool TDiskManForm::OpenWithProgram(const QString& path, bool external, const QString& program)
+{
+    if (!external)
+        return false;
+    if (!opener_->Open(UncOf(path), program))
+        hooks_.error(opener_->LastError());
+    return true;
+}
+
 void TDiskManForm::ViewSelected()
 {
     SetDetailsPane(true);
-    const QStringList names = SelectedFileNames();
-    if (names.size() != 1)
-        return;
-    const QString path = diskman::JoinPath(fileView_->Directory(), names.first());
-    if (!CheckFileExists(path, true))
-        return;
+    const QString path = OneSelectedFile();
     const TOptionValues& options = TConsoleOptions::Instance().Values();
-    if (options.useExternalViewer) {
-        if (!opener_->Open(UncOf(path), options.externalViewerFile))
-            hooks_.error(opener_->LastError());
+    if (path.isEmpty() || OpenWithProgram(path, options.useExternalViewer, options.externalViewerFile))
         return;
-    }
     SetActiveInfoTab(Sheet(QStringLiteral("ViewSheet")));
 }
 
 void TDiskManForm::EditSelected()
 {
-    const QStringList names = SelectedFileNames();
-    if (names.size() != 1)
-        return;
-    const QString path = diskman::JoinPath(fileView_->Directory(), names.first());
-    if (!CheckFileExists(path, true))
-        return;
+    const QString path = OneSelectedFile();
     const TOptionValues& options = TConsoleOptions::Instance().Values();
-    if (options.useExternalEditor) {
-        if (!opener_->Open(UncOf(path), options.externalEditorFile))
-            hooks_.error(opener_->LastError());
+    if (path.isEmpty() || OpenWithProgram(path, options.useExternalEditor, options.externalEditorFile))
         return;
-    }
     if (editor_->isVisible() && !editor_->Docked())
         editor_->raise();
     editor_->OpenFile(UncOf(path));
@@ -1534,11 +1544,7 @@ QMenu* TDiskManForm::ContextMenuFor(bool forList, bool ctrlHeld, bool fromExplor
         return BuildDesktopMenu(forList, fromExplorerItem);
     if (!forList)
         popupTarget_ = diskView_->GetSelectedPath();
-    QMenu* own = menus_.value(forList ? QStringLiteral("FilePopup") : QStringLiteral("DirPopUp"));
-    if (!forList)
-        connect(own, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { popupTarget_.clear(); }); },
-                Qt::UniqueConnection);
-    return own;
+    return menus_.value(forList ? QStringLiteral("FilePopup") : QStringLiteral("DirPopUp"));
 }
 
 void TDiskManForm::DropOnTree(const QString& source, const QString& target, bool fromList, bool ctrlHeld)

@@ -180,6 +180,10 @@ private:
     void SelectInTree(const QString& path, bool historyMove);
     void CloseHandling();
     void OpenLocally(const QString& path);
+    // The one selected file's path once it is found on the server; "".
+    QString OneSelectedFile();
+    // With external on, program opens a local copy of path; false when off.
+    bool OpenWithProgram(const QString& path, bool external, const QString& program);
     QString UncOf(const QString& serverPath);
     QString DirTarget() const;
     QStringList SelectedFileNames() const;

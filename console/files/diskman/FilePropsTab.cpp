@@ -3,6 +3,7 @@
 #include "console/files/core/FileNotificator.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
+#include "console/files/diskman/PropsTabRows.h"
 #include "console/files/views/NWFileListView.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
@@ -69,23 +70,10 @@ TFilePropsTab::TFilePropsTab(IPropsHost* host, TNWFileListView* list, QWidget* p
 }
 
 QLabel* TFilePropsTab::AddValue(const QString& name, const QString& caption, const QString& hint,
-                                const QString& buttonHint, std::function<void(QObject*)> click)
+                      const QString& buttonHint, std::function<void(QObject*)> click)
 {
-    auto* value = new QLabel(QStringLiteral("?"), this);
-    value->setObjectName(name);
-    value->setToolTip(hint);
+    QLabel* value = AddValueRow(this, grid_, row_++, name, caption, hint, buttonHint, click);
     values_.insert(name, value);
-    grid_->addWidget(new QLabel(caption, this), row_, 0);
-    grid_->addWidget(value, row_, 1);
-    if (click) {
-        auto* button = new QPushButton(QStringLiteral("..."), this);
-        button->setObjectName(name + QStringLiteral("Button"));
-        button->setToolTip(buttonHint);
-        button->setFixedWidth(button->sizeHint().height());
-        connect(button, &QPushButton::clicked, this, [button, click] { click(button); });
-        grid_->addWidget(button, row_, 2);
-    }
-    ++row_;
     return value;
 }
 

@@ -21,7 +21,3 @@ public:
     // A write failed: the tree reloads and the page refreshes.
     virtual void RefreshAfterFailure() = 0;
 };
-
-// Dates of entries as the tabs show them: empty for 0 or an impossible
-// value.
-QString EntryDateText(std::uint16_t date, std::uint16_t time, bool withTime = true);
