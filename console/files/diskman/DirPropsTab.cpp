@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 TDirPropsTab::TDirPropsTab(IPropsHost* host, QWidget* parent)
-    : QWidget(parent), host_(host), header_(new QLabel(this)), grid_(new QGridLayout)
+    : QWidget(parent), host_(host), header_(new QLabel(this)), rows_(this)
 {
     setObjectName(QStringLiteral("DirSheet"));
     header_->setObjectName(QStringLiteral("dirLabel"));
@@ -30,39 +30,25 @@ TDirPropsTab::TDirPropsTab(IPropsHost* host, QWidget* parent)
         connect(check, &QCheckBox::clicked, this, [this, bit] { BoxClicked(bit); });
     }
     boxes->addStretch();
-    AddValue(QStringLiteral("DirDosName"), QStringLiteral("DOS name:"), {}, {}, {});
-    AddValue(QStringLiteral("lbl_DirCreated"), QStringLiteral("Created:"), QStringLiteral("Creation date and time"),
+    rows_.Add(QStringLiteral("DirDosName"), QStringLiteral("DOS name:"), {});
+    rows_.Add(QStringLiteral("lbl_DirCreated"), QStringLiteral("Created:"), QStringLiteral("Creation date and time"),
              QStringLiteral("Change the creation date"),
              [this](QObject* at) { ChangeDate(DateKind::Creation, path_, at); });
-    AddValue(QStringLiteral("lbl_dirModified"), QStringLiteral("Last modified:"),
+    rows_.Add(QStringLiteral("lbl_dirModified"), QStringLiteral("Last modified:"),
              QStringLiteral("Date of last modification"), QStringLiteral("Change modification date"),
              [this](QObject* at) { ChangeDate(DateKind::Modified, path_, at); });
-    AddValue(QStringLiteral("lbl_DirArchived"), QStringLiteral("Last archived:"), QStringLiteral("Date of last archive"),
+    rows_.Add(QStringLiteral("lbl_DirArchived"), QStringLiteral("Last archived:"), QStringLiteral("Date of last archive"),
              QStringLiteral("Change the last archived date"),
              [this](QObject* at) { ChangeDate(DateKind::Archived, path_, at); });
-    AddValue(QStringLiteral("lbl_Owner"), QStringLiteral("Owner/Creator:"), QStringLiteral("Name of creator/owner"),
+    rows_.Add(QStringLiteral("lbl_Owner"), QStringLiteral("Owner/Creator:"), QStringLiteral("Name of creator/owner"),
              QStringLiteral("Change the owner"), [this](QObject*) { ChangeOwner(path_); });
-    AddValue(QStringLiteral("lbl_Archiver"), QStringLiteral("Archiver"), QStringLiteral("Name of archiver"),
+    rows_.Add(QStringLiteral("lbl_Archiver"), QStringLiteral("Archiver"), QStringLiteral("Name of archiver"),
              QStringLiteral("Change archiver"), [this](QObject*) { ChangeArchiver(path_); });
-    AddValue(QStringLiteral("lbl_MaxSpace"), QStringLiteral("Maximum space:"), QStringLiteral("Limit of disk space"),
+    rows_.Add(QStringLiteral("lbl_MaxSpace"), QStringLiteral("Maximum space:"), QStringLiteral("Limit of disk space"),
              QStringLiteral("Set maximum space of the directory"), [this](QObject*) { ChangeMaxSpace(path_); });
-    AddValue(QStringLiteral("lbl_AvailSpace"), QStringLiteral("Available space:"),
-             QStringLiteral("Available disk space if restricted"), {}, {});
-    grid_->setRowStretch(row_, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(boxes);
-    body->addLayout(grid_, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
-}
-
-QLabel* TDirPropsTab::AddValue(const QString& name, const QString& caption, const QString& hint,
-                     const QString& buttonHint, std::function<void(QObject*)> click)
-{
-    QLabel* value = AddValueRow(this, grid_, row_++, name, caption, hint, buttonHint, click);
-    values_.insert(name, value);
-    return value;
+    rows_.Add(QStringLiteral("lbl_AvailSpace"), QStringLiteral("Available space:"),
+             QStringLiteral("Available disk space if restricted"));
+    rows_.Arrange(header_, boxes);
 }
 
 void TDirPropsTab::ShowBoxes()

@@ -3,6 +3,7 @@
 // owner, archiver, space limit and attribute boxes. A box click writes the
 // attributes at once; each value has a button that opens its picker.
 #include "console/files/diskman/AttributeBoxes.h"
+#include "console/files/diskman/PropsTabRows.h"
 #include "console/files/diskman/DirInfoThrottle.h"
 #include "netware/DirEntries.h"
 
@@ -40,13 +41,11 @@ public:
     void BoxClicked(std::uint32_t bit);
 
     QCheckBox* Box(std::uint32_t bit) const { return checks_.value(bit); }
-    QLabel* Value(const QString& name) const { return values_.value(name); }
+    QLabel* Value(const QString& name) const { return rows_.Value(name); }
     QLabel* Header() const { return header_; }
     const TAttributeBoxes& Boxes() const { return boxes_; }
 
 private:
-    QLabel* AddValue(const QString& name, const QString& caption, const QString& hint, const QString& buttonHint,
-                     std::function<void(QObject*)> click);
     void ShowBoxes();
     void ReadBoxes();
     void LoadTarget(const QString& target);
@@ -62,7 +61,5 @@ private:
     bool editing_ = false; // the tab sets the boxes itself
     QLabel* header_;
     QHash<std::uint32_t, QCheckBox*> checks_;
-    QHash<QString, QLabel*> values_;
-    QGridLayout* grid_;
-    int row_ = 0;
+    TValueRows rows_;
 };

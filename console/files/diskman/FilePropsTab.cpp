@@ -27,7 +27,7 @@ Qt::CheckState CheckOf(BoxState state)
 } // namespace
 
 TFilePropsTab::TFilePropsTab(IPropsHost* host, TNWFileListView* list, QWidget* parent)
-    : QWidget(parent), host_(host), list_(list), header_(new QLabel(this)), grid_(new QGridLayout)
+    : QWidget(parent), host_(host), list_(list), header_(new QLabel(this)), rows_(this)
 {
     setObjectName(QStringLiteral("FileSheet"));
     header_->setObjectName(QStringLiteral("FileLabel"));
@@ -41,40 +41,26 @@ TFilePropsTab::TFilePropsTab(IPropsHost* host, TNWFileListView* list, QWidget* p
         const std::uint32_t bit = b.bit;
         connect(check, &QCheckBox::clicked, this, [this, bit] { BoxClicked(bit); });
     }
-    AddValue(QStringLiteral("FileDosName"), QStringLiteral("DOS name:"), {}, {}, {});
-    AddValue(QStringLiteral("lbl_FileStatus"), QStringLiteral("File status:"), {}, {}, {});
-    AddValue(QStringLiteral("lbl_FileCreated"), QStringLiteral("Created:"), QStringLiteral("Date and time of creation"),
+    rows_.Add(QStringLiteral("FileDosName"), QStringLiteral("DOS name:"), {});
+    rows_.Add(QStringLiteral("lbl_FileStatus"), QStringLiteral("File status:"), {});
+    rows_.Add(QStringLiteral("lbl_FileCreated"), QStringLiteral("Created:"), QStringLiteral("Date and time of creation"),
              QStringLiteral("Change the creation date"), [this](QObject* o) { ChangeDate(DateKind::Creation, o); });
-    AddValue(QStringLiteral("lbl_FileModified"), QStringLiteral("Last modified:"),
+    rows_.Add(QStringLiteral("lbl_FileModified"), QStringLiteral("Last modified:"),
              QStringLiteral("Last modification date and time"), QStringLiteral("Change modification date"),
              [this](QObject* o) { ChangeDate(DateKind::Modified, o); });
-    AddValue(QStringLiteral("lbl_FileAccessed"), QStringLiteral("Last access:"),
+    rows_.Add(QStringLiteral("lbl_FileAccessed"), QStringLiteral("Last access:"),
              QStringLiteral("Date of last access to file"), QStringLiteral("Change last access date"),
              [this](QObject* o) { ChangeDate(DateKind::Accessed, o); });
-    AddValue(QStringLiteral("lbl_FileArchived"), QStringLiteral("Last archived:"),
+    rows_.Add(QStringLiteral("lbl_FileArchived"), QStringLiteral("Last archived:"),
              QStringLiteral("Date and time of last archive"), QStringLiteral("Change the last archived date"),
              [this](QObject* o) { ChangeDate(DateKind::Archived, o); });
-    AddValue(QStringLiteral("lbl_FileOwner"), QStringLiteral("Owner/Creator"), QStringLiteral("Name of creator"),
+    rows_.Add(QStringLiteral("lbl_FileOwner"), QStringLiteral("Owner/Creator"), QStringLiteral("Name of creator"),
              QStringLiteral("Change the owner"), [this](QObject*) { ChangePerson(Person::Owner); });
-    AddValue(QStringLiteral("lbl_FileModifiedBy"), QStringLiteral("Modifier:"), QStringLiteral("Name of modificator"),
+    rows_.Add(QStringLiteral("lbl_FileModifiedBy"), QStringLiteral("Modifier:"), QStringLiteral("Name of modificator"),
              QStringLiteral("Change modifier of the file"), [this](QObject*) { ChangePerson(Person::Modifier); });
-    AddValue(QStringLiteral("lbl_FileArchivedBy"), QStringLiteral("Archiver:"), QStringLiteral("Name of archiver"),
+    rows_.Add(QStringLiteral("lbl_FileArchivedBy"), QStringLiteral("Archiver:"), QStringLiteral("Name of archiver"),
              QStringLiteral("Change modifier of the file"), [this](QObject*) { ChangePerson(Person::Archiver); });
-    grid_->setRowStretch(row_, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(boxes);
-    body->addLayout(grid_, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
-}
-
-QLabel* TFilePropsTab::AddValue(const QString& name, const QString& caption, const QString& hint,
-                      const QString& buttonHint, std::function<void(QObject*)> click)
-{
-    QLabel* value = AddValueRow(this, grid_, row_++, name, caption, hint, buttonHint, click);
-    values_.insert(name, value);
-    return value;
+    rows_.Arrange(header_, boxes);
 }
 
 QStringList TFilePropsTab::SelectedNames() const

@@ -4,6 +4,7 @@
 // several files a box is grey where they differ, and a click writes only
 // the boxes that are not grey, to each file.
 #include "console/files/diskman/AttributeBoxes.h"
+#include "console/files/diskman/PropsTabRows.h"
 #include "netware/DirEntries.h"
 
 #include <QHash>
@@ -37,13 +38,11 @@ public:
     void BoxClicked(std::uint32_t bit);
 
     QCheckBox* Box(std::uint32_t bit) const { return checks_.value(bit); }
-    QLabel* Value(const QString& name) const { return values_.value(name); }
+    QLabel* Value(const QString& name) const { return rows_.Value(name); }
     QLabel* Header() const { return header_; }
     const TAttributeBoxes& Boxes() const { return boxes_; }
 
 private:
-    QLabel* AddValue(const QString& name, const QString& caption, const QString& hint, const QString& buttonHint,
-                     std::function<void(QObject*)> click);
     QStringList SelectedNames() const;
     void ShowBoxes(int count, const QString& dosName);
     void ReadBoxes();
@@ -61,7 +60,5 @@ private:
     bool writing_ = false; // the boxes are being written: list updates do not reload them
     QLabel* header_;
     QHash<std::uint32_t, QCheckBox*> checks_;
-    QHash<QString, QLabel*> values_;
-    QGridLayout* grid_;
-    int row_ = 0;
+    TValueRows rows_;
 };
