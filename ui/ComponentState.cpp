@@ -1,6 +1,8 @@
 #include "ui/ComponentState.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QListWidget>
 #include <QMetaProperty>
@@ -189,6 +191,12 @@ void TxOvcComponentState::RestoreState()
             default: break;
             }
         }
+        if (storesPlacement_ && form_ && key->valueType(QStringLiteral("Left")) == platform::RegType::Integer
+            && key->valueType(QStringLiteral("Top")) == platform::RegType::Integer) {
+            const QPoint at(key->readInteger(QStringLiteral("Left")), key->readInteger(QStringLiteral("Top")));
+            if (QGuiApplication::screenAt(at))
+                form_->move(at);
+        }
     }
     Q_EMIT restoredState();
 }
@@ -211,6 +219,12 @@ void TxOvcComponentState::SaveState()
             key->writeMultiString(entry, value.toStringList());
         else
             key->writeString(entry, ToRegistryText(value));
+    }
+    if (storesPlacement_ && form_) {
+        if (!key)
+            key = platform::RegistryKey::create(root_, SectionPath());
+        key->writeInteger(QStringLiteral("Left"), form_->pos().x());
+        key->writeInteger(QStringLiteral("Top"), form_->pos().y());
     }
 }
 

@@ -36,6 +36,12 @@ public:
     QStringList StoredProperties() const { return storedProperties_; }
     void SetStoredProperties(const QStringList& names) { storedProperties_ = names; }
 
+    // With placement on, the form's position is kept too, as the integers
+    // "Left" and "Top" of the section (a position off every screen is not
+    // restored).
+    bool StoresPlacement() const { return storesPlacement_; }
+    void SetStoresPlacement(bool on) { storesPlacement_ = on; }
+
     // When active, the state is restored when the form is first shown and
     // saved whenever it is hidden (closed dialogs included).
     bool Active() const { return active_; }
@@ -75,4 +81,5 @@ private:
     QStringList storedProperties_;
     bool active_ = false;
     bool restored_ = false;
+    bool storesPlacement_ = false;
 };

@@ -58,6 +58,7 @@ TSendMsgBox::TSendMsgBox(QWidget* parent)
     state_->SetSection(QStringLiteral("Dialogs\\SendMessageDlg"));
     state_->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
     state_->SetStoredProperties({QStringLiteral("MsgText.Items")});
+    state_->SetStoresPlacement(true);
     state_->RestoreState();
     msgText_->setCurrentIndex(-1);
     msgText_->setEditText(QString());

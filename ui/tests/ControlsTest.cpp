@@ -317,4 +317,36 @@ TEST_F(ComponentStateTest, BadStoredValuesAreSkippedAndActiveFormsRestoreAndSave
     EXPECT_EQ(key->readString(QStringLiteral("CB_ShowNSS.Checked")), QStringLiteral("True"));
 }
 
+// A dialog that keeps its placement reopens where it was left; a stored
+// place off every screen (a monitor since removed) is ignored.
+TEST_F(ComponentStateTest, PlacementIsKeptWhenAskedFor)
+{
+    auto first = MakeForm();
+    first->state->SetStoresPlacement(true);
+    first->widget.move(140, 90);
+    first->state->SaveState();
+    auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, kKey + QStringLiteral("\\Options"));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readInteger(QStringLiteral("Left")), 140);
+    EXPECT_EQ(key->readInteger(QStringLiteral("Top")), 90);
+
+    auto second = MakeForm();
+    second->state->SetStoresPlacement(true);
+    second->state->RestoreState();
+    EXPECT_EQ(second->widget.pos(), QPoint(140, 90));
+
+    auto without = MakeForm(); // placement not asked for: left where it is
+    without->widget.move(10, 10);
+    without->state->RestoreState();
+    EXPECT_EQ(without->widget.pos(), QPoint(10, 10));
+
+    platform::RegistryKey::create(platform::RegRoot::CurrentUser, kKey + QStringLiteral("\\Options"))
+        .writeInteger(QStringLiteral("Left"), -100000);
+    auto offScreen = MakeForm();
+    offScreen->state->SetStoresPlacement(true);
+    offScreen->widget.move(20, 30);
+    offScreen->state->RestoreState();
+    EXPECT_EQ(offScreen->widget.pos(), QPoint(20, 30));
+}
+
 } // namespace

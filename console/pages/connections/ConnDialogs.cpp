@@ -117,6 +117,7 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent), textToFind_(new TTovikCom
     state->SetSection(QStringLiteral("Dialogs\\FindDlg"));
     state->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
     state->SetStoredProperties({QStringLiteral("TextToFind.Items")});
+    state->SetStoresPlacement(true);
     state->SetActive(true);
     state->RestoreState();
     textToFind_->setCurrentIndex(-1);

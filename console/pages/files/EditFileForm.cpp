@@ -10,6 +10,8 @@
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ComponentState.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -37,6 +39,20 @@
 const QString TEditFileForm::UntitledName = QStringLiteral("Untitled");
 
 namespace {
+
+// The editor's text keeps 15 pixels from the left edge and 5 from the
+// right: the document's own margin lies inside the viewport, the rest
+// around it, painted in the text's background.
+class TMarginTextEdit : public QPlainTextEdit {
+public:
+    explicit TMarginTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        const int inner = int(document()->documentMargin());
+        setViewportMargins(std::max(0, 15 - inner), 0, std::max(0, 5 - inner), 0);
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
+};
 
 QString FileNamePart(const QString& path)
 {
@@ -148,7 +164,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
     topLayout->addWidget(tbDock_);
     layout->addWidget(topPanel_);
 
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new TMarginTextEdit(this);
     editor_->setObjectName(QStringLiteral("Editor1"));
     QFont fixed(QStringLiteral("Monospace"), 9);
     fixed.setStyleHint(QFont::TypeWriter);
@@ -222,7 +238,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
     QFont stored;
     if (stored.fromString(editor_->property("FixedFont").toString()))
         editor_->setFont(stored);
-    editor_->setOverwriteMode(!editor_->property("InsertMode").toBool());
+    SetInsertMode(editor_->property("InsertMode").toBool());
 
     SetTabSize(tabSize_);
     ApplyWrap();
@@ -699,6 +715,7 @@ void TEditFileForm::SetFixedFont(const QFont& font)
     editor_->setFont(font);
     editor_->setProperty("FixedFont", font.toString());
     SetTabSize(tabSize_);
+    UpdateCaretWidth();
     ApplyWrap();
 }
 
@@ -710,8 +727,15 @@ QFont TEditFileForm::FixedFont() const
 void TEditFileForm::SetInsertMode(bool on)
 {
     editor_->setOverwriteMode(!on);
+    UpdateCaretWidth();
     editor_->setProperty("InsertMode", on);
     UpdateStatus();
+}
+
+// A thin caret inserts, a block the width of a character overwrites.
+void TEditFileForm::UpdateCaretWidth()
+{
+    editor_->setCursorWidth(editor_->overwriteMode() ? std::max(1, editor_->fontMetrics().horizontalAdvance(u'0')) : 1);
 }
 
 bool TEditFileForm::InsertMode() const

@@ -114,6 +114,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void UpdateCaretWidth();
     void BuildActions();
     void BuildMenus();
     void WriteFile(const QString& fileName);

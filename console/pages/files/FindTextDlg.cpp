@@ -80,6 +80,7 @@ TFindTextDlg::TFindTextDlg(QWidget* parent) : QDialog(parent)
     state_->SetStoredProperties({QStringLiteral("CB_CaseSensitive.Checked"), QStringLiteral("CB_GlobalSearch.Checked"),
                                  QStringLiteral("EdFindText.Text"), QStringLiteral("EdFindText.Items"),
                                  QStringLiteral("RB_Backward.Checked")});
+    state_->SetStoresPlacement(true);
     state_->RestoreState();
 }
 

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -485,6 +486,27 @@ TEST(TextEditor, TabsIndentationTheFontAndTheInsertModeAreKept)
     EXPECT_EQ(again.FixedFont().pointSize(), 13);
     EXPECT_FALSE(again.InsertMode());
     EXPECT_EQ(again.StatusText(5), QStringLiteral("Overwrite"));
+    // Overwriting shows a block caret a character wide, inserting a thin one.
+    QPlainTextEdit* e = again.Editor();
+    EXPECT_EQ(e->cursorWidth(), e->fontMetrics().horizontalAdvance(u'0'));
+    again.SetInsertMode(true);
+    EXPECT_EQ(e->cursorWidth(), 1);
+    again.SetInsertMode(false);
+}
+
+// The text starts 15 pixels from the editor's left edge and wraps 5 pixels
+// before its right edge.
+TEST(TextEditor, TextMarginsAreFifteenAndFive)
+{
+    EditorFixture f(QStringLiteral("margin"));
+    QPlainTextEdit* e = f.editor.Editor();
+    const QRect viewport = e->viewport()->geometry();
+    const int inner = int(e->document()->documentMargin());
+    const int frame = e->frameWidth();
+    EXPECT_EQ(viewport.left() - frame + inner, 15);
+    EXPECT_EQ(e->width() - frame - (e->verticalScrollBar()->isVisible() ? e->verticalScrollBar()->width() : 0)
+                  - viewport.right() - 1 + inner,
+              5);
 }
 
 TEST(TextEditor, GoToLineEditActionsAndTheMenus)
