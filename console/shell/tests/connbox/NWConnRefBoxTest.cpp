@@ -7,6 +7,7 @@
 #include "platform/nwclient/DriveTable.h"
 #include "platform/nwclient/NWClient.h"
 #include "testsupport/ModalSupport.h"
+#include "console/shell/tests/SimAttach.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QAbstractButton>
@@ -20,14 +21,7 @@ namespace {
 using testsupport::SimEnvironment;
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 
-ConnRef attach(const QString& server, const QString& user = QStringLiteral("admin.corp"))
-{
-    ConnRef ref = FindConnRefByServer(server, true);
-    if (ref == 0) {
-        EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-    }
-    return ref;
-}
+using shelltest::attach;
 
 QStringList Items(const QComboBox& box)
 {

@@ -1,4 +1,5 @@
 // The connection object against the real simulator and its demo servers.
+#include "console/shell/tests/SimAttach.h"
 #include "testsupport/SimEnvironment.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"
@@ -17,14 +18,7 @@ namespace {
 using testsupport::SimEnvironment;
 [[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 
-ConnRef attach(const QString& server, const QString& user = QStringLiteral("admin.corp"))
-{
-    ConnRef ref = FindConnRefByServer(server, true);
-    if (ref == 0) {
-        EXPECT_EQ(nwclient::AttachToServer(server, user, ref), 0) << server.toStdString();
-    }
-    return ref;
-}
+using shelltest::attach;
 
 // A server of the demo tree that runs the given version.
 ConnRef serverOfVersion(const QString& name, const QString& version)
