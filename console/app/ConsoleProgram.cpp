@@ -19,6 +19,7 @@
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/OpenFilesPage.h"
+#include "console/files/diskman/DiskManPage.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -104,6 +105,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterStatisticsSubPages();
     RegisterNlmListPage();
     RegisterPerformancePage();
+    RegisterDiskManPage();
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();

@@ -4,18 +4,26 @@
 
 #include <QFontDialog>
 #include <QLayout>
+#include <QTabWidget>
 #include <QWidget>
 
 bool DockWindow(QWidget* window, IDiskManForm* owner)
 {
-    if (window->parentWidget() || !owner || !owner->GetDockSite())
+    if (window->parentWidget() || !owner || !owner->GetInfoPages())
         return false;
-    QWidget* site = owner->GetDockSite();
+    QWidget* site = owner->GetInfoPages();
+    // A tab control takes the window as its last tab.
+    if (auto* tabs = qobject_cast<QTabWidget*>(site)) {
+        tabs->addTab(window, window->windowTitle());
+        window->show();
+        owner->ShowLastInfoPage();
+        return true;
+    }
     window->setParent(site, Qt::Widget);
     if (site->layout())
         site->layout()->addWidget(window);
     window->show();
-    owner->ShowViewerPane();
+    owner->ShowLastInfoPage();
     return true;
 }
 

@@ -85,9 +85,20 @@ public:
     {
         site.setLayout(new QVBoxLayout);
     }
+    void UpdateCommands() override {}
+    bool GetQuickView() const override { return false; }
     void SetQuickView(bool on) override { calls << QStringLiteral("SetQuickView %1").arg(on); }
-    QWidget* GetDockSite() override { return &site; }
-    void ShowViewerPane() override { calls << QStringLiteral("ShowViewerPane"); }
+    QWidget* GetInfoPages() override { return &site; }
+    void ShowLastInfoPage() override { calls << QStringLiteral("ShowLastInfoPage"); }
+    void ManageVolRestrictions() override {}
+    void RefreshSelection() override {}
+    void GoToFile(const QString&, const QString&) override {}
+    void ViewFile(const QString&) override {}
+    void EditFile(const QString&) override {}
+    bool CheckCurrentDir(bool) override { return true; }
+    bool CheckDirectoryExists(const QString&, bool) override { return true; }
+    bool CheckFileExists(const QString&, bool) override { return true; }
+    void GetTreePath(QString&) override {}
     QWidget site;
     QStringList calls;
 };
@@ -187,7 +198,7 @@ TEST(Viewer, SheetsArchivesAndDocking)
     viewer.Action("ADock")->trigger();
     EXPECT_TRUE(viewer.Docked());
     EXPECT_EQ(viewer.parentWidget(), &host.site);
-    EXPECT_EQ(host.calls, QStringList{QStringLiteral("ShowViewerPane")});
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("ShowLastInfoPage")});
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Viewer"));
     EXPECT_EQ(viewer.PathText(), text);
     EXPECT_FALSE(viewer.Action("ADock")->isEnabled());
@@ -596,7 +607,7 @@ TEST(TextEditor, DocksIntoTheHostAndFloatsAgain)
     pin->click();
     EXPECT_TRUE(editor.Docked());
     EXPECT_EQ(editor.parentWidget(), &host.site);
-    EXPECT_EQ(host.calls, QStringList{QStringLiteral("ShowViewerPane")});
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("ShowLastInfoPage")});
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Editor"));
     EXPECT_EQ(editor.PathText(), path);
     EXPECT_TRUE(pin->isChecked());

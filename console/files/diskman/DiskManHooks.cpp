@@ -1,0 +1,76 @@
+#include "console/files/diskman/DiskManHooks.h"
+
+#include "console/files/diskman/ChangeDateDlg.h"
+#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/files/diskman/MaxDirSizeDlg.h"
+#include "console/files/diskman/MountVolDlg.h"
+
+#include "console/files/views/FileMaskDlg.h"
+#include "console/files/views/GotoDirDlg.h"
+#include "console/files/views/NWPathComboBox.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+const QString Title = QStringLiteral("Disk Manager");
+
+QString Lines(const QString& text)
+{
+    return QString(text).replace(u'\r', u'\n');
+}
+} // namespace
+
+TDiskManHooks TDiskManHooks::Dialogs(QWidget* parent, const QString& registryKey)
+{
+    QPointer<QWidget> owner(parent);
+    TDiskManHooks h;
+    h.confirm = [owner](const QString& text) {
+        return QMessageBox::question(owner, Title, Lines(text)) == QMessageBox::Yes;
+    };
+    h.warn = [owner](const QString& text) { QMessageBox::warning(owner, Title, Lines(text)); };
+    h.error = [owner](const QString& text) { QMessageBox::critical(owner, Title, Lines(text)); };
+    h.errorOrAbort = [owner](const QString& text) {
+        return QMessageBox::critical(owner, Title, Lines(text), QMessageBox::Ok | QMessageBox::Abort) ==
+               QMessageBox::Ok;
+    };
+    h.pickOwner = [owner](const TOwnerRequest& r) {
+        TGetOwnerDlg dialog(owner);
+        TOwnerChoice choice;
+        choice.id = dialog.Show(r.ref, r.caption, !r.directory, r.currentName, r.path);
+        choice.subdirectories = dialog.ForSubdirectories();
+        return choice;
+    };
+    h.pickDate = [owner](std::uint32_t& dateTime, const TDateRequest& r) {
+        TChangeDateDlg dialog(owner ? owner->window() : nullptr);
+        dialog.SetTimeShown(r.timeShown);
+        dialog.PlaceAt(r.placeAt);
+        return dialog.Execute(dateTime, r.caption, r.path);
+    };
+    h.pickMaxSize = [owner](int& kb, int incrementKb) {
+        TMaxDirSizeDlg dialog(owner);
+        dialog.SetIncrement(incrementKb);
+        dialog.SetValue(kb);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        kb = dialog.Value();
+        return true;
+    };
+    h.pickMountVolume = [owner, registryKey] {
+        TMountVolDlg dialog(registryKey, owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.VolumeName() : QString();
+    };
+    h.pickMask = [owner](const QString& title) {
+        TFileMaskDlg dialog(owner ? owner->window() : nullptr);
+        dialog.setWindowTitle(title);
+        return dialog.exec() == QDialog::Accepted ? dialog.Mask() : QString();
+    };
+    h.pickGotoDir = [owner](ConnRef ref, const QString& basePath, const QString& shown) {
+        TGotoDirDlg dialog(owner);
+        dialog.EdPath()->SetConnRef(ref);
+        dialog.EdPath()->SetBaseDir(basePath);
+        return dialog.Execute(shown);
+    };
+    return h;
+}
