@@ -53,6 +53,8 @@ QString JoinServerPath(const QString& dir, const QString& name)
 {
     if (dir.isEmpty())
         return name;
+    if (name.isEmpty())
+        return dir;
     if (dir.endsWith(u'/') || dir.endsWith(u':') || dir.endsWith(u'\\'))
         return dir + (name.startsWith(u'\\') ? name.mid(1) : name);
     return name.startsWith(u'\\') ? dir + name : dir + u'\\' + name;

@@ -253,7 +253,7 @@ TEST(ServerFiles, UncFormsAndCodePages)
     } joins[] = {
         {"", "X", "X"},          {"SYS:", "X", "SYS:X"},         {"SYS:", "\\X", "SYS:X"},
         {"SYS:A", "X", "SYS:A\\X"}, {"SYS:A", "\\X", "SYS:A\\X"}, {"SYS:A\\", "X", "SYS:A\\X"},
-        {"FS1/", "SYS:", "FS1/SYS:"},
+        {"FS1/", "SYS:", "FS1/SYS:"}, {"SYS:A", "", "SYS:A"},
     };
     for (const Join& j : joins)
         EXPECT_EQ(JoinServerPath(j.dir, j.name), j.joined);

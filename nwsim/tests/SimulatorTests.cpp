@@ -316,9 +316,9 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
         auto [code, r] = link.call(Role::AttachToServer, wire::Writer().name("OES1").name("admin.corp"));
         ASSERT_EQ(code, 0);
     }
-    EXPECT_EQ(tableSize(sim.port()), 6); // the demo's five and the new one
+    EXPECT_EQ(tableSize(sim.port()), 7); // the demo's six and the new one
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data)) << sim.errorText().toStdString();
-    EXPECT_EQ(tableSize(sim.port()), 6);
+    EXPECT_EQ(tableSize(sim.port()), 7);
     {
         // The directory and the workstation's name contexts come back too.
         RawLink link;
@@ -339,5 +339,5 @@ TEST(NwsimState, ConnectionsPersistUnlessReset)
         EXPECT_EQ(values.u32(), 6u);
     }
     ASSERT_TRUE(sim.start(KAL_NWSIM_PATH, demoScenario(), data, {"--reset"}));
-    EXPECT_EQ(tableSize(sim.port()), 5);
+    EXPECT_EQ(tableSize(sim.port()), 6);
 }

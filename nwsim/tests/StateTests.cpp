@@ -149,7 +149,7 @@ TEST(NwsimNames, HostileServerNamesAreRefusedAtLoadAndByTheRole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data"});
     EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"sim"});
     QStringList servers = QDir(data + "/volumes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_EQ(servers, (QStringList{"APPS", "BR1", "FAR1", "FS1", "LEGACY", "NEW-1_A", "NW5", "OES1", "OLD4"}));
+    EXPECT_EQ(servers, (QStringList{"APPS", "BR1", "FAR1", "FS1", "FS2", "LEGACY", "NEW-1_A", "NW5", "OES1", "OLD4"}));
 }
 
 TEST(NwsimNames, TreeAndVolumeNamesAreCheckedAndLinksAreNotFollowed)

@@ -24,17 +24,6 @@ TJobPath SplitJobPath(const QString& text)
     return {QString(), text};
 }
 
-QString JoinServerPath(const QString& dir, const QString& name)
-{
-    if (dir.isEmpty())
-        return name;
-    if (name.isEmpty())
-        return dir;
-    if (dir.endsWith(u':') || dir.endsWith(u'\\'))
-        return dir + name;
-    return dir + u'\\' + name;
-}
-
 QString ServerFolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'\\');

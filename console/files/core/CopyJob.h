@@ -8,6 +8,7 @@
 // relative to Source, or full "VOL:DIR\NAME" paths when Source is the
 // server name and '/' alone.
 #include "netware/Connections.h"
+#include "netware/ServerPaths.h" // JoinServerPath
 
 #include <QString>
 #include <QStringList>
@@ -97,8 +98,6 @@ struct TJobPath {
 };
 TJobPath SplitJobPath(const QString& text);
 
-// "VOL:DIR" + "NAME" in server form ("VOL:NAME" at a root).
-QString JoinServerPath(const QString& dir, const QString& name);
 // The folder of a server path: "VOL:DIR" of "VOL:DIR\NAME", "VOL:" of
 // "VOL:NAME".
 QString ServerFolderOf(const QString& path);

@@ -16,6 +16,7 @@
 #include "testsupport/SimEnvironment.h"
 #include "ui/report/ReportLayout.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -317,7 +318,9 @@ TEST_F(KnownObjects, ACutKnownServerReplyKeepsTheRowsItHolds)
     ASSERT_EQ(nwclient::SimCutKnownServers(QStringLiteral("FS1"), 3), 0);
     page.SetKind(ref, TKnownToServer::Networks, false);
     page.SetKind(ref, TKnownToServer::Servers, false);
-    EXPECT_EQ(page.List()->topLevelItemCount(), whole - 1) << "the cut entry and nothing after it is dropped";
+    // A reply holds at most 8 entries: the first one's cut last entry and
+    // everything after it are dropped.
+    EXPECT_EQ(page.List()->topLevelItemCount(), std::min(whole, 8) - 1);
 
     // The parser alone: entries cut anywhere never read past the reply.
     const QByteArray one = QByteArray::fromHex("0a000001" "000000000001" "0451" "0200") + QByteArray("FS1", 4);
