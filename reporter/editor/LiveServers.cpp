@@ -4,6 +4,7 @@
 #include "reporter/ReporterState.h"
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/model/TrendSource.h"
+#include "trendcommon/LocalAtlasBase.h"
 #include "trendcommon/RemoteTrendDB.h"
 
 QList<TServerEntry> RecordingServers(const TChartTemplate& chart)
@@ -11,6 +12,10 @@ QList<TServerEntry> RecordingServers(const TChartTemplate& chart)
     QList<TServerEntry> servers;
     const std::shared_ptr<IRemoteClientEx>& client = reporter::MonitorClient();
     if (!client || chart.SeriesDescriptions.isEmpty())
+        return servers;
+    // The counter dialog's lookup disconnects the shared client when it
+    // goes; the next user connects it again.
+    if (!TLocalAtlasBase::EnsureMonitorConnected(client))
         return servers;
     try {
         auto trends = OpenRemoteTrendDB(client);

@@ -4,6 +4,7 @@
 #include "reporter/dialogs/CntSelDlg.h"
 
 #include "reporter/ReporterState.h"
+#include "reporter/tests/ReporterKlmonTest.h"
 #include "testsupport/TestSupport.h"
 #include "trendcommon/LocalAtlasBase.h"
 #include "trendcommon/RemoteTrendDB.h"
@@ -21,26 +22,7 @@ const QString Set = QStringLiteral("FS1");
 const QString ServerCounter = QStringLiteral("Server|% Utilization");
 const QString ProcessorCounter = QStringLiteral("Processor|% Utilization|0");
 
-class CounterDialogAgainstKlmon : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-#ifndef KAL_KLMON_PATH
-        GTEST_SKIP() << "klmon is not built";
-#else
-        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
-        reporter::MonitorClient() = client;
-#endif
-    }
-    void TearDown() override
-    {
-        reporter::MonitorClient().reset();
-        client.reset();
-        ownklmon::Stop();
-    }
-
-    std::shared_ptr<IRemoteClientEx> client;
-};
+class CounterDialogAgainstKlmon : public ReporterKlmonTest {};
 
 void Select(QListWidget* list, const QString& text)
 {

@@ -6,12 +6,14 @@
 // with its panes shot.
 #include "reporter/dialogs/CntSelDlg.h"
 #include "reporter/editor/ChartWizard.h"
+#include "reporter/editor/LiveServers.h"
 #include "reporter/editor/PgvReportTemplateForm.h"
 
 #include "reporter/ReporterState.h"
 #include "reporter/dialogs/tests/DialogTestSupport.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendMessages.h"
+#include "reporter/tests/ReporterKlmonTest.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
 #include "testsupport/TestSupport.h"
@@ -66,31 +68,7 @@ std::vector<TChartShape> Shapes(const TPgvReportTemplate& edited)
     return shapes;
 }
 
-class EditorAgainstKlmon : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-#ifndef KAL_KLMON_PATH
-        GTEST_SKIP() << "klmon is not built";
-#else
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
-        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
-        reporter::MonitorClient() = client;
-#endif
-    }
-    void TearDown() override
-    {
-        reporter::MonitorClient().reset();
-        reporter::SetTrendsBasePath({});
-        SetTrendQueryBasePath({});
-        client.reset();
-        ownklmon::Stop();
-        SetTrendMessageHandler(nullptr);
-    }
-
-    std::shared_ptr<IRemoteClientEx> client;
-    QStringList messages;
-};
+class EditorAgainstKlmon : public ReporterKlmonTest {};
 
 } // namespace
 
@@ -164,6 +142,9 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
     ASSERT_EQ(series.size(), 1);
     EXPECT_TRUE(series[0].startsWith(QStringLiteral("Server\\% Utilization,"))) << qPrintable(series[0]);
     EXPECT_EQ(series[0].section(u',', 3, 3), QStringLiteral("2")) << "the dialog's maximum function";
+    // The counter dialog disconnected the shared client as it went; the
+    // chart's live series still find the set that records its counter.
+    EXPECT_EQ(RecordingServers(form.Template()->Charts(0)->Template()), (QList<TServerEntry>{{Set, 1}}));
 
     way = TChartWizard::wyPredefined;
     form.Action(QStringLiteral("acnNewChart"))->trigger();

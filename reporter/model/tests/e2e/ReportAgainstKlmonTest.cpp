@@ -8,6 +8,7 @@
 #include "reporter/ReporterState.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendAnalyzer.h"
+#include "reporter/tests/ReporterKlmonTest.h"
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/tests/trends/OwnKlmon.h"
 
@@ -37,28 +38,7 @@ public:
     QList<QPair<double, double>> points;
 };
 
-class ReportAgainstKlmon : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-#ifndef KAL_KLMON_PATH
-        GTEST_SKIP() << "klmon is not built";
-#else
-        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
-        reporter::MonitorClient() = client;
-#endif
-    }
-    void TearDown() override
-    {
-        reporter::MonitorClient().reset();
-        reporter::SetTrendsBasePath({});
-        SetTrendQueryBasePath({});
-        client.reset();
-        ownklmon::Stop();
-    }
-
-    std::shared_ptr<IRemoteClientEx> client;
-};
+class ReportAgainstKlmon : public ReporterKlmonTest {};
 
 TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReopened)
 {

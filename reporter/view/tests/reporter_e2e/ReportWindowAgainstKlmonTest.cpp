@@ -6,6 +6,7 @@
 #include "reporter/ReporterState.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendMessages.h"
+#include "reporter/tests/ReporterKlmonTest.h"
 #include "reporter/view/PgvReportForm.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/ReportPrint.h"
@@ -69,31 +70,7 @@ QString BuildFile(const QString& name)
     return QStringLiteral(QT_TESTCASE_BUILDDIR) + QLatin1Char('/') + name;
 }
 
-class ReportWindowAgainstKlmon : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-#ifndef KAL_KLMON_PATH
-        GTEST_SKIP() << "klmon is not built";
-#else
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
-        ASSERT_NO_FATAL_FAILURE(ownklmon::Start(QStringLiteral(KAL_KLMON_PATH), client));
-        reporter::MonitorClient() = client;
-#endif
-    }
-    void TearDown() override
-    {
-        reporter::MonitorClient().reset();
-        reporter::SetTrendsBasePath({});
-        SetTrendQueryBasePath({});
-        client.reset();
-        ownklmon::Stop();
-        SetTrendMessageHandler(nullptr);
-    }
-
-    std::shared_ptr<IRemoteClientEx> client;
-    QStringList messages;
-};
+class ReportWindowAgainstKlmon : public ReporterKlmonTest {};
 
 TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
 {
