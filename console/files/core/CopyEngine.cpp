@@ -117,13 +117,12 @@ bool MakeFolderChain(const TCopySpot& dir)
         return QDir().mkpath(dir.path);
     if (SpotIsDirectory(dir))
         return true;
-    const QString parent = ServerFolderOf(dir.path);
+    const QString parent = ExtractParentPath(dir.path);
     if (!parent.isEmpty() && parent != dir.path && !MakeFolderChain(At(dir, parent)))
         return false;
     return nwclient::CreateServerDirectory(Addr(dir), dir.ref) == 0 || SpotIsDirectory(dir);
 }
 
-// A free 8.3 name in the folder, valid in the DOS name space too.
 // "KLxxxxxx.EXT": 8.3, so valid in the DOS name space too.
 QString RandomTemporaryName(const QString& extension)
 {
@@ -192,7 +191,7 @@ class ServerTemporaryFile {
 public:
     explicit ServerTemporaryFile(const TCopySpot& dest) : dest_(dest)
     {
-        folder_ = At(dest, ServerFolderOf(dest.path));
+        folder_ = At(dest, ExtractParentPath(dest.path));
         // CreateNew refuses a name in use, so no probe is needed first.
         for (int attempt = 0; !file_.isOpen() && attempt < 100; ++attempt) {
             temp_ = At(dest, Join(folder_, RandomTemporaryName(QStringLiteral("TMP"))));
@@ -527,7 +526,7 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
     for (;;) {
         try {
             if (fullPaths && !job_.Flatten)
-                MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ServerFolderOf(dest.path)));
+                MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ExtractParentPath(dest.path)));
             std::uint32_t destAttributes = 0;
             if (SpotIsFile(dest, &destAttributes)) {
                 if (!Ask(QStringLiteral("File already exists. Do you want to overwrite it?"), ShownPath(dest),
@@ -615,7 +614,7 @@ void Operation::CopyFileList(const QString& srcDir, const TCopySpot& dstDir)
             if (relative.contains(u':'))
                 relative = relative.section(u':', 1);
             if (dosNames) {
-                const QString dos = GetDosPath(src_.handle(), ServerFolderOf(source.path));
+                const QString dos = GetDosPath(src_.handle(), ExtractParentPath(source.path));
                 relative = dos.mid(fullPaths ? dos.indexOf(u':') + 1 : srcDosRoot.size());
             }
             while (relative.startsWith(u'\\') || relative.startsWith(u'/'))

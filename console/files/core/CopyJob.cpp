@@ -24,15 +24,6 @@ TJobPath SplitJobPath(const QString& text)
     return {QString(), text};
 }
 
-QString ServerFolderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'\\');
-    if (slash >= 0)
-        return path.left(slash);
-    const qsizetype colon = path.indexOf(u':');
-    return colon >= 0 ? path.left(colon + 1) : QString();
-}
-
 QString ServerUncPath(const QString& server, const QString& path)
 {
     QString volume = path.section(u':', 0, 0);

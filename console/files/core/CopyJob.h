@@ -8,7 +8,7 @@
 // relative to Source, or full "VOL:DIR\NAME" paths when Source is the
 // server name and '/' alone.
 #include "netware/Connections.h"
-#include "netware/ServerPaths.h" // JoinServerPath
+#include "netware/ServerPaths.h" // JoinServerPath, ExtractParentPath
 
 #include <QString>
 #include <QStringList>
@@ -98,9 +98,6 @@ struct TJobPath {
 };
 TJobPath SplitJobPath(const QString& text);
 
-// The folder of a server path: "VOL:DIR" of "VOL:DIR\NAME", "VOL:" of
-// "VOL:NAME".
-QString ServerFolderOf(const QString& path);
 // The UNC form "\\FS1\VOL\DIR\NAME" of a server and a server path.
 QString ServerUncPath(const QString& server, const QString& path);
 // The part after the last ':' or '\' (or '/').

@@ -236,7 +236,7 @@ void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOpti
     for (int i = 0; i < names.size(); ++i) {
         const QString path = dirPath.isEmpty() ? names[i] : JoinServerPath(dirPath, names[i]);
         if (dirPath.isEmpty()) {
-            const QString folder = ServerFolderOf(path);
+            const QString folder = ExtractParentPath(path);
             if (folder.compare(openFolder, Qt::CaseInsensitive) != 0) {
                 inner.reset();
                 inner = std::make_unique<ChangesBracket>(ui, folder);
@@ -245,7 +245,7 @@ void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOpti
         }
         ui.CheckAbort();
         ui.SetProgress(int(std::lround(i * 100.0 / names.size())));
-        const QString name = path.mid(ServerFolderOf(path).size()).remove(QRegularExpression(QStringLiteral("^\\\\")));
+        const QString name = path.mid(ExtractParentPath(path).size()).remove(QRegularExpression(QStringLiteral("^\\\\")));
         if (!deletion.Wanted(name))
             continue;
         deletion.DeleteFile(path);
