@@ -191,11 +191,11 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
         if (!path)
             return InvalidParameter;
         QString dos = dosPath(*path);
-        auto it = sys.dosFiles.find(dos);
-        if (dos.isEmpty() || it == sys.dosFiles.end())
+        std::optional<ServerFile> original = dos.isEmpty() ? std::nullopt : files.read(server, dos);
+        if (!original)
             return Failure;
         QString copy = QString::fromLatin1(DosCopyFolder) + u'\\' + dos.section(u'\\', -1);
-        if (!files.write(server, copy, it->data))
+        if (!files.write(server, copy, original->data))
             return Failure;
         reply = zText(copy).left(201);
         return 0;
@@ -210,9 +210,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
             return NoRights;
         QString dos = dosPath(*dest);
         std::optional<ServerFile> file = files.read(server, *source);
-        bool ok = !dos.isEmpty() && file.has_value();
-        if (ok)
-            sys.dosFiles.insert(dos, {file->data, QDateTime::currentDateTime()});
+        bool ok = !dos.isEmpty() && file.has_value() && files.write(server, dos, file->data);
         reply = QByteArray(1, ok ? '\x01' : '\x00');
         return 0;
     }
@@ -272,7 +270,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
             if (dir.isEmpty())
                 continue;
             QString candidate = dosPath(joinDos(dir, *file));
-            if (!candidate.isEmpty() && sys.dosFiles.contains(candidate)) {
+            if (!candidate.isEmpty() && files.read(server, candidate)) {
                 reply = zText(candidate).left(513);
                 return 0;
             }
@@ -290,7 +288,7 @@ std::int32_t handleStd5(SimState& state, Server& server, ServerFiles& files, boo
             return NoRights;
         std::int32_t status = opcode == std5::LoadNlm   ? console::loadModule(server, files, *text)
                               : opcode == std5::ExecuteNcf ? console::runConsoleLine(server, files, *text)
-                                              : console::unloadModule(server, *text);
+                                              : console::unloadModule(server, files, *text);
         reply = u32Bytes(static_cast<std::uint32_t>(status));
         return 0;
     }

@@ -108,14 +108,45 @@ QString searchCommand(Server& server, const QString& arguments)
 
 } // namespace
 
-std::int32_t loadModule(Server& server, ServerFiles& files, const QString& commandLine)
+namespace {
+
+QStringList loadedFiles(const Server& server)
 {
-    return server.system.nlms.load(commandLine, server.system.searchPaths, lookupIn(server, files));
+    QStringList files;
+    for (const SimNlm& m : server.system.nlms.loaded())
+        files << m.fileName;
+    return files;
 }
 
-std::int32_t unloadModule(Server& server, const QString& name)
+// Tells the files which modules a load or unload started or stopped (a
+// load also starts what the module needs).
+void announceChanges(Server& server, ServerFiles& files, const QStringList& before)
 {
-    return server.system.nlms.unload(name);
+    const QStringList after = loadedFiles(server);
+    for (const QString& f : after)
+        if (!before.contains(f))
+            files.moduleChanged(server, f, true);
+    for (const QString& f : before)
+        if (!after.contains(f))
+            files.moduleChanged(server, f, false);
+}
+
+} // namespace
+
+std::int32_t loadModule(Server& server, ServerFiles& files, const QString& commandLine)
+{
+    const QStringList before = loadedFiles(server);
+    std::int32_t code = server.system.nlms.load(commandLine, server.system.searchPaths, lookupIn(server, files));
+    announceChanges(server, files, before);
+    return code;
+}
+
+std::int32_t unloadModule(Server& server, ServerFiles& files, const QString& name)
+{
+    const QStringList before = loadedFiles(server);
+    std::int32_t code = server.system.nlms.unload(name);
+    announceChanges(server, files, before);
+    return code;
 }
 
 QString runCommand(Server& server, ServerFiles& files, const QString& line, bool* took)
@@ -135,7 +166,7 @@ QString runCommand(Server& server, ServerFiles& files, const QString& line, bool
         }
     } else if (verb == QLatin1String("UNLOAD")) {
         QString file = moduleFileName(rest);
-        switch (unloadModule(server, rest)) {
+        switch (unloadModule(server, files, rest)) {
         case 0: answer = QStringLiteral("Module %1 unloaded").arg(file); break;
         case nlmcodes::InUse: answer = QStringLiteral("Module %1 is in use by another module").arg(file); break;
         default: answer = QStringLiteral("Module %1 is not loaded").arg(file);

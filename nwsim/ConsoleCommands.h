@@ -39,7 +39,7 @@ std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
 // Loads a module (the console's LOAD, the library's load call and the
 // agent's): 0 or the loader's completion code (NlmTable).
 std::int32_t loadModule(Server& server, ServerFiles& files, const QString& commandLine);
-std::int32_t unloadModule(Server& server, const QString& name);
+std::int32_t unloadModule(Server& server, ServerFiles& files, const QString& name);
 
 // The server path of an NCF file name: "SYS:SYSTEM\X.NCF" for "X.NCF" when
 // no search path holds it; empty for a path that is not valid.

@@ -43,6 +43,9 @@ public:
     // exists.
     virtual bool write(Server& server, const QString& path, const QByteArray& data, bool failIfExists = false) = 0;
     virtual bool remove(Server& server, const QString& path) = 0;
+    // A module ("DOSFAT.NSS") was loaded or unloaded: a storage module's
+    // volume comes or goes with it.
+    virtual void moduleChanged(Server& /*server*/, const QString& /*fileName*/, bool /*loaded*/) {}
 };
 
 // Files in memory, the DOS partition in the server's state. A

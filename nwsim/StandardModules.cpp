@@ -299,7 +299,11 @@ QList<SimNlm> standardModules(int major, bool hasTree)
 
 QList<SimNlm> standardModuleFiles(int major, bool hasTree)
 {
-    return standardModules(major, hasTree);
+    QList<SimNlm> files = standardModules(major, hasTree);
+    // 5.x servers carry the DOS FAT storage module without running it.
+    if (major == 5)
+        files << *knownModule(QStringLiteral("DOSFAT.NSS"));
+    return files;
 }
 
 std::optional<SimNlm> knownModule(const QString& name)

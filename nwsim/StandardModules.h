@@ -16,7 +16,7 @@ namespace nwsim {
 QList<SimNlm> standardModules(int major, bool hasTree);
 // The module files in every server's SYS:SYSTEM that LOAD finds besides
 // the volume's files: the standard modules of the version, so that an
-// unloaded module can be loaded again.
+// unloaded module can be loaded again, and on 5.x DOSFAT.NSS.
 QList<SimNlm> standardModuleFiles(int major, bool hasTree);
 // A module of the table or one of the suite's modules by file name ("DS",
 // "ds.nlm"); nullopt when unknown.

@@ -139,7 +139,7 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
             return NoRights;
         std::int32_t code = static_cast<Role>(role) == Role::ExecuteNcfFile ? console::runNcfFile(s, *files_, text)
                             : static_cast<Role>(role) == Role::LoadNlm      ? console::loadModule(s, *files_, text)
-                                                                            : console::unloadModule(s, text);
+                                                                            : console::unloadModule(s, *files_, text);
         state_.save(s);
         return code;
     }

@@ -1,5 +1,6 @@
 #include "nwsim/VolumeModule.h"
 
+#include "nwsim/DosFatVolume.h"
 #include "nwsim/DosNames.h"
 #include "nwsim/FileProcessKinds.h"
 #include "nwsim/FolderGenerator.h"
@@ -227,11 +228,19 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
             return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         if (!srv.managers.contains(conn.user, Qt::CaseInsensitive))
             return codes::NO_CONSOLE_PRIVILEGES;
-        Volume* v = volumes_->find(srv.name, name);
         bool mount = static_cast<Role>(role) == Role::MountVolume;
-        if (!v || (!mount && !v->mounted()))
-            return codes::VOLUME_DOES_NOT_EXIST;
-        v->config().mounted = mount;
+        Volume* v = nullptr;
+        if (dosfat::isVolumeName(name)) {
+            // The DOS partition's volume exists while its module runs.
+            v = mount ? dosfat::mount(*volumes_, srv) : dosfat::mounted(*volumes_, srv);
+            if (!v || (!mount && !dosfat::dismount(*volumes_, srv)))
+                return codes::VOLUME_DOES_NOT_EXIST;
+        } else {
+            v = volumes_->find(srv.name, name);
+            if (!v || (!mount && !v->mounted()))
+                return codes::VOLUME_DOES_NOT_EXIST;
+            v->config().mounted = mount;
+        }
         state_.save(srv);
         if (mount)
             out.u32(std::uint32_t(v->number()));

@@ -1,5 +1,6 @@
 #include "nwsim/VolumeServerFiles.h"
 
+#include "nwsim/DosFatVolume.h"
 #include "nwsim/SimState.h"
 #include "nwsim/Volume.h"
 #include "nwsim/VolumeStore.h"
@@ -52,6 +53,27 @@ bool hasVolumes(const Server& server)
 
 } // namespace
 
+std::optional<QString> VolumeServerFiles::onVolumes(const Server& server, const QString& normalized) const
+{
+    const QString dos = dosPartitionPath(server, normalized);
+    if (dos.isEmpty())
+        return hasVolumes(server) ? std::optional<QString>(normalized) : std::nullopt;
+    // While its volume is mounted the partition's C: files live there.
+    if (dos.startsWith(QLatin1String("C:\\")) && dosfat::mounted(*volumes_, server))
+        return QStringLiteral("DOSFAT_C:") + dos.mid(3);
+    return std::nullopt;
+}
+
+void VolumeServerFiles::moduleChanged(Server& server, const QString& fileName, bool loaded)
+{
+    if (fileName.compare(QLatin1String(dosfat::ModuleFile), Qt::CaseInsensitive) != 0)
+        return;
+    if (loaded)
+        dosfat::mount(*volumes_, server);
+    else
+        dosfat::dismount(*volumes_, server);
+}
+
 VolumeServerFiles::VolumeServerFiles(std::shared_ptr<VolumeStore> volumes) : volumes_(std::move(volumes)) {}
 
 std::optional<ServerFile> VolumeServerFiles::read(Server& server, const QString& path)
@@ -59,9 +81,10 @@ std::optional<ServerFile> VolumeServerFiles::read(Server& server, const QString&
     const QString n = normalizeServerPath(path);
     if (n.isEmpty())
         return std::nullopt;
-    if (!dosPartitionPath(server, n).isEmpty() || !hasVolumes(server))
+    const std::optional<QString> onVolume = onVolumes(server, n);
+    if (!onVolume)
         return memory_.read(server, n);
-    VolumePath at = locate(*volumes_, server, n);
+    VolumePath at = locate(*volumes_, server, *onVolume);
     if (!at.volume || !at.entry.exists || at.entry.isDir)
         return std::nullopt;
     const QString real = at.volume->absolute(at.entry.path);
@@ -76,9 +99,10 @@ bool VolumeServerFiles::write(Server& server, const QString& path, const QByteAr
     const QString n = normalizeServerPath(path);
     if (n.isEmpty() || n.endsWith(u':'))
         return false;
-    if (!dosPartitionPath(server, n).isEmpty() || !hasVolumes(server))
+    const std::optional<QString> onVolume = onVolumes(server, n);
+    if (!onVolume)
         return memory_.write(server, n, data, failIfExists);
-    VolumePath at = locate(*volumes_, server, n, true);
+    VolumePath at = locate(*volumes_, server, *onVolume, true);
     if (!at.volume || at.entry.isDir || (at.entry.exists && failIfExists))
         return false;
     QString real = at.entry.path;
@@ -100,9 +124,10 @@ bool VolumeServerFiles::remove(Server& server, const QString& path)
     const QString n = normalizeServerPath(path);
     if (n.isEmpty())
         return false;
-    if (!dosPartitionPath(server, n).isEmpty() || !hasVolumes(server))
+    const std::optional<QString> onVolume = onVolumes(server, n);
+    if (!onVolume)
         return memory_.remove(server, n);
-    VolumePath at = locate(*volumes_, server, n);
+    VolumePath at = locate(*volumes_, server, *onVolume);
     return at.volume && at.entry.exists && !at.entry.isDir && at.volume->deleteFile(at.entry.path, 0) == 0;
 }
 

@@ -18,8 +18,13 @@ public:
     std::optional<ServerFile> read(Server& server, const QString& path) override;
     bool write(Server& server, const QString& path, const QByteArray& data, bool failIfExists = false) override;
     bool remove(Server& server, const QString& path) override;
+    void moduleChanged(Server& server, const QString& fileName, bool loaded) override;
 
 private:
+    // The volume path a normalized path is kept under; nullopt for what
+    // the memory keeps (the DOS partition, servers without volumes).
+    std::optional<QString> onVolumes(const Server& server, const QString& normalized) const;
+
     std::shared_ptr<VolumeStore> volumes_;
     // The DOS partition, and the files of servers without volumes.
     MemoryServerFiles memory_;

@@ -85,18 +85,8 @@ VolumeStore::VolumeStore(SimState& state) : state_(state)
     if (!QDir().mkpath(base.path()))
         fail(QStringLiteral("cannot make the folder %1").arg(base.path()));
     for (const Server& srv : state_.servers()) {
-        // The server's name is a checked plain name; the folder is looked
-        // up among the real entries, so nothing is made outside volumes/.
-        QString serverFolder;
-        try {
-            serverFolder = childFolder(base.path(), srv.name);
-        } catch (const StorageError& e) {
-            fail(QStringLiteral("server %1: %2").arg(srv.name, QString::fromUtf8(e.what())));
-        }
-        std::uint32_t owner = 0;
-        for (const QString& manager : srv.managers)
-            if ((owner = state_.userId(srv, manager)) != 0)
-                break;
+        const QString serverFolder = serverFolderOf(srv);
+        const std::uint32_t owner = defaultOwnerOf(srv);
         for (int i = 0; i < srv.volumes.size(); ++i) {
             try {
                 auto volume = std::make_unique<Volume>(state_, srv.name, i, serverFolder, owner);
@@ -284,6 +274,40 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         QJsonObject l = lv.toObject();
         volume.metadata().setUserLimit(objectId(l.value(QLatin1String("user")).toString()),
                                        std::uint32_t(l.value(QLatin1String("limitKB")).toDouble() / 4));
+    }
+}
+
+QString VolumeStore::serverFolderOf(const Server& srv) const
+{
+    // The server's name is a checked plain name; the folder is looked up
+    // among the real entries, so nothing is made outside volumes/.
+    try {
+        return childFolder(QDir(state_.dataFolder()).filePath(QStringLiteral("volumes")), srv.name);
+    } catch (const StorageError& e) {
+        fail(QStringLiteral("server %1: %2").arg(srv.name, QString::fromUtf8(e.what())));
+    }
+}
+
+std::uint32_t VolumeStore::defaultOwnerOf(const Server& srv)
+{
+    for (const QString& manager : srv.managers)
+        if (std::uint32_t owner = state_.userId(srv, manager); owner != 0)
+            return owner;
+    return 0;
+}
+
+Volume* VolumeStore::addVolume(Server& srv, const VolumeConfig& config)
+{
+    if (state_.dataFolder().isEmpty() || find(srv.name, config.name))
+        return nullptr;
+    try {
+        srv.volumes << config;
+        volumes_.push_back(
+            std::make_unique<Volume>(state_, srv.name, int(srv.volumes.size() - 1), serverFolderOf(srv), defaultOwnerOf(srv)));
+        return volumes_.back().get();
+    } catch (const std::exception&) {
+        srv.volumes.removeLast();
+        return nullptr;
     }
 }
 

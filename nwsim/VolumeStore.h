@@ -59,6 +59,11 @@ public:
     // ScenarioError for a seed with a mistake.
     explicit VolumeStore(SimState& state);
 
+    // A volume the server gains while it runs (a storage module's),
+    // numbered after its others; null when the state keeps no volumes on
+    // disk, the name is taken or its folder cannot be made.
+    Volume* addVolume(Server& server, const VolumeConfig& config);
+
     Volume* find(const QString& server, const QString& volume);
     Volume* findMounted(const QString& server, const QString& volume);
     Volume* findMounted(const QString& server, std::uint32_t number);
@@ -85,6 +90,9 @@ public:
 
 private:
     void seed(Volume& volume, const QJsonObject& seed);
+    QString serverFolderOf(const Server& server) const;
+    // The first manager the server knows owns what no one else does.
+    std::uint32_t defaultOwnerOf(const Server& server);
 
     SimState& state_;
     std::vector<std::unique_ptr<Volume>> volumes_;

@@ -2,9 +2,11 @@
 // information), LEGACY (3.12, basic information, SYS without long names).
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
+#include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
 #include "platform/nwclient/FileEntries.h"
 #include "platform/nwclient/ServerFiles.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwclient/VolumeEntries.h"
 
 #include "SimTestSupport.h"
@@ -199,4 +201,49 @@ TEST(Volumes, UserRestrictionsFollowTheServerVersion)
     EXPECT_EQ(f.write("x"), 0x8901);
     f.seek(12000);
     EXPECT_EQ(f.write("fits"), 0);
+}
+
+TEST(Volumes, TheDosPartitionIsTheVolumeDosfatCWhileItsModuleRuns)
+{
+    // NW5 (5.00) carries DOSFAT.NSS without running it.
+    const ConnRef nw5 = simtest::connectionTo("NW5", "SUPERVISOR");
+    ASSERT_NE(nw5, 0u);
+    const QString unc = "\\\\NW5\\DOSFAT_C\\NWSERVER\\STARTUP.NCF";
+    const QString dosPath = "C:\\NWSERVER\\STARTUP.NCF";
+    auto serverSees = [&] {
+        QByteArray data;
+        QDateTime modified;
+        EXPECT_EQ(SimReadServerFile("NW5", dosPath, data, modified), 0);
+        return data;
+    };
+    const QByteArray original = serverSees();
+    ASSERT_TRUE(original.startsWith("LOAD ACPIDRV.PSM"));
+    TVolInfo info;
+    QByteArray seen;
+    EXPECT_FALSE(GetVolumeInfoByRef(nw5, "DOSFAT_C", info));
+    EXPECT_THROW(MountVolume(nw5, "DOSFAT_C"), TNWException) << "no volume without its module";
+
+    // Loading the module mounts the volume, numbered after SYS.
+    ASSERT_EQ(LoadNLM(nw5, "DOSFAT.NSS"), 0);
+    ASSERT_TRUE(GetVolumeInfoByRef(nw5, "DOSFAT_C", info));
+    EXPECT_EQ(namesOf(*GetVolumeList(nw5)), (QStringList{"SYS=0", "DOSFAT_C=1"}));
+    ASSERT_EQ(ReadServerFile(unc, seen), 0);
+    EXPECT_EQ(seen, original);
+    // Written in place, the server's own reads see the new text.
+    const QByteArray edited = "SET EDITED = ON\r\n" + original;
+    ASSERT_EQ(WriteServerFile(unc, edited), 0);
+    EXPECT_EQ(serverSees(), edited);
+
+    // Dismounted, the partition keeps what was written; mounted again, the
+    // volume shows it; unloading the module dismounts the volume.
+    DismountVolume(nw5, "DOSFAT_C");
+    EXPECT_EQ(ReadServerFile(unc, seen), 0x8998);
+    EXPECT_EQ(serverSees(), edited);
+    MountVolume(nw5, "DOSFAT_C");
+    ASSERT_EQ(ReadServerFile(unc, seen), 0);
+    EXPECT_EQ(seen, edited);
+    ASSERT_EQ(UnloadNLM(nw5, "DOSFAT.NSS"), 0);
+    EXPECT_FALSE(GetVolumeInfoByRef(nw5, "DOSFAT_C", info));
+    EXPECT_EQ(serverSees(), edited);
+    EXPECT_EQ(SimWriteServerFile("NW5", dosPath, original), 0);
 }
