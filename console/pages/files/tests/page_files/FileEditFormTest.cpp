@@ -4,6 +4,8 @@
 // that fails half-way, and the caching wait.
 #include "console/pages/files/FileEditForm.h"
 #include "FilesTestSupport.h"
+#include "netware/Volumes.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwwire/Roles.h"
 
 #include "console/pages/files/QsciHeaders.h"
@@ -199,9 +201,10 @@ TEST_F(Editor, StartupNcfInPlaceAndThroughTheAgentCopy)
         const char* server;
         bool mounted;
     };
-    // The simulator's volumes do not serve "DOSFAT_" paths to the
-    // workstation, so both servers go through the agent's copy here.
-    for (const Case c : {Case{"FS1", false}, Case{"APPS", false}}) {
+    // FS1 (6.50) runs DOSFAT.NSS: with its volume DOSFAT_C mounted the
+    // file is edited in place; APPS (4.11) has only the agent's copy.
+    MountVolume(Connection(QStringLiteral("FS1")), QStringLiteral("DOSFAT_C"));
+    for (const Case c : {Case{"FS1", true}, Case{"APPS", false}}) {
         SCOPED_TRACE(c.server);
         const QString server = QString::fromLatin1(c.server);
         const nwclient::ConnRef conn = Connection(server);
@@ -221,6 +224,12 @@ TEST_F(Editor, StartupNcfInPlaceAndThroughTheAgentCopy)
         EXPECT_TRUE(form.Editor()->text().startsWith(QStringLiteral("SET EDITED = ON\r\n")));
         form.CloseFile();
     }
+    // Dismounted, the DOS partition keeps the text saved in place.
+    DismountVolume(Connection(QStringLiteral("FS1")), QStringLiteral("DOSFAT_C"));
+    QByteArray dos;
+    QDateTime modified;
+    ASSERT_EQ(nwclient::SimReadServerFile(QStringLiteral("FS1"), dosPath, dos, modified), 0);
+    EXPECT_TRUE(dos.startsWith("SET EDITED = ON\r\n"));
 }
 
 TEST_F(Editor, AWriteFailingHalfWayKeepsTheFileAndTheText)
