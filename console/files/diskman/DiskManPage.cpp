@@ -3,6 +3,7 @@
 #include "console/files/core/DirectoryOps.h"
 #include "console/files/core/FileNotificator.h"
 #include "console/files/diskman/DirPropsTab.h"
+#include "console/files/diskman/DiskManDrag.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/FilePropsTab.h"
 #include "console/files/diskman/LocalCopyOpener.h"
@@ -122,6 +123,11 @@ void TDiskManForm::BuildLayout()
     fileView_->setContextMenuPolicy(Qt::CustomContextMenu);
     fileView_->SetScanDirs(true);
     fileView_->installEventFilter(this);
+    new TDiskManDrag(diskView_, fileView_,
+                     [this](const QString& source, const QString& target, bool fromList, bool ctrlHeld) {
+                         DropOnTree(source, target, fromList, ctrlHeld);
+                     },
+                     this);
     auto* topLayout = new QVBoxLayout(topPanel);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addLayout(statusRow);

@@ -4,6 +4,7 @@
 #include "console/files/core/DirectoryOps.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DirPropsTab.h"
+#include "console/files/diskman/DiskManDrag.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/diskman/FilePropsTab.h"
 #include "console/files/diskman/LocalCopyOpener.h"
@@ -12,15 +13,20 @@
 #include "console/files/views/NWFileListView.h"
 #include "console/pages/sets/SetReads.h"
 #include "console/shell/ConsoleOptions.h"
+#include "console/shell/DragPictures.h"
 #include "console/shell/NWConn.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
+#include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
 #include "platform/Registry.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,6 +383,85 @@ TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
     TDiskManExtensions::Clear();
 }
 
+TEST(DiskManPage, DragsStartInTheTreeAndTheListAndOnlyTheTreeTakesThem)
+{
+    writeFile("FS1", "DATA", "T49DRAG/SUB/X.TXT", "x");
+    writeFile("FS1", "DATA", "T49DRAG/A.TXT", "a");
+    TDiskManExtensions::Clear();
+    QStringList runs;
+    for (DiskCmd cmd : {DiskCmd::FileCopy, DiskCmd::FileMove, DiskCmd::DirCopy, DiskCmd::DirMove})
+        TDiskManExtensions::RegisterCommand(cmd, [&runs, cmd](TDiskManForm& page) {
+            runs << QStringLiteral("%1 %2").arg(int(cmd)).arg(page.PopupTarget());
+        });
+    Page p(refOf("FS1"));
+    p.Go("DATA:T49DRAG\\SUB");
+    p.Go("DATA:T49DRAG");
+    TNWDisksView* tree = p.page.DiskView();
+    TNWFileListView* list = p.page.FileView();
+    auto* drag = p.page.findChild<TDiskManDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const QPoint sub = tree->visualRect(tree->FindNodeByPath("DATA:T49DRAG\\SUB")).center();
+    const QPoint folder = tree->visualRect(tree->FindNodeByPath("DATA:T49DRAG")).center();
+    auto rowOf = [](TNWFileListView* view, const QString& name) {
+        return view->visualRect(view->model()->index(view->FindFileIndex(name), 0)).center();
+    };
+    const QPoint file = rowOf(list, "A.TXT");
+
+    // Over the tree: the action follows Ctrl; a drop runs the command on the
+    // folder under the pointer, nothing onto itself.
+    struct Case {
+        const char* what;
+        QAbstractItemView* from;
+        QPoint pressed, dropped;
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction action;
+        QString run; // empty: none
+    } cases[] = {
+        {"files moved", list, file, sub, Qt::NoModifier, Qt::MoveAction,
+         QStringLiteral("%1 DATA:T49DRAG\\SUB").arg(int(DiskCmd::FileMove))},
+        {"files copied", list, file, sub, Qt::ControlModifier, Qt::CopyAction,
+         QStringLiteral("%1 DATA:T49DRAG\\SUB").arg(int(DiskCmd::FileCopy))},
+        {"files onto their own folder", list, file, folder, Qt::NoModifier, Qt::MoveAction, QString()},
+        {"a folder copied", tree, sub, tree->visualRect(tree->FindNodeByPath("DATA:")).center(), Qt::ControlModifier,
+         Qt::CopyAction, QStringLiteral("%1 DATA:").arg(int(DiskCmd::DirCopy))},
+        {"a folder onto itself", tree, sub, sub, Qt::NoModifier, Qt::MoveAction, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runs.clear();
+        std::unique_ptr<QMimeData> mime(drag->MimeFor(c.from, c.pressed));
+        ASSERT_NE(mime, nullptr);
+        QDragEnterEvent enter(c.dropped, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, c.keys);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), c.action);
+        QDropEvent drop(QPointF(c.dropped), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, c.keys);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_EQ(runs, c.run.isEmpty() ? QStringList() : QStringList{c.run});
+    }
+    EXPECT_EQ(drag->MimeFor(list, QPoint(5, list->viewport()->height() - 2)), nullptr) << "nothing under the press";
+
+    // Drags from elsewhere are refused: another program's text, another
+    // page's views; the list takes no drops at all.
+    QMimeData text;
+    text.setText("DATA:T49DRAG");
+    Page other(refOf("FS1"));
+    other.Go("DATA:T49DRAG");
+    std::unique_ptr<QMimeData> foreign(
+        other.page.findChild<TDiskManDrag*>()->MimeFor(other.page.FileView(), rowOf(other.page.FileView(), "A.TXT")));
+    ASSERT_NE(foreign, nullptr);
+    for (QMimeData* mime : {&text, foreign.get()}) {
+        QDragEnterEvent enter(sub, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
+    }
+    EXPECT_FALSE(list->viewport()->acceptDrops());
+    // The shell's two pictures differ.
+    EXPECT_FALSE(ShellDragPicture(TDragPicture::Copy).isNull());
+    EXPECT_NE(ShellDragPicture(TDragPicture::Copy).toImage(), ShellDragPicture(TDragPicture::Move).toImage());
+    TDiskManExtensions::Clear();
+}
+
 TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
 {
     const ConnRef apps = attach("APPS", "admin.corp");
@@ -642,6 +728,41 @@ TEST(DiskManPage, DosFatNeedsNetWare5AndAsksAboutTheRestartParameter)
     const auto restart = FindSetParameter(refOf("FS1"), "Auto Restart After Abend", true);
     ASSERT_TRUE(restart.has_value());
     EXPECT_EQ(restart->ValueText.trimmed(), "2");
+}
+
+TEST(DiskManPage, DosFatLoadsItsModuleAndTheVolumeIsMountedAfterTheLoad)
+{
+    // NW5 (5.00) carries DOSFAT.NSS without running it.
+    const ConnRef nw5 = attach("NW5", "SUPERVISOR");
+    ASSERT_NE(nw5, 0u);
+    Page p(nw5);
+    QAction* button = p.page.Action("mm_Dosfat_c");
+    p.page.UpdateDosFatButton();
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isChecked());
+    p.page.ToggleDosFat();
+    ASSERT_EQ(p.questions.size(), 1); // the restart parameter, answered Yes
+    EXPECT_TRUE(IsNLMLoaded(nw5, "DOSFAT.NSS"));
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
+    p.page.DiskView()->WaitForUpdate();
+    EXPECT_TRUE(p.page.DiskView()->SelectPath("DOSFAT_C:NWSERVER")) << "the volume's folder in the tree";
+
+    // Down: dismounted after its question; up again with the module
+    // running: mounted without another load or question.
+    p.page.ToggleDosFat();
+    ASSERT_EQ(p.questions.size(), 2);
+    EXPECT_EQ(p.questions.last(), "Are you sure you want to dismount volume \"DOSFAT_C:\"?");
+    EXPECT_FALSE(button->isChecked());
+    p.page.ToggleDosFat();
+    EXPECT_EQ(p.questions.size(), 2);
+    EXPECT_TRUE(button->isChecked());
+
+    EXPECT_EQ(UnloadNLM(nw5, "DOSFAT.NSS"), 0);
+    p.page.UpdateDosFatButton();
+    EXPECT_FALSE(button->isChecked());
+    QString answer;
+    nwclient::SimRunConsoleCommand("NW5", "SET Auto Restart After Abend = 2", answer);
 }
 
 TEST(DiskManPage, DetailsPaneAndColumnsAreKeptAndTreeKeys)
