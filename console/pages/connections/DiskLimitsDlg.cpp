@@ -1,5 +1,6 @@
 #include "console/pages/connections/DiskLimitsDlg.h"
 
+#include "console/files/diskman/GetOwnerDlg.h"
 #include "foundation/FatalError.h"
 #include "netware/DiskSizes.h"
 #include "netware/NDSObjects.h"
@@ -81,9 +82,12 @@ TChangeUserDiskLimitsDlg::TChangeUserDiskLimitsDlg(QWidget* parent)
     idName_->setObjectName(QStringLiteral("IdName"));
     idName_->setEditable(true);
     auto* pick = new QPushButton(QStringLiteral("..."), this);
-    // Choosing another object needs the owner selection dialog of the disk
-    // manager, which this console does not have yet.
-    pick->setEnabled(false);
+    pick->setObjectName(QStringLiteral("IdNameButton"));
+    connect(pick, &QPushButton::clicked, this, &TChangeUserDiskLimitsDlg::PickAnotherObject);
+    PickObject = [this](const QString& current, QString& name, std::int64_t& id) {
+        TGetOwnerDlg dlg(this);
+        return dlg.Execute(connRef_, QStringLiteral("Select identifier"), name, id, current) && id >= 0;
+    };
     table_->setObjectName(QStringLiteral("tbLimits"));
     table_->setHorizontalHeaderLabels({tr("Volume Name"), tr("Space Used"), tr("Space Available"), tr("Limit (KB)")});
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -153,6 +157,17 @@ void TChangeUserDiskLimitsDlg::Fill()
                         new QTableWidgetItem(limit.limit ? QString::number(*limit.limit / 1024) : QString()));
     }
     filling_ = false;
+}
+
+void TChangeUserDiskLimitsDlg::PickAnotherObject()
+{
+    const QString current = idName_->currentText().trimmed();
+    QString name;
+    std::int64_t id = -1;
+    if (!PickObject || !PickObject(current, name, id) || id <= 0 ||
+        name.compare(current, Qt::CaseInsensitive) == 0)
+        return;
+    Load(connRef_, std::uint32_t(id));
 }
 
 bool TChangeUserDiskLimitsDlg::SetLimitText(int row, const QString& text)

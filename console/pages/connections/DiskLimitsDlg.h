@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,15 @@ public:
     void Load(std::uint32_t connRef, std::uint32_t objectId);
     // Shows its boxes; false when the object name is unknown.
     bool Apply();
+
+    // The button of "User:": picks another object ("Select identifier");
+    // a name differing from the current one (case ignored) takes its place
+    // and its limits are loaded.
+    void PickAnotherObject();
+    // The picker PickAnotherObject asks: given the current name, the chosen
+    // name and object id; false when cancelled. The owner selection dialog
+    // unless a test replaces it.
+    std::function<bool(const QString& current, QString& name, std::int64_t& id)> PickObject;
 
     // Takes a typed limit for a row as the editor does; false when refused.
     bool SetLimitText(int row, const QString& text);

@@ -356,6 +356,52 @@ TEST(ConnSim, DiskLimitsOfAnUnknownName)
     EXPECT_EQ(boxes.texts.last(), "Invalid object name (NOSUCHUSER)");
 }
 
+TEST(ConnSim, DiskLimitsOfAnotherPickedObject)
+{
+    const ConnRef fs1 = FindConnRefByServer("FS1", true);
+    const std::uint32_t admin = GetObjectIDByRef(fs1, "admin.corp");
+    const std::uint32_t jsmith = GetObjectIDByRef(fs1, "jsmith.sales.corp");
+    ASSERT_NE(admin, 0u);
+    ASSERT_NE(jsmith, 0u);
+    TChangeUserDiskLimitsDlg dlg;
+    EXPECT_TRUE(dlg.findChild<QPushButton*>("IdNameButton")->isEnabled());
+    dlg.Load(fs1, admin);
+    const QString adminName = dlg.IdName()->currentText();
+    struct Case {
+        const char* what;
+        bool chosen;
+        QString name;
+        std::uint32_t id;
+        std::uint32_t shownId; // the object whose limits the dialog then holds
+    } cases[] = {
+        {"cancelled", false, QString(), 0, admin},
+        {"the same name in other letters", true, adminName.toUpper(), jsmith, admin},
+        {"another object", true, "jsmith.sales.corp", jsmith, jsmith},
+    };
+    for (const Case& c : cases) {
+        QString asked;
+        dlg.PickObject = [&](const QString& current, QString& name, std::int64_t& id) {
+            asked = current;
+            name = c.name;
+            id = c.chosen ? std::int64_t(c.id) : -1;
+            return c.chosen;
+        };
+        const QString before = dlg.IdName()->currentText();
+        dlg.PickAnotherObject();
+        EXPECT_EQ(asked, before) << c.what;
+        EXPECT_EQ(dlg.IdName()->property("Tag").toUInt(), c.shownId) << c.what;
+    }
+    // jsmith's restriction on FS1 DATA (1 GB) is what the table now holds.
+    EXPECT_NE(dlg.IdName()->currentText(), adminName);
+    bool found = false;
+    for (const TVolumeLimit& limit : dlg.Limits())
+        if (limit.volName == "DATA") {
+            found = true;
+            EXPECT_EQ(limit.oldLimit, 1048576LL * 1024);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(ConnSim, PrintedListAndScreenshot)
 {
     const ConnRef ref = ServerWith45("CONN45", true);
