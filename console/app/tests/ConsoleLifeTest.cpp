@@ -214,3 +214,23 @@ TEST_F(ConsoleLifeTest, TheConnectionsPageShowsTheServerLive)
     console.Close();
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }
+
+// kltools FS1 on the Disk Manager page: the first volume (SYS:) expanded,
+// the folder tab in front, the whole window pictured.
+TEST_F(ConsoleLifeTest, TheDiskManagerPageShowsTheServersVolumes)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString picture = QStringLiteral(KAL_SCREENSHOT_DIR "/diskman/kltools-fs1.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(picture);
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_DISKMAN"), picture}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Disk Manager picture saved: SYS:"), 60000))
+        << console.Output().toStdString();
+    EXPECT_FALSE(QImage(picture).isNull());
+    EXPECT_FALSE(console.Output().contains(QStringLiteral("MessageBox"))) << console.Output().toStdString();
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+}

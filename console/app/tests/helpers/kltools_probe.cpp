@@ -12,6 +12,11 @@
 // scan, asks for a second scan after the first, and saves the window's
 // picture after the second ("Connections picture saved").
 //
+// KLTOOLS_PROBE_DISKMAN=<png> shows the Disk Manager page of the server of
+// the command line with its first volume selected and expanded and the
+// folder tab in front, and saves the window's picture ("Disk Manager
+// picture saved: <volume>").
+//
 // KLTOOLS_PROBE_NLMS=<folder> takes the agent's files from that folder.
 // KLTOOLS_PROBE_SELECTION=<folder> saves "noconns.png" once the
 // no-connection page lists servers ("No-connection page: <names>"), and
@@ -24,6 +29,10 @@
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
 #include "console/app/KLMainForm.h"
+#include "console/files/diskman/DirPropsTab.h"
+#include "console/files/diskman/DiskManPage.h"
+#include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/NWConnView.h"
 #include "console/shell/KLConnection.h"
@@ -138,6 +147,47 @@ void Say(const QString& line)
     std::fflush(stderr);
 }
 
+// Follows the Disk Manager page of the window (see above).
+void WatchDiskManager(TKLMainForm& window, const QString& picture)
+{
+    auto* poll = new QTimer(&window);
+    QPointer<TKLMainForm> target(&window);
+    QObject::connect(poll, &QTimer::timeout, [target, poll, picture] {
+        if (!target)
+            return;
+        auto* page = target->findChild<TDiskManForm*>();
+        if (target->CurrentPage() != pageno::DiskManager || !page) {
+            target->ShowPage(pageno::DiskManager);
+            return;
+        }
+        auto connection = page->GetConnection();
+        if (connection && connection->GetServerName().isEmpty()) {
+            // As for the Connections page: bind the shared connection to the
+            // server of the command line.
+            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
+            page->UpdateServer();
+            return;
+        }
+        TNWDisksView* tree = page->DiskView();
+        if (!page->isVisible() || !tree->model() || tree->model()->rowCount() == 0)
+            return;
+        poll->stop();
+        tree->WaitForUpdate();
+        const QModelIndex volume = tree->model()->index(0, 0);
+        tree->setCurrentIndex(volume);
+        page->RefreshSelection();
+        tree->expand(volume);
+        tree->WaitForUpdate();
+        page->SetActiveInfoTab(page->DirTab());
+        page->FileView()->WaitForList();
+        QTimer::singleShot(300, target, [target, picture, path = tree->NodePath(volume)] {
+            if (target && target->grab().save(picture))
+                Say(QStringLiteral("Disk Manager picture saved: ") + path);
+        });
+    });
+    poll->start(200);
+}
+
 // Follows the server selection's pages (see above).
 void WatchSelection(TKLMainForm& window, const QString& folder)
 {
@@ -210,6 +260,8 @@ int main(int argc, char** argv)
             WatchSelection(window, folder);
         if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_CONNECTIONS"); !picture.isEmpty())
             WatchConnections(window, picture);
+        if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_DISKMAN"); !picture.isEmpty())
+            WatchDiskManager(window, picture);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")
