@@ -332,15 +332,17 @@ void TChart::Private::UpdateViewGeometry()
     const QRect area = ComputeLayout(q->rect(), q).chart;
     if (view->geometry() != area)
         view->setGeometry(area);
-    // The view sizes its chart only while it is shown; a hidden chart is
-    // laid out all the same (pictures, PlotArea).
-    if (laidOutFor != area.size())
+    // A chart waiting for its rebuild is laid out by it; a hidden one when
+    // it is drawn or measured (Draw, PlotArea and HitTest build it first).
+    if (!dirty && q->isVisible() && laidOutFor != area.size())
         LayOut(area.size());
 }
 
 void TChart::Private::QueueRebuild()
 {
-    if (rebuildQueued)
+    // Nobody sees a hidden chart's scene: it is built when the chart is
+    // shown, drawn or measured, not at every change.
+    if (rebuildQueued || !q->isVisible())
         return;
     rebuildQueued = true;
     MainThreadDispatcher::Post(q, [this] {
@@ -1043,7 +1045,8 @@ void TChart::SeriesChanged() { Changed(); }
 void TChart::Changed()
 {
     d_->dirty = true;
-    if (d_->updateLevel > 0)
+    // A hidden chart is measured and built when shown, drawn or asked.
+    if (d_->updateLevel > 0 || !isVisible())
         return;
     d_->UpdateViewGeometry();
     d_->QueueRebuild();
@@ -1250,6 +1253,9 @@ TChart::THit TChart::HitTest(const QPoint& pos)
 
 void TChart::paintEvent(QPaintEvent*)
 {
+    // The scene the view paints next (also for a grab of a hidden chart).
+    d_->UpdateViewGeometry();
+    d_->EnsureBuilt(d_->view->size());
     QPainter painter(this);
     d_->PaintBackground(painter, rect());
     if (!d_->backImage.isNull() && d_->look.BackImageInside)
@@ -1257,6 +1263,13 @@ void TChart::paintEvent(QPaintEvent*)
     const Private::Layout layout = d_->ComputeLayout(rect(), this);
     d_->PaintTitles(painter, layout);
     d_->PaintLegend(painter, layout);
+}
+
+void TChart::showEvent(QShowEvent*)
+{
+    d_->UpdateViewGeometry();
+    if (d_->dirty)
+        d_->QueueRebuild();
 }
 
 void TChart::resizeEvent(QResizeEvent*)

@@ -11,6 +11,7 @@
 #include "reporter/editor/ReportToolManager.h"
 #include "reporter/editor/SelectionPopup.h"
 #include "reporter/editor/SeriesPopup.h"
+#include "reporter/model/AtlasCounterSource.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/StyleFiles.h"
 #include "reporter/view/ReportChartManager.h"
@@ -338,6 +339,7 @@ void TPgvReportTemplateForm::BuildPanes()
     descriptions_ = new TChartDescriptionsPopup;
     descriptions_->SetToolManager(toolManager_);
     series_ = new TSeriesPopup;
+    connect(series_, &TSeriesPopup::DescriptionsStored, this, &TPgvReportTemplateForm::SeriesEdited);
     analysis_ = new TSelectionPopup;
     page_ = new TPgvReportPagePopup;
     const std::pair<const char*, QWidget*> groups[] = {
@@ -610,7 +612,19 @@ void TPgvReportTemplateForm::ApplyStyleItem(const QString& styleName)
 
 void TPgvReportTemplateForm::BuildLiveSeries(TChartTemplate& chart)
 {
-    chart.BuildSeries(liveServers ? liveServers(chart) : QList<TServerEntry>(), nullptr);
+    TAtlasCounterSource counters;
+    chart.BuildSeries(liveServers ? liveServers(chart) : QList<TServerEntry>(), &counters);
+}
+
+void TPgvReportTemplateForm::SeriesEdited(TChartTemplate* chart)
+{
+    auto* window = dynamic_cast<TTrendChartWin*>(toolManager_->GetEditor());
+    if (!chart || !window || window->ChartDesc() != chart)
+        return;
+    BuildLiveSeries(*chart);
+    // The series panel keeps its focused row; the others follow the chart.
+    TPanelUpdate update(*series_);
+    window->RefreshChart();
 }
 
 void TPgvReportTemplateForm::ChartProperties()

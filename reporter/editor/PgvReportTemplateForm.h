@@ -136,6 +136,8 @@ private:
     void UpdateEnabling();
     void ApplyDefaultStyleTo(TTrendChartWin* window);
     void BuildLiveSeries(TChartTemplate& chart);
+    // Live series built anew from the series panel's edited descriptions.
+    void SeriesEdited(TChartTemplate* chart);
     void RebuildStyleMenu();
     void Changed();
 

@@ -267,8 +267,11 @@ void TSeriesPopup::EditField(int field, const QString& value)
 
 void TSeriesPopup::StoreList()
 {
-    if (TChartTemplate* t = ChartTemplate())
-        t->SeriesDescriptions = source_->Descriptions();
+    TChartTemplate* t = ChartTemplate();
+    if (!t)
+        return;
+    t->SeriesDescriptions = source_->Descriptions();
+    Q_EMIT DescriptionsStored(t);
 }
 
 void TSeriesPopup::AddSeries()

@@ -55,6 +55,11 @@ public:
     int BarStyle() const { return barStyleValue_; }
     void SetBarStyle(int value);
 
+Q_SIGNALS:
+    // The template's descriptions were written back (an edit, an added,
+    // deleted or moved series): its series are the editor's to rebuild.
+    void DescriptionsStored(TChartTemplate* chart);
+
 protected:
     void Load() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

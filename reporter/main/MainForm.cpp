@@ -11,6 +11,7 @@
 #include "reporter/main/OpenTemplateForm.h"
 #include "reporter/main/PgvDataModule.h"
 #include "reporter/main/ReportWizard.h"
+#include "reporter/model/AtlasCounterSource.h"
 #include "reporter/model/PgvFolders.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/view/PgvReportForm.h"
@@ -542,8 +543,10 @@ void TMainForm::GenerateReport(const TPgvReportTemplate& source, const QList<TSe
     QList<TServerEntry> entries;
     for (const TServerName& server : servers)
         entries.append({server.name, server.id});
+    // Kept to the end: the atlas lets go of the monitor client when it goes.
+    TAtlasCounterSource counters;
     auto* report = new TPgvReport;
-    report->Generate(&source, entries, QDateTime(baseDate, QTime(0, 0)));
+    report->Generate(&source, entries, QDateTime(baseDate, QTime(0, 0)), &counters);
     window->SetReport(report);
     UpdateWindowCaption(window);
     report->NotifyGenerated();

@@ -1,6 +1,7 @@
-// The chart definition's analysis calls: one analyzer per call, freed
-// afterwards also on failure.
+// The chart definition's analysis calls: one analyzer per call (the shared
+// one inside a TSharedAnalyzerScope), let go afterwards also on failure.
 #include "reporter/model/ChartDesc.h"
+#include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendAnalyzer.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 void Analyze(TChartDesc& chart, const QList<TTSerie*>& series, ITrendDataConsumer& consumer)
 {
     TTrendMessageScope once;
-    const std::shared_ptr<TTrendAnalyzer> analyzer = TTrendAnalyzer::Make(consumer.GetTrendsBasePath());
+    const TAnalyzerLease analyzer(consumer.GetTrendsBasePath());
     analyzer->SetReferenceDate(chart.ReferenceDate());
     for (TTSerie* serie : series)
         analyzer->Run(&chart.Params, &consumer, false, serie);

@@ -1,6 +1,7 @@
 #include "reporter/model/PgvReport.h"
 
 #include "reporter/model/PgvStream.h"
+#include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendParam.h"
 #include "reporter/model/TrendMessages.h"
 
@@ -386,8 +387,10 @@ void TPgvReport::Generate(const TPgvReportTemplate* source, const QList<TServerE
 
 void TPgvReport::NotifyGenerated()
 {
-    // Drawing every chart reads many series: a missing monitor is told once.
+    // Drawing every chart reads many series: a missing monitor is told
+    // once, and the charts are analysed on one analyzer.
     TTrendMessageScope once;
+    TSharedAnalyzerScope oneAnalyzer;
     if (OnGenerated)
         OnGenerated(this);
 }

@@ -58,13 +58,17 @@ bool TChartViewer::Rotated() const
 
 void TChartViewer::BeginUpdate()
 {
+    // The chart redraws once, at the end, not at every point added.
     ++updateLevel_;
+    GetChart()->BeginUpdate();
 }
 
 void TChartViewer::EndUpdate()
 {
-    if (updateLevel_ > 0)
-        --updateLevel_;
+    if (updateLevel_ == 0)
+        return;
+    --updateLevel_;
+    GetChart()->EndUpdate();
 }
 
 void TChartViewer::NotifyChanged() {}

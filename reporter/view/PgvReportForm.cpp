@@ -306,21 +306,42 @@ void TPgvReportForm::FillPageTree()
         node->setData(sheetPanel->Number(), plrSheet);
         node->setData(false, plrIsChart);
         for (TPgvChartPanel* cell : sheetPanel->Cells()) {
-            TTrendChartWin* window = cell->ChartWindow();
-            auto* child = new QStandardItem(ChartNodeText(window ? window->GetTitleLines() : QStringList()));
-            QStringList series;
-            if (window)
-                for (int s = 0; s < window->GetChart()->SeriesCount(); ++s)
-                    series << window->GetChart()->Series(s)->Title();
-            child->setData(series, plrSeries);
+            auto* child = new QStandardItem;
             child->setData(sheetPanel->Number(), plrSheet);
             child->setData(true, plrIsChart);
             child->setData(QVariant::fromValue<void*>(cell), Qt::UserRole + 10);
+            TTrendChartWin* window = cell->ChartWindow();
+            ShowChartNode(*child, window);
+            // A chart analysed later (the report's generation) shows its
+            // period in its title and its series only then.
+            if (window)
+                connect(window, &TTrendChartWin::Refreshed, this, [this, cell] { ChartNodeChanged(cell); });
             node->appendRow(child);
         }
         pageModel_->appendRow(node);
     }
     pageTree_->expandAll();
+}
+
+void TPgvReportForm::ShowChartNode(QStandardItem& node, TTrendChartWin* window)
+{
+    // The lines as the chart shows them, their variables filled in.
+    node.setText(ChartNodeText(window ? window->GetChart()->TitleLines() : QStringList()));
+    QStringList series;
+    if (window)
+        for (int s = 0; s < window->GetChart()->SeriesCount(); ++s)
+            series << window->GetChart()->Series(s)->Title();
+    node.setData(series, plrSeries);
+}
+
+void TPgvReportForm::ChartNodeChanged(TPgvChartPanel* cell)
+{
+    for (int row = 0; row < pageModel_->rowCount(); ++row) {
+        QStandardItem* node = pageModel_->item(row);
+        for (int c = 0; c < node->rowCount(); ++c)
+            if (node->child(c)->data(Qt::UserRole + 10).value<void*>() == cell)
+                ShowChartNode(*node->child(c), cell->ChartWindow());
+    }
 }
 
 void TPgvReportForm::PageNodeFocused(const QModelIndex& index)

@@ -16,6 +16,7 @@ class QComboBox;
 class QLineEdit;
 class QModelIndex;
 class QScrollArea;
+class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
 class QTreeView;
@@ -23,6 +24,7 @@ class TPgvChartPanel;
 class TPgvReport;
 class TPgvReportChartManager;
 class TReportPreview;
+class TTrendChartWin;
 struct TZoomActions;
 
 class TPgvReportForm : public QWidget, public IReportForm {
@@ -78,6 +80,8 @@ private:
     void BuildToolBars();
     void ShowReport(std::unique_ptr<TPgvReport> report);
     void FillPageTree();
+    void ShowChartNode(QStandardItem& node, TTrendChartWin* window);
+    void ChartNodeChanged(TPgvChartPanel* cell);
     void UpdateZoomBox();
     TZoomActions ZoomActions() const;
     void ChartSelected(TPgvChartPanel* cell);

@@ -305,6 +305,32 @@ TEST(ChartDrawing, RebuiltSeriesLeaveNoStaleAxesOnScreen)
     }
 }
 
+// A hidden chart builds its picture only when it is wanted: grabbed while
+// hidden, or shown after changes made while hidden, it shows what a chart
+// filled while shown shows.
+TEST(ChartDrawing, AHiddenChartIsBuiltWhenGrabbedOrShown)
+{
+    TChart shown;
+    shown.resize(420, 300);
+    shown.show();
+    FillForRebuild(shown, TSeriesKind::skBar);
+    const QImage expected = ShownPicture(shown);
+
+    TChart grabbed;
+    grabbed.resize(420, 300);
+    FillForRebuild(grabbed, TSeriesKind::skBar);
+    EXPECT_EQ(ShownPicture(grabbed), expected);
+
+    TChart later;
+    later.resize(420, 300);
+    later.show();
+    ShownPicture(later);
+    later.hide();
+    FillForRebuild(later, TSeriesKind::skBar);
+    later.show();
+    EXPECT_EQ(ShownPicture(later), expected);
+}
+
 } // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/DelphiDateTime.h"
 #include "reporter/model/ChartDesc.h"
 #include "reporter/model/PgvReport.h"
+#include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,51 @@ TEST_F(TrendAnalysis, FailuresStillEndTheSeries)
     EXPECT_THROW(Analyze({}, akByHours, true), std::runtime_error);
     EXPECT_EQ(consumer.begun, 2);
     EXPECT_EQ(consumer.ended, 2);
+}
+
+// Charts analysed in a row inside a scope share one analyzer, freed when
+// the scope ends; an analysis begun from inside another gets its own.
+TEST_F(TrendAnalysis, AScopeSharesOneAnalyzerBetweenChartsInARow)
+{
+    class Recorder : public ITrendDataConsumer {
+    public:
+        void AddPoint(TTrendAnalyzer&, double, double) override
+        {
+            if (TChartDesc* inner = std::exchange(nested, nullptr))
+                inner->AnalyzeAll(*this);
+        }
+        void BeginSerie(TTrendAnalyzer& analyzer) override
+        {
+            used.push_back(&analyzer);
+            alive.push_back(analyzer.weak_from_this());
+        }
+        void EndSerie(TTrendAnalyzer&) override {}
+        QString GetTrendsBasePath() override { return QStringLiteral("/trends/base/"); }
+        std::vector<TTrendAnalyzer*> used;
+        std::vector<std::weak_ptr<TExThread>> alive;
+        TChartDesc* nested = nullptr;
+    } recorder;
+    SetTrendSourceFactory([] { return std::make_unique<FakeSource>(QList<Point>{{At(5, 9), 1, 0, 2}}); });
+    params.AnalysisKind = akTrends;
+    TChartTemplate charts[3];
+    for (TChartTemplate& chart : charts) {
+        chart.Params = params;
+        chart.AddSeries();
+    }
+    {
+        TSharedAnalyzerScope scope;
+        charts[0].AnalyzeAll(recorder);
+        charts[1].AnalyzeAll(recorder);
+        recorder.nested = &charts[2];
+        charts[0].AnalyzeAll(recorder);
+        ASSERT_EQ(recorder.used.size(), 4u);
+        EXPECT_EQ(recorder.used[1], recorder.used[0]);
+        EXPECT_EQ(recorder.used[2], recorder.used[0]);
+        EXPECT_NE(recorder.used[3], recorder.used[0]) << "the nested analysis has its own";
+        EXPECT_FALSE(recorder.alive[0].expired());
+    }
+    EXPECT_TRUE(recorder.alive[0].expired()) << "freed with the scope";
+    SetTrendSourceFactory({});
 }
 
 TEST_F(TrendAnalysis, TheBackgroundFormRunsTheSameBody)

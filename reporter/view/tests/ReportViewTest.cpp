@@ -1,5 +1,6 @@
 // The sheets in their scroll area and the report window around them, as
 // real widgets under the offscreen platform.
+#include "reporter/model/TrendMessages.h"
 #include "reporter/view/PgvReportForm.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
@@ -307,6 +308,30 @@ TEST_F(ReportFormTest, LoadingAndSaving)
     // A folder cannot be written as a file.
     EXPECT_FALSE(form.SaveAs(dir.path()));
     EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Can't save file \"%1\". ").arg(dir.path())));
+}
+
+// The page list names each chart by its title as drawn, the variables
+// filled in, and follows the chart when it is analysed again.
+TEST_F(ReportFormTest, ThePageListShowsTheChartTitlesAsDrawn)
+{
+    std::unique_ptr<TPgvReport> report = MakeViewReport({2});
+    report->Charts(0)->Template().Params.Title = {QStringLiteral("$Analyze"), QString(), QStringLiteral("$Range")};
+    report->Charts(1)->Template().Params.Title = {QStringLiteral("Load of $MonthFrom")};
+    TPgvReport* shown = report.get();
+    form.SetReport(report.release());
+    QStandardItem* page = form.PageModel()->item(0);
+    ASSERT_EQ(page->rowCount(), 2);
+    const QString range = QLocale().toString(QDate(2024, 2, 5), QLocale::ShortFormat) + QStringLiteral(" to ") +
+                          QLocale().toString(QDate(2024, 2, 11), QLocale::ShortFormat);
+    EXPECT_EQ(page->child(0)->text(), QStringLiteral("Trends, ") + range);
+    EXPECT_EQ(page->child(1)->text(), QStringLiteral("Load of ") + QLocale().monthName(2));
+
+    SetTrendMessageHandler([](const QString&) {}); // no monitor: the stored values replay
+    TTrendChartWin* window = form.ChartManager()->Sheet(0)->Cells()[1]->ChartWindow();
+    shown->Charts(1)->Template().Params.Title = {QStringLiteral("$Analyze")};
+    window->RefreshChart();
+    SetTrendMessageHandler(nullptr);
+    EXPECT_EQ(page->child(1)->text(), QStringLiteral("Trends"));
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include "reporter/editor/ChartWizard.h"
 #include "reporter/editor/LiveServers.h"
 #include "reporter/editor/PgvReportTemplateForm.h"
+#include "reporter/editor/SeriesDataSource.h"
+#include "reporter/editor/SeriesPopup.h"
 
 #include "reporter/ReporterState.h"
 #include "reporter/dialogs/tests/DialogTestSupport.h"
 #include "reporter/model/PgvReport.h"
+#include "reporter/model/TrendParam.h"
 #include "reporter/model/TrendMessages.h"
 #include "reporter/tests/ReporterKlmonTest.h"
 #include "reporter/view/ReportChartManager.h"
@@ -36,6 +39,7 @@ namespace {
 
 const QString Set = QStringLiteral("FS1");
 const QString Counter = QStringLiteral("Server|% Utilization");
+const QString OtherCounter = QStringLiteral("Server|Cache Hits");
 
 const char* const kPageNames[] = {"start", "series", "analysis", "descriptions", "predefined",
                                   "file", "placement", "style", "layout"};
@@ -81,7 +85,15 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
     auto trends = OpenRemoteTrendDB(client);
     ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return trends->GetAllCounters().contains(Counter); }, 20000));
+    // A second counter of the set at a constant 3, for a series edited to it.
+    for (int block = 0; block * 5 + 4 <= minuteNow; ++block)
+        trends->AddSample(Set, OtherCounter, block * 5, 5, 3);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QStringList all = trends->GetAllCounters();
+            return all.contains(Counter) && all.contains(OtherCounter);
+        },
+        20000));
     reporter::SetTrendsBasePath(trends->GetBasePath());
     SetTrendQueryBasePath(trends->GetBasePath());
 
@@ -145,6 +157,41 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
     // The counter dialog disconnected the shared client as it went; the
     // chart's live series still find the set that records its counter.
     EXPECT_EQ(RecordingServers(form.Template()->Charts(0)->Template()), (QList<TServerEntry>{{Set, 1}}));
+
+    // The chart window draws the live values, its title's variables filled in.
+    TTrendChartWin* live = WindowOf(form, 0);
+    ASSERT_NE(live, nullptr);
+    ASSERT_EQ(live->GetChart()->SeriesCount(), 1);
+    const auto highest = [](const TChartSeries& drawn) {
+        double top = -1;
+        for (int p = 0; p < drawn.Count(); ++p)
+            if (!drawn.Point(p).Null)
+                top = std::max(top, drawn.Point(p).Y);
+        return top;
+    };
+    EXPECT_GE(highest(*live->GetChart()->Series(0)), 10) << "today's seeded values";
+    const QStringList shownTitle = live->GetChart()->TitleLines();
+    ASSERT_FALSE(shownTitle.isEmpty());
+    EXPECT_FALSE(shownTitle.join(u' ').contains(u'$')) << qPrintable(shownTitle.join(u' '));
+    EXPECT_EQ(shownTitle[0], AnalysisKindName(form.Template()->Charts(0)->Template().Params.AnalysisKind));
+
+    // Series added and deleted in the panel are drawn at once.
+    form.SelectChart(0);
+    TSeriesPopup* panel = form.SeriesPanel();
+    panel->SelectCounters = [](QWidget*, TCounterChoice& choice) {
+        choice.Counters = {QStringLiteral("Server\\Cache Hits")};
+        return true;
+    };
+    panel->confirm = [](const QString&) { return true; };
+    panel->AddSeries();
+    ASSERT_EQ(live->GetChart()->SeriesCount(), 2);
+    EXPECT_EQ(form.Template()->Charts(0)->Template().Series(1)->Counter, QStringLiteral("Server\\Cache Hits"));
+    EXPECT_EQ(highest(*live->GetChart()->Series(1)), 3) << "the added counter's values";
+    panel->FocusRow(1);
+    panel->DeleteSeries();
+    EXPECT_EQ(form.Template()->Charts(0)->Template().SeriesDescriptions, series);
+    ASSERT_EQ(live->GetChart()->SeriesCount(), 1);
+    EXPECT_GE(highest(*live->GetChart()->Series(0)), 10);
 
     way = TChartWizard::wyPredefined;
     form.Action(QStringLiteral("acnNewChart"))->trigger();

@@ -1,6 +1,7 @@
 // pgview's whole road in a clean private home: FS1 of the simulator's demo
 // is watched by klmon and its utilisation seeded for today; klmon is
-// stopped, and the main window's start-up step starts it again, hidden.
+// stopped, the month's earlier days are written into its trend folder, and
+// the main window's start-up step starts it again, hidden.
 // Through the widgets: the start-up wizard's "Manage Report Templates" /
 // "Create New", the chart wizard (utilisation, "Month", "Report Current"),
 // Save, then "Generate Report" for FS1. The report is reopened with klmon
@@ -12,6 +13,8 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "foundation/ServerPort.h"
+#include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/TrendTime.h"
 #include "platform/Process.h"
 #include "reporter/ReportForm.h"
 #include "reporter/editor/ChartWizard.h"
@@ -90,6 +93,30 @@ QString Output(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The value every minute of a day of the month gets in the seed.
+double SeededDayValue(int day) { return 20 + day; }
+
+// The days of this month before today, one sample a minute, written by
+// the trend database's writer under its settable clock into klmon's
+// folder while klmon is stopped (each day archived after it, as the
+// monitor does at midnight).
+void SeedMonthBeforeToday(const QString& base, const QString& set, const QString& counter, const QDate& today)
+{
+    TFixedTrendClock clock;
+    TrendDBPtr db = OpenTrendDB(base);
+    for (QDate day(today.year(), today.month(), 1); day < today; day = day.addDays(1)) {
+        clock.Set(QDateTime(day, QTime(12, 0)));
+        for (int minute = 0; minute < 1440; ++minute)
+            db->AddSample(set, counter, minute, 1, qint32(SeededDayValue(day.day())));
+        clock.Set(QDateTime(day.addDays(1), QTime(0, 30)));
+        db->Flush();
+        db->ArchiveSet(set, 0);
+    }
+    db->Flush();
+    ReleaseTrendDB(db);
+    CloseAllTrendDBs();
+}
+
 class PgviewEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { SetTrendMessageHandler([this](const QString& text) { messages << text; }); }
@@ -114,6 +141,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
     const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     WriteServerPort(KlMonServerPortKey, 0);
+    QString trendsBase;
     {
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
@@ -127,9 +155,12 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
         }
         auto trends = OpenRemoteTrendDB(client);
         ownklmon::SeedToday(*trends, QStringLiteral("FS1"), Counter, minuteNow - 10);
+        trendsBase = trends->GetBasePath();
     }
     StopKlmon();
     WaitForNoKlmon();
+    ASSERT_FALSE(trendsBase.isEmpty());
+    SeedMonthBeforeToday(trendsBase, QStringLiteral("FS1"), Counter, now.date());
 
     TPgvDataModule dataModule;
     auto form = std::make_unique<TMainForm>();
@@ -206,6 +237,9 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     const QList<QList<double>> generated = Values(reportWindow);
     ASSERT_FALSE(generated.isEmpty());
     EXPECT_TRUE(std::any_of(generated[0].begin(), generated[0].end(), [](double v) { return v > 0; })) << "today's values";
+    // One point a day: the days before today hold what the writer seeded.
+    for (int day = 1; day < today.day(); ++day)
+        EXPECT_EQ(generated[0].value(day - 1), SeededDayValue(day)) << "day " << day;
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

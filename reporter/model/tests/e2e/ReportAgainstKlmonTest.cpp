@@ -6,6 +6,7 @@
 // again without the monitor's data.
 #include "platform/DelphiDateTime.h"
 #include "reporter/ReporterState.h"
+#include "reporter/model/AtlasCounterSource.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendAnalyzer.h"
 #include "reporter/tests/ReporterKlmonTest.h"
@@ -115,6 +116,56 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     Values again;
     reopened.Charts(0)->Template().AnalyzeAll(again);
     EXPECT_EQ(again.points, trend.points);
+}
+
+// A description whose counter path holds "*" stands for the counters of
+// the server's set that match it, as the monitor lists them: one series
+// each, the first in the description's colour, each drawing its own values.
+TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheServer)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 90 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+    const std::map<QString, qint32> seeded = {
+        {QStringLiteral("Server|% Utilization"), 40}, {QStringLiteral("Server|Cache Hits"), 7}, {QStringLiteral("Memory|Free"), 90}};
+    auto trends = OpenRemoteTrendDB(client);
+    for (const auto& [counter, value] : seeded)
+        for (int block = 0; block < 12; ++block) // the first hour of today
+            trends->AddSample(Set, counter, block * 5, 5, value);
+    ASSERT_EQ(trends->GetSetCounters(Set).size(), 3);
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+
+    TPgvReportTemplate t;
+    TChartTemplate chart;
+    chart.SeriesDescriptions = {QStringLiteral("Server\\*,16711680")}; // clBlue
+    chart.Params.AnalysisKind = akTrends;
+    chart.Params.PeriodKind = pkDay;
+    chart.Params.PeriodMode = pmCurrent;
+    chart.Params.Granularity = 2;
+    t.AddChart(chart);
+    TPgvReport report;
+    {
+        TAtlasCounterSource counters;
+        report.Generate(&t, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)), &counters);
+    }
+    ASSERT_EQ(report.ChartCount(), 1);
+    TChartTemplate& made = report.Charts(0)->Template();
+    ASSERT_EQ(made.SeriesCount(), 2);
+    std::map<QString, qint32> drawn;
+    for (int i = 0; i < made.SeriesCount(); ++i) {
+        TTSerie* serie = made.Series(i);
+        EXPECT_EQ(serie->Server, Set);
+        Values values;
+        made.AnalyzeOne(serie, values);
+        ASSERT_FALSE(values.points.isEmpty()) << qPrintable(serie->Counter);
+        drawn[serie->Counter] = qint32(values.points[0].second);
+    }
+    EXPECT_EQ(made.Series(0)->Color, 16711680);
+    EXPECT_NE(made.Series(1)->Color, 16711680);
+    EXPECT_EQ(drawn, (std::map<QString, qint32>{{QStringLiteral("Server\\% Utilization"), 40},
+                                                {QStringLiteral("Server\\Cache Hits"), 7}}));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
 } // namespace
