@@ -124,20 +124,39 @@ QList<TZipEntry> ListZipEntries(const QString& archivePath)
 
 namespace {
 
-QByteArray ReadEntry(const Archive& archive, const QString& archivePath, const QString& name)
+[[noreturn]] void EntryTooLarge(const QString& archivePath, const QString& name, qint64 maxSize)
+{
+    throw EZipEntryTooLarge(QStringLiteral("The entry \"%1\" of the zip file \"%2\" is larger than %3 bytes")
+                                .arg(name, archivePath)
+                                .arg(maxSize));
+}
+
+QByteArray ReadEntry(const Archive& archive, const QString& archivePath, const QString& name, qint64 maxSize = -1)
 {
     const ZipApi& api = archive.Functions();
     const zip_int64_t index = api.locate(archive.Get(), name.toUtf8().constData(), 0);
     if (index < 0)
         throw EZipError(QStringLiteral("The zip file \"%1\" holds no \"%2\"").arg(archivePath, name));
+    if (maxSize >= 0) {
+        zip_stat_t stat;
+        if (api.statIndex(archive.Get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+            stat.size > zip_uint64_t(maxSize))
+            EntryTooLarge(archivePath, name, maxSize);
+    }
     zip_file_t* file = api.fopenIndex(archive.Get(), zip_uint64_t(index), 0);
     if (!file)
         archive.Fail(QStringLiteral("Cannot read the zip file"));
     QByteArray data;
     char buffer[16384];
     zip_int64_t read = 0;
-    while ((read = api.fread(file, buffer, sizeof buffer)) > 0)
+    while ((read = api.fread(file, buffer, sizeof buffer)) > 0) {
+        // The stated size is the archive's word only; the bytes decide.
+        if (maxSize >= 0 && qint64(data.size()) + read > maxSize) {
+            api.fclose(file);
+            EntryTooLarge(archivePath, name, maxSize);
+        }
         data.append(buffer, qsizetype(read));
+    }
     api.fclose(file);
     if (read < 0)
         archive.Fail(QStringLiteral("Cannot read the zip file"));
@@ -246,7 +265,7 @@ bool TZipReader::Contains(const QString& name) const
     return archive.Functions().locate(archive.Get(), name.toUtf8().constData(), 0) >= 0;
 }
 
-QByteArray TZipReader::Read(const QString& name) const
+QByteArray TZipReader::Read(const QString& name, qint64 maxSize) const
 {
-    return ReadEntry(*impl_->archive, impl_->path, name);
+    return ReadEntry(*impl_->archive, impl_->path, name, maxSize);
 }

@@ -18,6 +18,12 @@ public:
     using Exception::Exception;
 };
 
+// An entry that unpacks to more than the reader allows.
+class EZipEntryTooLarge : public EZipError {
+public:
+    using EZipError::EZipError;
+};
+
 struct TZipEntry {
     QString Name;
     qint64 Size = 0;
@@ -70,7 +76,10 @@ public:
 
     bool Contains(const QString& name) const;
     // The unpacked bytes; EZipError when the entry is missing or unreadable.
-    QByteArray Read(const QString& name) const;
+    // With maxSize of 0 or more, EZipEntryTooLarge when the entry says or
+    // turns out to unpack to more bytes than that; reading stops there, so
+    // a small archive claiming or holding a huge entry costs no memory.
+    QByteArray Read(const QString& name, qint64 maxSize = -1) const;
 
 private:
     struct Impl;

@@ -11,6 +11,10 @@
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/DirectoryClient.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <exception>
 
@@ -27,9 +31,42 @@ QString FixedText(const char* text, std::size_t size)
 
 } // namespace
 
-QString PrepareServerName(const QString& server, const QString& tree)
+QString ProtocolPreferencesFile()
 {
-    if (!server.startsWith(QLatin1Char('.')))
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/PPREF.INI");
+}
+
+bool PrefersIpx(const QString& preferencesFile, const QString& server)
+{
+    QFile file(preferencesFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString name = server.startsWith(QLatin1Char('.')) ? server.mid(1) : server;
+    // A preference file is a few lines; a larger one is no preference file.
+    constexpr qint64 MaxPreferencesSize = 1024 * 1024;
+    if (file.size() > MaxPreferencesSize)
+        return false;
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) || equals <= 0)
+            continue;
+        QString key = line.left(equals).trimmed();
+        if (key.startsWith(QLatin1Char('.')))
+            key.remove(0, 1);
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList protocols =
+            line.mid(equals + 1).split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+        return !protocols.isEmpty() && protocols.first().compare(QLatin1String("IPX"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+QString PrepareServerName(const QString& server, const QString& tree, const QString& preferencesFile)
+{
+    if (!server.startsWith(QLatin1Char('.')) || PrefersIpx(preferencesFile, server))
         return server;
     QString address;
     try {

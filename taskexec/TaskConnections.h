@@ -44,10 +44,21 @@ private:
     QString loggedTree_;
 };
 
+// "PPREF.INI" of the program folder.
+QString ProtocolPreferencesFile();
+
 // The name ConnectToServerByName gets for a server of the task: a
 // directory name (".FS1.CORP") becomes the server's TCP address from the
-// directory of tree, else its first part.
-QString PrepareServerName(const QString& server, const QString& tree);
+// directory of tree, else its first part; unless the protocol preference
+// file prefers IPX for it, then the name stays as given.
+QString PrepareServerName(const QString& server, const QString& tree,
+                          const QString& preferencesFile = ProtocolPreferencesFile());
+
+// Whether the preference file prefers IPX for the server: a line
+// "<server>=<protocols>" (the server's name without its leading point,
+// ignoring case; in any section) whose first protocol, of those separated
+// by commas or spaces, is IPX. False without the file or such a line.
+bool PrefersIpx(const QString& preferencesFile, const QString& server);
 
 // The servers of the workstation's connections, each once, with the first
 // connection to each.

@@ -164,6 +164,17 @@ QString DecodeSnapshotText(const QByteArray& bytes)
     return platform::codepages::fromAnsi(bytes);
 }
 
+QByteArray ReadPlainSnapshotFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read \"%1\"").arg(fileName));
+    if (file.size() > SnapshotEntryLimit)
+        throw ESnapshotTooLarge(
+            QStringLiteral("The file \"%1\" is larger than %2 bytes").arg(fileName).arg(SnapshotEntryLimit));
+    return file.readAll();
+}
+
 // --- TCfgFileData ---
 
 TCfgFileData::TCfgFileData(const QString& entry, ConnRef server)
@@ -191,7 +202,7 @@ QString TCfgFileData::GetText() const
     if (!archive_)
         return text;
     try {
-        return DecodeSnapshotText(archive_->Read(ConfigFilesFolder + QString::number(id_)));
+        return DecodeSnapshotText(archive_->Read(ConfigFilesFolder + QString::number(id_), SnapshotEntryLimit));
     } catch (const std::exception&) {
         return text;
     }
@@ -464,19 +475,16 @@ void TCompareSet::Load(const QString& fileName)
         IsContainer = IsZipFile(fileName);
         if (IsContainer) {
             archive_ = std::make_shared<const TZipReader>(fileName);
-            LoadDataIni(archive_->Contains(DataIniName) ? DecodeSnapshotText(archive_->Read(DataIniName)) : QString());
+            LoadDataIni(archive_->Contains(DataIniName) ? DecodeSnapshotText(archive_->Read(DataIniName, SnapshotEntryLimit)) : QString());
             auto stream = [this](const QString& entry) {
-                return archive_->Contains(entry) ? DecodeSnapshotText(archive_->Read(entry)) : QString();
+                return archive_->Contains(entry) ? DecodeSnapshotText(archive_->Read(entry, SnapshotEntryLimit)) : QString();
             };
             LoadConfigFiles(stream(ConfigFilesXmlName));
             LoadSearchPaths(stream(SearchPathsXmlName));
         } else {
-            QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Exception(failure);
-            LoadDataIni(DecodeSnapshotText(file.readAll()));
+            LoadDataIni(DecodeSnapshotText(ReadPlainSnapshotFile(fileName)));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         Version = 0;
         Comment.clear();
         Modules.clear();
@@ -484,6 +492,10 @@ void TCompareSet::Load(const QString& fileName)
         configFiles_.clear();
         searchPaths_.clear();
         archive_.reset();
+        // An oversized entry is told as such: the file is no damage but
+        // something nobody stores.
+        if (dynamic_cast<const EZipEntryTooLarge*>(&e) || dynamic_cast<const ESnapshotTooLarge*>(&e))
+            throw Exception(failure + QStringLiteral("\n") + QString::fromUtf8(e.what()));
         throw Exception(failure);
     }
 }

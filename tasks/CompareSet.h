@@ -9,6 +9,7 @@
 // versions are the data.ini text alone and load without files or search
 // paths. Versions are kept as whole hundredths (6.50 is 650), so equal
 // versions compare equal whatever a real number would round to.
+#include "foundation/Exception.h"
 #include "netware/Connections.h"
 
 #include <QByteArray>
@@ -147,3 +148,15 @@ qint64 ModuleVersionUnits(double version);
 // otherwise UTF-8 behind its byte-order mark.
 QByteArray EncodeSnapshotText(const QString& text);
 QString DecodeSnapshotText(const QByteArray& bytes);
+
+// The most an entry of a snapshot (or a plain snapshot file) may hold: far
+// above any server's configuration, low enough that a hostile file cannot
+// exhaust memory. Reading stops at this size.
+inline constexpr qint64 SnapshotEntryLimit = 16 * 1024 * 1024;
+class ESnapshotTooLarge : public Exception {
+public:
+    using Exception::Exception;
+};
+// The bytes of a plain snapshot file; an Exception when it cannot be read
+// or is larger than SnapshotEntryLimit.
+QByteArray ReadPlainSnapshotFile(const QString& fileName);

@@ -126,7 +126,7 @@ QString ReadStoredConfigItem(const QString& fileName, const QString& entryName)
     if (!QFileInfo(fileName).isFile())
         return {};
     try {
-        return DecodeSnapshotText(TZipReader(fileName).Read(entryName));
+        return DecodeSnapshotText(TZipReader(fileName).Read(entryName, SnapshotEntryLimit));
     } catch (const std::exception&) {
         return {};
     }
@@ -141,10 +141,11 @@ QString ReadSnapshotDataIni(const QString& fileName)
 {
     if (IsSnapshotContainer(fileName))
         return ReadStoredConfigItem(fileName, QStringLiteral("data.ini"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return DecodeSnapshotText(ReadPlainSnapshotFile(fileName));
+    } catch (const std::exception&) {
         return {};
-    return DecodeSnapshotText(file.readAll());
+    }
 }
 
 int GetStoredConfigVersion(const QString& fileName)

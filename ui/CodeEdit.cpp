@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -265,6 +267,57 @@ void TCodeEdit::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange)
         FontChanged();
     QAbstractScrollArea::changeEvent(event);
+}
+
+namespace {
+
+// The first local file a drag carries; empty when it carries none.
+QString FirstDroppedFile(const QMimeData* data)
+{
+    if (!data)
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+void TCodeEdit::SetOnDropFiles(TDropFilesEvent handler)
+{
+    onDropFiles_ = std::move(handler);
+    const bool accepts = bool(onDropFiles_);
+    setAcceptDrops(accepts);
+    viewport()->setAcceptDrops(accepts);
+}
+
+void TCodeEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (onDropFiles_ && !FirstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCodeEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (onDropFiles_ && !FirstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCodeEdit::dropEvent(QDropEvent* event)
+{
+    const QString file = FirstDroppedFile(event->mimeData());
+    bool accepted = false;
+    if (onDropFiles_ && !file.isEmpty())
+        onDropFiles_(file, accepted);
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TCodeEdit::FontChanged()

@@ -117,6 +117,10 @@ public:
     // Draws one line's gutter when AutoLineNum is off: the cell less 3 px
     // on the right, the 1-based line number and the line's Tag.
     std::function<void(QPainter& painter, const QRect& cell, int lineNo, int tag)> OnPaintLeftMargin;
+    // Fired with the first local file dropped on the control; accepted
+    // answers the drop. Files are taken only while a handler is set.
+    using TDropFilesEvent = std::function<void(const QString& fileName, bool& accepted)>;
+    void SetOnDropFiles(TDropFilesEvent handler);
 
     QPoint CaretPos() const { return QPoint(caretCol_, caretLine_); } // x column, y line
     void SetCaretPos(int line, int column);
@@ -173,6 +177,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void LinesChanged();
@@ -217,4 +224,5 @@ private:
 
     bool selecting_ = false;
     bool movingText_ = false;
+    TDropFilesEvent onDropFiles_;
 };

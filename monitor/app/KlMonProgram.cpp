@@ -1,7 +1,6 @@
 #include "monitor/app/KlMonProgram.h"
 
 #include "foundation/DataFolder.h"
-#include "foundation/MainThreadDispatcher.h"
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
 #include "monitor/app/KlDataModule.h"
@@ -12,17 +11,15 @@
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
-#include "monitor/core/LoginManager.h"
 #include "monitor/core/MonitorParts.h"
 #include "monitor/core/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
-#include "netware/ServerOperations.h"
-#include "netware/TreeLogins.h"
 #include "platform/NamedEvent.h"
 #include "platform/Paths.h"
 #include "tasks/TaskRegistry.h"
 #include "console/shell/advmenu/KlAdvPlugin.h"
 #include "console/shell/advmenu/TaskStore.h"
+#include "console/shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
 
 #include <QLockFile>
@@ -61,25 +58,10 @@ void InstallSignalHandlers()
 
 void InstallLoginDialog()
 {
-    InstallNWLoginService();
-    TNWLoginManager::Instance().SetDialogHook(
-        [](QString& tree, QString& user, QString& password, const QString&) {
-            bool confirmed = false;
-            MainThreadDispatcher::Call([&] {
-                confirmed = ShowNWLoginDialog(
-                    nullptr, tree, user, password,
-                    [] {
-                        QStringList trees;
-                        ListKnownTrees(0, trees);
-                        return trees;
-                    },
-                    [](const QString& t, const QString& u, const QString& p) {
-                        QString error;
-                        return CheckNameAndPassword(t, u, p, error) ? QString() : error;
-                    });
-            });
-            return confirmed;
-        });
+    InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
+                            const TNWPassDlg::CredentialChecker& checker) {
+        return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
+    });
 }
 
 // The closing steps after the window's: the services stop in order.

@@ -4,7 +4,7 @@
 #include "foundation/SmartArray.h"
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/DefaultCounterList.h"
-#include "monitor/core/LoginManager.h"
+#include "netware/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"

@@ -1,5 +1,6 @@
 #include "taskexec/forms/TaskApplication.h"
 
+#include "console/shell/directory/NWLoginDialogService.h"
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "netware/NetWareServerFiles.h"
@@ -47,6 +48,10 @@ int RunTaskExecutor(int argc, char** argv)
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
+    // An interactive run asks for the login of a server that wants one; a
+    // silent run has its stored login and never waits for a click.
+    if (!commandLine.Silent)
+        InstallNWLoginDialog();
 
     TTaskDlg window(TTaskDlg::DefaultServices());
     QString error;

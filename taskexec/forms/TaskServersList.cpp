@@ -1,6 +1,8 @@
 #include "taskexec/forms/TaskServersList.h"
 
 #include "console/shell/directory/DSScanner.h"
+#include "console/shell/parts/BuiltinImages.h"
+#include "console/shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
 #include "netware/ServerOperations.h"
 #include "taskexec/TaskConnections.h"
@@ -157,6 +159,24 @@ bool TTaskServersList::IsAttachedItem(const QListWidgetItem* item) const
     return item && item->data(AttachedRole).toBool();
 }
 
+namespace {
+
+// Image 0 for a server the workstation is attached to, 1 for another; the
+// images module's pictures when the program has loaded them.
+QIcon ServerItemIcon(bool attached)
+{
+    static const ImageList images = [] {
+        ImageList list(QStringLiteral("TaskServerImages"), QSize(16, 16));
+        builtinimages::FillGeneric(list, 2);
+        if (const TImagesModule* module = TImagesModule::Instance())
+            module->LoadImageList(list);
+        return list;
+    }();
+    return images.icon(attached ? 0 : 1);
+}
+
+} // namespace
+
 QListWidgetItem* TTaskServersList::FindOrAdd(const QString& name)
 {
     for (int i = 0; i < ServersView->count(); ++i)
@@ -165,6 +185,7 @@ QListWidgetItem* TTaskServersList::FindOrAdd(const QString& name)
     auto* item = new QListWidgetItem(name, ServersView);
     const bool attached = attached_.contains(name, Qt::CaseInsensitive);
     item->setData(AttachedRole, attached);
+    item->setIcon(ServerItemIcon(attached));
     // Servers the workstation is not attached to look grey.
     item->setForeground(QApplication::palette().color(attached ? QPalette::WindowText : QPalette::Dark));
     return item;

@@ -7,7 +7,9 @@
 #include "tasks/forms/EditCommandDlg.h"
 #include "tasks/forms/QuickTaskWindows.h"
 #include "tasks/forms/SetUpdateServerForm.h"
+#include "tasks/forms/SnapshotGridLayouts.h"
 #include "tasks/forms/TextFilesDiffViewer.h"
+#include "ui/ComponentState.h"
 #include "ui/GridExport.h"
 #include "ui/GridView.h"
 #include "ui/ProgressDlg.h"
@@ -32,6 +34,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString LayoutsKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Advanced\\Compare");
 
 const QStringList Captions[4] = {
     {"Index", "Server", "Status", "Module", "Description", "Version", "BaseVersion"},
@@ -232,14 +236,32 @@ TFConfiglyzerForm::TFConfiglyzerForm(TCompareSets& store, QWidget* parent) : QDi
         viewer.SetRightDescr(right);
         viewer.ShowDiff(leftText, rightText);
     };
+    RestoreSnapshotGridLayouts({grids_[0], grids_[1], grids_[2], grids_[3]}, LayoutsKey + u'\\');
+    auto* placement = new TxOvcComponentState(this);
+    placement->SetStorage(platform::RegRoot::CurrentUser, LayoutsKey);
+    placement->SetSection(QStringLiteral("CompareDlg"));
+    placement->SetStoresPlacement(true);
+    placement->SetActive(true);
     UpdateButtons();
 }
 
-TFConfiglyzerForm::~TFConfiglyzerForm() = default;
+TFConfiglyzerForm::~TFConfiglyzerForm()
+{
+    SaveSnapshotGridLayouts({grids_[0], grids_[1], grids_[2], grids_[3]}, LayoutsKey + u'\\');
+}
 
 QLabel* TFConfiglyzerForm::Explanation(Tab tab) const
 {
     return tab == FilesTab ? notes_[0] : tab == SearchPathsTab ? notes_[1] : nullptr;
+}
+
+void TFConfiglyzerForm::hideEvent(QHideEvent* event)
+{
+    // The results belong to the one showing; a closed form holds none.
+    rows_ = {};
+    for (QStandardItemModel* model : models_)
+        model->removeRows(0, model->rowCount());
+    QDialog::hideEvent(event);
 }
 
 void TFConfiglyzerForm::showEvent(QShowEvent* event)

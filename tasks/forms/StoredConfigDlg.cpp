@@ -1,6 +1,7 @@
 #include "tasks/forms/StoredConfigDlg.h"
 
 #include "foundation/EAbort.h"
+#include "platform/Registry.h"
 #include "tasks/CompareSets.h"
 #include "tasks/forms/StoredConfigView.h"
 #include "ui/ProgressDlg.h"
@@ -23,6 +24,22 @@ enum Column { FileColumn, DescriptionColumn, VersionColumn };
 
 // The old name of a row, kept to tell a rename from a refill.
 constexpr int NameRole = Qt::UserRole + 1;
+
+const QString LayoutKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Dialogs\\StoredConfigsDlg");
+
+// "File" and "Version" sort by their texts, case-sensitively; "Description"
+// does not sort: all rows compare equal and keep their order.
+class TStoredConfigItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : FileColumn;
+        if (column == DescriptionColumn)
+            return false;
+        return text(column).compare(other.text(column), Qt::CaseSensitive) < 0;
+    }
+};
 
 } // namespace
 
@@ -107,8 +124,38 @@ TStoredConfigDlg::TStoredConfigDlg(TCompareSets& store, QWidget* parent) : QDial
 void TStoredConfigDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!layoutRestored_) {
+        layoutRestored_ = true;
+        RestoreLayout();
+    }
     server_->setText(GetConnServerName(ConnRefValue));
     FillList();
+}
+
+void TStoredConfigDlg::hideEvent(QHideEvent* event)
+{
+    SaveLayout();
+    QDialog::hideEvent(event);
+}
+
+void TStoredConfigDlg::RestoreLayout()
+{
+    try {
+        if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, LayoutKey))
+            list_->header()->restoreState(key->readBinary(QStringLiteral("Header"), {}));
+    } catch (const std::exception&) {
+        // An unreadable layout leaves the built-in one.
+    }
+}
+
+void TStoredConfigDlg::SaveLayout() const
+{
+    try {
+        platform::RegistryKey::create(platform::RegRoot::CurrentUser, LayoutKey)
+            .writeBinary(QStringLiteral("Header"), list_->header()->saveState());
+    } catch (const std::exception&) {
+        // A registry that cannot be written keeps the last layout.
+    }
 }
 
 void TStoredConfigDlg::FillList()
@@ -120,7 +167,7 @@ void TStoredConfigDlg::FillList()
         int version = 0;
         QString comment;
         store_.GetInfo(name, version, comment);
-        auto* item = new QTreeWidgetItem(list_, {name, comment, QLocale().toString(version / 100.0, 'f', 2)});
+        auto* item = new TStoredConfigItem(list_, QStringList{name, comment, QLocale().toString(version / 100.0, 'f', 2)});
         item->setData(FileColumn, NameRole, name);
         if (store_.IsWritable(name))
             item->setFlags(item->flags() | Qt::ItemIsEditable);

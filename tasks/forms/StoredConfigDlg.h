@@ -49,8 +49,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // The list's column widths and sort order, kept in the registry.
+    void RestoreLayout();
+    void SaveLayout() const;
     void UpdateButtons();
     void ItemChanged(QTreeWidgetItem* item, int column);
 
@@ -60,6 +64,7 @@ private:
     QPushButton* delete_;
     QPushButton* view_;
     bool filling_ = false;
+    bool layoutRestored_ = false;
 };
 
 // "FS1 v6.50" for the server; empty when its information cannot be read.

@@ -1,9 +1,13 @@
 #include "tasks/forms/StoredConfigView.h"
 
 #include "console/pages/files/NcfLexer.h"
+#include "console/pages/files/TextPrint.h"
+#include "platform/Registry.h"
 #include "tasks/CompareResult.h"
 #include "tasks/CompareSets.h"
 #include "tasks/ConfigAnalysis.h"
+#include "tasks/forms/SnapshotGridLayouts.h"
+#include "ui/ComponentState.h"
 #include "ui/GridExport.h"
 #include "ui/GridView.h"
 #include "ui/report/preview/GridReport.h"
@@ -11,8 +15,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -21,6 +28,13 @@
 
 
 namespace {
+
+const QString GridLayoutsKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Advanced\\ConfigStorageViewer\\");
+const QString PlacementKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Advanced\\ConfigStorage\\View");
+const QString SplitterSection = QStringLiteral("StoredConfigViewer");
+const QString SplitterTag = QStringLiteral("BottomSplitter.Tag");
+const QString SplitterPosition = QStringLiteral("BottomSplitter.PositionAfterOpen");
+const QString PreviewHeight = QStringLiteral("pnlBottom.Height");
 
 QStandardItemModel* MakeModel(QObject* parent, const QStringList& captions)
 {
@@ -93,7 +107,10 @@ TStoredConfigView::TStoredConfigView(TCompareSets& store, QWidget* parent) : QDi
     preview_->setWrapMode(QsciScintilla::WrapWord);
     preview_->setEolMode(QsciScintilla::EolWindows);
     preview_->setUtf8(true);
+    preview_->setObjectName(QStringLiteral("pnlBottom"));
     auto* filesPage = new QSplitter(Qt::Vertical, this);
+    filesPage->setObjectName(QStringLiteral("BottomSplitter"));
+    splitter_ = filesPage;
     auto* filesStack = new QStackedWidget(filesPage);
     filesStack->addWidget(grids_[FilesTab]);
     filesStack->addWidget(filesNote_);
@@ -123,9 +140,72 @@ TStoredConfigView::TStoredConfigView(TCompareSets& store, QWidget* parent) : QDi
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(grids_[FilesTab]->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TStoredConfigView::ShowFocusedFile);
+
+    auto* printText = new QAction(QStringLiteral("Print"), preview_);
+    connect(printText, &QAction::triggered, this, &TStoredConfigView::PrintConfigFile);
+    preview_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    preview_->addAction(printText);
+    SetUpPrinter = [this](QPrinter& printer) {
+        bool selectionOnly = false;
+        return RunTextPrintDialog(this, printer, false, selectionOnly);
+    };
+
+    RestoreSnapshotGridLayouts({grids_[0], grids_[1], grids_[2], grids_[3]}, GridLayoutsKey);
+    auto* placement = new TxOvcComponentState(this);
+    placement->SetStorage(platform::RegRoot::CurrentUser, PlacementKey);
+    placement->SetSection(QStringLiteral("ViewDlg"));
+    placement->SetStoresPlacement(true);
+    placement->SetActive(true);
+    RestoreSplitter();
 }
 
-TStoredConfigView::~TStoredConfigView() = default;
+TStoredConfigView::~TStoredConfigView()
+{
+    SaveSnapshotGridLayouts({grids_[0], grids_[1], grids_[2], grids_[3]}, GridLayoutsKey);
+}
+
+void TStoredConfigView::hideEvent(QHideEvent* event)
+{
+    SaveSplitter();
+    QDialog::hideEvent(event);
+}
+
+void TStoredConfigView::SaveSplitter() const
+{
+    const QList<int> sizes = splitter_->sizes();
+    const bool open = sizes.value(1) > 0;
+    try {
+        platform::RegistryKey key =
+            platform::RegistryKey::create(platform::RegRoot::CurrentUser, PlacementKey + u'\\' + SplitterSection);
+        // The open state travels in the splitter's Tag; a closed preview
+        // keeps the heights it had when last open.
+        key.writeString(SplitterTag, open ? QStringLiteral("1") : QStringLiteral("0"));
+        if (open) {
+            key.writeString(SplitterPosition, QString::number(sizes.value(0)));
+            key.writeString(PreviewHeight, QString::number(sizes.value(1)));
+        }
+    } catch (const std::exception&) {
+        // A registry that cannot be written keeps the last state.
+    }
+}
+
+void TStoredConfigView::RestoreSplitter()
+{
+    try {
+        const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, PlacementKey + u'\\' + SplitterSection);
+        if (!key)
+            return;
+        bool positionRead = false, heightRead = false;
+        const int position = key->readString(SplitterPosition, QString()).toInt(&positionRead);
+        const int height = key->readString(PreviewHeight, QString()).toInt(&heightRead);
+        if (!positionRead || !heightRead || position < 0 || height <= 0)
+            return;
+        const bool open = key->readString(SplitterTag, QStringLiteral("1")) != QLatin1String("0");
+        splitter_->setSizes({position, open ? height : 0});
+    } catch (const std::exception&) {
+        // An unreadable state leaves the built-in split.
+    }
+}
 
 QLabel* TStoredConfigView::Explanation(Tab tab) const
 {
@@ -194,6 +274,10 @@ void TStoredConfigView::ShowFocusedFile()
 
 void TStoredConfigView::Print()
 {
+    if (tabs_->currentIndex() == FilesTab && preview_->hasFocus()) {
+        PrintConfigFile();
+        return;
+    }
     TGridView* grid = grids_[tabs_->currentIndex()];
     // The preview reads the report while it is open.
     report_ = std::make_unique<TReport>();
@@ -207,4 +291,16 @@ void TStoredConfigView::Print()
 void TStoredConfigView::Export()
 {
     ExportGridToFile(grids_[tabs_->currentIndex()], header_->text(), header_->text());
+}
+
+void TStoredConfigView::PrintConfigFile()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    if (!SetUpPrinter(*printer_))
+        return;
+    QStringList lines = preview_->text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    PrintTextLines(*printer_, lines, preview_->font());
 }

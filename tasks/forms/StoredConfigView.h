@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QPrinter;
+class QSplitter;
 class QStandardItemModel;
 class QTabWidget;
 class QsciScintilla;
@@ -35,11 +38,28 @@ public:
     QLabel* Header() const { return header_; }
     QLabel* Explanation(Tab tab) const;
 
+    QSplitter* PreviewSplitter() const { return splitter_; }
+
+    // The active tab's grid, or the previewed file's text when the preview
+    // has the focus on the files tab.
     void Print();
     void Export();
+    // The previewed text, one printed line per line, after the printer
+    // dialog.
+    void PrintConfigFile();
+
+    // The printer dialog, replaceable in tests; false on Cancel.
+    std::function<bool(QPrinter& printer)> SetUpPrinter;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowFocusedFile();
+    // The preview splitter: open or closed, the grid's and the preview's
+    // heights, in the "StoredConfigViewer" section.
+    void RestoreSplitter();
+    void SaveSplitter() const;
 
     TCompareSets& store_;
     std::unique_ptr<TCompareSet> snapshot_;
@@ -50,6 +70,8 @@ private:
     QLabel* filesNote_;
     QLabel* pathsNote_;
     QsciScintilla* preview_;
+    QSplitter* splitter_;
+    std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TReport> report_;
     std::unique_ptr<TGridReport> gridReport_;
 };

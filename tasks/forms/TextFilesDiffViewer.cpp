@@ -109,6 +109,9 @@ TTextFilesDiffViewer::TTextFilesDiffViewer(QWidget* parent) : QDialog(parent)
     };
     auto* state = new TxOvcComponentState(this);
     state->SetSection(QStringLiteral("Dialogs\\CfgFilesDiffDlg"));
+    state->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    state->SetStoresPlacement(true);
+    state->SetActive(true);
     UpdateButtons();
 }
 

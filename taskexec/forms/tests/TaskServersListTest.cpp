@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -66,6 +67,12 @@ TEST_F(ServersDialog, UnattachedServersAreGreyAndOkNeedsASelection)
     EXPECT_EQ(unknown->foreground().color(), QApplication::palette().color(QPalette::Dark)) << "grey";
     EXPECT_TRUE(dialog.IsAttachedItem(dialog.ServersView->item(1)));
     EXPECT_EQ(dialog.ServersView->item(1)->foreground().color(), QApplication::palette().color(QPalette::WindowText));
+    // Attached and unattached servers have pictures of their own.
+    const QImage attachedIcon = dialog.ServersView->item(1)->icon().pixmap(16, 16).toImage();
+    const QImage otherIcon = unknown->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(attachedIcon.isNull());
+    EXPECT_FALSE(otherIcon.isNull());
+    EXPECT_NE(attachedIcon, otherIcon);
     EXPECT_TRUE(dialog.btnOK->isEnabled());
     {
         QDir().mkpath(KAL_SCREENSHOT_DIR);

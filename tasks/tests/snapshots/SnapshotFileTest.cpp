@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -197,6 +198,50 @@ TEST_F(SnapshotFiles, ReadingAMissingOrBrokenFileCreatesNothing)
         FAIL() << "a truncated snapshot loaded";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Can't load configuration \"cut\".");
+    }
+}
+
+TEST_F(SnapshotFiles, EntriesAboveTheSizeCapAreRefusedWithAClearError)
+{
+    // 17 MiB of one line packs into a few kilobytes: a small hostile file.
+    const QString huge = QString("SET X = 1\r\n").repeated(int(SnapshotEntryLimit / 11) + 10);
+    const QString expected = "Can't load configuration \"%1\".\n";
+
+    WriteContainer(Path("bigini"), huge, {});
+    ASSERT_LT(QFileInfo(Path("bigini")).size(), SnapshotEntryLimit / 100);
+    try {
+        store.Load("bigini");
+        FAIL() << "an oversized data.ini loaded";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(expected.arg("bigini"))) << e.what();
+        EXPECT_TRUE(message.contains("\"data.ini\"") && message.contains("larger than")) << e.what();
+    }
+    EXPECT_EQ(ReadStoredConfigItem(Path("bigini"), "data.ini"), "");
+    int version = 1;
+    QString comment = "x";
+    store.GetInfo("bigini", version, comment);
+    EXPECT_EQ(version, 0);
+
+    // An oversized stored file leaves the rest of the snapshot readable.
+    WriteContainer(Path("bigfile"), Ini("6.50", {}, {}),
+                   {{"AUTOEXEC.NCF=sys:system\\autoexec.ncf", "SYS:SYSTEM", huge}});
+    const auto loaded = store.Load("bigfile");
+    EXPECT_EQ(loaded->Version, 650);
+    ASSERT_EQ(loaded->ConfigFileCount(), 1);
+    EXPECT_EQ(loaded->GetConfigFile(0).GetText(), "");
+    EXPECT_EQ(ReadStoredConfigFile(Path("bigfile"), 1), "");
+
+    // A plain snapshot above the cap is not read at all.
+    QFile plain(Path("bigplain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(plain.resize(SnapshotEntryLimit + 1));
+    plain.close();
+    try {
+        store.Load("bigplain");
+        FAIL() << "an oversized plain snapshot loaded";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(expected.arg("bigplain"))) << e.what();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -289,6 +291,40 @@ TEST_F(CodeEditTest, EventsOnCaretSelectionAndScroll)
     EXPECT_EQ(edit.TopLine(), 50);
     edit.SetTopLine(100000);
     EXPECT_EQ(edit.TopLine(), 200 - edit.VisibleLines() + 1);
+}
+
+TEST_F(CodeEditTest, DroppedFilesReachTheHandlerWhichAnswersTheDrop)
+{
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.viewport(), &enter);
+        if (!enter.isAccepted())
+            return QStringLiteral("refused");
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.viewport(), &dropped);
+        return dropped.isAccepted() ? QStringLiteral("accepted") : QStringLiteral("ignored");
+    };
+    const QList<QUrl> two{QUrl::fromLocalFile("/tmp/first.ncf"), QUrl::fromLocalFile("/tmp/second.ncf")};
+    EXPECT_EQ(drop(two), "refused") << "no handler, no drops";
+
+    QStringList seen;
+    bool answer = false;
+    edit.SetOnDropFiles([&](const QString& file, bool& accepted) {
+        seen << file;
+        accepted = answer;
+    });
+    EXPECT_EQ(drop({QUrl("https://example.invalid/a.ncf")}), "refused") << "only local files";
+    EXPECT_EQ(drop(two), "ignored");
+    answer = true;
+    EXPECT_EQ(drop(two), "accepted");
+    EXPECT_EQ(seen, QStringList({"/tmp/first.ncf", "/tmp/first.ncf"})) << "the first file only";
+    EXPECT_EQ(Text(), "") << "a dropped file is not pasted as text";
+
+    edit.SetOnDropFiles({});
+    EXPECT_EQ(drop(two), "refused");
 }
 
 } // namespace

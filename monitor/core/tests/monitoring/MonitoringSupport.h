@@ -3,7 +3,7 @@
 // password database in the test's private home, and collectors whose
 // values and health counts a test sets.
 #include "monitor/core/KlMonitorList.h"
-#include "monitor/core/LoginManager.h"
+#include "netware/LoginManager.h"
 #include "monitor/core/MonitorParts.h"
 #include "platform/credentials/KlPassDB.h"
 

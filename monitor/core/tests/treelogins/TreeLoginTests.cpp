@@ -4,7 +4,7 @@
 // test clock.
 #include "testsupport/SimEnvironment.h"
 #include "monitor/core/DSTreeManager.h"
-#include "monitor/core/LoginManager.h"
+#include "netware/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "platform/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"

@@ -307,6 +307,14 @@ TEST_F(SnapshotForms, AnalyzerComparesFs2WithFs1)
     form.ShowConfigPage();
     EXPECT_EQ(form.Pages()->currentIndex(), 0);
     EXPECT_TRUE(form.AnalyseButton()->isEnabled());
+
+    // A closed form keeps no results.
+    form.hide();
+    EXPECT_TRUE(form.Rows().Modules.isEmpty());
+    EXPECT_TRUE(form.Rows().Parameters.isEmpty());
+    for (auto tab : {TFConfiglyzerForm::ModulesTab, TFConfiglyzerForm::ParametersTab, TFConfiglyzerForm::FilesTab,
+                     TFConfiglyzerForm::SearchPathsTab})
+        EXPECT_EQ(form.Grid(tab)->SourceModel()->rowCount(), 0) << tab;
 }
 
 TEST_F(SnapshotForms, AnalyzerWithAPlainBaseExplainsTheMissingTables)

@@ -1,6 +1,5 @@
-#include "monitor/app/NWPassDlg.h"
+#include "ui/NWPassDlg.h"
 
-#include "monitor/app/MonitorWindowEvents.h"
 #include "ui/BusyCursor.h"
 
 #include <QCloseEvent>
@@ -234,11 +233,9 @@ void TNWPassDlg::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool ShowNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
-                       const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker)
+bool RunNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
+                      const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker)
 {
-    if (owner && !owner->isVisible())
-        Q_EMIT TMonitorWindowEvents::Instance().ShowMainWindowRequested();
     TNWPassDlg dialog(owner);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog.SetTreeLister(lister);

@@ -1,4 +1,4 @@
-#include "monitor/core/LoginManager.h"
+#include "netware/LoginManager.h"
 
 #include "foundation/ExThread.h"
 #include "netware/TreeLogins.h"

@@ -1,0 +1,11 @@
+#include "monitor/app/NWPassDlg.h"
+
+#include "monitor/app/MonitorWindowEvents.h"
+
+bool ShowNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
+                       const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker)
+{
+    if (owner && !owner->isVisible())
+        Q_EMIT TMonitorWindowEvents::Instance().ShowMainWindowRequested();
+    return RunNWLoginDialog(owner, tree, user, password, lister, checker);
+}
