@@ -681,6 +681,8 @@ void TDiskManForm::SetCurrentDir(const QString& path)
     }
     if (!path.isEmpty())
         LoadFileList();
+    if (differs)
+        Q_EMIT CurrentItemChanged();
 }
 
 void TDiskManForm::UpdateHistoryCommands()
@@ -1070,8 +1072,11 @@ void TDiskManForm::FileChanged(FileChangeKind change, const QString& path, const
 
 void TDiskManForm::SetSelectedFile(const QString& path)
 {
+    const bool differs = path != selectedFile_;
     selectedFile_ = path;
     fileTab_->Header()->setText(path);
+    if (differs)
+        Q_EMIT CurrentItemChanged();
 }
 
 // --- properties host -------------------------------------------------------------
