@@ -165,7 +165,7 @@ VolumeConfig parseVolume(const QJsonObject& vo, const QString& server, int major
     v.mounted = vo.value(QLatin1String("mounted")).toBool(true);
     v.sizeUnknown = vo.value(QLatin1String("sizeUnknown")).toBool(false);
     v.infoFails = vo.value(QLatin1String("infoFails")).toBool(false);
-    for (const char* key : {"files", "entries", "trustees", "userLimits", "dirLimits", "attributes", "generate"})
+    for (const char* key : {"files", "entries", "trustees", "masks", "userLimits", "dirLimits", "attributes", "generate"})
         if (vo.contains(QLatin1String(key)))
             v.seed.insert(QLatin1String(key), vo.value(QLatin1String(key)));
     return v;
@@ -237,7 +237,7 @@ void mergeSeedFiles(QList<Server>& servers, const QString& path)
                         if (!files.contains(it.key()))
                             files.insert(it.key(), it.value());
                     volume->seed.insert(QStringLiteral("files"), files);
-                } else if (sec.key() == QLatin1String("attributes") || sec.key() == QLatin1String("generate")) {
+                } else if (QStringList{"attributes", "generate", "trustees", "masks", "userLimits"}.contains(sec.key())) {
                     QJsonArray list = volume->seed.value(sec.key()).toArray();
                     for (const QJsonValue& item : sec.value().toArray())
                         list.append(item);

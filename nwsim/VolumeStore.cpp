@@ -262,6 +262,14 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         volume.metadata().setTrustee(path, objectId(t.value(QLatin1String("trustee")).toString()),
                                      parseRights(t.value(QLatin1String("rights")), where));
     }
+    // Inherited rights masks: the rights that pass from above.
+    for (const QJsonValue& mv : seed.value(QLatin1String("masks")).toArray()) {
+        QJsonObject m = mv.toObject();
+        QString path = existing(m.value(QLatin1String("path")).toString());
+        EntryMeta meta = volume.meta(path);
+        meta.inheritedRights = parseRights(m.value(QLatin1String("rights")), where);
+        volume.putMeta(path, meta);
+    }
     for (const QJsonValue& lv : seed.value(QLatin1String("dirLimits")).toArray()) {
         QJsonObject l = lv.toObject();
         QString path = existing(l.value(QLatin1String("path")).toString());

@@ -687,6 +687,8 @@ void TDiskManForm::SetCurrentDir(const QString& path)
     }
     if (!path.isEmpty())
         LoadFileList();
+    if (differs)
+        Q_EMIT CurrentItemChanged();
 }
 
 void TDiskManForm::UpdateHistoryCommands()
@@ -1076,8 +1078,11 @@ void TDiskManForm::FileChanged(FileChangeKind change, const QString& path, const
 
 void TDiskManForm::SetSelectedFile(const QString& path)
 {
+    const bool differs = path != selectedFile_;
     selectedFile_ = path;
     fileTab_->Header()->setText(path);
+    if (differs)
+        Q_EMIT CurrentItemChanged();
 }
 
 // --- properties host -------------------------------------------------------------

@@ -152,6 +152,11 @@ public:
     TViewFileForm* Viewer() const { return viewer_; }
     TEditFileForm* Editor() const { return editor_; }
 
+Q_SIGNALS:
+    // The current folder or the selected file changed (the tabs of later
+    // work follow it).
+    void CurrentItemChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

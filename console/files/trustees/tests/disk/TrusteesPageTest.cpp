@@ -1,0 +1,238 @@
+// The trustee work on the disk manager page: the "Trustees" tab following
+// the page, adding and deleting there with its questions, the header width
+// kept across a new page, a backup of FS1's SYS:DATA restored on APPS, and
+// pictures of the tab in both looks, the add-trustee dialog and the
+// restrictions window.
+#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/diskman/DiskManCommands.h"
+#include "console/files/diskman/DiskManPage.h"
+#include "console/files/trustees/RightsButtons.h"
+#include "console/files/trustees/TrusteeBackupDialogs.h"
+#include "console/files/trustees/TrusteeCommands.h"
+#include "console/files/trustees/TrusteeList.h"
+#include "console/files/trustees/TrusteesForm.h"
+#include "console/files/trustees/VolRestrictionsForm.h"
+#include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
+#include "console/shell/NWConn.h"
+#include "console/shell/directory/NDSObjectwin.h"
+#include "netware/DirEntries.h"
+#include "testsupport/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace disktest;
+
+namespace {
+
+constexpr std::uint32_t AdminId = 0x01000010; // admin.corp
+
+struct Page {
+    explicit Page(ConnRef ref) : conn(std::make_shared<TNWConn>(int(ref)))
+    {
+        TDiskManExtensions::Clear();
+        RegisterTrusteeCommands();
+        page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
+        TDiskManHooks& h = page->Hooks();
+        h.confirm = [](const QString&) { return true; };
+        h.warn = [this](const QString& t) { messages << t; };
+        h.error = [this](const QString& t) { messages << t; };
+        h.errorOrAbort = [this](const QString& t) {
+            messages << t;
+            return true;
+        };
+        h.isLinuxServer = [] { return false; };
+        page->resize(1000, 700);
+        page->show();
+        page->DiskView()->WaitForUpdate();
+    }
+    ~Page()
+    {
+        page->Stop();
+        page.reset();
+        TDiskManExtensions::Clear();
+    }
+    void Go(const QString& path)
+    {
+        ASSERT_TRUE(page->DiskView()->SelectPath(path)) << path.toStdString();
+        page->RefreshSelection();
+        page->FileView()->WaitForList();
+        QCoreApplication::processEvents();
+    }
+    TTrusteesForm* Tab()
+    {
+        page->SetActiveInfoTab(page->Sheet(QStringLiteral("RightSheet")));
+        TTrusteesForm* tab = TrusteesTabOf(*page);
+        EXPECT_NE(tab, nullptr);
+        return tab;
+    }
+    bool WaitScan(TTrusteesForm* tab)
+    {
+        return testsupport::waitUntil([&] { return !tab->TrusteeList->Scanner().Active(); }, 20000);
+    }
+
+    std::shared_ptr<TNWConn> conn;
+    std::unique_ptr<TDiskManForm> page;
+    QStringList messages;
+};
+
+QString shotDir()
+{
+    const QString dir = QStringLiteral(KAL_SCREENSHOT_DIR "/trustees");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The workstation's connection to the server, attached as admin.corp when
+// there is none (the demo has none to APPS).
+ConnRef attached(const QString& server)
+{
+    ConnRef ref = refOf(server);
+    if (ref == 0)
+        nwclient::AttachToServer(server, QStringLiteral("admin.corp"), ref);
+    return ref;
+}
+
+int serverRights(const QString& server, const QString& path, std::uint32_t id)
+{
+    TTrusteeList trustees;
+    ListTrusteesByRef(attached(server), path, trustees);
+    for (const TRightsObject& t : trustees)
+        if (t.ObjectID == id)
+            return int(t.Rights);
+    return -1;
+}
+
+} // namespace
+
+TEST(TrusteesPage, TheTabFollowsThePageAddsDeletesAndUndoes)
+{
+    Page p(refOf("FS1"));
+    p.Go("SYS:DATA\\PROJECTS\\PLANS");
+    TTrusteesForm* tab = p.Tab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->TrusteeList->Count() >= 2; }, 20000));
+    ASSERT_TRUE(p.WaitScan(tab));
+    EXPECT_EQ(tab->ShortPath(), "SYS:DATA\\PROJECTS\\PLANS");
+
+    // Add through the page's command: the dialog offers the listed paths.
+    QStringList offered;
+    tab->OnAddDialog = [&](TAddRightDlg& dlg) {
+        for (int i = 0; i < dlg.cbPath->count(); ++i)
+            offered << dlg.cbPath->itemText(i);
+        EXPECT_EQ(dlg.Rights->Rights(), 0x41);
+        return false;
+    };
+    p.page->Action(QStringLiteral("pm_AddDirTrustee"))->trigger();
+    EXPECT_EQ(offered, (QStringList{"SYS:DATA\\PROJECTS\\PLANS"}));
+    tab->AddTrusteeFor("SYS:DATA\\PROJECTS\\PLANS", ".admin.corp", 0x41);
+    EXPECT_EQ(serverRights("FS1", "SYS:DATA\\PROJECTS\\PLANS", AdminId), 0x41);
+    EXPECT_TRUE(tab->btn_Undo->isEnabled());
+    tab->btn_Undo->trigger();
+    EXPECT_EQ(serverRights("FS1", "SYS:DATA\\PROJECTS\\PLANS", AdminId), -1);
+    EXPECT_EQ(tab->TrusteeList->Count(), 2);
+
+    // One selected row goes without a question, two ask once.
+    QStringList questions;
+    tab->OnConfirm = [&](const QString& q) {
+        questions << q;
+        return false;
+    };
+    tab->AddTrusteeFor("SYS:DATA\\PROJECTS\\PLANS", ".admin.corp", 0x01);
+    ASSERT_EQ(tab->TrusteeList->Count(), 3);
+    tab->TrusteeList->selectionModel()->select(tab->TrusteeList->model()->index(1, 0), QItemSelectionModel::Select);
+    tab->TrusteeList->selectionModel()->select(tab->TrusteeList->model()->index(2, 0), QItemSelectionModel::Select);
+    tab->DeleteTrustees();
+    EXPECT_EQ(questions, (QStringList{"Do you want remove trustees for selected objects?"}));
+    EXPECT_EQ(tab->TrusteeList->Count(), 3);
+    const int adminRow = tab->TrusteeList->FindTrustee("SYS:DATA\\PROJECTS\\PLANS", AdminId);
+    tab->TrusteeList->clearSelection();
+    tab->TrusteeList->selectionModel()->select(tab->TrusteeList->model()->index(adminRow, 0), QItemSelectionModel::Select);
+    tab->DeleteTrustees();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(serverRights("FS1", "SYS:DATA\\PROJECTS\\PLANS", AdminId), -1);
+
+    // Pictures of both looks.
+    tab->resize(700, 300);
+    tab->sbt_Outlined->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tab->grab().save(shotDir() + "/trustees-tab-outlined.png"));
+    tab->sbt_Outlined->setChecked(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tab->grab().save(shotDir() + "/trustees-tab-simple.png"));
+    tab->sbt_Outlined->setChecked(true);
+}
+
+TEST(TrusteesPage, AddingWithNoRowOffersTheShortPathAndTheHeaderWidthStays)
+{
+    {
+        Page p(refOf("FS1"));
+        p.Go("SYS:DATA\\QUIET");
+        TTrusteesForm* tab = p.Tab();
+        ASSERT_TRUE(tab);
+        tab->TrusteeList->StopScan();
+        ASSERT_TRUE(p.WaitScan(tab));
+        tab->TrusteeList->ClearItems();
+        TAddRightDlg dlg;
+        tab->PrepareAddDialog(dlg);
+        ASSERT_EQ(dlg.cbPath->count(), 1);
+        EXPECT_EQ(dlg.cbPath->currentText(), "SYS:DATA\\QUIET");
+        dlg.resize(420, 420);
+        EXPECT_TRUE(dlg.grab().save(shotDir() + "/add-trustee-dialog.png"));
+        tab->RHeader->resizeSection(0, 321);
+    }
+    Page again(refOf("FS1"));
+    TTrusteesForm* tab = again.Tab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->RHeader->sectionSize(0), 321);
+    EXPECT_EQ(tab->TrusteeList->ColumnWidth(0), 321);
+    tab->RHeader->resizeSection(0, 250);
+}
+
+TEST(TrusteesPage, ABackupOfFs1RestoredOnApps)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("data.xml");
+    TBackupTrusteesDlg backup;
+    backup.edBackupFile->setText(file);
+    backup.edStartFrom->setText("FS1/SYS:DATA");
+    ASSERT_TRUE(backup.RunBackup()) << backup.LastError().toStdString();
+
+    TRestoreTrusteesDlg restore;
+    restore.Prepare(attached("APPS"), "SYS:");
+    restore.edBackupFile->setText(file);
+    EXPECT_EQ(restore.RecordedLocation(), "SYS:DATA");
+    QStringList questions;
+    restore.OnQuestion = [&](const QString& q) {
+        questions << q;
+        return true;
+    };
+    restore.RunRestore();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_EQ(serverRights("APPS", "SYS:DATA\\PROJECTS\\PLANS", 0x01000011), 0xDB); // jsmith.sales.corp
+    ConnHandle h = 0;
+    ASSERT_EQ(nwclient::OpenConnByReference(attached("APPS"), 1, 0, h), 0);
+    TNWEntryInfo info{};
+    ASSERT_EQ(ReadEntryInfo(h, "SYS:DATA\\PROJECTS", info, 0x0800, SearchDirs), 0);
+    nwclient::CloseConn(h);
+    EXPECT_EQ(info.inheritedRightsMask, 0x41);
+}
+
+TEST(TrusteesPage, RestrictionsWindowPicture)
+{
+    TVolRestrictionsForm form;
+    form.Execute(refOf("FS1"), "SYS", true);
+    form.resize(520, 420);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(form.RestrList->topLevelItemCount(), 1);
+    EXPECT_TRUE(form.grab().save(shotDir() + "/restrictions-window.png"));
+}

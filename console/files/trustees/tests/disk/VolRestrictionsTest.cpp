@@ -1,0 +1,127 @@
+// Users' space limits on FS1 SYS (the demo limits desk001 to desk020):
+// the KB and block arithmetic, the list, and Add, Modify and Remove
+// written to the server.
+#include "console/files/core/VolumeRestrictions.h"
+#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/trustees/VolRestrictionsForm.h"
+#include "netware/NDSObjects.h"
+#include "platform/nwclient/VolumeEntries.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace disktest;
+using namespace volrestr;
+
+TEST(VolRestrictions, KilobytesAndBlocks)
+{
+    struct Case {
+        std::int64_t kb;
+        std::uint32_t blocks;
+    } typed[] = {{0, 0}, {1, 1}, {3, 1}, {4, 1}, {7, 1}, {8, 2}, {25600, 6400}};
+    for (const Case& c : typed)
+        EXPECT_EQ(KbToBlocks(c.kb), c.blocks) << c.kb;
+    EXPECT_EQ(BlocksText(KbToBlocks(3)), "4K");
+    EXPECT_EQ(RoundKbToBlocks(6), 2); // 1.5 blocks: to even
+    EXPECT_EQ(RoundKbToBlocks(10), 2); // 2.5 blocks: to even
+    EXPECT_EQ(KbOfText("1000K"), 1000);
+
+    struct Change {
+        ChangeOp op;
+        ChangeUnit unit;
+        double value;
+        std::int64_t current;
+        int selected;
+        std::int64_t result;
+    } changes[] = {
+        {ChangeOp::Pool, ChangeUnit::MB, 100, 0, 4, 25600},
+        {ChangeOp::Decrease, ChangeUnit::KB, 5000, 1000, 1, 0},
+        {ChangeOp::Increase, ChangeUnit::Percent, 50, 1000, 1, 1500},
+        {ChangeOp::Set, ChangeUnit::MB, 1.5, 1000, 2, 1536},
+    };
+    for (const Change& c : changes)
+        EXPECT_EQ(ChangedLimitKb(c.op, c.unit, c.value, c.current, c.selected), c.result) << c.value;
+
+    // MB take two decimals with a point or a comma, or none.
+    TChangeRestrDlg dlg;
+    dlg.SetUnit(ChangeUnit::MB);
+    for (const char* ok : {"100", "1.5", "1,25", "-3"})
+        EXPECT_TRUE(dlg.Acceptable(ok)) << ok;
+    for (const char* bad : {"1.234", "1x5", ""})
+        EXPECT_FALSE(dlg.Acceptable(bad)) << bad;
+    // "%" is no unit for "Set".
+    dlg.SetOp(ChangeOp::Set);
+    dlg.SetUnit(ChangeUnit::Percent);
+    EXPECT_EQ(dlg.Unit(), ChangeUnit::KB);
+}
+
+TEST(VolRestrictions, ListAddModifyAndRemoveOnTheServer)
+{
+    TVolRestrictionsForm form;
+    QStringList questions, errors;
+    form.OnConfirm = [&](const QString& t) {
+        questions << t;
+        return true;
+    };
+    form.OnErrorOrAbort = [&](const QString& t) {
+        errors << t;
+        return true;
+    };
+    form.OnError = [&](const QString& t) { errors << t; };
+    form.Execute(refOf("FS1"), "SYS:", true);
+    ASSERT_EQ(form.RestrList->topLevelItemCount(), 20);
+    QTreeWidgetItem* first = form.RestrList->topLevelItem(0);
+    EXPECT_EQ(first->text(1), "4096K") << first->text(0).toStdString();
+
+    auto rowOf = [&](std::uint32_t id) {
+        for (int r = 0; r < form.RestrList->topLevelItemCount(); ++r)
+            if (form.RowId(r) == id)
+                return r;
+        return -1;
+    };
+    auto selectRows = [&](const QList<int>& rows) {
+        form.RestrList->clearSelection();
+        for (int r : rows)
+            form.RestrList->topLevelItem(r)->setSelected(true);
+    };
+
+    // 3 KB typed is one block.
+    const std::uint32_t desk21 = GetObjectIDByRef(refOf("FS1"), ".desk021.accounts.hq.corp");
+    ASSERT_NE(desk21, NoObjectID);
+    form.AddRestrictions({{"desk021", desk21}}, 3);
+    ASSERT_EQ(form.RestrList->topLevelItemCount(), 21);
+    EXPECT_EQ(form.RestrList->topLevelItem(rowOf(desk21))->text(1), "4K");
+
+    // 100 MB pooled over four users: 25600 KB each.
+    selectRows({0, 1, 2, 3});
+    form.ModifySelected(ChangeOp::Pool, ChangeUnit::MB, 100);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(form.RestrList->topLevelItem(r)->text(1), "25600K") << r;
+
+    // A decrease past the limit leaves no space; 50 % more of 1000K is 1500K.
+    selectRows({rowOf(desk21)});
+    form.ModifySelected(ChangeOp::Decrease, ChangeUnit::KB, 5000);
+    EXPECT_EQ(form.RestrList->topLevelItem(rowOf(desk21))->text(1), "0K");
+    form.ModifySelected(ChangeOp::Set, ChangeUnit::KB, 1000);
+    form.ModifySelected(ChangeOp::Increase, ChangeUnit::Percent, 50);
+    EXPECT_EQ(form.RestrList->topLevelItem(rowOf(desk21))->text(1), "1500K");
+
+    // Three rows removed, after one question; the server has no limit for them.
+    const QList<std::uint32_t> gone{form.RowId(0), form.RowId(1), form.RowId(2)};
+    selectRows({0, 1, 2});
+    form.RemoveSelected();
+    EXPECT_EQ(questions.last(), "Do you want to remove restrictions for selected objects?");
+    EXPECT_EQ(form.RestrList->topLevelItemCount(), 18);
+    for (std::uint32_t id : gone)
+        EXPECT_EQ(rowOf(id), -1);
+    form.FillList("SYS", true);
+    EXPECT_EQ(form.RestrList->topLevelItemCount(), 18);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+    // Put the demo back for the other tests.
+    for (std::uint32_t id : gone)
+        form.SetRestriction(id, 1024, false);
+    form.SetRestriction(desk21, -1, false);
+}
