@@ -237,7 +237,8 @@ void mergeSeedFiles(QList<Server>& servers, const QString& path)
                         if (!files.contains(it.key()))
                             files.insert(it.key(), it.value());
                     volume->seed.insert(QStringLiteral("files"), files);
-                } else if (sec.key() == QLatin1String("attributes") || sec.key() == QLatin1String("generate")) {
+                } else if (sec.key() == QLatin1String("attributes") || sec.key() == QLatin1String("generate") ||
+                           sec.key() == QLatin1String("entries") || sec.key() == QLatin1String("deleted")) {
                     QJsonArray list = volume->seed.value(sec.key()).toArray();
                     for (const QJsonValue& item : sec.value().toArray())
                         list.append(item);
