@@ -2,6 +2,7 @@
 
 #include "foundation/ExThread.h"
 #include "netware/ConnHandleScope.h"
+#include "netware/Volumes.h"
 #include "platform/nwclient/ErasedEntries.h"
 
 #include <QCollator>
@@ -9,6 +10,12 @@
 #include <cstring>
 
 namespace erased {
+
+std::int32_t AllocFolderHandle(ConnHandle handle, const QString& path, std::uint8_t& dirHandle)
+{
+    const auto nameSpace = std::uint8_t(GetPathNameSpace(handle, path));
+    return nwclient::AllocNSDirHandle(handle, 0, path, nameSpace, nameSpace, dirHandle);
+}
 
 QString FileTypeOf(const QString& name)
 {
@@ -98,7 +105,7 @@ void TErasedListThread::Run()
     if (!conn.isOpen())
         return;
     std::uint8_t dh = 0;
-    if (nwclient::AllocTempDirHandle(conn.handle(), 0, directory, dh) != 0)
+    if (AllocFolderHandle(conn.handle(), directory, dh) != 0)
         return;
     DirHandleScope dirScope(conn.handle(), dh);
     std::uint32_t iteration = 0xFFFFFFFF;

@@ -32,6 +32,10 @@ struct TErasedFileObject {
     bool Selected = false;
 };
 
+// A temporary directory handle for a folder in its own name space (long
+// names where the volume has them); 0 or the completion code.
+std::int32_t AllocFolderHandle(ConnHandle handle, const QString& path, std::uint8_t& dirHandle);
+
 // The text after the last "." of a name; empty when there is none.
 QString FileTypeOf(const QString& name);
 

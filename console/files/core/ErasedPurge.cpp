@@ -1,6 +1,7 @@
 #include "console/files/core/ErasedPurge.h"
 
 #include "console/files/core/DirectoryOps.h"
+#include "console/files/core/ErasedFiles.h"
 #include "console/files/core/FileProcesses.h"
 #include "foundation/EAbort.h"
 #include "netware/ConnHandleScope.h"
@@ -37,7 +38,7 @@ int PurgeDirectoryEntries(ConnHandle handle, const QString& dir, const TPurgeCtr
     progress.SetInfoText(QStringLiteral("Purged files: %1").arg(0));
     progress.ProcessMessages();
     std::uint8_t dh = 0;
-    if (nwclient::AllocTempDirHandle(handle, 0, dir, dh) != 0)
+    if (erased::AllocFolderHandle(handle, dir, dh) != 0)
         return -1;
     DirHandleScope scope(handle, dh);
     const bool everything = ctrl.Mask == QLatin1String("*");

@@ -1,5 +1,6 @@
 #include "console/files/erased/SalvageOrPurge.h"
 
+#include "console/files/core/ErasedFiles.h"
 #include "console/files/core/FileNotificator.h"
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
@@ -93,7 +94,7 @@ bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListV
     const ConnHandle handle = conn.handle();
     const int nameSpace = GetPathNameSpace(handle, dirPath);
     std::uint8_t dh = 0;
-    if (nwclient::AllocTempDirHandle(handle, 0, dirPath, dh) != 0)
+    if (erased::AllocFolderHandle(handle, dirPath, dh) != 0)
         return result;
     DirHandleScope dirScope(handle, dh);
     const int total = int(view.SelectedIndexes().size());

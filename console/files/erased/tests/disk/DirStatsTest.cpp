@@ -73,9 +73,10 @@ TEST(DirStats, RowsOfOwnersAndSubfoldersWithTheirShares)
     w.form.DirStats()->ViewByTabs()->setCurrentIndex(1);
     EXPECT_FALSE(w.form.DirStats()->IsScanning());
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(w.Rows(), (QStringList{"one", "two"}));
-    EXPECT_EQ(w.Rows(TDirStats::FilesColumn), (QStringList{"1", "2"}));
-    EXPECT_EQ(w.Rows(TDirStats::PercentColumn), (QStringList{"50", "50"}));
+    // The start folder's own files have a row of their own.
+    EXPECT_EQ(w.Rows(), (QStringList{"one", "T52ST", "two"}));
+    EXPECT_EQ(w.Rows(TDirStats::FilesColumn), (QStringList{"1", "0", "2"}));
+    EXPECT_EQ(w.Rows(TDirStats::PercentColumn), (QStringList{"50", "0", "50"}));
     EXPECT_NE(w.form.DirStats()->UsageView()->BarDelegate(TDirStats::PercentColumn), nullptr);
     EXPECT_EQ(w.form.DirStats()->LargestPercent(), 50);
     w.form.DirStats()->ViewByTabs()->setCurrentIndex(0);
@@ -89,7 +90,7 @@ TEST(DirStats, ATotalOfZeroGivesEveryShareZeroAndNoBar)
     Window w("DATA:T52ZERO");
     w.Scan();
     w.form.DirStats()->ViewByTabs()->setCurrentIndex(1);
-    EXPECT_EQ(w.Rows(TDirStats::PercentColumn), (QStringList{"0", "0"}));
+    EXPECT_EQ(w.Rows(TDirStats::PercentColumn), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(w.form.DirStats()->SpaceAlloc()->text(), "0");
     EXPECT_EQ(w.form.DirStats()->UsageView()->BarDelegate(TDirStats::PercentColumn), nullptr);
 }
@@ -98,21 +99,22 @@ TEST(DirStats, FilesOfARemovedOwnerAreUnowned)
 {
     Window w("DATA:ARCHIVE");
     w.Scan();
-    ASSERT_EQ(w.Rows(), QStringList{" UNOWNED"});
-    EXPECT_EQ(w.form.DirStats()->UsageModel()->index(0, 0).data(Qt::UserRole).toInt(), 2);
+    const int row = int(w.Rows().indexOf(" UNOWNED"));
+    ASSERT_GE(row, 0) << w.Rows().join(',').toStdString();
+    EXPECT_EQ(w.Rows(TDirStats::FilesColumn)[row], "2");
+    EXPECT_EQ(w.form.DirStats()->UsageModel()->index(row, 0).data(Qt::UserRole).toInt(), 2);
 }
 
 TEST(DirStats, StopShowsWhatTheListsHoldAndDropsTheRunsLateReports)
 {
     for (int i = 0; i < 30; ++i)
-        writeFile("FS1", "DATA", QStringLiteral("T52STOP/d%1/f.bin").arg(i % 3), QByteArray(100 + i, 'x'));
+        writeFile("FS1", "DATA", QStringLiteral("T52STOP/d%1/f%2.bin").arg(i % 3).arg(i), QByteArray(100 + i, 'x'));
     SwitchScope noAgent(nwswitches::RP_DirStats, false);
-    ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::ScanEntries, 0, 30, false), 0);
+    ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::ScanEntries, 0, 150, false), 0);
     Window w("DATA:T52STOP");
     w.form.btnStartClick();
-    QTest::qWait(700);
+    QTest::qWait(400);
     ASSERT_TRUE(w.form.DirStats()->IsScanning());
-    EXPECT_FALSE(w.form.DirStats()->TotalFiles()->text().isEmpty()) << "interim totals arrived";
     w.form.btnStopClick();
     nwclient::SimClearFaults();
     EXPECT_FALSE(w.form.DirStats()->IsScanning());

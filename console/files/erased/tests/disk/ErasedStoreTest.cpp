@@ -2,6 +2,7 @@
 // salvage store: the 376-byte record with what the file had when it was
 // deleted, recovery under a name (a name in use refused), the purge of one
 // entry, and the demo's erased files.
+#include "console/files/core/ErasedFiles.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/DirEntries.h"
@@ -51,7 +52,7 @@ struct Folder {
             EXPECT_EQ(nwclient::DeleteServerFile(unc, refOf("FS1")), 0);
         }
         EXPECT_TRUE(conn.isOpen());
-        EXPECT_EQ(nwclient::AllocTempDirHandle(conn.handle(), 0, path, dh), 0);
+        EXPECT_EQ(erased::AllocFolderHandle(conn.handle(), path, dh), 0);
     }
     ~Folder()
     {
@@ -137,7 +138,7 @@ TEST(ErasedStore, TheDemoHasErasedFilesOfTwoDeletorsOneOfThemRemoved)
 {
     ConnHandleScope conn(refOf("FS1"));
     std::uint8_t dh = 0;
-    ASSERT_EQ(nwclient::AllocTempDirHandle(conn.handle(), 0, "DATA:PROJECTS\\Website Redesign", dh), 0);
+    ASSERT_EQ(erased::AllocFolderHandle(conn.handle(), "DATA:PROJECTS\\Website Redesign", dh), 0);
     const QList<Erased> all = ScanAll(conn.handle(), dh);
     nwclient::DeallocDirHandle(conn.handle(), dh);
     ASSERT_EQ(all.size(), 3);

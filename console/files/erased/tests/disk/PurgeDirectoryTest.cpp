@@ -3,6 +3,7 @@
 // and the two faults the purge must not hide (a failed entry purge counted
 // as done, an agent purge stopped by an error ending as if done).
 #include "console/files/core/ErasedPurge.h"
+#include "console/files/core/ErasedFiles.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/NDSObjects.h"
@@ -54,7 +55,7 @@ QStringList ErasedNames(const QString& path)
     ConnHandleScope conn(refOf("FS1"));
     std::uint8_t dh = 0;
     QStringList names;
-    if (nwclient::AllocTempDirHandle(conn.handle(), 0, path, dh) != 0)
+    if (erased::AllocFolderHandle(conn.handle(), path, dh) != 0)
         return {QStringLiteral("<no folder>")};
     std::uint32_t iteration = 0xFFFFFFFF, volume = 0, base = 0;
     nwclient::DeletedInfoRecord r;
