@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <cstring>
@@ -480,27 +481,46 @@ std::unique_ptr<AgentProcess> openSearch(VolumeStore& volumes, const AgentProces
 // --- 65544: purge of erased files -------------------------------------------
 
 // Purges the deleted files of a folder (and below it) whose names match
-// the mask, deleted before the limit and, when an owner is named, owned by
-// that object; all at the first progress call, which then reports the count.
+// one of the masks (separated by ";" or ","), deleted before the limit (0:
+// any age) and, when an owner is named, owned by that object. Each progress
+// call purges one folder and reports it as the status text; the call after
+// the last folder reports "Done" with the count.
 class PurgeProcess : public AgentProcess {
 public:
     PurgeProcess(const AgentProcessContext& context, Volume& volume, QString folder, std::uint32_t before,
                  bool subDirs, QString mask, QString owner)
         : context_(context), volume_(volume), folder_(std::move(folder)), before_(before), subDirs_(subDirs),
-          mask_(std::move(mask)), owner_(std::move(owner))
+          masks_(mask.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)),
+          owner_(std::move(owner))
     {
+        for (QString& m : masks_)
+            m = m.trimmed();
+        if (masks_.isEmpty())
+            masks_ << QStringLiteral("*");
     }
 
     std::int32_t call(std::uint32_t command, wire::Reader&, QByteArray& reply) override
     {
         if (command != cmd::Progress)
             return Failure;
-        if (statusCalls_++ == 0)
-            purgeAll();
-        bool done = statusCalls_ >= 2;
+        if (!listed_) {
+            listed_ = true;
+            for (const SalvageEntry& e : volume_.metadata().salvage())
+                if (wanted(e) && !pendingFolders_.contains(parentPath(e.path), Qt::CaseInsensitive))
+                    pendingFolders_ << parentPath(e.path);
+        }
+        QString status = QStringLiteral("Done");
+        const bool done = pendingFolders_.isEmpty();
+        if (!done) {
+            const QString folder = pendingFolders_.takeFirst();
+            for (const SalvageEntry& e : volume_.metadata().salvageIn(folder))
+                if (wanted(e) && volume_.purgeDeleted(e) == 0)
+                    ++purged_;
+            status = volume_.displayPath(folder, nwwire::ns::Long);
+        }
         wire::Writer w;
-        w.u8(done ? 1 : 0).u32(done ? purged_ : 0).u32(0);
-        reply = w.data() + fixedText(done ? QStringLiteral("Done") : QStringLiteral("Purging"), 501);
+        w.u8(done ? 1 : 0).u32(purged_).u32(0);
+        reply = w.data() + fixedText(status, 501);
         return 0;
     }
 
@@ -510,17 +530,12 @@ private:
         const QString parent = parentPath(e.path);
         const bool inFolder = parent.compare(folder_, Qt::CaseInsensitive) == 0 ||
                               (subDirs_ && (folder_.isEmpty() || parent.startsWith(folder_ + u'/', Qt::CaseInsensitive)));
-        if (!inFolder || e.deleted >= before_)
+        if (!inFolder || (before_ != 0 && e.deleted >= before_))
             return false;
-        if (!anyMask({mask_}, e.path.section(u'/', -1)) && !anyMask({mask_}, e.dosName))
+        const bool all = masks_.size() == 1 && masks_.first() == QLatin1String("*");
+        if (!all && !anyMask(masks_, e.path.section(u'/', -1)) && !anyMask(masks_, e.dosName))
             return false;
         return owner_.isEmpty() || objectName(context_, e.owner).compare(owner_, Qt::CaseInsensitive) == 0;
-    }
-    void purgeAll()
-    {
-        for (const SalvageEntry& e : volume_.metadata().salvage())
-            if (wanted(e) && volume_.purgeDeleted(e) == 0)
-                ++purged_;
     }
 
     AgentProcessContext context_;
@@ -528,10 +543,11 @@ private:
     QString folder_;
     std::uint32_t before_;
     bool subDirs_;
-    QString mask_;
+    QStringList masks_;
     QString owner_;
+    QStringList pendingFolders_;
+    bool listed_ = false;
     std::uint32_t purged_ = 0;
-    int statusCalls_ = 0;
 };
 
 std::unique_ptr<AgentProcess> openPurge(VolumeStore& volumes, const AgentProcessContext& context,

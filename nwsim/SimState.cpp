@@ -237,7 +237,7 @@ void mergeSeedFiles(QList<Server>& servers, const QString& path)
                         if (!files.contains(it.key()))
                             files.insert(it.key(), it.value());
                     volume->seed.insert(QStringLiteral("files"), files);
-                } else if (QStringList{"attributes", "generate", "trustees", "masks", "userLimits"}.contains(sec.key())) {
+                } else if (QStringList{"attributes", "generate", "trustees", "masks", "userLimits", "entries", "deleted"}.contains(sec.key())) {
                     QJsonArray list = volume->seed.value(sec.key()).toArray();
                     for (const QJsonValue& item : sec.value().toArray())
                         list.append(item);

@@ -518,6 +518,10 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
     s.deleted = packedNow();
     s.deletor = deletor;
     s.owner = m.creator;
+    s.created = m.created;
+    s.modified = m.modified;
+    s.modifier = m.modifier;
+    s.attributes = m.attributes;
     QDir().mkpath(salvageFolder_);
     for (qsizetype n = metadata().salvage().size() + 1;; ++n) {
         s.store = QStringLiteral("%1.DEL").arg(n, 8, 10, QLatin1Char('0'));
@@ -534,6 +538,33 @@ std::int32_t Volume::deleteFile(const QString& path, std::uint32_t deletor)
 std::int32_t Volume::purgeDeleted(const SalvageEntry& entry)
 {
     QFile::remove(QDir(salvageFolder_).filePath(entry.store));
+    metadata().removeSalvage(entry.id);
+    return 0;
+}
+
+std::int32_t Volume::recoverDeleted(const SalvageEntry& entry, const QString& name)
+{
+    const QString folder = parentPath(entry.path);
+    const QString path = joinPath(folder, name);
+    const QString abs = absolute(path);
+    if (QFileInfo::exists(abs) || QFileInfo(abs).isSymLink())
+        return nwwire::codes::NO_FILES_RENAMED_NAME_EXISTS;
+    if (!QFileInfo(absolute(folder)).isDir())
+        return nwwire::codes::INVALID_PATH;
+    if (!QFile::rename(QDir(salvageFolder_).filePath(entry.store), abs))
+        return nwwire::codes::DIRECTORY_IO_ERROR;
+    const bool sameName = name.compare(entry.path.section(u'/', -1), Qt::CaseInsensitive) == 0;
+    QSet<QString> taken = dosNamesIn(folder, path);
+    QString dosName = sameName && !entry.dosName.isEmpty() && !taken.contains(entry.dosName.toUpper())
+                          ? entry.dosName
+                          : generateDosName(name, taken);
+    EntryMeta m = defaultMeta(path, false, dosName);
+    m.attributes = entry.attributes;
+    m.creator = entry.owner;
+    m.created = entry.created;
+    m.modified = entry.modified;
+    m.modifier = entry.modifier;
+    metadata().putEntry(path, m);
     metadata().removeSalvage(entry.id);
     return 0;
 }

@@ -114,6 +114,10 @@ public:
     std::int32_t removeDirectory(const QString& path);
     // Removes a deleted file for good.
     std::int32_t purgeDeleted(const SalvageEntry& entry);
+    // Brings a deleted file back into its folder under name (a valid name
+    // the caller checked), with the creator, dates and attributes it had;
+    // 0x8992 when the name is taken.
+    std::int32_t recoverDeleted(const SalvageEntry& entry, const QString& name);
     std::int32_t rename(const QString& from, const QString& toParent, const QString& toName);
     // Marks a file as read today (its last-access date).
     void touchAccessed(const QString& path);

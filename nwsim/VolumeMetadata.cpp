@@ -1,5 +1,7 @@
 #include "nwsim/VolumeMetadata.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
 namespace nwsim {
@@ -63,11 +65,13 @@ VolumeMetadata::VolumeMetadata(const QString& dbPath)
               " size INTEGER, deleted INTEGER, deletor INTEGER, store TEXT);"
               "COMMIT;");
         // Files of older simulator states have no owner column.
-        bool hasOwner = false;
+        // Files of older simulator states lack the later columns.
+        QStringList columns;
         for (Statement info(db_, "PRAGMA table_info(salvage)"); info.step();)
-            hasOwner = hasOwner || info.text(1) == QLatin1String("owner");
-        if (!hasOwner)
-            exec(db_, "ALTER TABLE salvage ADD COLUMN owner INTEGER DEFAULT 0;");
+            columns << info.text(1);
+        for (const char* column : {"owner", "created", "modified", "modifier", "attributes"})
+            if (!columns.contains(QLatin1String(column)))
+                exec(db_, (std::string("ALTER TABLE salvage ADD COLUMN ") + column + " INTEGER DEFAULT 0;").c_str());
     } catch (...) {
         sqlite::close(db_);
         throw;
@@ -203,20 +207,32 @@ QList<QString> VolumeMetadata::filesOwnedBy(std::uint32_t objectId)
 
 void VolumeMetadata::addSalvage(const SalvageEntry& e)
 {
-    Statement s(db_, "INSERT INTO salvage(path, dos_name, size, deleted, deletor, store, owner)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    Statement s(db_, "INSERT INTO salvage(path, dos_name, size, deleted, deletor, store, owner, created, modified,"
+                     " modifier, attributes) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     s.bind(1, e.path).bind(2, e.dosName).bind(3, std::int64_t(e.size)).bind(4, e.deleted).bind(5, e.deletor);
-    s.bind(6, e.store).bind(7, e.owner).step();
+    s.bind(6, e.store).bind(7, e.owner).bind(8, e.created).bind(9, e.modified).bind(10, e.modifier);
+    s.bind(11, e.attributes).step();
 }
 
 namespace {
 
-constexpr const char* salvageColumns = "path, dos_name, size, deleted, deletor, store, owner, id";
+constexpr const char* salvageColumns =
+    "path, dos_name, size, deleted, deletor, store, owner, id, created, modified, modifier, attributes";
 
 SalvageEntry salvageRow(const Statement& s)
 {
-    return SalvageEntry{s.text(0), s.text(1), std::uint64_t(s.integer(2)), std::uint32_t(s.integer(3)),
-                        std::uint32_t(s.integer(4)), s.text(5), std::uint32_t(s.integer(6)), s.integer(7)};
+    return SalvageEntry{s.text(0),
+                        s.text(1),
+                        std::uint64_t(s.integer(2)),
+                        std::uint32_t(s.integer(3)),
+                        std::uint32_t(s.integer(4)),
+                        s.text(5),
+                        std::uint32_t(s.integer(6)),
+                        s.integer(7),
+                        std::uint32_t(s.integer(8)),
+                        std::uint32_t(s.integer(9)),
+                        std::uint32_t(s.integer(10)),
+                        std::uint32_t(s.integer(11))};
 }
 
 } // namespace

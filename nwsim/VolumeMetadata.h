@@ -45,6 +45,12 @@ struct SalvageEntry {
     QString store; // file name in the volume's salvage folder
     std::uint32_t owner = 0; // the file's creator when it was deleted
     std::int64_t id = 0; // the row, set by salvage()
+    // What the entry held when it was deleted, for the erased-entry record
+    // and a recovery: packed DOS date-times, the last modifier, attributes.
+    std::uint32_t created = 0;
+    std::uint32_t modified = 0;
+    std::uint32_t modifier = 0;
+    std::uint32_t attributes = 0;
 };
 
 class VolumeMetadata {

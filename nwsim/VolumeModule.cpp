@@ -62,7 +62,7 @@ VolumeModule::VolumeModule(SimState& state, std::shared_ptr<VolumeStore> volumes
 
 QList<RoleRange> VolumeModule::roles() const
 {
-    return {{0x0501, 0x057F}, {0x07A0, 0x07A7}, {0x0B60, 0x0B62, true}, {0x0B80, 0x0B80, true}, {0x0B88, 0x0B8F, true}};
+    return {{0x0501, 0x057F}, {0x07A0, 0x07A1}, {0x0B60, 0x0B62, true}, {0x0B80, 0x0B80, true}, {0x0B88, 0x0B8F, true}};
 }
 
 std::int32_t VolumeModule::testRole(std::uint16_t role, wire::Reader& args, wire::Writer& out)

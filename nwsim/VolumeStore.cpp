@@ -160,6 +160,19 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
             fail(QStringLiteral("%1: unknown object %2").arg(where, name));
         return id;
     };
+    // An object named, or a bare id ("ownerId": "0x0D00A001") that may
+    // belong to no object any more (a removed user).
+    auto objectOf = [&](const QJsonObject& e, const QString& key) {
+        const QString idKey = key + QStringLiteral("Id");
+        if (e.contains(idKey)) {
+            bool ok = false;
+            const std::uint32_t id = e.value(idKey).toString().toUInt(&ok, 0);
+            if (!ok)
+                fail(QStringLiteral("%1: %2 is no number").arg(where, idKey));
+            return id;
+        }
+        return objectId(e.value(key).toString());
+    };
 
     QJsonObject files = seed.value(QLatin1String("files")).toObject();
     for (auto it = files.begin(); it != files.end(); ++it) {
@@ -220,8 +233,8 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         f.close();
         const QString path = existing(key);
         EntryMeta m = volume.meta(path);
-        if (e.contains(QLatin1String("owner")))
-            m.creator = objectId(e.value(QLatin1String("owner")).toString());
+        if (e.contains(QLatin1String("owner")) || e.contains(QLatin1String("ownerId")))
+            m.creator = objectOf(e, QStringLiteral("owner"));
         if (e.contains(QLatin1String("created"))) {
             const QDateTime when = QDateTime::fromString(e.value(QLatin1String("created")).toString(), Qt::ISODate);
             if (!when.isValid())
@@ -230,6 +243,33 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
             m.created = (std::uint32_t(stamp.date) << 16) | stamp.time;
         }
         volume.putMeta(path, m);
+    }
+
+    // Deleted files kept for salvage: made, then deleted by the deletor at
+    // the date given.
+    for (const QJsonValue& dv : seed.value(QLatin1String("deleted")).toArray()) {
+        const QJsonObject e = dv.toObject();
+        const QString key = e.value(QLatin1String("path")).toString();
+        const QStringList names = splitNames(key);
+        if (names.isEmpty() || !std::all_of(names.begin(), names.end(), isValidLongName))
+            fail(QStringLiteral("%1: invalid deleted name %2").arg(where, key));
+        const QString rel = names.join(u'/');
+        QDir().mkpath(volume.absolute(parentPath(rel)));
+        QFile f(volume.absolute(rel));
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(e.value(QLatin1String("size")).toDouble(0))))
+            fail(QStringLiteral("%1: cannot write %2").arg(where, key));
+        f.close();
+        const QString path = existing(key);
+        EntryMeta m = volume.meta(path);
+        m.creator = objectOf(e, QStringLiteral("owner"));
+        volume.putMeta(path, m);
+        const QDateTime when = QDateTime::fromString(e.value(QLatin1String("deleted")).toString(), Qt::ISODate);
+        if (!when.isValid())
+            fail(QStringLiteral("%1: %2: \"deleted\" is no date (yyyy-MM-dd[THH:mm:ss])").arg(where, key));
+        if (volume.deleteFile(path, objectOf(e, QStringLiteral("deletor"))) != 0)
+            fail(QStringLiteral("%1: cannot delete %2").arg(where, key));
+        const auto stamp = nwwire::dosdate::fromDateTime(when);
+        volume.metadata().setSalvageFacts(path, (std::uint32_t(stamp.date) << 16) | stamp.time, m.creator);
     }
 
     for (const QJsonValue& gv : seed.value(QLatin1String("generate")).toArray()) {

@@ -12,6 +12,7 @@
 #include "nwsim/ServerControlModule.h"
 #include "nwsim/StateStore.h"
 #include "nwsim/SystemModule.h"
+#include "nwsim/SalvageModule.h"
 #include "nwsim/VolumeModule.h"
 #include "nwsim/VolumeServerFiles.h"
 #include "nwsim/ZelmModule.h"
@@ -121,6 +122,7 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
     modules_.push_back(std::make_unique<BinderyModule>(state_));
     modules_.push_back(std::make_unique<DirectoryModule>(state_));
     modules_.push_back(std::make_unique<VolumeModule>(state_, volumes));
+    modules_.push_back(std::make_unique<SalvageModule>(state_, volumes));
     modules_.push_back(std::make_unique<FileModule>(state_, volumes));
     modules_.push_back(std::make_unique<ServerConnectionModule>(state_));
     modules_.push_back(std::make_unique<OpenFileModule>(state_));

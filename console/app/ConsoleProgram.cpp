@@ -21,6 +21,7 @@
 #include "console/pages/connections/OpenFilesPage.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/trustees/TrusteeCommands.h"
+#include "console/files/erased/ErasedCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -108,6 +109,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterPerformancePage();
     RegisterDiskManPage();
     RegisterTrusteeCommands();
+    RegisterErasedFilesCommands();
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();

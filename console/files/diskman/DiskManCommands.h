@@ -60,6 +60,16 @@ struct TCommandStates {
 
 TCommandStates EvaluateCommands(const TCommandInputs& in);
 
+// What the page asks of a docked tab window that implements it: its part
+// of the command inputs, and the export and send of its list while its tab
+// is active.
+class IDiskTabWindow {
+public:
+    virtual ~IDiskTabWindow() = default;
+    virtual void FillCommandInputs(TCommandInputs& in) const { Q_UNUSED(in); }
+    virtual void ExportList(bool send) { Q_UNUSED(send); }
+};
+
 // The object names of the commands, tabs and menus that a Linux server
 // hides and a NetWare server shows.
 QStringList LinuxHiddenItems();

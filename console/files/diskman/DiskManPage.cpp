@@ -558,6 +558,20 @@ void TDiskManForm::Refresh(bool periodic)
     infoPages_->setVisible(diskView_->TreeModel()->rowCount() > 0);
 }
 
+namespace {
+
+// The docked window of a tab sheet that answers the page, if any.
+IDiskTabWindow* TabWindowOf(QWidget* sheet)
+{
+    if (sheet)
+        for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* window = dynamic_cast<IDiskTabWindow*>(child))
+                return window;
+    return nullptr;
+}
+
+} // namespace
+
 bool TDiskManForm::CanPrint()
 {
     return diskView_->SelectedNode().isValid() && TDiskManExtensions::FindCommand(DiskCmd::Print);
@@ -580,7 +594,13 @@ void TDiskManForm::Print(QObject*)
         (*handler)(*this);
 }
 
-void TDiskManForm::Export(QObject*, bool) {}
+void TDiskManForm::Export(QObject*, bool sendTo)
+{
+    if (!CanExport())
+        return;
+    if (IDiskTabWindow* window = TabWindowOf(infoPages_->currentWidget()))
+        window->ExportList(sendTo);
+}
 
 void TDiskManForm::Stop()
 {
@@ -910,6 +930,8 @@ TCommandInputs TDiskManForm::CommandInputs() const
     in.selectedFiles = int(fileView_->SelectedIndexes().size());
     const auto conn = const_cast<TDiskManForm*>(this)->GetConnection();
     in.atLeast42 = conn && conn->IsAtLeast42();
+    if (const IDiskTabWindow* deleted = TabWindowOf(Sheet(QStringLiteral("SalvageSheet"))))
+        deleted->FillCommandInputs(in);
     return in;
 }
 

@@ -1,0 +1,166 @@
+// The disk manager page with the erased-files commands registered, on the
+// simulator: a file deleted and salvaged on the "Deleted" tab through the
+// page's "Erased" menu, the folder purge, the statistics of SYS:, and the
+// screenshots of the tab and the statistics window.
+#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/diskman/DiskManCommands.h"
+#include "console/files/diskman/DiskManPage.h"
+#include "console/files/erased/ConfirmPurgeDlg.h"
+#include "console/files/erased/DirStatForm.h"
+#include "console/files/erased/DirStats.h"
+#include "console/files/erased/ErasedCommands.h"
+#include "console/files/erased/ErasedFilesForm.h"
+#include "console/files/erased/ErasedListView.h"
+#include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
+#include "console/shell/NWConn.h"
+#include "netware/DirEntries.h"
+#include "platform/nwclient/ServerFiles.h"
+#include "ui/TovikComboBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace disktest;
+
+namespace {
+
+struct Page {
+    Page() : conn(std::make_shared<TNWConn>(int(refOf("FS1"))))
+    {
+        TDiskManExtensions::Clear();
+        RegisterErasedFilesCommands();
+        page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
+        page->Hooks().error = [this](const QString& text) { errors << text; };
+        page->resize(1000, 700);
+        page->show();
+        page->DiskView()->WaitForUpdate();
+    }
+    ~Page()
+    {
+        page->Stop();
+        page.reset();
+        TDiskManExtensions::Clear();
+    }
+    void Go(const QString& path)
+    {
+        ASSERT_TRUE(page->DiskView()->SelectPath(path)) << path.toStdString();
+        page->RefreshSelection();
+        page->FileView()->WaitForList();
+        QCoreApplication::processEvents();
+    }
+    TErasedFilesForm* ShowDeleted()
+    {
+        page->SetDetailsPane(true);
+        page->SetActiveInfoTab(page->Sheet("SalvageSheet"));
+        TErasedFilesForm* form = ErasedFormOf(*page);
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(20);
+        while (form && form->View()->IsScanning() && t.elapsed() < 10000)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+        return form;
+    }
+    std::shared_ptr<TNWConn> conn;
+    std::unique_ptr<TDiskManForm> page;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST(DeletedTab, AFileDeletedAndSalvagedThroughThePage)
+{
+    makeFolder("FS1", "DATA", "T52PAGE");
+    ASSERT_EQ(nwclient::WriteServerFile("\\\\FS1\\DATA\\T52PAGE\\Letter.txt", "Dear reader", refOf("FS1")), 0);
+    ASSERT_EQ(nwclient::WriteServerFile("\\\\FS1\\DATA\\T52PAGE\\Keep.txt", "keep", refOf("FS1")), 0);
+    ASSERT_EQ(nwclient::DeleteServerFile("\\\\FS1\\DATA\\T52PAGE\\Letter.txt", refOf("FS1")), 0);
+    Page p;
+    p.Go("DATA:T52PAGE");
+    ASSERT_TRUE(p.page->Sheet("SalvageSheet"));
+    TErasedFilesForm* form = p.ShowDeleted();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Path(), "DATA:T52PAGE");
+    ASSERT_EQ(form->View()->ItemCount(), 1);
+    EXPECT_FALSE(p.page->Action("mm_Salvage")->isEnabled()) << "nothing selected";
+    EXPECT_TRUE(p.page->Action("mm_SalvageAll")->isEnabled());
+    form->View()->SetSelected(0, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.page->Action("mm_Salvage")->isEnabled());
+    EXPECT_TRUE(p.page->CanExport());
+    p.page->Action("mm_Salvage")->trigger();
+    EXPECT_EQ(form->View()->ItemCount(), 0);
+    QByteArray data;
+    ASSERT_EQ(nwclient::ReadServerFile("\\\\FS1\\DATA\\T52PAGE\\Letter.txt", data, refOf("FS1")), 0);
+    EXPECT_EQ(data, "Dear reader");
+    EXPECT_TRUE(p.errors.isEmpty());
+}
+
+TEST(DeletedTab, PurgeOfAFolderThroughItsDialogReloadsTheTab)
+{
+    makeFolder("FS1", "DATA", "T52DLG");
+    for (const char* name : {"a.tmp", "b.tmp", "c.doc"}) {
+        const QString unc = QStringLiteral("\\\\FS1\\DATA\\T52DLG\\%1").arg(name);
+        ASSERT_EQ(nwclient::WriteServerFile(unc, "x", refOf("FS1")), 0);
+        ASSERT_EQ(nwclient::DeleteServerFile(unc, refOf("FS1")), 0);
+    }
+    Page p;
+    p.Go("DATA:T52DLG");
+    TErasedFilesForm* form = p.ShowDeleted();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->View()->ItemCount(), 3);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TConfirmPurgeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->PurgeDir()->text(), "DATA:T52DLG");
+        EXPECT_FALSE(dlg->AdvancedPanel()->isVisible());
+        dlg->PurgeMask()->setEditText("*.tmp");
+        dlg->accept();
+    });
+    p.page->Action("aPurge")->trigger();
+    QElapsedTimer t;
+    t.start();
+    while (form->View()->IsScanning() && t.elapsed() < 10000)
+        QTest::qWait(10);
+    ASSERT_EQ(form->View()->ItemCount(), 1);
+    EXPECT_EQ(form->View()->GetFile(0).Name, "c.doc");
+    EXPECT_TRUE(p.errors.isEmpty());
+}
+
+TEST(DeletedTab, StatisticsOfSysAndScreenshots)
+{
+    const QString dir = QStringLiteral(KAL_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    Page p;
+    p.Go("DATA:PROJECTS\\Website Redesign");
+    TErasedFilesForm* form = p.ShowDeleted();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->View()->ItemCount(), 3);
+    QTest::qWait(100);
+    EXPECT_TRUE(p.page->grab().save(dir + "/diskman-deleted-tab.png"));
+
+    p.Go("SYS:");
+    TDirStatForm stats;
+    stats.Prepare(p.page->GetCurrentDir(), p.page->PropsConnRef(), p.page->PropsServerName());
+    stats.show();
+    stats.btnStartClick();
+    QElapsedTimer t;
+    t.start();
+    while (stats.DirStats()->IsScanning() && t.elapsed() < 20000)
+        QTest::qWait(10);
+    EXPECT_EQ(stats.windowTitle(), "Directory Statistics - SYS:");
+    EXPECT_NE(stats.DirStats()->TotalFiles()->text(), "0");
+    EXPECT_GT(stats.DirStats()->UsageModel()->rowCount(), 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(stats.grab().save(dir + "/directory-statistics.png"));
+    stats.DirStats()->FreeThread();
+}
