@@ -14,6 +14,12 @@ QHash<int, TDiskTabFactory>& Tabs()
     static QHash<int, TDiskTabFactory> tabs;
     return tabs;
 }
+
+QHash<int, TDiskTabExport>& Exports()
+{
+    static QHash<int, TDiskTabExport> exports;
+    return exports;
+}
 } // namespace
 
 void TDiskManExtensions::RegisterCommand(DiskCmd cmd, TDiskCmdHandler handler)
@@ -40,10 +46,23 @@ const TDiskTabFactory* TDiskManExtensions::FindTab(DiskTab tab)
     return it == Tabs().constEnd() ? nullptr : &*it;
 }
 
+void TDiskManExtensions::RegisterExport(DiskTab tab, TDiskTabExport handler)
+{
+    if (handler)
+        Exports().insert(int(tab), std::move(handler));
+}
+
+const TDiskTabExport* TDiskManExtensions::FindExport(DiskTab tab)
+{
+    auto it = Exports().constFind(int(tab));
+    return it == Exports().constEnd() ? nullptr : &*it;
+}
+
 void TDiskManExtensions::Clear()
 {
     Commands().clear();
     Tabs().clear();
+    Exports().clear();
 }
 
 TCommandStates EvaluateCommands(const TCommandInputs& in)

@@ -27,6 +27,8 @@ enum class DiskTab { Volume, Trustees, Deleted, Search };
 
 using TDiskCmdHandler = std::function<void(TDiskManForm& page)>;
 using TDiskTabFactory = std::function<QWidget*(TDiskManForm& page)>;
+// The page's export (sendTo false) and send while the tab is active.
+using TDiskTabExport = std::function<void(TDiskManForm& page, bool sendTo)>;
 
 // Process-wide, main thread; the program registers before it shows pages.
 class TDiskManExtensions {
@@ -35,6 +37,8 @@ public:
     static const TDiskCmdHandler* FindCommand(DiskCmd cmd);
     static void RegisterTab(DiskTab tab, TDiskTabFactory factory);
     static const TDiskTabFactory* FindTab(DiskTab tab);
+    static void RegisterExport(DiskTab tab, TDiskTabExport handler);
+    static const TDiskTabExport* FindExport(DiskTab tab);
     static void Clear();
 };
 

@@ -574,7 +574,13 @@ void TDiskManForm::Print(QObject*)
         (*handler)(*this);
 }
 
-void TDiskManForm::Export(QObject*, bool) {}
+void TDiskManForm::Export(QObject*, bool sendTo)
+{
+    for (const auto& [name, tab] : {std::pair{"SearchSheet", DiskTab::Search}, std::pair{"SalvageSheet", DiskTab::Deleted}})
+        if (SheetActive(QString::fromLatin1(name)))
+            if (const TDiskTabExport* handler = TDiskManExtensions::FindExport(tab))
+                (*handler)(*this, sendTo);
+}
 
 void TDiskManForm::Stop()
 {
