@@ -20,6 +20,7 @@
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/OpenFilesPage.h"
 #include "console/files/diskman/DiskManPage.h"
+#include "console/files/search/SearchCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -106,6 +107,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterNlmListPage();
     RegisterPerformancePage();
     RegisterDiskManPage();
+    RegisterDiskSearchCommands();
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();
