@@ -182,6 +182,15 @@ void VolumeMetadata::setUserLimit(std::uint32_t objectId, std::uint32_t limit)
     s.bind(1, objectId).bind(2, limit).step();
 }
 
+QList<std::pair<std::uint32_t, std::uint32_t>> VolumeMetadata::userLimits()
+{
+    Statement s(db_, "SELECT object_id, limit_blocks FROM user_limits ORDER BY object_id");
+    QList<std::pair<std::uint32_t, std::uint32_t>> out;
+    while (s.step())
+        out.append({std::uint32_t(s.integer(0)), std::uint32_t(s.integer(1))});
+    return out;
+}
+
 QList<QString> VolumeMetadata::filesOwnedBy(std::uint32_t objectId)
 {
     Statement s(db_, "SELECT path FROM entries WHERE creator = ?1 AND (attributes & 16) = 0 AND path <> ''");

@@ -72,6 +72,8 @@ public:
     // The raw limit as last set, nullopt when none was set.
     std::optional<std::uint32_t> userLimit(std::uint32_t objectId);
     void setUserLimit(std::uint32_t objectId, std::uint32_t limit);
+    // Every limit set, by object id in ascending order.
+    QList<std::pair<std::uint32_t, std::uint32_t>> userLimits();
 
     // The files (not folders) whose creator is the object.
     QList<QString> filesOwnedBy(std::uint32_t objectId);

@@ -3,6 +3,7 @@
 #include "nwsim/DosNames.h"
 #include "nwsim/FileProcessKinds.h"
 #include "nwsim/FolderGenerator.h"
+#include "nwsim/RestrictionScan.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/RecordIO.h"
 #include "platform/nwwire/Roles.h"
@@ -259,6 +260,14 @@ std::int32_t VolumeModule::volumeRole(std::uint16_t role, wire::Reader& args, wi
         if (srv.major < 4 && limit > Volume::NoUserLimit)
             return codes::INVALID_PARAMETER;
         v->metadata().setUserLimit(object, limit);
+        return 0;
+    }
+    case Role::ScanVolumeRestrictions: {
+        Volume* v = volumes_->findMounted(srv.name, args.u32());
+        std::uint32_t sequence = args.u32();
+        if (!v)
+            return codes::VOLUME_DOES_NOT_EXIST;
+        wire::writeRecord(out, restrictionPart(*v, sequence));
         return 0;
     }
     default:

@@ -3,6 +3,8 @@
 #include "platform/nwclient/Request.h"
 #include "platform/nwwire/RecordIO.h"
 
+#include <QtEndian>
+
 namespace nwclient {
 
 using detail::request;
@@ -118,6 +120,24 @@ NWCCODE SetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber
     wire::Writer w;
     w.u32(handle).u32(volumeNumber).u32(objectId).u32(limit);
     return detail::request(lib, Role::SetUserVolumeRestriction, w);
+}
+
+NWCCODE ScanVolumeRestrictions(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t sequence,
+                               VolumeRestrictionPart& part)
+{
+    wire::Writer w;
+    w.u32(handle).u32(volumeNumber).u32(sequence);
+    return detail::request(lib, Role::ScanVolumeRestrictions, w, [&](wire::Reader& r) {
+        VolumeRestrictionPart read = wire::readRecord<VolumeRestrictionPart>(r);
+        if (read.count > 16)
+            throw wire::WireError("too many restrictions in one part");
+        part = read;
+    });
+}
+
+std::uint32_t RestrictionObjectId(std::uint32_t scannedId)
+{
+    return qbswap(scannedId);
 }
 
 NWCCODE AllocNSDirHandle(ConnHandle handle, std::uint8_t baseDirHandle, const QString& path,

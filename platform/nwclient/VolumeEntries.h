@@ -44,6 +44,14 @@ NWCCODE GetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber
                                    std::uint32_t& limit, std::uint32_t& inUse);
 NWCCODE SetObjectVolumeRestriction(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t objectId,
                                    std::uint32_t limit);
+// The part of the volume's restriction list from sequence on (0 first):
+// up to 16 objects whose limit is set; a count of 0 after the last. The
+// caller goes on from sequence + count. The ids come byte-swapped
+// (RestrictionObjectId gives the object id).
+NWCCODE ScanVolumeRestrictions(ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t sequence,
+                               VolumeRestrictionPart& part);
+// The object id of an id as the restriction scan gives it.
+std::uint32_t RestrictionObjectId(std::uint32_t scannedId);
 
 // --- Directory handles ------------------------------------------------------
 

@@ -35,6 +35,7 @@ using nwwire::DirSpaceLimit;
 using nwwire::TrusteeEntry;
 using nwwire::NlmInfoRecord;
 using nwwire::ConnAddressRecord;
+using nwwire::VolumeRestrictionPart;
 using nwwire::OpenFileRecord;
 using nwwire::FileUseRecord;
 using nwwire::LogicalLockRecord;

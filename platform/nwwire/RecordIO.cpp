@@ -42,6 +42,8 @@ void writeRecord(Writer& w, const NlmInfoRecord& r) { writeFixed(w, r); }
 void readRecord(Reader& in, NlmInfoRecord& r) { readFixed(in, r); }
 void writeRecord(Writer& w, const ConnAddressRecord& r) { writeFixed(w, r); }
 void readRecord(Reader& in, ConnAddressRecord& r) { readFixed(in, r); }
+void writeRecord(Writer& w, const VolumeRestrictionPart& r) { writeFixed(w, r); }
+void readRecord(Reader& in, VolumeRestrictionPart& r) { readFixed(in, r); }
 
 void writeRecord(Writer& w, const DirSpaceLimit& r)
 {

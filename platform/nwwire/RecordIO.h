@@ -25,6 +25,8 @@ void writeRecord(Writer& w, const NlmInfoRecord& r);
 void readRecord(Reader& in, NlmInfoRecord& r);
 void writeRecord(Writer& w, const ConnAddressRecord& r);
 void readRecord(Reader& in, ConnAddressRecord& r);
+void writeRecord(Writer& w, const VolumeRestrictionPart& r);
+void readRecord(Reader& in, VolumeRestrictionPart& r);
 
 // Space limits and trustees: field by field.
 void writeRecord(Writer& w, const DirSpaceLimit& r);

@@ -282,6 +282,21 @@ static_assert(sizeof(DirSpaceLimit) == 9);
 static_assert(sizeof(TrusteeEntry) == 6);
 static_assert(sizeof(NlmInfoRecord) == 68);
 
+// One part of a volume's restriction scan (132 bytes): how many entries
+// follow, three reserved bytes, then up to 16 pairs of object id and limit
+// (4 KB blocks). The ids travel with their bytes swapped, as the server
+// keeps them; the limits in wire order.
+struct VolumeRestrictionPart {
+    std::uint8_t count;
+    std::uint8_t reserved[3];
+    struct Entry {
+        std::uint32_t objectId;
+        std::uint32_t restriction;
+    } entries[16];
+};
+static_assert(sizeof(VolumeRestrictionPart) == 132);
+static_assert(offsetof(VolumeRestrictionPart, entries) == 4);
+
 // The address record of one connection on a server (14 bytes).
 // Network part in bytes 0-3, node part in 4-9, the 16-bit type at byte 12
 // (11 IP with the address in bytes 0-3, 0 IPX).

@@ -63,6 +63,8 @@ enum class Role : std::uint16_t {
     DismountVolume = 0x0508,
     UserVolumeRestriction = 0x0509,
     SetUserVolumeRestriction = 0x050A,
+    // Up to 16 of a volume's restricted objects from a sequence number on
+    ScanVolumeRestrictions = 0x050B,
     AllocDirHandle = 0x0510,
     DeallocDirHandle = 0x0511,
     EntryInfo = 0x0512,
