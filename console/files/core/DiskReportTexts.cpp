@@ -1,5 +1,7 @@
 #include "console/files/core/DiskReportTexts.h"
 
+#include "platform/nwclient/VolumeEntries.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,19 @@ QString NameSpacesText(std::uint8_t nameSpaces)
         if ((nameSpaces >> n) & 1)
             text += QLatin1String(NameSpaceNames[n]) + QStringLiteral(", ");
     return text;
+}
+
+std::int32_t ClientRestrictionScan(nwclient::ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t sequence,
+                                   QList<TRestrictionEntry>& part)
+{
+    part.clear();
+    nwclient::VolumeRestrictionPart raw{};
+    const std::int32_t code = nwclient::ScanVolumeRestrictions(handle, volumeNumber, sequence, raw);
+    if (code != 0)
+        return code;
+    for (int i = 0; i < std::min<int>(raw.count, 16); ++i)
+        part.append({nwclient::RestrictionObjectId(raw.entries[i].objectId), raw.entries[i].restriction});
+    return 0;
 }
 
 } // namespace diskreports

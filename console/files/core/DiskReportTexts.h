@@ -51,4 +51,9 @@ struct TRestrictionEntry {
 using TRestrictionScan = std::function<std::int32_t(nwclient::ConnHandle handle, std::uint32_t volumeNumber,
                                                     std::uint32_t sequence, QList<TRestrictionEntry>& part)>;
 
+// The client library's scan of the volume's restriction list, the object
+// ids turned back from the server's byte order.
+std::int32_t ClientRestrictionScan(nwclient::ConnHandle handle, std::uint32_t volumeNumber, std::uint32_t sequence,
+                                   QList<TRestrictionEntry>& part);
+
 } // namespace diskreports

@@ -124,6 +124,7 @@ TPrnDiskDlg::TPrnDiskDlg(QWidget* parent) : QDialog(parent)
         TReportPreview* window = TReportPreview::Open([doc] { return doc; }, this);
         window->WaitClosed();
     };
+    restrictionScan = diskreports::ClientRestrictionScan;
     rbUsageClick();
 }
 

@@ -51,7 +51,8 @@ public:
 
     // Replaceable for tests: the warning box, the printer set-up (false
     // cancels), printing the laid-out pages, the preview (returns once its
-    // window has closed), and the reader of volume restriction lists.
+    // window has closed), and the reader of volume restriction lists (the
+    // client library's at first).
     std::function<void(const QString&)> warn;
     std::function<bool(QPrinter&, int pageCount)> setupPrinter;
     std::function<void(TReport&, QPrinter&)> printReport;

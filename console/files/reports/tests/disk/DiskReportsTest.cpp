@@ -252,6 +252,39 @@ TEST_F(DiskReports, RestrictionRowsOverPartsAndTheEmptyVolume)
     EXPECT_TRUE(text.contains(QStringLiteral("SYS")));
 }
 
+TEST_F(DiskReports, RestrictionsOfTheServerInOneContinuousList)
+{
+    // 18 objects of FS1's directory with limits on SYS: the server hands
+    // them over in parts of 16.
+    const ConnRef fs1 = refOf("FS1");
+    ConnHandle h = 0;
+    ASSERT_EQ(nwclient::OpenConnByReference(fs1, 1, 0, h), 0);
+    std::uint32_t sys = 0;
+    ASSERT_EQ(nwclient::GetVolumeNumber(h, QStringLiteral("SYS"), sys), 0);
+    const std::uint32_t known[] = {0x01000001, 0x01000002, 0x01000003, 0x01000004, 0x01000010, 0x01000011, 0x01000012,
+                                   0x01000013, 0x01000020, 0x01000021, 0x01000030, 0x01000031, 0x01000032, 0x01000040,
+                                   0x01000041, 0x01000042, 0x01000050, 0x01000051};
+    QStringList names;
+    for (std::uint32_t id : known) {
+        ASSERT_EQ(nwclient::SetObjectVolumeRestriction(h, sys, id, 1000), 0) << id;
+        names << GetObjectName(h, id);
+        ASSERT_FALSE(names.last().isEmpty()) << id;
+    }
+    nwclient::CloseConn(h);
+    TRepVolRestrForm report;
+    report.Bind(fs1, QStringLiteral("FS1"), {QStringLiteral("SYS")}, ClientRestrictionScan);
+    const auto rows = Rows(LayOutReport(report.Report()));
+    QStringList printed;
+    for (const auto& r : rows) {
+        printed << r.at("qUser");
+        if (names.contains(r.at("qUser"))) {
+            EXPECT_EQ(r.at("qLimit"), QStringLiteral("4000K"));
+        }
+    }
+    for (const QString& name : names)
+        EXPECT_EQ(printed.count(name), 1) << name.toStdString();
+}
+
 TEST_F(DiskReports, DirectoryTrusteePathsFromTheRoot)
 {
     const ConnRef fs1 = refOf("FS1");
