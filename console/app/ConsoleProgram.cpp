@@ -22,6 +22,7 @@
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/trustees/TrusteeCommands.h"
 #include "console/files/erased/ErasedCommands.h"
+#include "console/files/search/SearchCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -110,6 +111,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterDiskManPage();
     RegisterTrusteeCommands();
     RegisterErasedFilesCommands();
+    RegisterDiskSearchCommands();
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();

@@ -234,3 +234,43 @@ TEST_F(ConsoleLifeTest, TheDiskManagerPageShowsTheServersVolumes)
     console.Close();
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }
+
+// kltools FS1 on the Disk Manager page: a text search below SYS: through
+// the "Search" tab, then "Volume Information" of all volumes previewed from
+// the "Printing" dialog and its pages read back from the PDF.
+TEST_F(ConsoleLifeTest, TheDiskManagerSearchesAndPreviewsTheVolumeReport)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString shots = QStringLiteral(KAL_SCREENSHOT_DIR "/disk");
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const QString pdf = shots + QStringLiteral("/volume-information.pdf");
+    QFile::remove(pdf);
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_SEARCH"), shots}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Report written"), 90000)) << console.Output().toStdString();
+    const QRegularExpressionMatch found = QRegularExpression(QStringLiteral("Search found: (\\d+)")).match(console.Output());
+    ASSERT_TRUE(found.hasMatch());
+    EXPECT_GE(found.captured(1).toInt(), 1) << "AUTOEXEC.NCF loads modules";
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/kltools-search.png")).isNull());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+[2-9]")).match(infoText).hasMatch()) << infoText.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(body.contains(QStringLiteral("Volume Information on FS1"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Installed name spaces:")));
+    QProcess picture;
+    picture.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                               QStringLiteral("-singlefile"), pdf, shots + QStringLiteral("/volume-information")});
+    ASSERT_TRUE(picture.waitForFinished(30000));
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/volume-information.png")).isNull());
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+}

@@ -386,7 +386,8 @@ void TFileSearchThread::RunListFile()
     listFileName_.clear();
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         while (!file.atEnd() && !BreakRequested()) {
-            QString line = QString::fromUtf8(file.readLine()).trimmed();
+            // Results files are Windows-1252 text, as the results tab writes them.
+            QString line = platform::codepages::fromAnsi(file.readLine()).trimmed();
             if (line.isEmpty())
                 continue;
             try {

@@ -24,6 +24,13 @@
 // <server>"); it then chooses "Continue..." and says "Page after install:
 // <page> <server>" when a server page follows.
 //
+// KLTOOLS_PROBE_SEARCH=<folder> opens the Disk Manager page of the
+// server of the command line, runs the "Search" command for "*.NCF"
+// files containing "LOAD" below SYS:, says "Search found: <n>", saves
+// "kltools-search.png", then previews "Volume Information" of all volumes
+// from the "Printing" dialog and writes the previewed pages to
+// "volume-information.pdf" ("Report written: pages <n>").
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
@@ -33,6 +40,11 @@
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/views/NWDisksView.h"
 #include "console/files/views/NWFileListView.h"
+#include "console/files/reports/PrnDiskDlg.h"
+#include "console/files/search/NWFoundFileListView.h"
+#include "console/files/search/SearchResultsForm.h"
+#include "ui/report/ReportExport.h"
+#include "ui/report/preview/ReportPreview.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/NWConnView.h"
 #include "console/shell/KLConnection.h"
@@ -47,6 +59,7 @@
 #include "foundation/ExThread.h"
 #include "foundation/FatalError.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -230,6 +243,71 @@ void WatchSelection(TKLMainForm& window, const QString& folder)
     poll->start(100);
 }
 
+// Runs the search and the report preview of KLTOOLS_PROBE_SEARCH.
+void WatchSearch(TKLMainForm& window, const QString& folder)
+{
+    auto* poll = new QTimer(&window);
+    QPointer<TKLMainForm> target(&window);
+    QObject::connect(poll, &QTimer::timeout, [target, poll, folder] {
+        if (!target)
+            return;
+        if (target->CurrentPage() != pageno::DiskManager)
+            target->ShowPage(pageno::DiskManager);
+        auto* page = target->findChild<TDiskManForm*>();
+        auto connection = page ? page->GetConnection() : nullptr;
+        if (connection && connection->GetServerName().isEmpty()) {
+            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
+            page->ReloadData();
+        }
+        if (!page || !page->isVisible() || !connection || connection->GetServerName().isEmpty())
+            return;
+        poll->stop();
+        page->DiskView()->WaitForUpdate();
+        if (!page->DiskView()->SelectPath(QStringLiteral("SYS:"))) {
+            std::fprintf(stderr, "Search: no SYS: in the tree\n");
+            return;
+        }
+        page->RefreshSelection();
+        page->Action(QStringLiteral("mnu_Search"))->trigger();
+        auto* form = page->Sheet(QStringLiteral("SearchSheet"))->findChild<TSearchResultsForm*>();
+        if (!form) {
+            std::fprintf(stderr, "Search: no search tab\n");
+            return;
+        }
+        form->Mask()->setCurrentText(QStringLiteral("*.NCF"));
+        form->spb_AdvancedClick();
+        form->Contents()->setCurrentText(QStringLiteral("LOAD"));
+        QObject::connect(form->Files(), &TNWFoundFileListView::terminateScanning, page, [target, page, form, folder] {
+            QCoreApplication::processEvents();
+            std::fprintf(stderr, "Search found: %d\n", form->Files()->ItemCount());
+            if (target)
+                target->grab().save(QDir(folder).filePath(QStringLiteral("kltools-search.png")));
+            std::fflush(stderr);
+            QTimer::singleShot(0, page, [page, folder] {
+                TPrnDiskDlg dlg(page);
+                dlg.SetConnection(page->PropsConnRef());
+                dlg.preview = [folder](TReport& report) {
+                    TReportPreview* preview = TReportPreview::Open(report);
+                    QObject::connect(preview, &TReportPreview::pagesArrived, preview, [preview, folder] {
+                        QString error;
+                        const QString pdf = QDir(folder).filePath(QStringLiteral("volume-information.pdf"));
+                        if (ExportReport(preview->Document(), TReportFormat::Pdf, pdf, &error))
+                            std::fprintf(stderr, "Report written: pages %d\n", preview->PageCount());
+                        else
+                            std::fprintf(stderr, "Report failed: %s\n", qPrintable(error));
+                        std::fflush(stderr);
+                        preview->close();
+                    });
+                    preview->WaitClosed();
+                };
+                dlg.btnPreviewClick();
+            });
+        });
+        form->StartBtnClick();
+    });
+    poll->start(100);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +340,8 @@ int main(int argc, char** argv)
             WatchConnections(window, picture);
         if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_DISKMAN"); !picture.isEmpty())
             WatchDiskManager(window, picture);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_SEARCH"); !folder.isEmpty())
+            WatchSearch(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

@@ -1,0 +1,4 @@
+#pragma once
+// Joins the search results tab, the "Search" and "Print" commands and the
+// tab's export and send to the disk manager page.
+void RegisterDiskSearchCommands();
