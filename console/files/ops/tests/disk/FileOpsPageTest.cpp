@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -101,8 +102,9 @@ struct OpsPage {
 TEST(FileOpsPage, AFolderIsCopiedToAppsAndDeletedFromThePageWithProgress)
 {
     ConnRef apps = refOf("APPS");
-    if (!apps)
+    if (!apps) {
         ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
+    }
     for (int i = 0; i < 8; ++i)
         writeFile("FS1", "DATA", QString("T50W/TREE/SUB%1/F%2.TXT").arg(i % 2).arg(i), QByteArray(20000 + i, 'w'));
     makeFolder("APPS", "APPS", "T50W");
@@ -226,13 +228,24 @@ TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
         auto* dialogForm = w->findChild<TVolInfoForm*>();
         if (!dialogForm)
             return false;
-        QObject::connect(dialogForm, &TVolInfoForm::Filled, w, [&, w, dialogForm] {
+        // Closed once the reading is shown, or after ten seconds at most.
+        auto* poll = new QTimer(w);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, w, [&, w, dialogForm, poll, clock] {
+            if (!dialogForm->ReadOK() && clock->elapsed() < 10000)
+                return;
+            poll->stop();
+            delete clock;
             shownName = dialogForm->ValueLabel("lbl_Name")->text();
             if (auto* close = w->findChild<QPushButton*>("btnClose")) {
                 closed = close->isVisible();
                 close->click();
+            } else {
+                w->close();
             }
         });
+        poll->start(20);
         return true;
     });
     ShowVolumeDialog(backServer(), refOf("FS1"), "SYS:", nullptr);
