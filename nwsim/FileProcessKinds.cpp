@@ -1,5 +1,6 @@
 #include "nwsim/FileProcessKinds.h"
 
+#include "nwsim/ChangeProcessKinds.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/VolumeStore.h"
 #include "platform/CodePages.h"
@@ -443,7 +444,7 @@ std::unique_ptr<AgentProcess> openSearch(VolumeStore& volumes, const AgentProces
     remember(context.server, agent::FileSearchKind, params.rest());
     SearchRequest q;
     params.u32();
-    params.u32(); // the linked process: the simulated agent sends nothing on
+    const std::uint32_t linked = params.u32(); // a deletion fed by what is found
     q.subDirs = params.u8() != 0;
     params.u8();
     params.u8();
@@ -475,6 +476,11 @@ std::unique_ptr<AgentProcess> openSearch(VolumeStore& volumes, const AgentProces
     Location loc;
     if (!locatePath(volumes, context, q.path, loc))
         return nullptr;
+    if (linked != 0) {
+        const QStringList masks = q.masks;
+        return openLinkedDeletion(context, volumes, linked, *loc.volume, loc.entry.path, q.subDirs,
+                                  [masks](const QString& name) { return masks.isEmpty() || anyMask(masks, name); });
+    }
     return std::make_unique<SearchProcess>(context, *loc.volume, loc.entry.path, std::move(q));
 }
 

@@ -28,6 +28,12 @@ void RemoteProcessModule::registerKind(std::uint32_t kind, AgentProcessFactory f
     kinds_[kind] = std::move(factory);
 }
 
+AgentProcess* RemoteProcessModule::find(std::uint32_t handle, const QString& server)
+{
+    auto it = processes_.find(handle);
+    return it == processes_.end() || it->second.server != server ? nullptr : it->second.process.get();
+}
+
 std::int32_t RemoteProcessModule::serviceRequest(Server& server, const WorkstationConnection& caller,
                                                  Session& session, const QByteArray& request, std::uint16_t replyMax,
                                                  QByteArray& reply)
@@ -42,7 +48,7 @@ std::int32_t RemoteProcessModule::serviceRequest(Server& server, const Workstati
         if (factory == kinds_.end())
             return nwwire::codes::ERR_NCP_NOT_SUPPORTED;
         wire::Reader params(request.mid(5));
-        std::unique_ptr<AgentProcess> process = factory->second(AgentProcessContext{state_, server, caller}, params);
+        std::unique_ptr<AgentProcess> process = factory->second(AgentProcessContext{state_, server, caller, this}, params);
         if (!process)
             return InvalidParameter;
         if (processes_.size() >= MaxProcesses)

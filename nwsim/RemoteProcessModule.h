@@ -25,10 +25,13 @@ public:
 };
 
 // What a process kind sees when it is opened.
+class RemoteProcessModule;
+
 struct AgentProcessContext {
     SimState& state;
     Server& server;
     const WorkstationConnection& caller;
+    RemoteProcessModule* module = nullptr; // to reach a linked process
 };
 
 // Makes a process from its parameter block; may throw WireError when the
@@ -43,6 +46,8 @@ public:
     explicit RemoteProcessModule(SimState& state);
 
     void registerKind(std::uint32_t kind, AgentProcessFactory factory);
+    // A running process of the server; null when there is none.
+    AgentProcess* find(std::uint32_t handle, const QString& server);
 
     // Answers one request of the service: request holds the opcode and its
     // fields, reply receives at most replyMax bytes; the answer waits the

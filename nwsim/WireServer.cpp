@@ -6,6 +6,7 @@
 #include "nwsim/FileModule.h"
 #include "platform/nwwire/FrameAssembler.h"
 #include "nwsim/OpenFileModule.h"
+#include "nwsim/ChangeProcessKinds.h"
 #include "nwsim/FileProcessKinds.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
@@ -102,6 +103,7 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
     auto volumes = std::make_shared<VolumeStore>(state_);
     volumes_ = volumes;
     registerFileProcessKinds(*processes_, volumes);
+    registerChangeProcessKinds(*processes_, volumes);
     auto system = std::make_unique<SystemModule>(state_, std::make_unique<VolumeServerFiles>(volumes));
     system->setServiceHandler(QLatin1String(RemoteProcessModule::ServiceName),
                               [processes = processes_.get()](Server& server, const WorkstationConnection& caller,

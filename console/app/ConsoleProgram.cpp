@@ -23,6 +23,7 @@
 #include "console/files/trustees/TrusteeCommands.h"
 #include "console/files/erased/ErasedCommands.h"
 #include "console/files/search/SearchCommands.h"
+#include "console/files/ops/FileOpsCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -124,6 +125,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterAdvancedMenu(MakeSavedTaskStore());
     TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
     TGlobals::Instance();
+    // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
+    RegisterFileOperationCommands(TGlobals::Instance().BackServer());
     if (!TImagesModule::Instance())
         TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.
@@ -153,7 +156,11 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     }
     // The "Health Monitor" beside the pages.
     if (auto plugin = TKlViewPlugin::Instance()) {
-        window->SetHealthPage(new TMonitorForm(plugin, window.get()));
+        auto* monitor = new TMonitorForm(plugin, window.get());
+        monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
+            ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
+        };
+        window->SetHealthPage(monitor);
         window->SetInfoPage(0);
     }
     // The shell's "Change Bindery Context" runs the dialog over the window,

@@ -67,6 +67,9 @@ constexpr std::uint32_t ObjectIds = 7;
 // purge of erased files.
 constexpr std::uint32_t DirStatsKind = 65537;
 constexpr std::uint32_t PurgeKind = 65544;
+// The changes: deletion (fed by a linked search) and file properties.
+constexpr std::uint32_t DeleteKind = 65542;
+constexpr std::uint32_t SetFilePropKind = 65543;
 constexpr std::uint32_t FileSearchKind = 65569;
 namespace filecmd {
 constexpr std::uint32_t Progress = 0; // every file-service kind

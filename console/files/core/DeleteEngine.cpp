@@ -1,5 +1,6 @@
 #include "console/files/core/DeleteEngine.h"
 
+#include "console/files/core/ChangeProcesses.h"
 #include "console/files/core/CopyJob.h"
 #include "console/files/core/DirectoryListing.h"
 #include "console/files/core/DirectoryOps.h"
@@ -12,6 +13,9 @@
 #include "platform/nwclient/FileEntries.h"
 
 #include <QRegularExpression>
+#include <QThread>
+
+#include <functional>
 
 #include <cmath>
 #include <memory>
@@ -255,8 +259,64 @@ void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOpti
         deletion.RemoveFolder(dirPath);
 }
 
+void TDeleteInteraction::Pause(int ms)
+{
+    CheckAbort();
+    QThread::msleep(ms);
+}
+
+bool DeleteTreeWithAgent(::ConnRef ref, const QString& path, TDeleteOptions& options)
+{
+    TDelFilesProcess search(ref, path, options);
+    if (!search.IsStarted())
+        return false;
+    TDeleteInteraction& ui = *options.Progress;
+    TDelRProc& deletion = search.Deletion();
+    const auto store = [&] {
+        deletion.ReadCounters();
+        options.SkippedFiles = deletion.SkippedFiles();
+        options.SkippedDirs = deletion.SkippedDirs();
+        options.DeletedFiles = deletion.DeletedFiles();
+        options.DeletedDirs = deletion.DeletedDirs();
+    };
+    // The counters reach the options also when the run is aborted.
+    struct StoreAtEnd {
+        std::function<void()> store;
+        ~StoreAtEnd() { store(); }
+    } atEnd{store};
+    while (search.QueryProgress() && search.LastError() == 0) {
+        ui.CheckAbort();
+        ui.ShowFolder(search.GetCurrentPath());
+        if (search.QuestionCode() != 0) {
+            search.QueryProgress();
+            QString file = search.GetCurrentPath() + u'\\' + deletion.GetCurrentFile();
+            {
+                ConnHandleScope conn(ref);
+                if (conn.isOpen())
+                    file = DosPathToLongPath(conn.handle(), file);
+            }
+            const QString message = search.QuestionCode() == 6
+                                        ? QStringLiteral("Unable to delete file")
+                                        : QStringLiteral("Unable to delete file because file is in use");
+            bool applyToAll = false;
+            switch (ui.Ask(message, file, false, applyToAll)) {
+            case Answer::Delete: search.Answer(applyToAll ? 20 : 19, false); break;
+            case Answer::Ignore: search.Answer(applyToAll ? 18 : 17, false); break;
+            case Answer::Abort: throw EAbort();
+            default: return true;
+            }
+        }
+        store();
+        ui.ShowInfo(DeleteCountersText(options));
+        ui.Pause(300);
+    }
+    return true;
+}
+
 void DeleteTree(::ConnRef ref, const QString& path, TDeleteOptions& options)
 {
+    if (DeleteTreeWithAgent(ref, path, options))
+        return;
     ConnHandleScope conn(ref);
     if (!conn.isOpen())
         return;

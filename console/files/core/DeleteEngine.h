@@ -24,6 +24,10 @@ public:
     virtual void EndChanges(const QString& folder) = 0;
     // A removed file (directory false) or folder.
     virtual void NotifyRemoved(const QString& path, bool directory) = 0;
+    // The agent's road: the information line in place of the bar, and the
+    // wait between two polls (with the window kept responsive).
+    virtual void ShowInfo(const QString& text) { (void)text; }
+    virtual void Pause(int ms);
 };
 
 struct TDeleteOptions {
@@ -44,12 +48,16 @@ struct TDeleteOptions {
 
 // The folder path (server form, "VOL:DIR") with everything below it, or
 // with FilesOnly only its files matching Mask (in every folder of it).
+// Runs on the server agent when its option allows and it answers, else
+// through the client library.
 void DeleteTree(::ConnRef ref, const QString& path, TDeleteOptions& options);
 // options.FileList: names in dirPath, or with dirPath empty full paths.
 void DeleteFileList(::ConnRef ref, const QString& dirPath, TDeleteOptions& options);
 // The files of one folder (or the list), then the folder itself unless
 // FilesOnly. Raises "Error deleting directory\r%s" for a folder the server
 // refuses for another reason than its content.
+// The agent's road alone; false when its processes did not open.
+bool DeleteTreeWithAgent(::ConnRef ref, const QString& path, TDeleteOptions& options);
 void DeleteDirectoryFiles(ConnHandle handle, const QString& dirPath, TDeleteOptions& options);
 
 // "Deleted Files: %d Deleted Dirs: %d Skipped Files: %d Skipped Dirs: %d".

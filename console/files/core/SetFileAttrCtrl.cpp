@@ -1,6 +1,7 @@
 #include "console/files/core/SetFileAttrCtrl.h"
 
 #include "console/files/core/AttributeBoxes.h"
+#include "console/files/core/ChangeProcesses.h"
 #include "console/files/core/CopyJob.h"
 #include "console/files/core/DirectoryListing.h"
 #include "console/files/core/DirectoryOps.h"
@@ -10,8 +11,11 @@
 #include "netware/FileMatch.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
+#include "netware/Volumes.h"
+#include "platform/CodePages.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -100,10 +104,55 @@ QByteArray TSetFileAttrCtrl::OpenParameters(const QByteArray& block, const QByte
     return params;
 }
 
+void TFileAttrInteraction::Pause(int ms)
+{
+    CheckCancel();
+    QThread::msleep(ms);
+}
+
+bool TSetFileAttrCtrl::RunWithAgent(::ConnRef ref, const QString& path, TFileAttrInteraction& ui)
+{
+    const QByteArray params =
+        OpenParameters(ChangeBlock(), platform::codepages::toOem(GetDosNameByRef(ref, path, QString())),
+                       platform::codepages::toOem(Masks));
+    TSetFielPropProcess process(ref, params);
+    if (!process.IsStarted())
+        return false;
+    try {
+        while (process.QueryStatus() && process.LastError() == 0) {
+            if (process.QuestionCode() != 0) {
+                process.QueryStatus();
+                const QString text = QStringLiteral("%1\rCan't change properties of file (%2)\rDo you want continue "
+                                                    "setting attributes on other files?")
+                                         .arg(process.Path())
+                                         .arg(process.QuestionCode(), 0, 16);
+                const TFileAttrInteraction::AgentAnswer answer = ui.AskAgent(text);
+                if (answer == TFileAttrInteraction::AgentAnswer::Stop)
+                    break;
+                process.Answer(answer == TFileAttrInteraction::AgentAnswer::Yes);
+            }
+            Changed = int(process.ChangedCount());
+            Errors = int(process.ErrorCount());
+            const QString shown = process.Path();
+            ui.ShowPath(process.QuestionCode() != 0 ? shown.section(u'\\', 0, -2) : shown);
+            ui.ShowCounts(Changed, Errors);
+            if (process.Done())
+                break;
+            ui.Pause(300);
+        }
+    } catch (const EAbort&) {
+        // Cancelled: the agent stops when its process is closed.
+    }
+    ui.ShowCounts(Changed, Errors);
+    return true;
+}
+
 void TSetFileAttrCtrl::Execute(::ConnRef ref, const QString& path, TFileAttrInteraction& ui)
 {
     Changed = 0;
     Errors = 0;
+    if (FileList.isEmpty() && RunWithAgent(ref, path, ui))
+        return;
     ConnHandleScope conn(ref);
     if (!conn.isOpen())
         return;

@@ -20,6 +20,17 @@ public:
     virtual void ShowCounts(int changed, int errors) = 0;
     // A file that failed: "%s\rChoose <Ignore> to continue."
     virtual Answer Error(const QString& text) = 0;
+
+    // The agent's road: a file the agent could not change, answered with
+    // Yes (go on), Yes to All (go on without asking) or Abort (stop).
+    enum class AgentAnswer { Yes, YesToAll, Stop };
+    virtual AgentAnswer AskAgent(const QString& text)
+    {
+        (void)text;
+        return AgentAnswer::Stop;
+    }
+    // The wait between two polls, with the window kept responsive.
+    virtual void Pause(int ms);
 };
 
 class TSetFileAttrCtrl {
@@ -36,8 +47,10 @@ public:
     // counted strings; empty when they would not fit MaxOpenBlock.
     static QByteArray OpenParameters(const QByteArray& block, const QByteArray& dosPath, const QByteArray& masks);
 
-    // Applies the changes below path (server form) on ref, or to FileList.
-    // EAbort from the window ends the run quietly.
+    // Applies the changes below path (server form) on ref, or to FileList:
+    // on the server agent when its option allows and it answers, else
+    // through the client library. EAbort from the window ends the run
+    // quietly.
     void Execute(::ConnRef ref, const QString& path, TFileAttrInteraction& ui);
 
     QString Masks;
@@ -56,6 +69,8 @@ public:
     int Errors = 0;
 
 private:
+    // False when the agent's process did not open.
+    bool RunWithAgent(::ConnRef ref, const QString& path, TFileAttrInteraction& ui);
     void ProcessDirectory(ConnHandle handle, const QString& dir, TFileAttrInteraction& ui);
     void ProcessFile(ConnHandle handle, const QString& path, TFileAttrInteraction& ui);
 };

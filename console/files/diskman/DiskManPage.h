@@ -98,6 +98,8 @@ public:
     const TNavigationHistoryList& History() const { return history_; }
     // The folder the directory commands of a pop-up menu act on.
     QString PopupTarget() const { return popupTarget_; }
+    // The names of the selected files of the list, in list order.
+    QStringList SelectedFileNames() const;
     void SetPopupTarget(const QString& path) { popupTarget_ = path; }
 
     // --- commands ----------------------------------------------------------------
@@ -191,7 +193,6 @@ private:
     bool OpenWithProgram(const QString& path, bool external, const QString& program);
     QString UncOf(const QString& serverPath);
     QString DirTarget() const;
-    QStringList SelectedFileNames() const;
     bool LongNames(const QString& path);
     void StartDirRename();
     void ShowError(const std::exception& e);

@@ -58,6 +58,20 @@ bool CopyServerDirectory(ConnRef ref, const QString& sourceDir, const QString& d
                                parent);
 }
 
+bool RunCopyJob(TCopyJob& job, bool directories, QWidget* parent)
+{
+    return RunWithCopyProgress(job.Move ? QStringLiteral("Moving files...") : QStringLiteral("Copying files..."),
+                               [&](TCopyProgressDlg& dlg) {
+                                   job.Progress = &dlg;
+                                   if (directories)
+                                       CopyDirectories(job);
+                                   else
+                                       CopyFiles(job);
+                                   job.Progress = nullptr;
+                               },
+                               parent);
+}
+
 void DeleteServerFiles(ConnRef ref, const QString& dir, const QStringList& names, QWidget* parent)
 {
     TDeleteOptions options;

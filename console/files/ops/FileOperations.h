@@ -21,6 +21,11 @@ bool CopyServerFiles(ConnRef ref, const QString& sourceDir, const QStringList& n
 bool CopyServerDirectory(ConnRef ref, const QString& sourceDir, const QString& destDir, const QString& masks,
                          bool includeSubdirs, bool contentsOnly, bool move, QWidget* parent);
 
+struct TCopyJob;
+// Runs a job the copy dialog filled: its files (CopyFiles) or its folder
+// (CopyDirectories) in the copy progress window. False when aborted.
+bool RunCopyJob(TCopyJob& job, bool directories, QWidget* parent);
+
 // The number of selected files from which a deletion runs in the
 // "Progress" window.
 inline constexpr int DeleteProgressFrom = 6;

@@ -77,6 +77,7 @@ QString real(const QString& relative)
 
 TEST(DeleteEngine, FilesOnlyByMaskKeepsEveryFolder)
 {
+    SwitchScope clientRoad(nwswitches::RP_DeleteFiles, false);
     writeFile("FS1", "DATA", "T50K/A.BAK", "x");
     writeFile("FS1", "DATA", "T50K/A.TXT", "x");
     writeFile("FS1", "DATA", "T50K/SUB/B.BAK", "x");
@@ -99,6 +100,7 @@ TEST(DeleteEngine, FilesOnlyByMaskKeepsEveryFolder)
 
 TEST(DeleteEngine, ReadOnlyFilesAreAskedAboutAndDeleteWithApplyToAllTakesTheRest)
 {
+    SwitchScope clientRoad(nwswitches::RP_DeleteFiles, false);
     for (const char* name : {"R1.TXT", "R2.TXT", "R3.TXT"}) {
         writeFile("FS1", "DATA", QString("T50L/") + name, "x");
         nwclient::SetServerEntryAttributes(QString("\\\\FS1\\DATA\\T50L\\") + name, 0x01 | 0x40000 | 0x20);
@@ -120,6 +122,7 @@ TEST(DeleteEngine, ReadOnlyFilesAreAskedAboutAndDeleteWithApplyToAllTakesTheRest
 
 TEST(DeleteEngine, SkippedFilesKeepTheirFoldersWhichAreCountedAsNotErased)
 {
+    SwitchScope clientRoad(nwswitches::RP_DeleteFiles, false);
     writeFile("FS1", "DATA", "T50M/OPEN.TXT", "held open");
     writeFile("FS1", "DATA", "T50M/SUB/RO.TXT", "read-only");
     writeFile("FS1", "DATA", "T50M/SUB/GONE.TXT", "x");

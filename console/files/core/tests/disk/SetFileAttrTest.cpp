@@ -135,6 +135,7 @@ TEST(SetFileAttr, BoxesGiveAttributesAndKeepMask)
 
 TEST(SetFileAttr, TheClientRunChangesMatchingFilesAndLeavesOwnersOfMinusOne)
 {
+    SwitchScope clientRoad(nwswitches::RP_SetProperties, false);
     writeFile("FS1", "DATA", "T50P/A.TXT", "a");
     writeFile("FS1", "DATA", "T50P/B.DOC", "b");
     writeFile("FS1", "DATA", "T50P/SUB/C.TXT", "c");

@@ -3,6 +3,7 @@
 // window with its status, the deletion of a few files without a window
 // and of six in one, and the answers of the two "Confirm" boxes.
 #include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "OpsTestSupport.h"
 #include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "console/files/ops/CopyProgressDlg.h"
@@ -20,31 +21,9 @@
 #include <QTimer>
 
 using namespace disktest;
+using namespace opstest;
 
 namespace {
-
-// Calls look on every modal window that comes up, until it returns true.
-class ModalWatcher {
-public:
-    explicit ModalWatcher(std::function<bool(QWidget*)> look) : look_(std::move(look))
-    {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != seen_) {
-                seen_ = modal;
-                if (look_(modal))
-                    timer_.stop();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    std::function<bool(QWidget*)> look_;
-    QTimer timer_;
-    QWidget* seen_ = nullptr;
-};
 
 // An open file view of every folder, as the notificator reaches it.
 class ViewSink : public QObject, public IFileChangeSink {
@@ -56,16 +35,13 @@ public:
     QStringList changes;
 };
 
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(KAL_BUILD_DIR "/screenshots"));
-    return QStringLiteral(KAL_BUILD_DIR "/screenshots/") + name;
-}
 
 } // namespace
 
 TEST(FileOperations, AFolderIsCopiedToAnotherServerAndDeletedWithProgressAndStatus)
 {
+    // The client library's road reports each removed file to the views.
+    SwitchScope clientRoad(nwswitches::RP_DeleteFiles, false);
     ConnRef apps = refOf("APPS");
     if (!apps)
         ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);

@@ -1,0 +1,254 @@
+// The file operations on the disk manager page against the simulator: a
+// folder copied from FS1 to APPS through the page's "Copy" and the copy
+// dialog, deleted again from the page with its confirmation and progress,
+// a file renamed in place, properties set on a folder, the "Volume" tab,
+// and the volume window as a dialog.
+#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "OpsTestSupport.h"
+#include "console/files/diskman/DiskManPage.h"
+#include "console/files/ops/ConfirmDelDlg.h"
+#include "console/files/ops/CopyProgressDlg.h"
+#include "console/files/ops/FileAttrProgressDlg.h"
+#include "console/files/ops/FileCopyDlg.h"
+#include "console/files/ops/FileOpsCommands.h"
+#include "console/files/ops/RenameDlg.h"
+#include "console/files/ops/SetFileAttrDlg.h"
+#include "console/files/ops/AttributePanel.h"
+#include "console/files/ops/VolInfoForm.h"
+#include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
+#include "console/files/views/NWPathComboBox.h"
+#include "console/shell/NWConn.h"
+#include "foundation/JobServer.h"
+#include "netware/DirEntries.h"
+#include "testsupport/TestSupport.h"
+#include "ui/ProgressDlg.h"
+#include "ui/TovikComboBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace disktest;
+using namespace opstest;
+
+namespace {
+
+std::shared_ptr<TJobSrv> backServer()
+{
+    static std::shared_ptr<TJobSrv> server = [] {
+        std::shared_ptr<TJobSrv> s = TJobSrv::Create(QStringLiteral("BackServer"));
+        s->SetMaxWorkThreads(1);
+        return s;
+    }();
+    return server;
+}
+
+// The page on FS1 with the file operations registered.
+struct OpsPage {
+    OpsPage()
+        : registered((RegisterFileOperationCommands(backServer()), true)),
+          conn(std::make_shared<TNWConn>(int(refOf("FS1")))), page(nullptr, nullptr, conn)
+    {
+        page.Hooks().confirm = [this](const QString& text) {
+            questions << text;
+            return true;
+        };
+        page.resize(1000, 700);
+        page.show();
+        page.DiskView()->WaitForUpdate();
+    }
+    ~OpsPage()
+    {
+        page.Stop();
+        TDiskManExtensions::Clear();
+    }
+    void Go(const QString& path)
+    {
+        ASSERT_TRUE(page.DiskView()->SelectPath(path)) << path.toStdString();
+        page.RefreshSelection();
+        page.FileView()->WaitForList();
+        QCoreApplication::processEvents();
+    }
+    void Select(const QStringList& names)
+    {
+        TNWFileListView* list = page.FileView();
+        list->clearSelection();
+        for (const QString& name : names)
+            list->SetSelected(list->FindFileIndex(name), true);
+        QCoreApplication::processEvents();
+    }
+    void Run(const char* action)
+    {
+        QAction* a = page.Action(QString::fromLatin1(action));
+        ASSERT_TRUE(a);
+        page.UpdateCommands();
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
+    bool registered;
+    std::shared_ptr<TNWConn> conn;
+    TDiskManForm page;
+    QStringList questions;
+};
+
+} // namespace
+
+TEST(FileOpsPage, AFolderIsCopiedToAppsAndDeletedFromThePageWithProgress)
+{
+    ConnRef apps = refOf("APPS");
+    if (!apps) {
+        ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
+    }
+    for (int i = 0; i < 8; ++i)
+        writeFile("FS1", "DATA", QString("T50W/TREE/SUB%1/F%2.TXT").arg(i % 2).arg(i), QByteArray(20000 + i, 'w'));
+    makeFolder("APPS", "APPS", "T50W");
+    OpsPage p;
+    p.Go("DATA:T50W\\TREE");
+    QStringList captions;
+    bool dialogShot = false, progressShot = false;
+    ModalWatcher watcher([&](QWidget* w) {
+        captions << w->windowTitle();
+        if (auto* dlg = qobject_cast<TFileCopyDlg*>(w)) {
+            dlg->EdDestPath()->setEditText("APPS/APPS:T50W");
+            dialogShot = dlg->grab().save(screenshotPath("copy-dialog.png"));
+            QTimer::singleShot(0, dlg->OkButton(), &QPushButton::click);
+        } else if (auto* progress = qobject_cast<TCopyProgressDlg*>(w)) {
+            progressShot = progress->grab().save(screenshotPath("copy-progress-page.png"));
+            return true;
+        }
+        return false;
+    });
+    p.Run("pm_DirCopy");
+    EXPECT_EQ(captions.value(0), "Copy directories...");
+    EXPECT_TRUE(captions.contains("Copying files...")) << captions.join(",").toStdString();
+    EXPECT_TRUE(dialogShot && progressShot);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(QFileInfo::exists(volumeFolder("APPS", "APPS") +
+                                      QString("/T50W/TREE/SUB%1/F%2.TXT").arg(i % 2).arg(i)));
+
+    // Deleted again from the page: the confirmation, then "Progress".
+    QStringList deleting;
+    ModalWatcher confirm([&](QWidget* w) {
+        deleting << w->windowTitle();
+        if (auto* dlg = qobject_cast<TConfirmDelDlg*>(w)) {
+            dlg->AdvancedToggle()->setChecked(false);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+        }
+        return qobject_cast<TProgressDlg*>(w) != nullptr;
+    });
+    p.Run("mnu_DirDelete");
+    EXPECT_EQ(deleting.value(0), "Confirm");
+    EXPECT_TRUE(deleting.contains("Deleting directories...")) << deleting.join(",").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(volumeFolder("FS1", "DATA") + "/T50W/TREE"));
+}
+
+TEST(FileOpsPage, RenameInPlaceAndFilesPropertiesOnAFolder)
+{
+    writeFile("FS1", "DATA", "T50X/OLD.TXT", "x");
+    writeFile("FS1", "DATA", "T50X/B.TXT", "x");
+    OpsPage p;
+    p.Go("DATA:T50X");
+    p.Select({"OLD.TXT"});
+    ModalWatcher rename([&](QWidget* w) {
+        if (auto* dlg = qobject_cast<TRenameDlg*>(w)) {
+            dlg->EdPath()->setEditText("NEW.TXT");
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        }
+        return false;
+    });
+    p.Run("ARenameFile");
+    EXPECT_TRUE(QFileInfo::exists(volumeFolder("FS1", "DATA") + "/T50X/NEW.TXT"));
+    EXPECT_FALSE(QFileInfo::exists(volumeFolder("FS1", "DATA") + "/T50X/OLD.TXT"));
+
+    QStringList windows;
+    ModalWatcher props([&](QWidget* w) {
+        windows << w->windowTitle();
+        if (auto* dlg = qobject_cast<TSetFileAttrDlg*>(w)) {
+            dlg->Attributes()->Box(0x2)->setCheckState(Qt::Checked);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+        }
+        return qobject_cast<TFileAttrProgressDlg*>(w) != nullptr;
+    });
+    p.Run("pm_SetFileAtt");
+    EXPECT_EQ(windows.value(0), "Set file properties");
+    EXPECT_TRUE(windows.contains("Changing file attributes and properties"));
+    TNWEntryInfo info{};
+    ASSERT_TRUE(GetEntryInfoByRef(refOf("FS1"), "DATA:T50X\\B.TXT", info, SearchFiles));
+    EXPECT_EQ(info.attributes & 0x2, 0x2u);
+}
+
+TEST(FileOpsPage, FiveSelectedFilesAreDeletedWithoutAWindowAndSixInDeletingFiles)
+{
+    for (int count : {5, 6}) {
+        SCOPED_TRACE(count);
+        const QString dir = QString("T50Y%1").arg(count);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QString("F%1.TXT").arg(i);
+            writeFile("FS1", "DATA", dir + "/" + names.last(), "x");
+        }
+        OpsPage p;
+        p.Go("DATA:" + dir);
+        p.Select(names);
+        QStringList windows;
+        ModalWatcher watcher([&](QWidget* w) {
+            windows << w->windowTitle();
+            return false;
+        });
+        p.Run("pm_DelFile");
+        testsupport::waitUntil([&] { return QDir(volumeFolder("FS1", "DATA") + "/" + dir).isEmpty(); }, 10000);
+        EXPECT_EQ(p.questions.value(0), QString("You have selected %1 files\rDo you want to delete them all?").arg(count));
+        EXPECT_EQ(windows.contains("Deleting files..."), count == 6) << windows.join(",").toStdString();
+        EXPECT_TRUE(QDir(volumeFolder("FS1", "DATA") + "/" + dir).isEmpty());
+    }
+}
+
+TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
+{
+    OpsPage p;
+    p.Go("DATA:");
+    auto* form = p.page.findChild<TVolInfoForm*>("VolInfoForm");
+    ASSERT_TRUE(form);
+    p.page.SetDetailsPane(true);
+    p.Run("mm_VolInfo");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->ReadOK(); }, 10000));
+    EXPECT_EQ(form->ValueLabel("lbl_Name")->text(), "DATA");
+    EXPECT_TRUE(p.page.grab().save(screenshotPath("volume-tab.png")));
+
+    bool closed = false;
+    QString shownName;
+    ModalWatcher watcher([&](QWidget* w) {
+        auto* dialogForm = w->findChild<TVolInfoForm*>();
+        if (!dialogForm)
+            return false;
+        // Closed once the reading is shown, or after ten seconds at most.
+        auto* poll = new QTimer(w);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, w, [&, w, dialogForm, poll, clock] {
+            if (!dialogForm->ReadOK() && clock->elapsed() < 10000)
+                return;
+            poll->stop();
+            delete clock;
+            shownName = dialogForm->ValueLabel("lbl_Name")->text();
+            if (auto* close = w->findChild<QPushButton*>("btnClose")) {
+                closed = close->isVisible();
+                close->click();
+            } else {
+                w->close();
+            }
+        });
+        poll->start(20);
+        return true;
+    });
+    ShowVolumeDialog(backServer(), refOf("FS1"), "SYS:", nullptr);
+    EXPECT_EQ(shownName, "SYS");
+    EXPECT_TRUE(closed);
+}
