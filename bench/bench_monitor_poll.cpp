@@ -7,7 +7,9 @@
 // beside it the floor: a plain loop making the same client-library
 // requests (connection information, one statistics record) for every
 // server, with the ratio of the two per-poll costs. KAL_BENCH_SETTLE_SECONDS
-// (900) bounds the wait for every server's first login.
+// (900) bounds the wait for every server's first login. Beside them: the
+// time the first logins took, and the pool as seen every 50 ms (workers,
+// those running a check, queued runs and their worst wait).
 //
 // The monitor core runs in this process (the pool, the list, the servers,
 // their collectors and counters, the trend database), so its processor
@@ -141,15 +143,16 @@ void BM_MonitorPoll(benchmark::State& state)
                 n += m && IsWorkingState(m->StateValue()) ? 1 : 0;
             return n;
         };
-        // The first checks find each server's connection among all of the
-        // workstation's, over the client library's one link: that takes a
-        // while for many servers.
+        // The first checks log every server in to its tree, one login of a
+        // tree at a time: that takes a while for many servers (reported as
+        // the first logins' time).
         const qint64 settleMs = qint64(EnvInt("KAL_BENCH_SETTLE_SECONDS", 900)) * 1000;
         while (loggedIn() < count && settle.elapsed() < settleMs) {
             QThread::msleep(200);
             if (qEnvironmentVariableIsSet("KAL_BENCH_VERBOSE") && settle.elapsed() % 5000 < 200)
                 std::printf("%lld s: %d logged in\n", (long long)settle.elapsed() / 1000, loggedIn());
         }
+        const double settleSeconds = double(settle.elapsed()) / 1000.0;
         if (loggedIn() < count) {
             std::map<int, int> states;
             for (const KlMonitorPtr& m : servers)
@@ -170,8 +173,20 @@ void BM_MonitorPoll(benchmark::State& state)
         }
         const double cpuStart = CpuSeconds();
         qint64 checks = 0, late = 0, worstGapMs = 0;
+        // The pool seen at each look: how long runs wait in its queue, how
+        // many workers it has and how many of them run a check.
+        const std::shared_ptr<TMonitorThreadPool> pool = MonitorThreadPool();
+        qint64 looks = 0, workersSum = 0, busySum = 0, queuedSum = 0;
+        int worstQueueWaitMs = 0, mostQueued = 0;
         while (wall.elapsed() < qint64(seconds) * 1000) {
             QThread::msleep(50);
+            const TMonitorPoolStatistics poolNow = pool->Statistics();
+            ++looks;
+            workersSum += poolNow.Total;
+            busySum += poolNow.PendingJobs;
+            queuedSum += poolNow.WaitingJobs;
+            mostQueued = std::max(mostQueued, poolNow.WaitingJobs);
+            worstQueueWaitMs = std::max(worstQueueWaitMs, poolNow.MaximumWaitMs);
             const qint64 now = wall.elapsed();
             for (size_t i = 0; i < servers.size(); ++i) {
                 const quint32 tick = servers[i]->LastCheckTick();
@@ -221,10 +236,17 @@ void BM_MonitorPoll(benchmark::State& state)
         state.counters["worst_gap_ms"] = double(worstGapMs);
         state.counters["floor_cpu_us_per_server_poll"] = floorPerPoll * 1e6;
         state.counters["ratio_to_floor"] = floorPerPoll > 0 ? perPoll / floorPerPoll : 0;
+        state.counters["first_logins_s"] = settleSeconds;
+        state.counters["worst_queue_wait_ms"] = worstQueueWaitMs;
         std::printf("monitor: %d servers, %.0f s, %lld checks, CPU/wall %.3f (goal < 1.0), %.1f us CPU per server "
                     "poll, %lld late checks (goal 0, worst gap %lld ms); floor %.1f us per server poll; ratio %.2f\n",
                     count, wallSeconds, (long long)checks, cpu / wallSeconds, perPoll * 1e6, (long long)late,
                     (long long)worstGapMs, floorPerPoll * 1e6, floorPerPoll > 0 ? perPoll / floorPerPoll : 0.0);
+        const double lookCount = double(std::max<qint64>(looks, 1));
+        std::printf("first logins %.1f s; pool: %.1f workers, %.1f running, %.1f queued on average, at most %d "
+                    "queued, worst queue wait %d ms\n",
+                    settleSeconds, double(workersSum) / lookCount, double(busySum) / lookCount,
+                    double(queuedSum) / lookCount, mostQueued, worstQueueWaitMs);
 
         FreeMonitorList();
         FreeMonitorThreadPool();

@@ -20,10 +20,22 @@ std::int32_t ReadConnInfoRecord(ConnRef ref, int, ConnInfoRecord& r)
         {conninfo::MaxPacketSize, &r.maxPacketSize, 4},   {conninfo::LicenseState, &r.licenseState, 4},
         {conninfo::Distance, &r.distance, 4},             {conninfo::ServerVersion, &r.versionMajor, 12},
     };
-    for (const Item& item : items) {
-        std::int32_t code = GetConnRefInfo(ref, item.number, item.length, item.field);
-        if (code != 0 && item.number != conninfo::UserId)
-            return code;
+    // The twelve items travel in one request into a copy; each is then
+    // taken in order as its own call would have given it, so a failing
+    // item leaves it and the items after it as the caller had them.
+    constexpr std::uint32_t count = sizeof items / sizeof items[0];
+    ConnInfoRecord answered = r;
+    const auto* base = reinterpret_cast<char*>(&r);
+    ConnInfoItem asked[count];
+    for (std::uint32_t i = 0; i < count; ++i)
+        asked[i] = ConnInfoItem{items[i].number, items[i].length,
+                                reinterpret_cast<char*>(&answered) + (static_cast<char*>(items[i].field) - base)};
+    GetConnRefInfoItems(ref, asked, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (asked[i].code == 0)
+            std::memcpy(items[i].field, asked[i].buffer, items[i].length);
+        else if (asked[i].item != conninfo::UserId)
+            return asked[i].code;
     }
     return 0;
 }
@@ -76,16 +88,12 @@ void GetConnectionList(QList<TConnListObj>& list, bool authenticatedOnly)
 
 ConnRef FindConnRefByServer(const QString& serverName, bool authenticatedOnly)
 {
-    // Only the name of each connection is read, the rest of the record of
-    // the one that matches: a monitor of many servers looks its connections
-    // up often, and every item is a request of the client library.
+    // The library skips to the connections of that name itself: a monitor
+    // of many servers looks its connections up often, in a table of as
+    // many, and the plain scan costs two requests per connection.
     std::uint32_t iterator = 0;
     ConnRef ref = 0;
-    while (ScanConnRefs(iterator, ref) == 0) {
-        char name[49] = {};
-        if (GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name) != 0 ||
-            QString::fromLatin1(name).compare(serverName, Qt::CaseInsensitive) != 0)
-            continue;
+    while (ScanConnRefsByName(iterator, serverName, ref) == 0) {
         ConnInfoRecord record{};
         if (ReadConnInfoRecord(ref, 1, record) != 0)
             continue;

@@ -123,6 +123,24 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         out.u32(iterator + 1).u32(conns[iterator].ref);
         return 0;
     }
+    case Role::ScanConnRefsByName: {
+        // One request where the plain scan costs two per connection (the
+        // reference, then its server name): a monitor of many servers looks
+        // its connections up in a table of as many.
+        std::uint32_t iterator = args.u32();
+        const QString wanted = args.name();
+        const auto& conns = state_.table(session.localUser).connections;
+        for (; iterator < static_cast<std::uint32_t>(conns.size()); ++iterator) {
+            // The name as the server name item gives it.
+            const Server* srv = state_.findServer(conns[iterator].server);
+            if (srv && platform::codepages::fromOem(platform::codepages::toOem(srv->name).left(48))
+                               .compare(wanted, Qt::CaseInsensitive) == 0) {
+                out.u32(iterator + 1).u32(conns[iterator].ref);
+                return 0;
+            }
+        }
+        return codes::SCAN_COMPLETE;
+    }
     case Role::OpenConnByRef: {
         std::uint32_t ref = args.u32();
         if (!state_.findConnection(session.localUser, ref))
@@ -156,6 +174,22 @@ std::int32_t ConnectionModule::handle(std::uint16_t role, wire::Reader& args, wi
         if (!value)
             return codes::INVALID_PARAMETER;
         out.bytes(*value);
+        return 0;
+    }
+    case Role::ConnInfoItemsByRef: {
+        // The items a connection record is made of, in one request instead
+        // of one each.
+        std::uint32_t ref = args.u32();
+        std::uint32_t count = args.u32();
+        if (count == 0 || count > 32)
+            return codes::INVALID_PARAMETER;
+        WorkstationConnection* conn = state_.findConnection(session.localUser, ref);
+        if (!conn)
+            return codes::INVALID_CONNECTION;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto value = infoItem(*conn, args.u32());
+            out.i32(value ? 0 : codes::INVALID_PARAMETER).bytes(value ? *value : QByteArray());
+        }
         return 0;
     }
     case Role::ConnAddress: {

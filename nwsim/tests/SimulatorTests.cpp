@@ -172,6 +172,63 @@ TEST(NwsimConnections, DemoStartConnectionsReadBackAsRecords)
     EXPECT_NE(GetConnRefInfo(fs1, 99, 4, &v), 0);
 }
 
+TEST(NwsimConnections, NamedScanAndItemBatchAnswerAsThePlainCalls)
+{
+    // The named scan visits, in table order, exactly the references the
+    // plain scan gives for that server name, in any letter case.
+    ConnRef second = 0;
+    ASSERT_EQ(AttachToServer("FS1", "", second), 0);
+    QList<ConnRef> expected;
+    for (ConnRef ref : scanAll()) {
+        char name[49] = {};
+        if (GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name) == 0 && QLatin1String(name) == "FS1")
+            expected << ref;
+    }
+    ASSERT_GE(expected.size(), 2);
+    for (const char* asked : {"FS1", "fs1"}) {
+        QList<ConnRef> named;
+        std::uint32_t it = 0;
+        ConnRef ref = 0;
+        while (ScanConnRefsByName(it, QString::fromLatin1(asked), ref) == 0)
+            named << ref;
+        EXPECT_EQ(named, expected) << asked;
+    }
+    std::uint32_t it = 0;
+    ConnRef ref = 0;
+    EXPECT_EQ(ScanConnRefsByName(it, "NOSUCH", ref), codes::SCAN_COMPLETE);
+    ASSERT_EQ(DetachFromServer(second), 0);
+
+    // A batch of items: each code and value as its own call gives it, an
+    // unknown item or too small a buffer failing alone.
+    const ConnRef fs1 = refOfServer("FS1");
+    char tree[33] = {}, name[49] = {};
+    std::uint32_t number = 0, version[3] = {}, unknown = 0;
+    std::uint16_t small = 0;
+    ConnInfoItem items[] = {{conninfo::TreeName, sizeof tree, tree},
+                            {99, 4, &unknown},
+                            {conninfo::ConnNumber, 4, &number},
+                            {conninfo::ConnNumber, sizeof small, &small},
+                            {conninfo::ServerName, sizeof name, name},
+                            {conninfo::ServerVersion, sizeof version, version}};
+    ASSERT_EQ(GetConnRefInfoItems(fs1, items, std::size(items)), 0);
+    EXPECT_EQ(items[0].code, 0);
+    EXPECT_EQ(QLatin1String(tree), QStringLiteral("DEMO_TREE").leftJustified(32, u'_'));
+    EXPECT_EQ(items[1].code, GetConnRefInfo(fs1, 99, 4, &unknown));
+    EXPECT_NE(items[1].code, 0);
+    EXPECT_EQ(items[2].code, 0);
+    EXPECT_EQ(number, item32(fs1, conninfo::ConnNumber));
+    EXPECT_EQ(items[3].code, codes::BUFFER_OVERFLOW);
+    EXPECT_STREQ(name, "FS1");
+    EXPECT_EQ(version[0], 6u);
+    EXPECT_EQ(version[1], 50u);
+
+    // An unknown reference: the request and every item fail with its code.
+    ConnInfoItem lost[] = {{conninfo::ConnNumber, 4, &number}, {conninfo::AuthState, 4, &number}};
+    EXPECT_EQ(GetConnRefInfoItems(0xFFFF, lost, std::size(lost)), codes::INVALID_CONNECTION);
+    EXPECT_EQ(lost[0].code, codes::INVALID_CONNECTION);
+    EXPECT_EQ(lost[1].code, codes::INVALID_CONNECTION);
+}
+
 TEST(NwsimConnections, TableIsSharedByTheProgramsOfTheUser)
 {
     ConnRef added = 0;

@@ -57,6 +57,17 @@ NWCCODE ScanConnRefs(std::uint32_t& iterator, ConnRef& ref)
     });
 }
 
+NWCCODE ScanConnRefsByName(std::uint32_t& iterator, const QString& serverName, ConnRef& ref)
+{
+    wire::Writer w;
+    w.u32(iterator).name(serverName);
+    return request(ClientLibrary::ClxWin32, Role::ScanConnRefsByName, w, [&](wire::Reader& r) {
+        std::uint32_t next = r.u32();
+        ref = r.u32();
+        iterator = next;
+    });
+}
+
 NWCCODE OpenConnByReference(ConnRef ref, std::uint32_t openMode, std::uint32_t reserved, ConnHandle& handle)
 {
     wire::Writer w;
@@ -103,6 +114,26 @@ NWCCODE GetConnRefInfo(ConnRef ref, std::uint32_t item, std::uint32_t length, vo
     NWCCODE code =
         request(ClientLibrary::ClxWin32, Role::ConnInfoByRef, w, [&](wire::Reader& r) { value = r.bytes(); });
     return code ? code : copyItem(item, value, length, buffer);
+}
+
+NWCCODE GetConnRefInfoItems(ConnRef ref, ConnInfoItem* items, std::uint32_t count)
+{
+    wire::Writer w;
+    w.u32(ref).u32(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        w.u32(items[i].item);
+    NWCCODE code = request(ClientLibrary::ClxWin32, Role::ConnInfoItemsByRef, w, [&](wire::Reader& r) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            items[i].code = r.i32();
+            const QByteArray value = r.bytes();
+            if (items[i].code == 0)
+                items[i].code = copyItem(items[i].item, value, items[i].length, items[i].buffer);
+        }
+    });
+    if (code != 0)
+        for (std::uint32_t i = 0; i < count; ++i)
+            items[i].code = code;
+    return code;
 }
 
 NWCCODE AttachToServer(const QString& serverName, const QString& userName, ConnRef& ref)

@@ -51,6 +51,9 @@ constexpr std::uint16_t FileServer = 0x0400;
 // Next connection reference of the workstation's table; iterator starts at
 // 0. Gives 0x8812 (scan complete) after the last one.
 NWCCODE ScanConnRefs(std::uint32_t& iterator, ConnRef& ref);
+// The same scan restricted to connections whose server name item equals
+// serverName ignoring case, in the same order.
+NWCCODE ScanConnRefsByName(std::uint32_t& iterator, const QString& serverName, ConnRef& ref);
 // Opens a handle on a reference (open mode 1 or 2, reserved 0).
 NWCCODE OpenConnByReference(ConnRef ref, std::uint32_t openMode, std::uint32_t reserved, ConnHandle& handle);
 NWCCODE CloseConn(ConnHandle handle);
@@ -62,6 +65,17 @@ NWCCODE CheckConnection(ConnHandle handle);
 // the version); too small a buffer gives 0x880E.
 NWCCODE GetConnInfo(ConnHandle handle, std::uint32_t item, std::uint32_t length, void* buffer);
 NWCCODE GetConnRefInfo(ConnRef ref, std::uint32_t item, std::uint32_t length, void* buffer);
+// Several items of GetConnRefInfo in one request: each item's code and
+// buffer end up as GetConnRefInfo gives them for that item alone. The
+// result is 0 when the request was answered, else its code, which every
+// item then carries too. At most 32 items.
+struct ConnInfoItem {
+    std::uint32_t item = 0;
+    std::uint32_t length = 0;
+    void* buffer = nullptr;
+    NWCCODE code = 0;
+};
+NWCCODE GetConnRefInfoItems(ConnRef ref, ConnInfoItem* items, std::uint32_t count);
 // Attaches to a server of the simulator and logs in as userName (empty: an
 // attached connection with nobody logged in); the new reference joins the
 // workstation's table, shared by all programs of the local user.

@@ -23,6 +23,11 @@ enum class Role : std::uint16_t {
     DetachFromServer = 0x010A,
     // Takes a licence for the handle's connection
     LicenseConn = 0x010B,
+    // The scan of the connection table that skips to the next connection
+    // to a server of the given name
+    ScanConnRefsByName = 0x010C,
+    // Several items of a reference's information in one request
+    ConnInfoItemsByRef = 0x010D,
 
     // Bindery
     BinderyIdByName = 0x0201,
