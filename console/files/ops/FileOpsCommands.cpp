@@ -164,8 +164,11 @@ void RegisterFileOperationCommands(std::shared_ptr<TJobSrv> backServer)
     TDiskManExtensions::RegisterCommand(DiskCmd::DirDelete, DeleteFolder);
     TDiskManExtensions::RegisterCommand(DiskCmd::FileRename, RenameFiles);
     TDiskManExtensions::RegisterCommand(DiskCmd::SetFilesProperties, SetFilesProperties);
-    TDiskManExtensions::RegisterTab(DiskTab::Volume,
-                                    [backServer](TDiskManForm& page) { return MakeVolumeTab(page, backServer); });
+    // The registration outlives the program's job server, which must end
+    // with the program: it is held only while a window reads on it.
+    TDiskManExtensions::RegisterTab(DiskTab::Volume, [server = std::weak_ptr<TJobSrv>(backServer)](TDiskManForm& page) {
+        return MakeVolumeTab(page, server.lock());
+    });
 }
 
 void ShowVolumeDialog(std::shared_ptr<TJobSrv> backServer, ConnRef ref, const QString& volume, QWidget* parent)

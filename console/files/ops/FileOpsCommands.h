@@ -11,7 +11,8 @@ class QWidget;
 class TJobSrv;
 
 // Registers the commands and the tab with the page's extensions; the
-// volume window reads on backServer. Call before the pages are shown.
+// volume window reads on backServer (not kept alive by the registration).
+// Call before the pages are shown.
 void RegisterFileOperationCommands(std::shared_ptr<TJobSrv> backServer);
 
 // The volume window as a modal dialog with "Close" for volume ("SYS:").
