@@ -286,20 +286,20 @@ std::unique_ptr<TTagNode> TCustomExportTrusteeList::GetHTMLContent(std::unique_p
 
 bool TCustomExportTrusteeList::SelectFile(QString& fileName, TExportDataFormat& format)
 {
-    return AskTrusteeListExportFile(fileName, format, preview_, images_, true,
-                                    qobject_cast<QWidget*>(parent()));
+    const bool preset = !fileName.isEmpty();
+    const bool ok = AskTrusteeListExportFile(fileName, format, preview_, images_, true, qobject_cast<QWidget*>(parent()));
+    // A name set beforehand asks nothing: the pictures follow WithImages.
+    if (preset)
+        images_ = WithImages;
+    return ok;
 }
 
 bool TCustomExportTrusteeList::Execute(QIODevice* stream)
 {
     preview_ = false;
-    images_ = WithImages;
-    const bool preset = !FileName.isEmpty();
-    const bool withImages = WithImages;
+    images_ = false;
     if (!TCustomExport::Execute(stream))
         return false;
-    if (preset)
-        images_ = withImages;
     if (stream || WrittenFileName().isEmpty())
         return true;
     if (images_ && ExportFormat == efHTML) {

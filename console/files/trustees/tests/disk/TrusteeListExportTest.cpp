@@ -103,3 +103,23 @@ TEST(TrusteeListExport, RightsPicturesAreGifsOfTheButtonCells)
     EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 6), 17);
     EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 8), 18);
 }
+
+TEST(TrusteeListExport, HtmlWithPicturesWritesTheImgFolder)
+{
+    QTemporaryDir dir;
+    FixedRows e;
+    e.rows = simpleRows;
+    e.FileName = dir.filePath("trustees.htm");
+    e.WithImages = true;
+    e.ExportFormat = efHTML;
+    ASSERT_TRUE(e.Execute());
+    QFile page(e.WrittenFileName());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    // Folder rows: look 1 passing, 0 filtered; trustee rows: 3 granted, 2 not.
+    for (const char* src : {"img\\r01.gif", "img\\r10.gif", "img\\r03.gif", "img\\r72.gif"})
+        EXPECT_TRUE(html.contains(src)) << src;
+    EXPECT_FALSE(html.contains("img\\r00.gif"));
+    EXPECT_TRUE(html.contains("img\\img14.gif"));
+    EXPECT_EQ(QDir(dir.filePath("img")).entryList({"r*.gif"}, QDir::Files).size(), 32);
+}
