@@ -91,14 +91,15 @@ TEST(NWConn, SameReferenceTwiceReadsOnceAndRightsAreNeverCached)
 TEST(NWConn, BindingTheSameReferenceAgainSendsNoRequest)
 {
     const ConnRef fs1 = attach("FS1");
-    ASSERT_EQ(nwclient::SimMarkRole(nwclient::Role::ConnInfoByRef), 0);
+    // The record travels as one batch of its items.
+    ASSERT_EQ(nwclient::SimMarkRole(nwclient::Role::ConnInfoItemsByRef), 0);
     TNWConn conn{int(fs1)};
     std::uint32_t first = 0;
-    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoByRef, first), 0);
+    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoItemsByRef, first), 0);
     EXPECT_GT(first, 0u);
     conn.SetConnRef(int(fs1));
     std::uint32_t again = 0;
-    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoByRef, again), 0);
+    ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoItemsByRef, again), 0);
     EXPECT_EQ(again, first);
 }
 
