@@ -1,5 +1,6 @@
 #include "nwsim/ChangeProcessKinds.h"
 
+#include "nwsim/AgentBlockText.h"
 #include "nwsim/VolumeStore.h"
 #include "platform/CodePages.h"
 #include "platform/nwwire/AgentOpcodes.h"
@@ -31,21 +32,6 @@ constexpr std::uint32_t AskProtected = 6;
 constexpr std::uint32_t AskInUse = 5;
 // The answers to them (command 16 of the search).
 constexpr std::uint8_t IgnoreOne = 17, IgnoreAll = 18, DeleteOne = 19, DeleteAll = 20;
-
-QByteArray fixedText(const QString& text, int size)
-{
-    QByteArray b = platform::codepages::toOem(text).left(size - 1);
-    return b + QByteArray(size - b.size(), '\0');
-}
-
-QString counted(wire::Reader& r)
-{
-    std::uint16_t n = r.u16();
-    QByteArray bytes;
-    for (std::uint16_t i = 0; i < n; ++i)
-        bytes.append(char(r.u8()));
-    return platform::codepages::fromOem(bytes);
-}
 
 bool locateFolder(VolumeStore& volumes, const AgentProcessContext& context, const QString& path, Location& out)
 {

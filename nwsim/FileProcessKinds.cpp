@@ -1,5 +1,6 @@
 #include "nwsim/FileProcessKinds.h"
 
+#include "nwsim/AgentBlockText.h"
 #include "nwsim/ChangeProcessKinds.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/VolumeStore.h"
@@ -46,21 +47,6 @@ FileAgentMode modeOf(const Server& server)
 void remember(const Server& server, std::uint32_t kind, const QByteArray& block)
 {
     fileAgentControl().lastBlocks[server.name.toUpper()][kind] = block;
-}
-
-QByteArray fixedText(const QString& text, int size)
-{
-    QByteArray b = platform::codepages::toOem(text).left(size - 1);
-    return b + QByteArray(size - b.size(), '\0');
-}
-
-QString counted(wire::Reader& r)
-{
-    std::uint16_t n = r.u16();
-    QByteArray bytes;
-    for (std::uint16_t i = 0; i < n; ++i)
-        bytes.append(char(r.u8()));
-    return platform::codepages::fromOem(bytes);
 }
 
 void putFloat(wire::Writer& w, double value)

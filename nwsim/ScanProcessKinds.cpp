@@ -1,5 +1,6 @@
 #include "nwsim/ScanProcessKinds.h"
 
+#include "nwsim/AgentBlockText.h"
 #include "nwsim/ConnectionModule.h"
 #include "nwsim/RemoteProcessModule.h"
 #include "nwsim/ServerConnectionModule.h"
@@ -20,13 +21,6 @@ namespace cmd = nwwire::agent::cse6::command;
 namespace {
 
 constexpr std::int32_t NoSuchEntry = codes::GENERAL_FAILURE;
-
-// A text in a fixed field: OEM bytes, NUL-terminated, cut to fit.
-QByteArray fixedText(const QString& text, int size)
-{
-    QByteArray b = platform::codepages::toOem(text).left(size - 1);
-    return b + QByteArray(size - b.size(), '\0');
-}
 
 QByteArray u32Bytes(std::uint32_t v)
 {

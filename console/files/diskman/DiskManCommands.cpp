@@ -67,5 +67,5 @@ QStringList LinuxHiddenItems()
 {
     return {QStringLiteral("SalvageSheet"),  QStringLiteral("aPurge"),      QStringLiteral("pm_DirArchivedDate"),
             QStringLiteral("tbn_DiskRestrictions"), QStringLiteral("mnu_Volume"), QStringLiteral("mnu_Erased"),
-            QStringLiteral("mm_MaxSpace"),   QStringLiteral("mm_LastArchivedDate")};
+            QStringLiteral("mm_MaxSpace"),   QStringLiteral("mm_LastArchivedDate"), QStringLiteral("btnManageVolRestr")};
 }

@@ -525,6 +525,8 @@ void TDiskManForm::ApplyServerKind()
             a->setVisible(netWare_);
         } else if (QMenu* m = PageMenu(name)) {
             m->menuAction()->setVisible(netWare_);
+        } else if (QWidget* w = findChild<QWidget*>(name)) {
+            w->setVisible(netWare_);
         }
     }
     if (QAction* a = Action(QStringLiteral("mm_LastArchivedDate")))

@@ -6,6 +6,7 @@
 #include "ui/Chart.h"
 #include "ui/ColorStandardDlg.h"
 #include "ui/ColorUtils.h"
+#include "console/pages/files/DiskManForm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,6 +134,16 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
     labels_[QStringLiteral("lbl_AvgCF")]->setToolTip(QStringLiteral("Average file compression ratio"));
     auto* leftBox = new QVBoxLayout;
     leftBox->addLayout(left);
+    // Only a disk manager page as owner manages restrictions (the page hides
+    // the button again for Linux servers).
+    manageRestrictions_ = new QPushButton(QStringLiteral("Manage Volume Restrictions"), this);
+    manageRestrictions_->setObjectName(QStringLiteral("btnManageVolRestr"));
+    manageRestrictions_->setVisible(OwnerPage() != nullptr);
+    connect(manageRestrictions_, &QPushButton::clicked, this, [this] {
+        if (IDiskManForm* page = OwnerPage())
+            page->ManageVolRestrictions();
+    });
+    leftBox->addWidget(manageRestrictions_);
     leftBox->addStretch();
     if (asDialog) {
         auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -199,6 +210,14 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
              {"No compressible:", "lbl_NonCompFiles", ""},
              {"Migrated:", "lbl_MigratedFiles", ""}});
     SyncLegendColors();
+}
+
+IDiskManForm* TVolInfoForm::OwnerPage() const
+{
+    for (QWidget* owner = parentWidget(); owner; owner = owner->parentWidget())
+        if (auto* page = dynamic_cast<IDiskManForm*>(owner))
+            return page;
+    return nullptr;
 }
 
 TVolInfoForm::~TVolInfoForm()

@@ -10,6 +10,9 @@
 #include <QColor>
 #include <QMap>
 #include <QWidget>
+
+class IDiskManForm;
+class QPushButton;
 #include <memory>
 
 class QLabel;
@@ -50,6 +53,9 @@ public:
     void Fill(bool ok, const TVolInfo& reading);
 
     TChart* CapacityPie() const { return capacityPie_; }
+    // "Manage Volume Restrictions": shown while the window's owner is a
+    // disk manager page, and runs the page's restrictions command.
+    QPushButton* ManageRestrictionsButton() const { return manageRestrictions_; }
     TChart* EntriesPie() const { return entriesPie_; }
     TChart* FilesPie() const { return filesPie_; }
     QLabel* ValueLabel(const QString& name) const;
@@ -59,6 +65,7 @@ Q_SIGNALS:
     void Filled();
 
 private:
+    IDiskManForm* OwnerPage() const;
     QWidget* AddShape(QWidget* page, const QString& name, const QColor& color, bool clickable);
     void SyncLegendColors();
     void PickColor(const QString& shape, const QPoint& at);
@@ -73,6 +80,7 @@ private:
     QMap<QString, QLabel*> labels_;
     QMap<QString, QWidget*> shapes_;
     QTabWidget* pages_;
+    QPushButton* manageRestrictions_ = nullptr;
     TChart* capacityPie_;
     TChart* entriesPie_;
     TChart* filesPie_;

@@ -221,8 +221,15 @@ TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
     ASSERT_TRUE(testsupport::waitUntil([&] { return form->ReadOK(); }, 10000));
     EXPECT_EQ(form->ValueLabel("lbl_Name")->text(), "DATA");
     EXPECT_TRUE(p.page.grab().save(screenshotPath("volume-tab.png")));
+    // On the page the window manages restrictions through the page's command.
+    int restrictionsRuns = 0;
+    TDiskManExtensions::RegisterCommand(DiskCmd::Restrictions, [&](TDiskManForm&) { ++restrictionsRuns; });
+    ASSERT_TRUE(form->ManageRestrictionsButton()->isVisibleTo(&p.page));
+    form->ManageRestrictionsButton()->click();
+    EXPECT_EQ(restrictionsRuns, 1);
 
     bool closed = false;
+    bool dialogManages = true;
     QString shownName;
     ModalWatcher watcher([&](QWidget* w) {
         auto* dialogForm = w->findChild<TVolInfoForm*>();
@@ -238,6 +245,7 @@ TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
             poll->stop();
             delete clock;
             shownName = dialogForm->ValueLabel("lbl_Name")->text();
+            dialogManages = dialogForm->ManageRestrictionsButton()->isVisibleTo(w);
             if (auto* close = w->findChild<QPushButton*>("btnClose")) {
                 closed = close->isVisible();
                 close->click();
@@ -251,4 +259,5 @@ TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
     ShowVolumeDialog(backServer(), refOf("FS1"), "SYS:", nullptr);
     EXPECT_EQ(shownName, "SYS");
     EXPECT_TRUE(closed);
+    EXPECT_FALSE(dialogManages) << "a window without a disk manager page has no restrictions button";
 }
