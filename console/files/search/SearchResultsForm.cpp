@@ -697,17 +697,22 @@ void TSearchResultsForm::FillCriteria(TSearchCtrl& ctrl, const QDateTime& now)
     ctrl.SpareFlag2 = 0;
 }
 
-void TSearchResultsForm::StartBtnClick()
+void TSearchResultsForm::ShowResultsPage()
 {
-    if (files_->hasFocus())
-        return;
-    FillCriteria(ctrl_, QDateTime::currentDateTime());
     criteriaPages_->setCurrentIndex(1);
     pathLabel_->setText(ctrl_.Path);
     searched_ = 0;
     currentFile_.clear();
     percent_ = 0;
     files_->SetConnRef(Ref());
+}
+
+void TSearchResultsForm::StartBtnClick()
+{
+    if (files_->hasFocus())
+        return;
+    FillCriteria(ctrl_, QDateTime::currentDateTime());
+    ShowResultsPage();
     files_->StartSearch(ctrl_);
     UpdateStatus();
 }
@@ -970,12 +975,7 @@ void TSearchResultsForm::RestoreResults(const QString& fileName)
     if (advanced_)
         spb_AdvancedClick();
     pm_ClearClick();
-    criteriaPages_->setCurrentIndex(1);
-    pathLabel_->setText(ctrl_.Path);
-    searched_ = 0;
-    currentFile_.clear();
-    percent_ = 0;
-    files_->SetConnRef(Ref());
+    ShowResultsPage();
     files_->LoadResults(fileName);
     UpdateStatus();
 }

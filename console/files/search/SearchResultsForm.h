@@ -104,6 +104,8 @@ public:
     // The page's export and send while the tab is active.
     void ExportList(bool send) override { ExportResults(send); }
     void UpdateStatus();
+    // The results page in front, its counters reset, before a run or a load.
+    void ShowResultsPage();
 
     TNWFoundFileListView* Files() const { return files_; }
     QLabel* StatusText() const { return status_; }
