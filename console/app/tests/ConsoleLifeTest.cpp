@@ -235,6 +235,26 @@ TEST_F(ConsoleLifeTest, TheDiskManagerPageShowsTheServersVolumes)
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }
 
+// The same for the Linux server OES1, which the workstation attaches to
+// first: its volumes listed over its NCP face.
+TEST_F(ConsoleLifeTest, TheDiskManagerPageShowsALinuxServersVolumes)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor(QStringLiteral(R"({"servers": [{"id": 1, "name": "OES1", "tree": "CORP", "state": 3, "isLinux": true}]})")));
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString picture = QStringLiteral(KAL_SCREENSHOT_DIR "/diskman/kltools-oes1.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(picture);
+    ConsoleRun console(folder_, {QStringLiteral("OES1")}, {{QStringLiteral("KLTOOLS_PROBE_DISKMAN"), picture}, {QStringLiteral("KLTOOLS_PROBE_ATTACH"), QStringLiteral("admin.corp")}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Disk Manager picture saved: "), 60000))
+        << console.Output().toStdString();
+    EXPECT_FALSE(QImage(picture).isNull());
+    EXPECT_FALSE(console.Output().contains(QStringLiteral("MessageBox"))) << console.Output().toStdString();
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+}
+
 // kltools FS1 on the Disk Manager page: a text search below SYS: through
 // the "Search" tab, then "Volume Information" of all volumes previewed from
 // the "Printing" dialog and its pages read back from the PDF.

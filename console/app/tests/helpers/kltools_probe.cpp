@@ -38,26 +38,27 @@
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
-#include "console/files/views/NWDisksView.h"
-#include "console/files/views/NWFileListView.h"
 #include "console/files/reports/PrnDiskDlg.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/search/SearchResultsForm.h"
-#include "ui/report/ReportExport.h"
-#include "ui/report/preview/ReportPreview.h"
+#include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/NWConnView.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageNumbers.h"
 #include "console/shell/selection/InstallNLMForm.h"
 #include "console/shell/selection/NoConnsForm.h"
-#include "netware/NlmMgr.h"
-#include "ui/FormViewer.h"
-#include "netware/Connections.h"
-#include "ui/GridView.h"
-#include "foundation/Exception.h"
 #include "foundation/ExThread.h"
+#include "foundation/Exception.h"
 #include "foundation/FatalError.h"
+#include "netware/Connections.h"
+#include "netware/NlmMgr.h"
+#include "platform/nwclient/NWClient.h"
+#include "ui/FormViewer.h"
+#include "ui/GridView.h"
+#include "ui/report/ReportExport.h"
+#include "ui/report/preview/ReportPreview.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -176,8 +177,18 @@ void WatchDiskManager(TKLMainForm& window, const QString& picture)
         auto connection = page->GetConnection();
         if (connection && connection->GetServerName().isEmpty()) {
             // As for the Connections page: bind the shared connection to the
-            // server of the command line.
-            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
+            // server of the command line, attached first as the user that
+            // KLTOOLS_PROBE_ATTACH names when the workstation has no
+            // connection to it (the demo's start connections hold no OES
+            // server).
+            const QString server = QCoreApplication::arguments().value(1);
+            ConnRef ref = FindConnRefByServer(server, true);
+            if (const QString user = qEnvironmentVariable("KLTOOLS_PROBE_ATTACH"); ref == 0 && !user.isEmpty()) {
+                nwclient::ConnRef attached = 0;
+                if (nwclient::AttachToServer(server, user, attached) == 0)
+                    ref = ConnRef(attached);
+            }
+            connection->SetConnRef(int(ref));
             page->UpdateServer();
             return;
         }
