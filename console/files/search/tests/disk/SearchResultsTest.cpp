@@ -8,7 +8,14 @@
 #include "console/files/core/SearchThreads.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DiskManPage.h"
+#include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/DeleteWindows.h"
+#include "console/files/ops/FileAttrProgressDlg.h"
+#include "console/files/ops/FileCopyDlg.h"
+#include "console/files/ops/SetFileAttrDlg.h"
+#include "console/files/ops/tests/disk/OpsTestSupport.h"
+#include "console/files/views/NWPathComboBox.h"
+#include "netware/DirEntries.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/search/SearchCommands.h"
 #include "console/files/search/SearchResultsForm.h"
@@ -26,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,6 +307,87 @@ TEST_F(SearchTab, DeleteOneQuietlyAndTwoWithProgress)
     EXPECT_TRUE(f.Names().empty());
     EXPECT_FALSE(QFile::exists(volumeFolder("FS1", "DATA") + "/T52D/SUB/X3.TMP"));
     EXPECT_EQ(f.page.calls.count(QStringLiteral("refresh")), 2);
+}
+
+// Found entries of two folders copied with and without their paths, moved
+// (the list lets them go), and given an attribute in one go.
+TEST_F(SearchTab, CopyMoveAndPropertiesOnFoundEntries)
+{
+    writeFile("FS1", "DATA", "T52C/A/ONE.CPY", "1");
+    writeFile("FS1", "DATA", "T52C/B/TWO.CPY", "2");
+    makeFolder("FS1", "DATA", "T52CP");
+    makeFolder("FS1", "DATA", "T52CF");
+    makeFolder("FS1", "DATA", "T52CM");
+    Form f(QStringLiteral("DATA:T52C"));
+    f.form.Mask()->setCurrentText(QStringLiteral("*.CPY"));
+    f.Run();
+    ASSERT_EQ(f.Names().size(), 2u);
+    const auto selectAll = [&] {
+        f.form.Files()->clearSelection();
+        for (int i = 0; i < f.form.Files()->ItemCount(); ++i)
+            f.form.Files()->SetSelected(i, true);
+    };
+    const QString data = volumeFolder("FS1", "DATA");
+    struct Case {
+        const char* action;
+        const char* dest;
+        bool preserve;
+        QStringList expected, gone;
+    };
+    const Case cases[] = {
+        {"pm_FileCopy", "FS1/DATA:T52CP", true, {"/T52CP/T52C/A/ONE.CPY", "/T52CP/T52C/B/TWO.CPY"}, {}},
+        {"pm_FileCopy", "FS1/DATA:T52CF", false, {"/T52CF/ONE.CPY", "/T52CF/TWO.CPY"}, {}},
+        {"pm_FileMove", "FS1/DATA:T52CM", false, {"/T52CM/ONE.CPY", "/T52CM/TWO.CPY"}, {"/T52C/A/ONE.CPY", "/T52C/B/TWO.CPY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dest);
+        selectAll();
+        f.form.UpdatePopup();
+        QAction* action = f.form.Action(QLatin1String(c.action));
+        ASSERT_TRUE(action->isEnabled());
+        bool boxShown = false;
+        opstest::ModalWatcher watcher([&](QWidget* w) {
+            auto* dlg = qobject_cast<TFileCopyDlg*>(w);
+            if (!dlg)
+                return false;
+            QCheckBox* preserve = dlg->Box(QStringLiteral("CB_PreservePaths"));
+            boxShown = preserve->isVisible();
+            preserve->setChecked(c.preserve);
+            dlg->EdDestPath()->setEditText(QLatin1String(c.dest));
+            QTimer::singleShot(0, dlg->OkButton(), &QPushButton::click);
+            return true;
+        });
+        action->trigger();
+        EXPECT_TRUE(boxShown);
+        for (const QString& path : c.expected)
+            EXPECT_TRUE(QFile::exists(data + path)) << path.toStdString();
+        for (const QString& path : c.gone)
+            EXPECT_FALSE(QFile::exists(data + path)) << path.toStdString();
+    }
+    EXPECT_TRUE(f.Names().empty());
+
+    // Properties on the copies found in two folders.
+    f.form.Mask()->setCurrentText(QStringLiteral("*.CPY"));
+    f.page.treePath = QStringLiteral("DATA:T52CP");
+    f.Run();
+    ASSERT_EQ(f.Names().size(), 2u);
+    selectAll();
+    QStringList windows;
+    opstest::ModalWatcher props([&](QWidget* w) {
+        windows << w->windowTitle();
+        if (auto* dlg = qobject_cast<TSetFileAttrDlg*>(w)) {
+            dlg->Attributes()->Box(0x2)->setCheckState(Qt::Checked);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+        }
+        return qobject_cast<TFileAttrProgressDlg*>(w) != nullptr;
+    });
+    f.form.Action(QStringLiteral("Setproperties1"))->trigger();
+    EXPECT_EQ(windows.value(0), QStringLiteral("Set file properties"));
+    for (const char* path : {"DATA:T52CP\\T52C\\A\\ONE.CPY", "DATA:T52CP\\T52C\\B\\TWO.CPY"}) {
+        TNWEntryInfo info{};
+        ASSERT_TRUE(GetEntryInfoByRef(refOf("FS1"), QLatin1String(path), info, SearchFiles)) << path;
+        EXPECT_EQ(info.attributes & 0x2, 0x2u) << path;
+    }
 }
 
 TEST_F(SearchTab, ResultsFilesWithAndWithoutUnc)
