@@ -108,6 +108,8 @@ public:
     void ExportResults(bool send);
     // The page's export and send while the tab is active.
     void ExportList(bool send) override { ExportResults(send); }
+    void ServerChanged() override { StopAndClear(); }
+    void PageStopped() override { FreeSearchThread(); }
     void UpdateStatus();
     // The results page in front, its counters reset, before a run or a load.
     void ShowResultsPage();

@@ -498,3 +498,49 @@ TEST_F(SearchTab, TabOnThePageWithSearchCommandAndScreenshot)
     page.Stop();
     TDiskManExtensions::Clear();
 }
+
+// The page tells the tab: a change of server stops the run and empties the
+// list, the page's stop frees the search thread.
+TEST_F(SearchTab, ServerChangeClearsAndPageStopFreesTheThread)
+{
+    ConnRef apps = refOf("APPS");
+    if (!apps) {
+        ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
+    }
+    TDiskManExtensions::Clear();
+    RegisterDiskSearchCommands();
+    auto conn = std::make_shared<TNWConn>(int(refOf("FS1")));
+    TDiskManForm page(nullptr, nullptr, conn);
+    page.resize(1100, 760);
+    page.show();
+    page.DiskView()->WaitForUpdate();
+    ASSERT_TRUE(page.DiskView()->SelectPath(QStringLiteral("DATA:T52S")));
+    page.RefreshSelection();
+    QCoreApplication::processEvents();
+    page.Action(QStringLiteral("mnu_Search"))->trigger();
+    auto* form = page.Sheet(QStringLiteral("SearchSheet"))->findChild<TSearchResultsForm*>();
+    ASSERT_NE(form, nullptr);
+    form->Mask()->setCurrentText(QStringLiteral("*.TXT"));
+    form->StartBtnClick();
+    form->Files()->WaitForSearch();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->Files()->ItemCount(), 3);
+
+    // A search under way when the server changes ends with an empty list.
+    form->Mask()->setCurrentText(QStringLiteral("*"));
+    form->StartBtnClick();
+    conn->SetConnRef(int(apps));
+    page.Refresh(false);
+    page.DiskView()->WaitForUpdate();
+    EXPECT_FALSE(form->Files()->IsSearching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Files()->ItemCount(), 0);
+    EXPECT_TRUE(form->Files()->Cache().Items.isEmpty());
+
+    ASSERT_NE(form->Files()->Thread(), nullptr);
+    page.Stop();
+    EXPECT_EQ(form->Files()->Thread(), nullptr);
+    form->StartBtnClick();
+    EXPECT_FALSE(form->Files()->IsSearching());
+    TDiskManExtensions::Clear();
+}
