@@ -315,8 +315,13 @@ bool DeleteTreeWithAgent(::ConnRef ref, const QString& path, TDeleteOptions& opt
 
 void DeleteTree(::ConnRef ref, const QString& path, TDeleteOptions& options)
 {
-    if (DeleteTreeWithAgent(ref, path, options))
+    if (DeleteTreeWithAgent(ref, path, options)) {
+        // The agent reports no entries: the views learn of the folder
+        // once it is gone as a whole.
+        if (!options.FilesOnly && options.DeletedDirs > 0 && options.SkippedFiles == 0 && options.SkippedDirs == 0)
+            options.Progress->NotifyRemoved(path, true);
         return;
+    }
     ConnHandleScope conn(ref);
     if (!conn.isOpen())
         return;

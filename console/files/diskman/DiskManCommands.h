@@ -68,6 +68,11 @@ public:
     virtual ~IDiskTabWindow() = default;
     virtual void FillCommandInputs(TCommandInputs& in) const { Q_UNUSED(in); }
     virtual void ExportList(bool send) { Q_UNUSED(send); }
+    // The page moved to another server: what the window holds of the old
+    // one goes.
+    virtual void ServerChanged() {}
+    // The page stops for good: the window's threads end.
+    virtual void PageStopped() {}
 };
 
 // The object names of the commands, tabs and menus that a Linux server

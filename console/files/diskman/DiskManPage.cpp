@@ -470,6 +470,28 @@ void TDiskManForm::ReloadData()
     UpdateServer();
 }
 
+namespace {
+
+// The docked window of a tab sheet that answers the page, if any.
+IDiskTabWindow* TabWindowOf(QWidget* sheet)
+{
+    if (sheet)
+        for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* window = dynamic_cast<IDiskTabWindow*>(child))
+                return window;
+    return nullptr;
+}
+
+// Tells every docked window that answers the page.
+void TellTabWindows(const QHash<QString, QWidget*>& sheets, void (IDiskTabWindow::*notice)())
+{
+    for (QWidget* sheet : sheets)
+        if (IDiskTabWindow* window = TabWindowOf(sheet))
+            (window->*notice)();
+}
+
+} // namespace
+
 void TDiskManForm::CloseHandling()
 {
     if (!currentDir_.isEmpty())
@@ -489,8 +511,10 @@ void TDiskManForm::UpdateServer()
     features_.clear();
     const ConnRef ref = ConnRef(ConnRefValue());
     if (diskView_->TreeModel()->rowCount() == 0 || diskView_->GetConnRef() != ref) {
-        if (diskView_->GetConnRef() != ref && diskView_->GetConnRef() != 0)
+        if (diskView_->GetConnRef() != ref && diskView_->GetConnRef() != 0) {
             CloseHandling();
+            TellTabWindows(sheets_, &IDiskTabWindow::ServerChanged);
+        }
         if (SheetActive(QStringLiteral("SearchSheet")))
             SetActiveInfoTab(Sheet(QStringLiteral("VolSheet")));
         diskView_->clearSelection();
@@ -560,20 +584,6 @@ void TDiskManForm::Refresh(bool periodic)
     infoPages_->setVisible(diskView_->TreeModel()->rowCount() > 0);
 }
 
-namespace {
-
-// The docked window of a tab sheet that answers the page, if any.
-IDiskTabWindow* TabWindowOf(QWidget* sheet)
-{
-    if (sheet)
-        for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (auto* window = dynamic_cast<IDiskTabWindow*>(child))
-                return window;
-    return nullptr;
-}
-
-} // namespace
-
 bool TDiskManForm::CanPrint()
 {
     return diskView_->SelectedNode().isValid() && TDiskManExtensions::FindCommand(DiskCmd::Print);
@@ -610,6 +620,7 @@ void TDiskManForm::Stop()
     setEnabled(false);
     diskView_->StopUpdate();
     fileView_->FreeThreads();
+    TellTabWindows(sheets_, &IDiskTabWindow::PageStopped);
 }
 
 QWidget* TDiskManForm::GetPageControl(std::uint8_t kind)

@@ -1,4 +1,5 @@
 #include "console/files/erased/ErasedFilesForm.h"
+#include "console/files/core/FileNotificator.h"
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/SalvageOrPurge.h"
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,6 +128,7 @@ TErasedFilesForm::TErasedFilesForm(QWidget* parent, IDiskManForm* page, std::fun
 
 TErasedFilesForm::~TErasedFilesForm()
 {
+    FileNotificator().RemoveListener(this);
     SaveSort();
 }
 
@@ -136,6 +139,12 @@ QAction* TErasedFilesForm::Action(const QString& name) const
 
 void TErasedFilesForm::LoadDirectory(const QString& path)
 {
+    if (listened_.compare(path, Qt::CaseInsensitive) != 0) {
+        FileNotificator().RemoveListener(this);
+        if (!path.isEmpty())
+            FileNotificator().AddListener(path, this);
+        listened_ = path;
+    }
     path_ = path;
     dirLabel_->setText(fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(100, dirLabel_->width())));
     dirLabel_->setToolTip(path);
@@ -147,6 +156,46 @@ void TErasedFilesForm::LoadDirectory(const QString& path)
     if (view_->ItemCount() > 0)
         view_->SetFocusedIndex(0);
     UpdateStatus();
+}
+
+void TErasedFilesForm::BeginFileChanges()
+{
+    ++changeBatches_;
+}
+
+void TErasedFilesForm::EndFileChanges()
+{
+    if (changeBatches_ > 0)
+        --changeBatches_;
+    if (changeBatches_ == 0 && reloadPending_)
+        QueueReload();
+}
+
+void TErasedFilesForm::QueueReload()
+{
+    // Out of the notificator's round: the reload may register anew.
+    if (reloadQueued_)
+        return;
+    reloadQueued_ = true;
+    reloadPending_ = false;
+    QTimer::singleShot(0, this, [this] {
+        reloadQueued_ = false;
+        if (isVisible())
+            LoadDirectory(path_);
+    });
+}
+
+void TErasedFilesForm::FileChanged(FileChangeKind change, const QString&, const TNWEntryInfo*, const QString&)
+{
+    if (change != FileChangeKind::Removed && change != FileChangeKind::DirectoryRemoved)
+        return;
+    // Hidden, the tab reads its folder when it shows again.
+    if (!isVisible())
+        return;
+    if (changeBatches_ > 0)
+        reloadPending_ = true;
+    else
+        QueueReload();
 }
 
 void TErasedFilesForm::UpdateStatus()

@@ -3,6 +3,7 @@
 // current folder with their count and size in a status line, salvage and
 // purge of the selected (or all) entries, selection by mask and the list's
 // export.
+#include "console/files/core/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "netware/Connections.h"
 
@@ -18,7 +19,7 @@ class QProgressBar;
 class QToolButton;
 class TNWErasedListView;
 
-class TErasedFilesForm : public QWidget, public IDiskTabWindow {
+class TErasedFilesForm : public QWidget, public IDiskTabWindow, public IFileChangeBatch, public IFileChangeSink {
     Q_OBJECT
 public:
     // connRef: asked each time the form needs the page's connection.
@@ -37,6 +38,13 @@ public:
     void FillCommandInputs(TCommandInputs& in) const override;
     // The export the form would write (tests).
     QString ExportText();
+
+    // Files and folders removed in the listed folder leave erased entries:
+    // the shown list reads again, once per batch of changes.
+    void BeginFileChanges() override;
+    void EndFileChanges() override;
+    void FileChanged(FileChangeKind change, const QString& path, const TNWEntryInfo* entry,
+                     const QString& newName) override;
 
     void spb_PurgeClick();
     void spb_SalvageClick();
@@ -63,6 +71,7 @@ private:
     void SelectByMaskDialog(bool select);
     void SaveSort();
     void RestoreSort();
+    void QueueReload();
 
     IDiskManForm* page_;
     std::function<ConnRef()> connRef_;
@@ -75,4 +84,8 @@ private:
     QToolButton* purgeButton_;
     QMenu* popup_;
     QString path_;
+    QString listened_;
+    int changeBatches_ = 0;
+    bool reloadPending_ = false;
+    bool reloadQueued_ = false;
 };

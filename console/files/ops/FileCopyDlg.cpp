@@ -206,6 +206,8 @@ void TFileCopyDlg::Prepare(bool move, bool dirs, const TCopyJob& job, int fileCo
 bool TFileCopyDlg::ExecuteFiles(bool move, TCopyJob& job, bool alwaysAsDirectory, const QString& pageServer)
 {
     Prepare(move, false, job, int(job.FileList.size()));
+    // Entries from many folders may keep their paths below the destination.
+    Box(QStringLiteral("CB_PreservePaths"))->setVisible(alwaysAsDirectory);
     job.Move = move;
     for (;;) {
         if (exec() != QDialog::Accepted)
@@ -275,6 +277,8 @@ bool TFileCopyDlg::Finish(TCopyJob& job, bool dirs, bool alwaysAsDirectory, cons
     }
     job.Dest = resolved.dest;
     job.NamePattern = resolved.namePattern;
+    if (alwaysAsDirectory)
+        job.Flatten = !Box(QStringLiteral("CB_PreservePaths"))->isChecked();
     return true;
 }
 

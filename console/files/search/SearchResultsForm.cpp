@@ -3,7 +3,13 @@
 #include "console/files/core/SearchResultsFile.h"
 #include "console/files/core/SearchThreads.h"
 #include "console/files/diskman/GetOwnerDlg.h"
+#include "console/files/core/CopyJob.h"
+#include "console/files/core/SetFileAttrCtrl.h"
 #include "console/files/ops/DeleteWindows.h"
+#include "console/files/ops/FileAttrProgressDlg.h"
+#include "console/files/ops/FileCopyDlg.h"
+#include "console/files/ops/FileOperations.h"
+#include "console/files/ops/SetFileAttrDlg.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/views/FileMaskDlg.h"
 #include "console/pages/files/DiskManForm.h"
@@ -386,8 +392,11 @@ void TSearchResultsForm::BuildList()
         return a;
     };
     popup_->setDefaultAction(add("pm_Explorer", QStringLiteral("Explorer..."), [this] { pm_ExplorerClick(); }));
+    add("pm_FileCopy", QStringLiteral("Copy"), [this] { pm_FileCopyClick(); }, QKeySequence(Qt::CTRL | Qt::Key_C));
+    add("pm_FileMove", QStringLiteral("Move"), [this] { pm_FileMoveClick(); }, QKeySequence(Qt::CTRL | Qt::Key_M));
     add("pm_DelFile", QStringLiteral("Delete"), [this] { pm_DelFileClick(); }, QKeySequence(Qt::Key_Delete),
         QStringLiteral("Delete selected files"));
+    add("Setproperties1", QStringLiteral("Set File Properties"), [this] { Setproperties1Click(); });
     add("pm_FileView", QStringLiteral("View"), [this] { pm_FileViewClick(); }, QKeySequence(Qt::Key_F3),
         QStringLiteral("View file as text or hex dump"));
     add("Edit1", QStringLiteral("Edit"), [this] { Edit1Click(); }, QKeySequence(Qt::Key_F4), QStringLiteral("Edit file"));
@@ -844,6 +853,48 @@ void TSearchResultsForm::pm_DelFileClick()
     UpdateStatus();
 }
 
+void TSearchResultsForm::CopyOrMove(bool move)
+{
+    QStringList paths = SelectedPaths();
+    if (paths.isEmpty())
+        return;
+    paths.sort(Qt::CaseInsensitive);
+    // Full paths from the server's root: the job's source is the server alone.
+    TCopyJob job;
+    InitCopyJob(Ref(), job);
+    const QString server = GetConnServerName(Ref());
+    job.Source = server + u'/';
+    job.FileList = paths;
+    TFileCopyDlg dlg(this);
+    if (dlg.ExecuteFiles(move, job, true, server))
+        RunCopyJob(job, false, this);
+    UpdateStatus();
+}
+
+void TSearchResultsForm::pm_FileCopyClick()
+{
+    CopyOrMove(false);
+}
+
+void TSearchResultsForm::pm_FileMoveClick()
+{
+    CopyOrMove(true);
+}
+
+void TSearchResultsForm::Setproperties1Click()
+{
+    const QStringList paths = SelectedPaths();
+    if (paths.isEmpty())
+        return;
+    TSetFileAttrCtrl ctrl;
+    ctrl.Reset();
+    ctrl.FileList = paths;
+    TSetFileAttrDlg dlg(this);
+    if (dlg.Execute(Ref(), QString(), ctrl))
+        ExecuteSetFileAttr(ctrl, Ref(), QString(), this);
+    ctrl.Reset();
+}
+
 void TSearchResultsForm::pm_ClearClick()
 {
     files_->Clear();
@@ -878,7 +929,7 @@ void TSearchResultsForm::UpdatePopup()
 {
     const bool any = !files_->SelectedIndexes().isEmpty();
     actions_.value(QStringLiteral("pm_Explorer"))->setEnabled(ExplorerEnabled());
-    for (const char* name : {"pm_DelFile", "pm_FileView", "Edit1", "pm_Goto"})
+    for (const char* name : {"pm_FileCopy", "pm_FileMove", "pm_DelFile", "Setproperties1", "pm_FileView", "Edit1", "pm_Goto"})
         actions_.value(QLatin1String(name))->setEnabled(any);
 }
 

@@ -76,6 +76,11 @@ public:
     void pm_FileViewClick();
     void Edit1Click();
     void pm_DelFileClick();
+    // Copy or move of the selected entries through the copy dialog, and
+    // "Set File Properties" on them.
+    void pm_FileCopyClick();
+    void pm_FileMoveClick();
+    void Setproperties1Click();
     void pm_ClearClick();
     void SelectClick(bool select, const QString& mask);
     void InvertSelectionClick();
@@ -103,6 +108,8 @@ public:
     void ExportResults(bool send);
     // The page's export and send while the tab is active.
     void ExportList(bool send) override { ExportResults(send); }
+    void ServerChanged() override { StopAndClear(); }
+    void PageStopped() override { FreeSearchThread(); }
     void UpdateStatus();
     // The results page in front, its counters reset, before a run or a load.
     void ShowResultsPage();
@@ -145,6 +152,7 @@ private:
     QString FocusedDir() const;
     QString SelectedName() const;
     QStringList SelectedPaths() const;
+    void CopyOrMove(bool move);
     ConnRef Ref() const { return connRef ? connRef() : 0; }
 
     IDiskManForm* page_;

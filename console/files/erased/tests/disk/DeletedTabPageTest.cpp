@@ -11,9 +11,13 @@
 #include "console/files/erased/ErasedCommands.h"
 #include "console/files/erased/ErasedFilesForm.h"
 #include "console/files/erased/ErasedListView.h"
+#include "console/files/ops/ConfirmDelDlg.h"
+#include "console/files/ops/FileOpsCommands.h"
+#include "console/files/ops/tests/disk/OpsTestSupport.h"
 #include "console/files/views/NWDisksView.h"
 #include "console/files/views/NWFileListView.h"
 #include "console/shell/NWConn.h"
+#include "foundation/JobServer.h"
 #include "netware/DirEntries.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/TovikComboBox.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +107,73 @@ TEST(DeletedTab, AFileDeletedAndSalvagedThroughThePage)
     QByteArray data;
     ASSERT_EQ(nwclient::ReadServerFile("\\\\FS1\\DATA\\T52PAGE\\Letter.txt", data, refOf("FS1")), 0);
     EXPECT_EQ(data, "Dear reader");
+    EXPECT_TRUE(p.errors.isEmpty());
+}
+
+// The page's own deletions reach the shown tab through the file
+// notificator: a file's, then a subfolder's, each reading the list again.
+TEST(DeletedTab, ThePagesDeletesOfFilesAndFoldersReloadTheTab)
+{
+    makeFolder("FS1", "DATA", "T52RL/SUB");
+    for (const char* name : {"One.txt", "Two.txt", "Three.txt"})
+        ASSERT_EQ(nwclient::WriteServerFile(QStringLiteral("\\\\FS1\\DATA\\T52RL\\") + QLatin1String(name), "x",
+                                            refOf("FS1")),
+                  0);
+    std::shared_ptr<TJobSrv> jobs = TJobSrv::Create(QStringLiteral("BackServer"));
+    Page p;
+    RegisterFileOperationCommands(jobs);
+    // The tab windows are made with the page: again with both registered.
+    p.page = std::make_unique<TDiskManForm>(nullptr, nullptr, p.conn);
+    p.page->Hooks().confirm = [](const QString&) { return true; };
+    p.page->resize(1000, 700);
+    p.page->show();
+    p.page->DiskView()->WaitForUpdate();
+    p.Go("DATA:T52RL");
+    TErasedFilesForm* form = p.ShowDeleted();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->View()->ItemCount(), 0);
+    const auto settle = [&] {
+        QTest::qWait(20);
+        QElapsedTimer t;
+        t.start();
+        while (form->View()->IsScanning() && t.elapsed() < 10000)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+    };
+    const auto deleteFiles = [&](const QStringList& names) {
+        TNWFileListView* list = p.page->FileView();
+        list->clearSelection();
+        for (const QString& name : names)
+            list->SetSelected(list->FindFileIndex(name), true);
+        p.page->UpdateCommands();
+        p.page->Action("pm_DelFile")->trigger();
+        settle();
+    };
+    deleteFiles({"One.txt"});
+    EXPECT_EQ(form->View()->ItemCount(), 1);
+    deleteFiles({"Two.txt"});
+    EXPECT_EQ(form->View()->ItemCount(), 2);
+
+    // Erased behind the page's back, seen once the page deletes a folder here.
+    ASSERT_EQ(nwclient::DeleteServerFile("\\\\FS1\\DATA\\T52RL\\Three.txt", refOf("FS1")), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->View()->ItemCount(), 2);
+    opstest::ModalWatcher confirm([](QWidget* w) {
+        if (auto* dlg = qobject_cast<TConfirmDelDlg*>(w)) {
+            dlg->AdvancedToggle()->setChecked(false);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        }
+        return false;
+    });
+    p.page->SetPopupTarget("DATA:T52RL\\SUB");
+    p.page->UpdateCommands();
+    p.page->Action("mnu_DirDelete")->trigger();
+    p.page->SetPopupTarget(QString());
+    EXPECT_FALSE(QDir(volumeFolder("FS1", "DATA") + "/T52RL/SUB").exists());
+    EXPECT_EQ(form->Path(), "DATA:T52RL");
+    settle();
+    EXPECT_EQ(form->View()->ItemCount(), 3);
     EXPECT_TRUE(p.errors.isEmpty());
 }
 

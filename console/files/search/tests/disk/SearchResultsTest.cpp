@@ -8,7 +8,14 @@
 #include "console/files/core/SearchThreads.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DiskManPage.h"
+#include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/DeleteWindows.h"
+#include "console/files/ops/FileAttrProgressDlg.h"
+#include "console/files/ops/FileCopyDlg.h"
+#include "console/files/ops/SetFileAttrDlg.h"
+#include "console/files/ops/tests/disk/OpsTestSupport.h"
+#include "console/files/views/NWPathComboBox.h"
+#include "netware/DirEntries.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/search/SearchCommands.h"
 #include "console/files/search/SearchResultsForm.h"
@@ -26,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +309,87 @@ TEST_F(SearchTab, DeleteOneQuietlyAndTwoWithProgress)
     EXPECT_EQ(f.page.calls.count(QStringLiteral("refresh")), 2);
 }
 
+// Found entries of two folders copied with and without their paths, moved
+// (the list lets them go), and given an attribute in one go.
+TEST_F(SearchTab, CopyMoveAndPropertiesOnFoundEntries)
+{
+    writeFile("FS1", "DATA", "T52C/A/ONE.CPY", "1");
+    writeFile("FS1", "DATA", "T52C/B/TWO.CPY", "2");
+    makeFolder("FS1", "DATA", "T52CP");
+    makeFolder("FS1", "DATA", "T52CF");
+    makeFolder("FS1", "DATA", "T52CM");
+    Form f(QStringLiteral("DATA:T52C"));
+    f.form.Mask()->setCurrentText(QStringLiteral("*.CPY"));
+    f.Run();
+    ASSERT_EQ(f.Names().size(), 2u);
+    const auto selectAll = [&] {
+        f.form.Files()->clearSelection();
+        for (int i = 0; i < f.form.Files()->ItemCount(); ++i)
+            f.form.Files()->SetSelected(i, true);
+    };
+    const QString data = volumeFolder("FS1", "DATA");
+    struct Case {
+        const char* action;
+        const char* dest;
+        bool preserve;
+        QStringList expected, gone;
+    };
+    const Case cases[] = {
+        {"pm_FileCopy", "FS1/DATA:T52CP", true, {"/T52CP/T52C/A/ONE.CPY", "/T52CP/T52C/B/TWO.CPY"}, {}},
+        {"pm_FileCopy", "FS1/DATA:T52CF", false, {"/T52CF/ONE.CPY", "/T52CF/TWO.CPY"}, {}},
+        {"pm_FileMove", "FS1/DATA:T52CM", false, {"/T52CM/ONE.CPY", "/T52CM/TWO.CPY"}, {"/T52C/A/ONE.CPY", "/T52C/B/TWO.CPY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dest);
+        selectAll();
+        f.form.UpdatePopup();
+        QAction* action = f.form.Action(QLatin1String(c.action));
+        ASSERT_TRUE(action->isEnabled());
+        bool boxShown = false;
+        opstest::ModalWatcher watcher([&](QWidget* w) {
+            auto* dlg = qobject_cast<TFileCopyDlg*>(w);
+            if (!dlg)
+                return false;
+            QCheckBox* preserve = dlg->Box(QStringLiteral("CB_PreservePaths"));
+            boxShown = preserve->isVisible();
+            preserve->setChecked(c.preserve);
+            dlg->EdDestPath()->setEditText(QLatin1String(c.dest));
+            QTimer::singleShot(0, dlg->OkButton(), &QPushButton::click);
+            return true;
+        });
+        action->trigger();
+        EXPECT_TRUE(boxShown);
+        for (const QString& path : c.expected)
+            EXPECT_TRUE(QFile::exists(data + path)) << path.toStdString();
+        for (const QString& path : c.gone)
+            EXPECT_FALSE(QFile::exists(data + path)) << path.toStdString();
+    }
+    EXPECT_TRUE(f.Names().empty());
+
+    // Properties on the copies found in two folders.
+    f.form.Mask()->setCurrentText(QStringLiteral("*.CPY"));
+    f.page.treePath = QStringLiteral("DATA:T52CP");
+    f.Run();
+    ASSERT_EQ(f.Names().size(), 2u);
+    selectAll();
+    QStringList windows;
+    opstest::ModalWatcher props([&](QWidget* w) {
+        windows << w->windowTitle();
+        if (auto* dlg = qobject_cast<TSetFileAttrDlg*>(w)) {
+            dlg->Attributes()->Box(0x2)->setCheckState(Qt::Checked);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+        }
+        return qobject_cast<TFileAttrProgressDlg*>(w) != nullptr;
+    });
+    f.form.Action(QStringLiteral("Setproperties1"))->trigger();
+    EXPECT_EQ(windows.value(0), QStringLiteral("Set file properties"));
+    for (const char* path : {"DATA:T52CP\\T52C\\A\\ONE.CPY", "DATA:T52CP\\T52C\\B\\TWO.CPY"}) {
+        TNWEntryInfo info{};
+        ASSERT_TRUE(GetEntryInfoByRef(refOf("FS1"), QLatin1String(path), info, SearchFiles)) << path;
+        EXPECT_EQ(info.attributes & 0x2, 0x2u) << path;
+    }
+}
+
 TEST_F(SearchTab, ResultsFilesWithAndWithoutUnc)
 {
     Form f(QStringLiteral("DATA:T52S"));
@@ -407,5 +496,51 @@ TEST_F(SearchTab, TabOnThePageWithSearchCommandAndScreenshot)
     QDir().mkpath(shots);
     EXPECT_TRUE(page.grab().save(shots + QStringLiteral("/search_tab.png")));
     page.Stop();
+    TDiskManExtensions::Clear();
+}
+
+// The page tells the tab: a change of server stops the run and empties the
+// list, the page's stop frees the search thread.
+TEST_F(SearchTab, ServerChangeClearsAndPageStopFreesTheThread)
+{
+    ConnRef apps = refOf("APPS");
+    if (!apps) {
+        ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
+    }
+    TDiskManExtensions::Clear();
+    RegisterDiskSearchCommands();
+    auto conn = std::make_shared<TNWConn>(int(refOf("FS1")));
+    TDiskManForm page(nullptr, nullptr, conn);
+    page.resize(1100, 760);
+    page.show();
+    page.DiskView()->WaitForUpdate();
+    ASSERT_TRUE(page.DiskView()->SelectPath(QStringLiteral("DATA:T52S")));
+    page.RefreshSelection();
+    QCoreApplication::processEvents();
+    page.Action(QStringLiteral("mnu_Search"))->trigger();
+    auto* form = page.Sheet(QStringLiteral("SearchSheet"))->findChild<TSearchResultsForm*>();
+    ASSERT_NE(form, nullptr);
+    form->Mask()->setCurrentText(QStringLiteral("*.TXT"));
+    form->StartBtnClick();
+    form->Files()->WaitForSearch();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->Files()->ItemCount(), 3);
+
+    // A search under way when the server changes ends with an empty list.
+    form->Mask()->setCurrentText(QStringLiteral("*"));
+    form->StartBtnClick();
+    conn->SetConnRef(int(apps));
+    page.Refresh(false);
+    page.DiskView()->WaitForUpdate();
+    EXPECT_FALSE(form->Files()->IsSearching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Files()->ItemCount(), 0);
+    EXPECT_TRUE(form->Files()->Cache().Items.isEmpty());
+
+    ASSERT_NE(form->Files()->Thread(), nullptr);
+    page.Stop();
+    EXPECT_EQ(form->Files()->Thread(), nullptr);
+    form->StartBtnClick();
+    EXPECT_FALSE(form->Files()->IsSearching());
     TDiskManExtensions::Clear();
 }
