@@ -1,11 +1,23 @@
 // The trustee list export: CSV lines, the HTML table with and without
-// pictures, the XML nesting, and the GIF pictures of the rights.
+// pictures, the XML nesting, the GIF pictures of the rights, the page
+// opened in the browser, and the CSV of a list the scanner filled.
 #include "console/files/trustees/TrusteeListExport.h"
+#include "console/files/trustees/TrusteeList.h"
+#include "testsupport/TestSupport.h"
+#include "ui/ExportSaveDlgs.h"
+#include "ui/tests/export/ExportTestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -30,6 +42,39 @@ QString exported(FixedRows& e, TExportDataFormat format)
     return QString::fromUtf8(buffer.data());
 }
 
+// The export's CSV lines without the byte order mark and blank lines.
+QStringList csvLines(TCustomExportTrusteeList& e)
+{
+    e.ExportFormat = efCSV;
+    QStringList csv = e.GetLines();
+    csv.removeAll(QString());
+    if (!csv.isEmpty() && csv.first().startsWith(QChar(0xFEFF)))
+        csv.first().remove(0, 1);
+    return csv;
+}
+
+// Answers the next save dialog: the name, the file type (0-based) and the
+// "Preview in browser" and "HTML with images" boxes.
+void answerSaveDialog(const QString& name, int typeIndex, bool preview, bool images)
+{
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<TCustSaveDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerSaveDialog(name, typeIndex, preview, images);
+            return;
+        }
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        while (types->currentIndex() < typeIndex)
+            QTest::keyClick(types, Qt::Key_Down);
+        while (types->currentIndex() > typeIndex)
+            QTest::keyClick(types, Qt::Key_Up);
+        dialog->findChild<QCheckBox*>(QStringLiteral("cbPreview"))->setChecked(preview);
+        dialog->findChild<QCheckBox*>(QStringLiteral("cbImageExport"))->setChecked(images);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
 const QStringList simpleRows{
     "Folder|SYS:DATA|1|14|R    F  ",
     "Group|staff|2|8|R    F  ",
@@ -42,12 +87,7 @@ TEST(TrusteeListExport, CsvLinesOfASimpleList)
 {
     FixedRows e;
     e.rows = simpleRows;
-    e.ExportFormat = efCSV;
-    QStringList csv = e.GetLines();
-    csv.removeAll(QString());
-    if (!csv.isEmpty() && csv.first().startsWith(QChar(0xFEFF)))
-        csv.first().remove(0, 1);
-    EXPECT_EQ(csv, (QStringList{"SYS:DATA;R    F  ", ";staff;R    F  ", ";\"Smith; Jr.\";        "}));
+    EXPECT_EQ(csvLines(e), (QStringList{"SYS:DATA;R    F  ", ";staff;R    F  ", ";\"Smith; Jr.\";        "}));
 }
 
 TEST(TrusteeListExport, HtmlTableWithCaptionsAndWithoutPictures)
@@ -122,4 +162,83 @@ TEST(TrusteeListExport, HtmlWithPicturesWritesTheImgFolder)
     EXPECT_FALSE(html.contains("img\\r00.gif"));
     EXPECT_TRUE(html.contains("img\\img14.gif"));
     EXPECT_EQ(QDir(dir.filePath("img")).entryList({"r*.gif"}, QDir::Files).size(), 32);
+}
+
+// The demo's SYS:DATA on FS1 scanned down to its files, as the list shows it.
+struct ScannedData {
+    TNWTrusteeList list;
+    ScannedData()
+    {
+        bool ended = false;
+        QStringList errors;
+        list.OnTerminated = [&] { ended = true; };
+        list.OnError = [&](const QString& m) { errors << m; };
+        list.SetDisplayMode(ttdSimple);
+        list.SetScanOptions(2 | 4);
+        list.SetPath("FS1/SYS:DATA");
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ended && !list.Scanner().Active(); }, 20000));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+        list.OnTerminated = nullptr;
+        list.OnError = nullptr;
+    }
+};
+
+TEST(TrusteeListExport, CsvOfAScannedTree)
+{
+    ScannedData data;
+    TExportTrusteeList e;
+    e.TrusteeList = &data.list;
+    // Folders by their paths (ARCHIVE only as the way to OLD), then their
+    // trustees; the file with its trustee; nothing of the bare folders.
+    EXPECT_EQ(csvLines(e), (QStringList{
+                               "SYS:DATA;RWCEMFA ",
+                               ";staff;R    F  ",
+                               "SYS:DATA\\PROJECTS;R    F  ",
+                               "SYS:DATA\\PROJECTS\\ARCHIVE;RWCEMFA ",
+                               "SYS:DATA\\PROJECTS\\ARCHIVE\\OLD;RWCEMFA ",
+                               ";backup.it;R    F  ",
+                               "SYS:DATA\\PROJECTS\\PLANS;RWCEMFA ",
+                               ";jsmith.sales;RWCEMF  ",
+                               QStringLiteral("SYS:DATA\\PROJECTS\\PLANS\\Budget été.txt;RWCEMFA "),
+                               ";mkeller.it;RW      ",
+                           }));
+}
+
+TEST(TrusteeListExport, PreviewOpensThePageWithItsPicturesBeside)
+{
+    exporttest::StandInPrograms programs;
+    programs.Add(QStringLiteral("xdg-open"));
+    QTemporaryDir dir;
+    ScannedData data;
+    TExportTrusteeList e;
+    e.TrusteeList = &data.list;
+    const QString page = dir.filePath("trustees.htm");
+
+    // Without "Preview in browser" nothing is opened, and without the
+    // pictures there is no folder for them.
+    answerSaveDialog(dir.filePath("plain.htm"), 1, false, false);
+    ASSERT_TRUE(e.Execute());
+    EXPECT_TRUE(QFile::exists(dir.filePath("plain.htm")));
+    EXPECT_FALSE(QDir(dir.filePath("img")).exists());
+    EXPECT_TRUE(programs.Arguments(QStringLiteral("xdg-open"), 500).isEmpty());
+
+    answerSaveDialog(page, 1, true, true);
+    ASSERT_TRUE(e.Execute());
+    EXPECT_TRUE(e.PreviewChosen());
+    EXPECT_TRUE(e.ImagesChosen());
+    ASSERT_EQ(e.WrittenFileName(), page);
+    EXPECT_EQ(programs.Arguments(QStringLiteral("xdg-open")), QStringList{page});
+
+    // Every picture the page names is in the folder beside it.
+    const QString html = QString::fromUtf8(exporttest::ReadBytes(page));
+    static const QRegularExpression src(QStringLiteral(R"re(src="img\\([^"]+)")re"));
+    QStringList named;
+    for (auto m = src.globalMatch(html); m.hasNext();)
+        named << m.next().captured(1);
+    named.removeDuplicates();
+    for (const QString& picture : named)
+        EXPECT_TRUE(QFile::exists(dir.filePath("img/" + picture))) << picture.toStdString();
+    EXPECT_TRUE(named.contains("img14.gif")) << html.toStdString();
+    EXPECT_TRUE(named.contains("img15.gif")) << "the file row";
+    EXPECT_GE(named.size(), 6);
 }

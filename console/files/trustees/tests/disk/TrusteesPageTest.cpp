@@ -236,3 +236,48 @@ TEST(TrusteesPage, RestrictionsWindowPicture)
     EXPECT_GE(form.RestrList->topLevelItemCount(), 1);
     EXPECT_TRUE(form.grab().save(shotDir() + "/restrictions-window.png"));
 }
+
+TEST(TrusteesPage, ShowOutlinedToggledDuringAScan)
+{
+    Page p(refOf("FS1"));
+    p.Go("SYS:DATA");
+    TTrusteesForm* tab = p.Tab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(p.WaitScan(tab));
+    const bool down = tab->sbt_InheritedDown->isChecked(), files = tab->sbt_IncludeFiles->isChecked();
+    const bool outlined = tab->sbt_Outlined->isChecked();
+    tab->sbt_InheritedDown->setChecked(true);
+    tab->sbt_IncludeFiles->setChecked(true);
+    tab->sbt_Outlined->setChecked(true);
+    TNWTrusteeList* list = tab->TrusteeList;
+
+    // The whole tree again, the look switched before its first row and
+    // back and forth while the rows come in.
+    for (const bool last : {false, true}) {
+        tab->RefreshRights();
+        ASSERT_TRUE(list->Scanner().Active());
+        tab->sbt_Outlined->toggle();
+        int switches = 0;
+        while (list->Scanner().Active() && switches < 50) {
+            QCoreApplication::processEvents();
+            list->viewport()->repaint();
+            tab->sbt_Outlined->setChecked(!tab->sbt_Outlined->isChecked());
+            ++switches;
+        }
+        ASSERT_TRUE(p.WaitScan(tab));
+        tab->sbt_Outlined->setChecked(last);
+        QCoreApplication::processEvents();
+        ASSERT_GE(list->Count(), 6);
+        EXPECT_EQ(list->DisplayMode(), last ? ttdIndent : ttdSimple);
+        for (int r = 0; r < list->Count(); ++r) {
+            const TListNode* node = list->ItemNode(r);
+            const bool trustee = node->Kind == tnkTrustee;
+            EXPECT_EQ(list->RowText(r), last || trustee ? node->Name : list->ItemPath(r)) << r;
+        }
+        EXPECT_FALSE(list->grab().isNull());
+    }
+    tab->sbt_InheritedDown->setChecked(down);
+    tab->sbt_IncludeFiles->setChecked(files);
+    tab->sbt_Outlined->setChecked(outlined);
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+}

@@ -1,14 +1,18 @@
 // Users' space limits on FS1 SYS (the demo limits desk001 to desk020):
-// the KB and block arithmetic, the list, and Add, Modify and Remove
-// written to the server.
+// the KB and block arithmetic, the list, Add, Modify and Remove, and the
+// limit typed in place, all written to the server.
 #include "console/files/core/VolumeRestrictions.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/trustees/VolRestrictionsForm.h"
+#include "netware/Connections.h"
 #include "netware/NDSObjects.h"
 #include "platform/nwclient/VolumeEntries.h"
 
 #include <QDir>
+#include <QAction>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -124,4 +128,70 @@ TEST(VolRestrictions, ListAddModifyAndRemoveOnTheServer)
     for (std::uint32_t id : gone)
         form.SetRestriction(id, 1024, false);
     form.SetRestriction(desk21, -1, false);
+}
+
+TEST(VolRestrictions, InPlaceEditorWritesTheTypedLimitThrough)
+{
+    TVolRestrictionsForm form;
+    QStringList errors;
+    form.OnError = [&](const QString& t) { errors << t; };
+    form.OnErrorOrAbort = [&](const QString& t) {
+        errors << t;
+        return true;
+    };
+    form.resize(600, 400);
+    form.show();
+    form.Execute(refOf("FS1"), "SYS:", true);
+    const std::uint32_t desk5 = GetObjectIDByRef(refOf("FS1"), ".desk005.accounts.hq.corp");
+    int row = -1;
+    for (int r = 0; r < form.RestrList->topLevelItemCount(); ++r)
+        if (form.RowId(r) == desk5)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTreeWidgetItem* item = form.RestrList->topLevelItem(row);
+    ASSERT_EQ(item->text(1), "20480K");
+
+    auto serverLimitKb = [&] {
+        ConnHandleScope conn(refOf("FS1"));
+        std::uint32_t volume = 0, limit = 0, inUse = 0;
+        EXPECT_EQ(nwclient::GetVolumeNumber(conn.handle(), "SYS", volume), 0);
+        EXPECT_EQ(nwclient::GetObjectVolumeRestriction(conn.handle(), volume, desk5, limit, inUse), 0);
+        return std::int64_t(limit) * 4;
+    };
+    auto edit = [&](const QString& typed, Qt::Key end) {
+        form.RestrList->setCurrentItem(item);
+        form.AEdit->trigger();
+        EXPECT_TRUE(form.InplaceEdit->isVisible());
+        EXPECT_FALSE(form.AAdd->isEnabled()) << "no other command while editing";
+        form.InplaceEdit->selectAll();
+        QTest::keyClicks(form.InplaceEdit, typed);
+        QTest::keyClick(form.InplaceEdit, end);
+        EXPECT_FALSE(form.InplaceEdit->isVisible());
+        EXPECT_TRUE(form.AAdd->isEnabled());
+    };
+
+    // The editor starts on the row's limit.
+    form.RestrList->setCurrentItem(item);
+    form.AEdit->trigger();
+    EXPECT_EQ(form.InplaceEdit->value(), 20480);
+    QTest::keyClick(form.InplaceEdit, Qt::Key_Escape);
+
+    // Enter writes the KB typed, in whole blocks (at least one); Escape writes nothing.
+    struct Case {
+        const char* typed;
+        Qt::Key end;
+        const char* shown;
+        std::int64_t serverKb;
+    };
+    for (const Case& c : {Case{"2000", Qt::Key_Return, "2000K", 2000}, Case{"9", Qt::Key_Enter, "8K", 8},
+                          Case{"3", Qt::Key_Enter, "4K", 4}, Case{"5000", Qt::Key_Escape, "4K", 4}}) {
+        edit(c.typed, c.end);
+        EXPECT_EQ(item->text(1), c.shown) << c.typed;
+        EXPECT_EQ(serverLimitKb(), c.serverKb) << c.typed;
+        EXPECT_TRUE(item->isSelected()) << c.typed;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+    // Put the demo back for the other tests.
+    form.SetRestriction(desk5, 20480 / 4, false);
 }
