@@ -85,8 +85,10 @@ struct Setup {
         if (!out.open(QIODevice::WriteOnly) || out.write(generate.readAllStandardOutput()) < 0)
             return Fail(QStringLiteral("the scenario was not written"));
         out.close();
-        for (const char* seed : {"/demo-files.json", "/demo-disk.json"})
-            QFile::copy(share + QLatin1String(seed), dir.filePath(QLatin1String(seed + 1)));
+        // Every seed file the demo names ("demo-*.json") lies beside it.
+        const QStringList seeds = QDir(share).entryList({QStringLiteral("demo-*.json")}, QDir::Files);
+        for (const QString& seed : seeds)
+            QFile::copy(share + QLatin1Char('/') + seed, dir.filePath(seed));
         if (!sim.start(QStringLiteral(KAL_NWSIM_PATH), scenario, dir.filePath(QStringLiteral("nwsim")),
                        {QStringLiteral("--reset")}, 120000))
             return Fail(sim.errorText());

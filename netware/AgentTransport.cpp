@@ -38,11 +38,20 @@ std::int32_t FindExtension(ConnHandle handle, const QString& service, ExtensionV
     return id;
 }
 
-Reply RequestOn(ConnHandle handle, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
+namespace {
+
+// ref: the handle's connection when the caller knows it, else 0.
+Reply requestOn(ConnRef ref, ConnHandle handle, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
 {
     Reply reply;
     QString service = QString::fromLatin1(Std5Service);
-    std::int32_t id = lookup == Lookup::Cached ? FindExtension(handle, service) : QueryExtension(handle, service);
+    std::int32_t id = -1;
+    if (lookup == Lookup::Fresh)
+        id = QueryExtension(handle, service);
+    else if (ref != 0)
+        id = FindNCPExtensionOf(ref, handle, service);
+    else
+        id = FindExtension(handle, service);
     if (id == -1 || request.size() > 0xFFFF)
         return reply;
     QByteArray buffer(capacity, '\0');
@@ -54,12 +63,23 @@ Reply RequestOn(ConnHandle handle, const QByteArray& request, std::uint16_t capa
     return reply;
 }
 
+} // namespace
+
+Reply RequestOn(ConnHandle handle, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
+{
+    return requestOn(0, handle, request, capacity, lookup);
+}
+
 Reply Request(ConnRef ref, const QByteArray& request, std::uint16_t capacity, Lookup lookup)
 {
+    // A server the cache knows to lack the agent gets no handle opened and
+    // closed for nothing: the monitor asks every server each second.
+    if (lookup == Lookup::Cached && KnownWithoutNCPExtension(ref, QString::fromLatin1(Std5Service)))
+        return {};
     HandleScope h(ref);
     if (!h.isOpen())
         return {};
-    return RequestOn(h.handle(), request, capacity, lookup);
+    return requestOn(ref, h.handle(), request, capacity, lookup);
 }
 
 QByteArray RequestText(const QString& text, int maxBytes)

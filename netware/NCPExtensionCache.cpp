@@ -93,11 +93,18 @@ std::int32_t QueryNCPExtensionID(nwclient::ConnHandle handle, const QString& ext
 std::int32_t FindNCPExtension(nwclient::ConnHandle handle, const QString& extensionName, std::uint8_t* major,
                               std::uint8_t* minor, std::uint8_t* revision, std::int32_t* completionCode)
 {
+    nwclient::ConnRef ref = 0;
+    nwclient::GetConnRef(handle, ref);
+    return FindNCPExtensionOf(ref, handle, extensionName, major, minor, revision, completionCode);
+}
+
+std::int32_t FindNCPExtensionOf(nwclient::ConnRef ref, nwclient::ConnHandle handle, const QString& extensionName,
+                                std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision,
+                                std::int32_t* completionCode)
+{
     TNCPCacheList& cache = NCPCacheList();
     // The library is asked outside the cache's lock: a round trip for one
     // server must not hold up the lookups of all the others.
-    nwclient::ConnRef ref = 0;
-    nwclient::GetConnRef(handle, ref);
     std::int32_t id = -1;
     std::uint8_t a = 0, b = 0, c = 0;
     std::int32_t code = 0;
@@ -127,6 +134,18 @@ std::int32_t FindNCPExtension(nwclient::ConnHandle handle, const QString& extens
     if (completionCode)
         *completionCode = code;
     return id;
+}
+
+bool KnownWithoutNCPExtension(nwclient::ConnRef ref, const QString& extensionName)
+{
+    if (ref == 0)
+        return false;
+    TNCPCacheList& cache = NCPCacheList();
+    TXLocker hold(cache.CriticalSection());
+    cache.RemoveExpired();
+    std::int32_t id = -1;
+    std::uint8_t a = 0, b = 0, c = 0;
+    return cache.FindLookup(ref, extensionName, id, a, b, c) && id == -1;
 }
 
 void ClearNCPCache()

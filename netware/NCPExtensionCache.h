@@ -60,6 +60,14 @@ TNCPCacheList& NCPCacheList();
 std::int32_t FindNCPExtension(nwclient::ConnHandle handle, const QString& extensionName, std::uint8_t* major = nullptr,
                               std::uint8_t* minor = nullptr, std::uint8_t* revision = nullptr,
                               std::int32_t* completionCode = nullptr);
+// The same for a handle whose connection reference the caller knows: no
+// round trip asks the library for it.
+std::int32_t FindNCPExtensionOf(nwclient::ConnRef ref, nwclient::ConnHandle handle, const QString& extensionName,
+                                std::uint8_t* major = nullptr, std::uint8_t* minor = nullptr,
+                                std::uint8_t* revision = nullptr, std::int32_t* completionCode = nullptr);
+// True when the cache remembers, unexpired, that the connection's server
+// has no such extension: a caller may then skip opening a handle at all.
+bool KnownWithoutNCPExtension(nwclient::ConnRef ref, const QString& extensionName);
 // The same lookup without the cache.
 std::int32_t QueryNCPExtensionID(nwclient::ConnHandle handle, const QString& extensionName,
                                  std::uint8_t* major = nullptr, std::uint8_t* minor = nullptr,

@@ -22,11 +22,10 @@ QString toggledLeadingDot(const QString& name)
     return name.startsWith(u'.') ? name.mid(1) : u'.' + name;
 }
 
-} // namespace
-
-QString GetNDSObjectNameEx(ConnHandle handle, std::uint32_t objectId, bool keepFullName, const QString& context)
+QString ndsObjectName(ConnHandle handle, const QString& treeName, std::uint32_t objectId, bool keepFullName,
+                      const QString& context)
 {
-    NDSContextScope dsContext(GetConnHandleTreeName(handle), context);
+    NDSContextScope dsContext(treeName, context);
     QString name;
     std::int32_t code = -1;
     try {
@@ -40,6 +39,13 @@ QString GetNDSObjectNameEx(ConnHandle handle, std::uint32_t objectId, bool keepF
     if (!keepFullName && !name.isEmpty() && AbbreviateName(dsContext, name, abbreviated) == 0)
         name = abbreviated;
     return name;
+}
+
+} // namespace
+
+QString GetNDSObjectNameEx(ConnHandle handle, std::uint32_t objectId, bool keepFullName, const QString& context)
+{
+    return ndsObjectName(handle, GetConnHandleTreeName(handle), objectId, keepFullName, context);
 }
 
 QString GetNDSObjectName(ConnHandle handle, std::uint32_t objectId)
@@ -74,6 +80,16 @@ QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId)
 {
     ConnHandleScope connection(ref);
     return connection.isOpen() ? GetObjectFullName(connection.handle(), objectId) : QString();
+}
+
+QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId, const QString& treeName, bool directory)
+{
+    ConnHandleScope connection(ref);
+    if (!connection.isOpen())
+        return {};
+    if (!directory)
+        return binderyName(connection.handle(), objectId);
+    return ndsObjectName(connection.handle(), treeName, objectId, false, QStringLiteral("[Root]"));
 }
 
 bool ObjectIDExists(ConnHandle handle, std::uint32_t objectId)

@@ -28,6 +28,10 @@ QString GetObjectFullName(ConnHandle handle, std::uint32_t objectId);
 // The same on a handle opened on the reference; empty when it cannot open.
 QString GetObjectNameByRef(ConnRef ref, std::uint32_t objectId);
 QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId);
+// GetObjectFullNameByRef for a connection whose directory tree the caller
+// has read already (the tree's name as the library gives it, and whether
+// it is a directory connection at all): two round trips fewer.
+QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId, const QString& treeName, bool directory);
 bool ObjectIDExists(ConnHandle handle, std::uint32_t objectId);
 
 // The id of a name (relative to DefaultNDSContext() unless it begins with a

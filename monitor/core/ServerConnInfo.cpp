@@ -77,7 +77,10 @@ int ReadServerConnInfo(TNWServerConnInfo& info, TNWClientConnInfo& client)
     info.level = 1;
     if (info.connectionType == QLatin1String("NDS")) {
         info.level = 2;
-        info.loggedUser = GetObjectFullNameByRef(info.connection, r.userId);
+        // The record holds the tree and the directory version already.
+        const QString recordTree =
+            platform::codepages::fromOem(QByteArray(r.treeName, qstrnlen(r.treeName, sizeof r.treeName)));
+        info.loggedUser = GetObjectFullNameByRef(info.connection, r.userId, recordTree, r.ndsVersion != 0);
         if (info.ipAddress.isEmpty() && !info.tree.isEmpty()) {
             info.ipAddress = GetServerTCPAddress(info.tree, GetServerDN(info.connection));
             if (!info.ipAddress.isEmpty())

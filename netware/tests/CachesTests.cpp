@@ -3,6 +3,7 @@
 #include "netware/Connections.h"
 #include "netware/NCPExtensionCache.h"
 #include "netware/NameCache.h"
+#include "netware/ServerOperations.h"
 #include "platform/Ticks.h"
 #include "platform/nwclient/NWClient.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace nwclient;
 using ServerHandle = simtest::Handle;
@@ -97,6 +99,51 @@ TEST(NCPExtensionCache, ASlowLookupHoldsUpNoOtherServersLookup)
     slow.join();
     EXPECT_EQ(NCPCacheList().Count(), 2);
     SimClearFaults();
+}
+
+// An agent request by reference: a server the cache knows to lack the agent
+// costs no round trip at all while the cache remembers it, and one with
+// the agent is not asked which connection its fresh handle belongs to.
+TEST(NCPExtensionCache, AgentRequestsByReferenceSkipWhatTheCacheKnows)
+{
+    ClearNCPCache();
+    platform::ticks::TestClock clock(1000000);
+    const ConnRef oes = simtest::connectionTo("OES1"), legacy = simtest::connectionTo("LEGACY");
+    ASSERT_NE(oes, 0u);
+    ASSERT_NE(legacy, 0u);
+    const Role counted[] = {Role::OpenConnByRef, Role::ConnRefOfHandle, Role::NcpExtensionLookup};
+    auto mark = [&] {
+        for (Role role : counted)
+            ASSERT_EQ(SimMarkRole(role), 0);
+    };
+    auto counts = [&] {
+        std::vector<std::uint32_t> n;
+        for (Role role : counted) {
+            std::uint32_t c = 99;
+            EXPECT_EQ(SimRoleCount(role, c), 0);
+            n.push_back(c);
+        }
+        return n;
+    };
+    using Counts = std::vector<std::uint32_t>;
+    QByteArray info;
+    mark();
+    EXPECT_NE(AgentGetServerInfo(oes, info), 0); // looked up: no agent
+    EXPECT_EQ(counts(), (Counts{1, 0, 1}));
+    mark();
+    EXPECT_NE(AgentGetServerInfo(oes, info), 0);
+    EXPECT_EQ(counts(), (Counts{0, 0, 0}));
+    clock.advance(30001); // forgotten: asked again
+    mark();
+    EXPECT_NE(AgentGetServerInfo(oes, info), 0);
+    EXPECT_EQ(counts(), (Counts{1, 0, 1}));
+
+    mark();
+    EXPECT_EQ(AgentGetServerInfo(legacy, info), 0);
+    EXPECT_EQ(info.size(), 68);
+    EXPECT_EQ(AgentGetServerInfo(legacy, info), 0);
+    EXPECT_EQ(counts(), (Counts{2, 0, 1}));
+    ClearNCPCache();
 }
 
 TEST(NameCache, NamesAreKeptPerServer)

@@ -91,6 +91,31 @@ TEST(NDSObjects, NamesOfIdsRelativeToTheContextOrFull)
     EXPECT_EQ(TranslateObjectID(fs1.handle(), apps.handle(), 0x01000011), 0u);
 }
 
+// The monitor reads a connection's record each second and names its
+// logged-in user from it: given the record's tree and directory version,
+// the name is the same and the library is not asked for them again.
+TEST(NDSObjects, FullNamesOnAKnownTreeAskNoConnectionItems)
+{
+    DefaultContextScope context("sales.corp");
+    struct Case {
+        ConnRef ref;
+        std::uint32_t id;
+    } cases[] = {{fs1Ref(), 0x01000011}, {fs1Ref(), 0x01000010}, {fs1Ref(), 0x7FFFFFFF},
+                 {legacyRef(), 0x0B000021}, {legacyRef(), 0x00012345}};
+    for (const Case& c : cases) {
+        ConnInfoRecord record{};
+        ASSERT_EQ(ReadConnInfoRecord(c.ref, 2, record), 0);
+        const QString tree = QString::fromLatin1(record.treeName, qstrnlen(record.treeName, sizeof record.treeName));
+        const QString expected = GetObjectFullNameByRef(c.ref, c.id);
+        ASSERT_EQ(nwclient::SimMarkRole(nwclient::Role::ConnInfoByHandle), 0);
+        EXPECT_EQ(GetObjectFullNameByRef(c.ref, c.id, tree, record.ndsVersion != 0), expected) << std::hex << c.id;
+        std::uint32_t asked = 99;
+        ASSERT_EQ(nwclient::SimRoleCount(nwclient::Role::ConnInfoByHandle, asked), 0);
+        EXPECT_EQ(asked, 0u) << std::hex << c.id;
+    }
+    EXPECT_EQ(GetObjectFullNameByRef(0, 0x01000011, QStringLiteral("DEMO_TREE"), true), "");
+}
+
 TEST(NDSObjects, ClassesAndKindsOfObjects)
 {
     DefaultContextScope context("corp");
