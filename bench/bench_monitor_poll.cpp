@@ -14,7 +14,8 @@
 // The monitor core runs in this process (the pool, the list, the servers,
 // their collectors and counters, the trend database), so its processor
 // time is what getrusage counts here; the simulator runs as its own
-// process and is not counted.
+// process and is not counted in it, but its own processor time against
+// the wall time is reported beside (one thread serves every server).
 #include "monitor/core/ConfigStorage.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/MonitorThreadPool.h"
@@ -38,6 +39,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -50,6 +52,30 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The kernel's part of this process's processor time.
+double SystemCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of another process of ours (the simulator), from /proc;
+// 0 when it cannot be read.
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing bracket: state is field 3,
+    // utime and stime are fields 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 int EnvInt(const char* name, int fallback)
@@ -174,6 +200,9 @@ void BM_MonitorPoll(benchmark::State& state)
             lastChange[i] = 0;
         }
         const double cpuStart = CpuSeconds();
+        const double systemStart = SystemCpuSeconds();
+        const qint64 simPid = setup.sim.processId();
+        const double simStart = ProcessCpuSeconds(simPid);
         qint64 checks = 0, late = 0, worstGapMs = 0;
         // The pool seen at each look: how long runs wait in its queue, how
         // many workers it has and how many of them run a check.
@@ -205,6 +234,8 @@ void BM_MonitorPoll(benchmark::State& state)
             }
         }
         const double cpu = CpuSeconds() - cpuStart;
+        const double systemCpu = SystemCpuSeconds() - systemStart;
+        const double simCpu = ProcessCpuSeconds(simPid) - simStart;
         const double wallSeconds = double(wall.elapsed()) / 1000.0;
 
         // The floor: the same client-library requests in a plain loop.
@@ -240,6 +271,8 @@ void BM_MonitorPoll(benchmark::State& state)
         state.counters["ratio_to_floor"] = floorPerPoll > 0 ? perPoll / floorPerPoll : 0;
         state.counters["first_logins_s"] = settleSeconds;
         state.counters["worst_queue_wait_ms"] = worstQueueWaitMs;
+        state.counters["system_share"] = cpu > 0 ? systemCpu / cpu : 0;
+        state.counters["simulator_cpu_per_wall"] = simCpu / wallSeconds;
         std::printf("monitor: %d servers, %.0f s, %lld checks, CPU/wall %.3f (goal < 1.0), %.1f us CPU per server "
                     "poll, %lld late checks (goal 0, worst gap %lld ms); floor %.1f us per server poll; ratio %.2f\n",
                     count, wallSeconds, (long long)checks, cpu / wallSeconds, perPoll * 1e6, (long long)late,
@@ -249,6 +282,12 @@ void BM_MonitorPoll(benchmark::State& state)
                     "queued, worst queue wait %d ms\n",
                     settleSeconds, double(workersSum) / lookCount, double(busySum) / lookCount,
                     double(queuedSum) / lookCount, mostQueued, worstQueueWaitMs);
+        // A run's average length follows from the runs in progress at each
+        // look and the checks made per second.
+        const double checksPerSecond = double(checks) / wallSeconds;
+        std::printf("kernel share of the monitor's CPU %.0f %%; simulator CPU/wall %.3f; average run %.1f ms\n",
+                    cpu > 0 ? systemCpu / cpu * 100.0 : 0.0, simCpu / wallSeconds,
+                    checksPerSecond > 0 ? double(busySum) / lookCount / checksPerSecond * 1000.0 : 0.0);
 
         FreeMonitorList();
         FreeMonitorThreadPool();

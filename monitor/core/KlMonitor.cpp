@@ -34,10 +34,14 @@ constexpr ticks::Tick IdleRecheckMs = 60000;
 
 // The debugger texts of the checks; on Linux they go to standard error
 // only when KAL_MONITOR_TRACE is set, as nobody watches them otherwise.
-void Trace(const QString& text)
+bool Tracing()
 {
     static const bool enabled = qEnvironmentVariableIsSet("KAL_MONITOR_TRACE");
-    if (enabled)
+    return enabled;
+}
+void Trace(const QString& text)
+{
+    if (Tracing())
         DebugOutput(text);
 }
 
@@ -357,7 +361,8 @@ bool TKlMonitor::Check(bool prompt)
         return false;
     std::lock_guard oneAtATime(checkLock_);
     const Texts before = CopyTexts();
-    Trace(QStringLiteral("Checking... %1").arg(before.name));
+    if (Tracing()) // every server each second: the text is made only when it goes somewhere
+        Trace(QStringLiteral("Checking... %1").arg(before.name));
     TNWServerConnInfo info;
     ClearServerConnInfo(info);
     info.connection = connection_;
@@ -504,7 +509,7 @@ bool TKlMonitor::Check(bool prompt)
     }
     state_ = quint8(s);
     lastCheck_ = ticks::now() | 1; // 0 means "no check yet"
-    if (!leftEarly)
+    if (!leftEarly && Tracing())
         Trace(QStringLiteral("%1 state - %2").arg(GetName()).arg(quint8(s), 0, 16));
     return IsWorkingState(s);
 }

@@ -374,7 +374,7 @@ void TNWSrvMonitor::Publish(TNWCustomCounterObject& object)
             const TStatData& data = list.Data(k);
             if (data.kind == TStatKind::Text || !data.hasValue)
                 continue;
-            entry->counters.insert(list.GetName(k).toCaseFolded(),
+            entry->counters.insert(list.FoldedName(k),
                                    {data.value, qint64(std::nearbyint(list.GetRate(k)))});
         }
         fresh.push_back(std::move(entry));

@@ -66,12 +66,17 @@ int TCustomCountersList::IndexOf(const QString& name) const
 
 TStatData& TCustomCountersList::Find(const QString& name, TStatKind kind)
 {
+    if (TStatData* known = spelled_.value(name))
+        return *known;
     const int at = LowerBound(name);
-    if (at < int(items_.size()) && QString::compare(items_[at].name, name, Qt::CaseInsensitive) == 0)
+    if (at < int(items_.size()) && QString::compare(items_[at].name, name, Qt::CaseInsensitive) == 0) {
+        spelled_.insert(name, items_[at].data.get());
         return *items_[at].data;
+    }
     auto data = std::make_unique<TStatData>();
     data->kind = kind;
-    auto& item = *items_.insert(items_.begin() + at, Item{name, std::move(data)});
+    auto& item = *items_.insert(items_.begin() + at, Item{name, name.toCaseFolded(), std::move(data)});
+    spelled_.insert(name, item.data.get());
     return *item.data;
 }
 
@@ -109,6 +114,8 @@ void TCustomCountersList::BeginSample()
 void TCustomCountersList::Touch() { accessTick_ = platform::ticks::now(); }
 
 QString TCustomCountersList::GetName(int index) const { return items_.at(size_t(index)).name; }
+
+const QString& TCustomCountersList::FoldedName(int index) const { return items_.at(size_t(index)).foldedName; }
 
 const TStatData& TCustomCountersList::Data(int index) const { return *items_.at(size_t(index)).data; }
 
@@ -173,14 +180,18 @@ bool TCustomCountersList::IsRecentlyChanged(int index) const { return Data(index
 void TCustomCountersList::Clear()
 {
     TXLocker hold(lock_);
+    spelled_.clear();
     items_.clear();
 }
 
 void TCustomCountersList::Delete(int index)
 {
     TXLocker hold(lock_);
-    if (index >= 0 && index < Count())
-        items_.erase(items_.begin() + index);
+    if (index < 0 || index >= Count())
+        return;
+    const TStatData* gone = items_[size_t(index)].data.get();
+    spelled_.removeIf([gone](const auto& entry) { return entry.value() == gone; });
+    items_.erase(items_.begin() + index);
 }
 
 int TCustomCountersList::GetParam() const

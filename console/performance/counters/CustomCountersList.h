@@ -11,6 +11,7 @@
 #include "foundation/XCriticalSection.h"
 #include "platform/Ticks.h"
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -65,6 +66,8 @@ public:
     // -1 when there is no counter of that name (ignoring letter case).
     int IndexOf(const QString& name) const;
     QString GetName(int index) const;
+    // The name case-folded, as kept when the counter was made.
+    const QString& FoldedName(int index) const;
     const TStatData& Data(int index) const;
     // Number: "###,###,###,##0"; text: itself; tick time: as an interval.
     QString GetValueText(int index);
@@ -100,6 +103,7 @@ public:
 private:
     struct Item {
         QString name;
+        QString foldedName;
         std::unique_ptr<TStatData> data;
     };
     TStatData& Find(const QString& name, TStatKind kind);
@@ -107,6 +111,10 @@ private:
     void Touch();
 
     std::vector<Item> items_; // sorted by name, ignoring letter case
+    // The names samplers used, exactly as spelled, to their counters: each
+    // cycle sets the same names again, and the search ignoring case costs
+    // far more than this look-up.
+    QHash<QString, TStatData*> spelled_;
     platform::ticks::Tick sampleTick_ = 0;
     platform::ticks::Tick previousSampleTick_ = 0;
     QString name_ = QStringLiteral("Unknown");

@@ -108,4 +108,37 @@ TEST_F(CountersListTest, TextAndTickCountersAndNumberFormat)
     EXPECT_EQ(list.Count(), 0);
 }
 
+// Samplers set the same names every cycle, spelt as they like: every
+// spelling reaches the one counter, and a counter deleted or cleared is
+// made anew (its value and kind fresh) by the next sample of its name.
+TEST_F(CountersListTest, SpellingsShareACounterUntilItIsDeleted)
+{
+    cycle(1000);
+    list.SetValue(QStringLiteral("Cache Hits"), 5);
+    list.SetValue(QStringLiteral("cache hits"), 7);
+    list.SetValue(QStringLiteral("Beta"), 1);
+    ASSERT_EQ(list.Count(), 2);
+    const int hits = list.IndexOf(QStringLiteral("CACHE HITS"));
+    EXPECT_EQ(list.GetNumber(hits), 7);
+    EXPECT_EQ(list.GetName(hits), QStringLiteral("Cache Hits")); // the first spelling names it
+    EXPECT_EQ(list.FoldedName(hits), QStringLiteral("cache hits"));
+
+    list.Delete(hits);
+    ASSERT_EQ(list.Count(), 1);
+    cycle(2000);
+    list.SetText(QStringLiteral("cache hits"), QStringLiteral("gone and back"));
+    ASSERT_EQ(list.Count(), 2);
+    const int back = list.IndexOf(QStringLiteral("Cache Hits"));
+    EXPECT_EQ(list.GetName(back), QStringLiteral("cache hits"));
+    EXPECT_EQ(list.Data(back).kind, TStatKind::Text);
+    EXPECT_EQ(list.GetValueText(back), QStringLiteral("gone and back"));
+    EXPECT_EQ(list.GetNumber(list.IndexOf(QStringLiteral("beta"))), 1);
+
+    list.Clear();
+    list.SetValue(QStringLiteral("Beta"), 2);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetNumber(0), 2);
+    EXPECT_FALSE(list.IsChanged(0)); // a first value again
+}
+
 } // namespace
