@@ -3,7 +3,8 @@
 // second with one monitored counter, for KAL_BENCH_SECONDS (60). Reported:
 // the monitor's processor time against the wall time (goal below 1.0, less
 // than one core), its processor time per server per poll, the late checks
-// (a server waiting more than 1.5 s between two checks; goal none), and
+// (a server waiting more than 1.5 s between two checks, measured between
+// the ticks the checks noted; goal none), and
 // beside it the floor: a plain loop making the same client-library
 // requests (connection information, one statistics record) for every
 // server, with the ratio of the two per-poll costs. KAL_BENCH_SETTLE_SECONDS
@@ -25,6 +26,7 @@
 #include "netware/Connections.h"
 #include "netware/NWStatistics.h"
 #include "platform/Registry.h"
+#include "platform/Ticks.h"
 #include "platform/credentials/KlPassDB.h"
 #include "platform/nwclient/SimProcess.h"
 
@@ -84,6 +86,10 @@ int EnvInt(const char* name, int fallback)
     const int value = qEnvironmentVariable(name).toInt(&ok);
     return ok && value > 0 ? value : fallback;
 }
+
+// A server checked each second is late when more than this passes between
+// two of its checks.
+constexpr qint64 LateGapMs = 1500;
 
 QString ServerName(int i) { return QStringLiteral("NW%1").arg(i, 4, 10, QLatin1Char('0')); }
 
@@ -191,14 +197,13 @@ void BM_MonitorPoll(benchmark::State& state)
             break;
         }
 
+        // Gaps are measured between the ticks the checks themselves noted,
+        // so the looks' own delays (a loaded machine oversleeps) add nothing.
         std::vector<quint32> lastSeen(servers.size());
-        std::vector<qint64> lastChange(servers.size());
         QElapsedTimer wall;
         wall.start();
-        for (size_t i = 0; i < servers.size(); ++i) {
+        for (size_t i = 0; i < servers.size(); ++i)
             lastSeen[i] = servers[i]->LastCheckTick();
-            lastChange[i] = 0;
-        }
         const double cpuStart = CpuSeconds();
         const double systemStart = SystemCpuSeconds();
         const qint64 simPid = setup.sim.processId();
@@ -218,20 +223,24 @@ void BM_MonitorPoll(benchmark::State& state)
             queuedSum += poolNow.WaitingJobs;
             mostQueued = std::max(mostQueued, poolNow.WaitingJobs);
             worstQueueWaitMs = std::max(worstQueueWaitMs, poolNow.MaximumWaitMs);
-            const qint64 now = wall.elapsed();
             for (size_t i = 0; i < servers.size(); ++i) {
                 const quint32 tick = servers[i]->LastCheckTick();
-                const qint64 gap = now - lastChange[i];
-                if (tick != lastSeen[i]) {
-                    lastSeen[i] = tick;
-                    ++checks;
-                    if (lastChange[i] > 0 || gap > 1500)
-                        worstGapMs = std::max(worstGapMs, gap);
-                    if (gap > 1500)
-                        ++late;
-                    lastChange[i] = now;
-                }
+                if (tick == lastSeen[i])
+                    continue;
+                const qint64 gap = platform::ticks::elapsedSince(lastSeen[i], tick);
+                lastSeen[i] = tick;
+                ++checks;
+                worstGapMs = std::max(worstGapMs, gap);
+                if (gap > LateGapMs)
+                    ++late;
             }
+        }
+        // A server whose check has not come by the end is late as well.
+        for (size_t i = 0; i < servers.size(); ++i) {
+            const qint64 waiting = platform::ticks::elapsedSince(lastSeen[i]);
+            worstGapMs = std::max(worstGapMs, waiting);
+            if (waiting > LateGapMs)
+                ++late;
         }
         const double cpu = CpuSeconds() - cpuStart;
         const double systemCpu = SystemCpuSeconds() - systemStart;

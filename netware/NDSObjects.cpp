@@ -87,9 +87,14 @@ QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId, const QStrin
     ConnHandleScope connection(ref);
     if (!connection.isOpen())
         return {};
+    return GetObjectFullNameOnTree(connection.handle(), objectId, treeName, directory);
+}
+
+QString GetObjectFullNameOnTree(ConnHandle handle, std::uint32_t objectId, const QString& treeName, bool directory)
+{
     if (!directory)
-        return binderyName(connection.handle(), objectId);
-    return ndsObjectName(connection.handle(), treeName, objectId, false, QStringLiteral("[Root]"));
+        return binderyName(handle, objectId);
+    return ndsObjectName(handle, treeName, objectId, false, QStringLiteral("[Root]"));
 }
 
 bool ObjectIDExists(ConnHandle handle, std::uint32_t objectId)

@@ -32,6 +32,7 @@ QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId);
 // has read already (the tree's name as the library gives it, and whether
 // it is a directory connection at all): two round trips fewer.
 QString GetObjectFullNameByRef(ConnRef ref, std::uint32_t objectId, const QString& treeName, bool directory);
+QString GetObjectFullNameOnTree(ConnHandle handle, std::uint32_t objectId, const QString& treeName, bool directory);
 bool ObjectIDExists(ConnHandle handle, std::uint32_t objectId);
 
 // The id of a name (relative to DefaultNDSContext() unless it begins with a

@@ -19,13 +19,6 @@ QString hexBytes(const std::uint8_t* data, int count)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data), count).toHex().toUpper());
 }
 
-// The server's address as the client holds it (the server's own
-// connection, number 0).
-bool readServerAddress(ConnRef ref, nwclient::ConnAddressRecord& address)
-{
-    ConnHandleScope handle(ref);
-    return handle.isOpen() && nwclient::GetConnAddress(handle.handle(), 0, address) == 0;
-}
 
 void describeAddress(TNWServerConnInfo& info, const nwclient::ConnAddressRecord& a)
 {
@@ -64,7 +57,12 @@ int ReadServerConnInfo(TNWServerConnInfo& info, TNWClientConnInfo& client)
     }
     const ConnInfoRecord& r = client.record;
     info.info = QStringLiteral("NetWare %1.%2").arg(r.versionMajor).arg(r.versionMinor);
-    client.hasAddress = readServerAddress(info.connection, client.address);
+    // One handle serves the address and the user's name: the monitor reads
+    // this for every server each second.
+    ConnHandleScope handle(info.connection);
+    // The server's address as the client holds it (the server's own
+    // connection, number 0).
+    client.hasAddress = handle.isOpen() && nwclient::GetConnAddress(handle.handle(), 0, client.address) == 0;
     if (client.hasAddress)
         describeAddress(info, client.address);
     else
@@ -80,7 +78,9 @@ int ReadServerConnInfo(TNWServerConnInfo& info, TNWClientConnInfo& client)
         // The record holds the tree and the directory version already.
         const QString recordTree =
             platform::codepages::fromOem(QByteArray(r.treeName, qstrnlen(r.treeName, sizeof r.treeName)));
-        info.loggedUser = GetObjectFullNameByRef(info.connection, r.userId, recordTree, r.ndsVersion != 0);
+        info.loggedUser =
+            handle.isOpen() ? GetObjectFullNameOnTree(handle.handle(), r.userId, recordTree, r.ndsVersion != 0)
+                            : QString();
         if (info.ipAddress.isEmpty() && !info.tree.isEmpty()) {
             info.ipAddress = GetServerTCPAddress(info.tree, GetServerDN(info.connection));
             if (!info.ipAddress.isEmpty())

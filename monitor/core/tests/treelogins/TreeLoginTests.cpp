@@ -380,6 +380,29 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
     EXPECT_TRUE(ipx.ipAddress.isEmpty());
     EXPECT_EQ(ipx.info, "NetWare 4.11");
 
+    // What a check reads of a working server each second: the record in one
+    // request, then one handle for the address and the user's name (the
+    // record gives the tree, so it is not asked again).
+    {
+        TNWServerConnInfo again;
+        again.connection = fs1.connection;
+        again.tree = fs1.tree;
+        TNWClientConnInfo client;
+        const nwclient::Role counted[] = {nwclient::Role::ConnInfoItemsByRef, nwclient::Role::OpenConnByRef,
+                                          nwclient::Role::ConnInfoByHandle, nwclient::Role::ConnInfoByRef};
+        for (nwclient::Role role : counted)
+            ASSERT_EQ(nwclient::SimMarkRole(role), 0);
+        EXPECT_EQ(ReadServerConnInfo(again, client), 2);
+        EXPECT_EQ(again.loggedUser, "admin.corp");
+        EXPECT_EQ(again.ipAddress, "10.0.0.5");
+        const std::uint32_t expected[] = {1, 1, 0, 0};
+        for (size_t i = 0; i < std::size(counted); ++i) {
+            std::uint32_t n = 99;
+            ASSERT_EQ(nwclient::SimRoleCount(counted[i], n), 0);
+            EXPECT_EQ(n, expected[i]) << "role " << std::hex << unsigned(counted[i]);
+        }
+    }
+
     TNWServerConnInfo nowhere;
     nowhere.serverName = "NOWHERE";
     ResolveServerConnection(nowhere);
