@@ -11,6 +11,12 @@
 // A search with an empty expression, one that did not compile, or one that
 // runs into the match limits (a runaway pattern) throws ELogAnalyzer with
 // the library's text, so one bad record cannot hang an analysis.
+//
+// The plainest expressions (a literal, then at most one class run) are
+// searched by TLogPlainPattern with the library's result; they cannot run
+// away, so no limit applies to them.
+#include "console/pages/logs/analyzer/LogPlainPattern.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -58,5 +64,7 @@ private:
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
     const size_t* ovector_ = nullptr; // the match data's, fixed while it lives
     bool jit_ = false;
+    TLogPlainPattern plain_;
+    bool isPlain_ = false;
     size_t offsetLimit_ = size_t(-1); // as set in the context (none)
 };
