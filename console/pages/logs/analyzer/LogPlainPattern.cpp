@@ -143,6 +143,21 @@ bool TLogPlainPattern::ParseClass(std::string_view pattern, size_t& at)
     return true;
 }
 
+bool TLogPlainPattern::SubMatchFollowsLiteral(const TLogPlainPattern& sub) const
+{
+    if (run_ == Run::None || !sub.literal_.empty() || (sub.run_ != Run::One && sub.run_ != Run::OneOrMore))
+        return false;
+    if (inClass_[0] || literal_.find('\0') != std::string::npos)
+        return false;
+    for (const char byte : literal_)
+        if (sub.inClass_[static_cast<unsigned char>(byte)])
+            return false;
+    for (size_t b = 0; b < inClass_.size(); ++b)
+        if (inClass_[b] && !sub.inClass_[b])
+            return false;
+    return true;
+}
+
 size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, size_t at) const
 {
 #if defined(__SSE2__)

@@ -28,6 +28,16 @@ public:
     bool Search(const char* subject, size_t length, size_t start, size_t lastStart, size_t& matchStart,
                 size_t& matchEnd) const;
 
+    // True when sub, searched in any match of this pattern, finds the text
+    // after this pattern's literal: sub is a class run without a literal
+    // that takes every byte of this pattern's run and no byte of its
+    // literal (as "[0-9]+" in a match of "Class = [0-9]+"), and neither
+    // holds a NUL. Sub's match is then that text (its first byte when sub
+    // takes one), and there is none when the text is empty.
+    bool SubMatchFollowsLiteral(const TLogPlainPattern& sub) const;
+    size_t LiteralLength() const { return literal_.size(); }
+    bool TakesOneByte() const { return run_ == Run::One; }
+
 private:
     enum class Run { None, One, OneOrMore, ZeroOrMore };
 

@@ -77,6 +77,15 @@ void TLogRegex::SetExpression(const QString& text)
     }
 }
 
+bool TLogRegex::SubMatchIsKnown(const TLogRegex& sub, size_t& skip, bool& single) const
+{
+    if (!code_ || !sub.code_ || !isPlain_ || !sub.isPlain_ || !plain_.SubMatchFollowsLiteral(sub.plain_))
+        return false;
+    skip = plain_.LiteralLength();
+    single = sub.plain_.TakesOneByte();
+    return true;
+}
+
 bool TLogRegex::Search(const char* subject, size_t length, size_t start, size_t& matchStart, size_t& matchEnd)
 {
     if (start > length)

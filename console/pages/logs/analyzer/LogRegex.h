@@ -48,6 +48,12 @@ public:
     bool SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
                       size_t& matchEnd);
 
+    // True when a search of sub in any match of this expression is known
+    // to find the match's text from byte skip on (one byte of it when
+    // single is set), or nothing when that text is empty: both are plain
+    // and TLogPlainPattern::SubMatchFollowsLiteral holds.
+    bool SubMatchIsKnown(const TLogRegex& sub, size_t& skip, bool& single) const;
+
     // The limits a search runs under: backtracking steps, and the depth of
     // nested backtracking (the interpreter's, or the JIT's stack).
     static constexpr unsigned MatchLimit = 1000000;

@@ -155,3 +155,65 @@ TEST(LogPlainPattern, FindsWhatTheLibraryFinds)
         }
     }
 }
+
+TEST(LogPlainPattern, SubMatchesKnownWithoutASearchAreWhatTheSearchFinds)
+{
+    struct Case {
+        std::string expression;
+        std::string sub;
+        bool known;
+    };
+    const std::vector<Case> cases = {
+        {"Class = [0-9]+", "[0-9]+", true},
+        {"n=[0-9]+", "[0-9]", true},
+        {"C[0-9]*", "[0-9]+", true},
+        {"=[a-c]+", "[a-z]+", true},
+        {"[0-9]+", "[0-9]+", true},
+        {":[^\r\n]*", "[^: ]+", false},   // a blank of the run is no sub byte
+        {"a1=[0-9]+", "[0-9]+", false},   // the literal holds a sub byte
+        {"x[^y]*", "[^y]+", false},       // the run may hold a NUL
+        {"Class = [0-9]+", "[0-9]*", false},
+        {"Class = [0-9]+", "=[0-9]+", false},
+        {"Class = [0-9]+", "[0-9]+$", false},
+        {"Class = [0-9]+?", "[0-9]+", false},
+        {"Class = ", "[0-9]+", false},
+    };
+    std::mt19937 random(815);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression + " / " + c.sub);
+        TLogRegex expression, sub;
+        expression.SetExpression(QString::fromLatin1(c.expression.data(), qsizetype(c.expression.size())));
+        sub.SetExpression(QString::fromLatin1(c.sub.data(), qsizetype(c.sub.size())));
+        size_t skip = 0;
+        bool single = false;
+        ASSERT_EQ(expression.SubMatchIsKnown(sub, skip, single), c.known);
+        if (!c.known)
+            continue;
+        // Subjects of the expression's literal and single bytes.
+        const std::string literal = c.expression.substr(0, c.expression.find('['));
+        const std::string alphabet = c.expression + c.sub + "0123 z";
+        int matches = 0;
+        for (int round = 0; round < 2000; ++round) {
+            std::string subject;
+            for (size_t i = 0, pieces = random() % 12; i < pieces; ++i) {
+                if (random() % 4 == 0)
+                    subject += literal;
+                else
+                    subject.push_back(alphabet[random() % alphabet.size()]);
+            }
+            size_t start = 0, end = 0;
+            if (!expression.Search(subject.data(), subject.size(), 0, start, end))
+                continue;
+            ++matches;
+            const std::string match = subject.substr(start, end - start);
+            size_t subStart = 0, subEnd = 0;
+            const bool found = sub.Search(match.data(), match.size(), 0, subStart, subEnd);
+            ASSERT_EQ(found, match.size() > skip) << match;
+            if (found) {
+                ASSERT_EQ(match.substr(subStart, subEnd - subStart), match.substr(skip, single ? 1 : std::string::npos))
+                    << match;
+            }
+        }
+        EXPECT_GT(matches, 200);
+    }
+}
