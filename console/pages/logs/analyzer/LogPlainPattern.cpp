@@ -181,6 +181,29 @@ size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, siz
     return at;
 }
 
+size_t TLogPlainPattern::NextCandidate(const char* text, size_t from, size_t last) const
+{
+    const size_t lastByte = literal_.size() - 1;
+#if defined(__SSE2__)
+    if (lastByte > 0) {
+        // The literal's first and last bytes tested at sixteen starts at
+        // once: a log's line breaks and blanks rarely stand at both ends.
+        const __m128i first = _mm_set1_epi8(literal_[0]);
+        const __m128i final = _mm_set1_epi8(literal_[lastByte]);
+        for (; from + 15 <= last; from += 16) {
+            const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + lastByte));
+            const int mask =
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, final)));
+            if (mask)
+                return from + size_t(__builtin_ctz(unsigned(mask)));
+        }
+    }
+#endif
+    const void* found = std::memchr(text + from, literal_[0], last - from + 1);
+    return found ? size_t(static_cast<const char*>(found) - text) : last + 1;
+}
+
 bool TLogPlainPattern::Search(const char* text, size_t length, size_t start, size_t lastStart, size_t& matchStart,
                               size_t& matchEnd) const
 {
@@ -210,12 +233,10 @@ bool TLogPlainPattern::Search(const char* text, size_t length, size_t start, siz
     if (length < literalLength)
         return false;
     const size_t last = lastStart < length - literalLength ? lastStart : length - literalLength;
-    const char first = literal_[0];
     for (size_t p = start; p <= last;) {
-        const void* found = std::memchr(text + p, first, last - p + 1);
-        if (!found)
+        p = NextCandidate(text, p, last);
+        if (p > last)
             return false;
-        p = size_t(static_cast<const char*>(found) - text);
         if (std::memcmp(text + p + 1, literal_.data() + 1, literalLength - 1) == 0) {
             const size_t after = p + literalLength;
             switch (run_) {

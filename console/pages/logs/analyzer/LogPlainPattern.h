@@ -42,6 +42,9 @@ private:
     enum class Run { None, One, OneOrMore, ZeroOrMore };
 
     bool ParseClass(std::string_view pattern, size_t& at);
+    // The first start in [from, last] where the literal may begin; past
+    // last when there is none.
+    size_t NextCandidate(const char* text, size_t from, size_t last) const;
     // The end of the run of class bytes from at.
     size_t RunEnd(const unsigned char* subject, size_t length, size_t at) const;
 
