@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -126,6 +127,11 @@ protected:
     // Matches the columns in order, each from the end of the previous
     // match; a mandatory column without a match rejects the record.
     void ProcessRecord(std::string_view record) override;
+
+private:
+    // The record the columns' values are views of; it outlives the split's
+    // buffer, so that the values can be read after the analysis too.
+    std::string record_;
 };
 
 // The server's system error log (SYS$LOG.ERR).

@@ -30,7 +30,7 @@ QString TExprLogColumn::GetValue() const
 
 bool TExprLogColumn::TakeMatch(std::string_view text, std::string_view record, bool recordHasNul)
 {
-    match_.assign(text);
+    match_ = text;
     matchHasNul_ = recordHasNul;
     matched_ = false;
     if (!ParseMatch(match_, record))
@@ -71,7 +71,7 @@ bool TSubValueColumn::ParseMatch(std::string_view text, std::string_view record)
         // The text is a match of the expression: what the search would find.
         if (text.size() <= subSkip_)
             throw ELogAnalyzer(InvalidRecordText(Name, text));
-        subValue_.assign(text.substr(subSkip_, subSingle_ ? 1 : std::string_view::npos));
+        subValue_ = text.substr(subSkip_, subSingle_ ? 1 : std::string_view::npos);
         return true;
     }
     size_t start = 0, end = 0;
@@ -79,7 +79,7 @@ bool TSubValueColumn::ParseMatch(std::string_view text, std::string_view record)
                                     : subExpression_.SearchBefore(text.data(), text.size(), 0, text.size(), start, end);
     if (!found)
         throw ELogAnalyzer(InvalidRecordText(Name, text));
-    subValue_.assign(text.substr(start, end - start));
+    subValue_ = text.substr(start, end - start);
     return true;
 }
 

@@ -59,6 +59,8 @@ public:
     // The expression matched this text of the record: keeps it, then
     // ParseMatch. False or an exception rejects the record. recordHasNul
     // false spares the sub-expression its look for a NUL in the text.
+    // The column keeps a view of the text: the caller keeps the record
+    // (the analyser its copy) while the column has the match.
     bool TakeMatch(std::string_view text, std::string_view record, bool recordHasNul = true);
 
 protected:
@@ -68,7 +70,7 @@ protected:
     // The bytes of the value (the sub-value where there is one).
     virtual std::string_view ValueBytes() const { return match_; }
 
-    std::string match_;
+    std::string_view match_;
     bool matchHasNul_ = true; // as far as known
 
 private:
@@ -96,7 +98,7 @@ protected:
 
 private:
     TLogRegex subExpression_;
-    std::string subValue_;
+    std::string_view subValue_; // of match_
     // Where the sub-value is known from the expressions alone, as for
     // "[0-9]+" in "Class = [0-9]+": it is the match from byte subSkip_ on.
     bool subKnown_ = false;
