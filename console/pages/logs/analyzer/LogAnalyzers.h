@@ -129,9 +129,15 @@ protected:
     void ProcessRecord(std::string_view record) override;
 
 private:
+    // The expression columns in order, gathered again when columns were
+    // added (they are never taken away).
+    const std::vector<TExprLogColumn*>& ExprColumns();
+
     // The record the columns' values are views of; it outlives the split's
     // buffer, so that the values can be read after the analysis too.
     std::string record_;
+    std::vector<TExprLogColumn*> exprColumns_;
+    int columnsGathered_ = -1;
 };
 
 // The server's system error log (SYS$LOG.ERR).

@@ -95,8 +95,8 @@ bool TLogRegex::Search(const char* subject, size_t length, size_t start, size_t&
     return SearchBefore(subject, length, start, nulAt, matchStart, matchEnd);
 }
 
-bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
-                             size_t& matchEnd)
+bool TLogRegex::SearchLibrary(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                              size_t& matchEnd)
 {
     if (!code_)
         throw ELogAnalyzer(error_.isEmpty() ? QStringLiteral("No regular expression given") : error_);

@@ -46,7 +46,14 @@ public:
     // The same where the caller knows where the first NUL at or after the
     // start lies (length when there is none), as the record split does.
     bool SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
-                      size_t& matchEnd);
+                      size_t& matchEnd)
+    {
+        // A plain expression goes straight to its scan (a column's usual
+        // search, many times per record).
+        if (isPlain_ && start <= length && !(nulAt < length && nulAt <= start))
+            return plain_.Search(subject, length, start, nulAt < length ? nulAt - 1 : length, matchStart, matchEnd);
+        return SearchLibrary(subject, length, start, nulAt, matchStart, matchEnd);
+    }
 
     // True when a search of sub in any match of this expression is known
     // to find the match's text from byte skip on (one byte of it when
@@ -61,6 +68,8 @@ public:
 
 private:
     void Free();
+    bool SearchLibrary(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                       size_t& matchEnd);
 
     QString text_;
     QString error_;
