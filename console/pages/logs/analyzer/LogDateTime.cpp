@@ -139,8 +139,12 @@ bool ParseTime(Scanner& s, const TLogFormatSettings& settings, QTime& time)
         if (ampm == 2)
             hour += 12;
     }
-    time = QTime(hour, minute, second, msec);
-    return time.isValid();
+    // Checked here and built from its milliseconds: the checked setter
+    // costs more than the rest of the time's parse.
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999)
+        return false;
+    time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000 + msec);
+    return true;
 }
 
 } // namespace
@@ -238,7 +242,7 @@ bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLog
     const QDate date(year, month, day);
     if (!date.isValid())
         return false;
-    QTime time(0, 0);
+    QTime time = QTime::fromMSecsSinceStartOfDay(0);
     s.SkipBlanks();
     if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
         return false;

@@ -54,6 +54,10 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"13-1-2003", &mdy, false, {}, {}},
         {"1-2-2003 13:00 pm", &mdy, false, {}, {}},
         {"1-2-2003 junk", &mdy, false, {}, {}},
+        {"1-2-2003 23:59:59.999", &mdy, true, QDate(2003, 1, 2), QTime(23, 59, 59, 999)},
+        {"1-2-2003 24:00", &mdy, false, {}, {}},
+        {"1-2-2003 23:60", &mdy, false, {}, {}},
+        {"1-2-2003 23:59:60", &mdy, false, {}, {}},
         {"", &mdy, false, {}, {}},
         {"7", &mdy, false, {}, {}},
     };
