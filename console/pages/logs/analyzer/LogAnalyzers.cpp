@@ -166,17 +166,35 @@ void TRecordLogAnalyzer::DoAnalyze()
 
 // --- TExprLogAnalyzer
 
-void TExprLogAnalyzer::ProcessRecord(std::string_view record)
+const std::vector<TExprLogColumn*>& TExprLogAnalyzer::ExprColumns()
 {
+    if (columnsGathered_ != ColumnCount()) {
+        exprColumns_.clear();
+        for (int i = 0; i < ColumnCount(); ++i)
+            if (TExprLogColumn* column = Column(i)->AsExprColumn())
+                exprColumns_.push_back(column);
+        columnsGathered_ = ColumnCount();
+    }
+    return exprColumns_;
+}
+
+void TExprLogAnalyzer::ProcessRecord(std::string_view text)
+{
+    const std::vector<TExprLogColumn*>& columns = ExprColumns();
+    // No column keeps a match of an earlier record: the copy changes.
+    for (TExprLogColumn* column : columns)
+        column->ResetMatch();
+    record_.assign(text);
+    // The room of a long record is not kept for the short ones after it.
+    constexpr size_t keptRoom = 64 * 1024;
+    if (record_.capacity() > keptRoom && text.size() <= keptRoom)
+        record_.shrink_to_fit();
+    const std::string_view record(record_);
     // A record holds no NUL unless it was cut at the buffer's limit.
     const size_t found = record.find('\0');
     const size_t nulAt = found == std::string_view::npos ? record.size() : found;
     size_t position = 0;
-    for (int i = 0; i < ColumnCount(); ++i) {
-        TExprLogColumn* column = Column(i)->AsExprColumn();
-        if (!column)
-            continue;
-        column->ResetMatch();
+    for (TExprLogColumn* column : columns) {
         size_t start = 0, end = 0;
         if (column->Expression().SearchBefore(record.data(), record.size(), position, nulAt, start, end)
             && column->TakeMatch(record.substr(start, end - start), record, nulAt < record.size())) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -126,6 +127,17 @@ protected:
     // Matches the columns in order, each from the end of the previous
     // match; a mandatory column without a match rejects the record.
     void ProcessRecord(std::string_view record) override;
+
+private:
+    // The expression columns in order, gathered again when columns were
+    // added (they are never taken away).
+    const std::vector<TExprLogColumn*>& ExprColumns();
+
+    // The record the columns' values are views of; it outlives the split's
+    // buffer, so that the values can be read after the analysis too.
+    std::string record_;
+    std::vector<TExprLogColumn*> exprColumns_;
+    int columnsGathered_ = -1;
 };
 
 // The server's system error log (SYS$LOG.ERR).

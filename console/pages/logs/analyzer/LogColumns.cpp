@@ -30,7 +30,7 @@ QString TExprLogColumn::GetValue() const
 
 bool TExprLogColumn::TakeMatch(std::string_view text, std::string_view record, bool recordHasNul)
 {
-    match_.assign(text);
+    match_ = text;
     matchHasNul_ = recordHasNul;
     matched_ = false;
     if (!ParseMatch(match_, record))
@@ -56,18 +56,30 @@ std::string_view TSubValueColumn::ValueBytes() const
     return subExpression_.IsEmpty() ? std::string_view(match_) : std::string_view(subValue_);
 }
 
+void TSubValueColumn::ExpressionsChanged()
+{
+    subKnown_ = Expression().SubMatchIsKnown(subExpression_, subSkip_, subSingle_);
+}
+
 bool TSubValueColumn::ParseMatch(std::string_view text, std::string_view record)
 {
     if (!TExprLogColumn::ParseMatch(text, record))
         return false;
     if (subExpression_.IsEmpty())
         return true;
+    if (subKnown_) {
+        // The text is a match of the expression: what the search would find.
+        if (text.size() <= subSkip_)
+            throw ELogAnalyzer(InvalidRecordText(Name, text));
+        subValue_ = text.substr(subSkip_, subSingle_ ? 1 : std::string_view::npos);
+        return true;
+    }
     size_t start = 0, end = 0;
     const bool found = matchHasNul_ ? subExpression_.Search(text.data(), text.size(), 0, start, end)
                                     : subExpression_.SearchBefore(text.data(), text.size(), 0, text.size(), start, end);
     if (!found)
         throw ELogAnalyzer(InvalidRecordText(Name, text));
-    subValue_.assign(text.substr(start, end - start));
+    subValue_ = text.substr(start, end - start);
     return true;
 }
 

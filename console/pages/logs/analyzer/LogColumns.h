@@ -41,7 +41,11 @@ class TExprLogColumn : public TCustomLogColumn {
 public:
     using TCustomLogColumn::TCustomLogColumn;
 
-    void SetExpression(const QString& text) { expression_.SetExpression(text); }
+    void SetExpression(const QString& text)
+    {
+        expression_.SetExpression(text);
+        ExpressionsChanged();
+    }
     QString GetExpression() const { return expression_.Expression(); }
     TLogRegex& Expression() { return expression_; }
 
@@ -55,14 +59,18 @@ public:
     // The expression matched this text of the record: keeps it, then
     // ParseMatch. False or an exception rejects the record. recordHasNul
     // false spares the sub-expression its look for a NUL in the text.
+    // The column keeps a view of the text: the caller keeps the record
+    // (the analyser its copy) while the column has the match.
     bool TakeMatch(std::string_view text, std::string_view record, bool recordHasNul = true);
 
 protected:
     virtual bool ParseMatch(std::string_view text, std::string_view record);
+    // The expression (or the sub-expression) was set.
+    virtual void ExpressionsChanged() {}
     // The bytes of the value (the sub-value where there is one).
     virtual std::string_view ValueBytes() const { return match_; }
 
-    std::string match_;
+    std::string_view match_;
     bool matchHasNul_ = true; // as far as known
 
 private:
@@ -74,7 +82,11 @@ class TSubValueColumn : public TExprLogColumn {
 public:
     using TExprLogColumn::TExprLogColumn;
 
-    void SetSubExpression(const QString& text) { subExpression_.SetExpression(text); }
+    void SetSubExpression(const QString& text)
+    {
+        subExpression_.SetExpression(text);
+        ExpressionsChanged();
+    }
     QString GetSubExpression() const { return subExpression_.Expression(); }
 
     QString GetValue() const override;
@@ -82,10 +94,16 @@ public:
 protected:
     bool ParseMatch(std::string_view text, std::string_view record) override;
     std::string_view ValueBytes() const override;
+    void ExpressionsChanged() override;
 
 private:
     TLogRegex subExpression_;
-    std::string subValue_;
+    std::string_view subValue_; // of match_
+    // Where the sub-value is known from the expressions alone, as for
+    // "[0-9]+" in "Class = [0-9]+": it is the match from byte subSkip_ on.
+    bool subKnown_ = false;
+    bool subSingle_ = false;
+    size_t subSkip_ = 0;
 };
 
 class TStringLogColumn : public TSubValueColumn {

@@ -28,6 +28,7 @@ public:
         return false;
     }
     bool Peek(QChar c) const { return !AtEnd() && text_[pos_] == c; }
+    bool PeekDigit() const { return !AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9'); }
     // Digits; digits counts them (0: no number here).
     bool Number(int& value, int& digits)
     {
@@ -76,10 +77,19 @@ private:
 
 // 0 none, 1 AM, 2 PM. Longer texts are tried first, so "PM" is not taken
 // for "P" followed by "M".
+bool BeginsWithDigit(const QString& text)
+{
+    return !text.isEmpty() && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
 int TakeAmPm(Scanner& s, const TLogFormatSettings& settings)
 {
     static const QString am[] = {QStringLiteral("AM"), QStringLiteral("A")};
     static const QString pm[] = {QStringLiteral("PM"), QStringLiteral("P")};
+    // Before the hours a digit stands where a text could: none of the six
+    // tries below can match unless a setting's text begins with one.
+    if (s.PeekDigit() && !BeginsWithDigit(settings.TimeAMString) && !BeginsWithDigit(settings.TimePMString))
+        return 0;
     if (s.TakeText(settings.TimeAMString))
         return 1;
     if (s.TakeText(settings.TimePMString))
@@ -129,8 +139,12 @@ bool ParseTime(Scanner& s, const TLogFormatSettings& settings, QTime& time)
         if (ampm == 2)
             hour += 12;
     }
-    time = QTime(hour, minute, second, msec);
-    return time.isValid();
+    // Checked here and built from its milliseconds: the checked setter
+    // costs more than the rest of the time's parse.
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999)
+        return false;
+    time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000 + msec);
+    return true;
 }
 
 } // namespace
@@ -228,7 +242,7 @@ bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLog
     const QDate date(year, month, day);
     if (!date.isValid())
         return false;
-    QTime time(0, 0);
+    QTime time = QTime::fromMSecsSinceStartOfDay(0);
     s.SkipBlanks();
     if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
         return false;

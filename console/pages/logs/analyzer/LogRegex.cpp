@@ -30,6 +30,7 @@ TLogRegex::~TLogRegex()
 void TLogRegex::Free()
 {
     jit_ = false;
+    isPlain_ = false;
     pcre2_match_data_free(match_);
     pcre2_code_free(code_);
     pcre2_match_context_free(context_);
@@ -59,6 +60,7 @@ void TLogRegex::SetExpression(const QString& text)
         error_ = QStringLiteral("%1 at offset %2 of the expression \"%3\"").arg(LibraryText(code)).arg(offset).arg(text);
         return;
     }
+    isPlain_ = plain_.Parse(std::string_view(pattern.constData(), size_t(pattern.size())));
     match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
     ovector_ = pcre2_get_ovector_pointer(match_);
     context_ = pcre2_match_context_create(nullptr);
@@ -75,6 +77,15 @@ void TLogRegex::SetExpression(const QString& text)
     }
 }
 
+bool TLogRegex::SubMatchIsKnown(const TLogRegex& sub, size_t& skip, bool& single) const
+{
+    if (!code_ || !sub.code_ || !isPlain_ || !sub.isPlain_ || !plain_.SubMatchFollowsLiteral(sub.plain_))
+        return false;
+    skip = plain_.LiteralLength();
+    single = sub.plain_.TakesOneByte();
+    return true;
+}
+
 bool TLogRegex::Search(const char* subject, size_t length, size_t start, size_t& matchStart, size_t& matchEnd)
 {
     if (start > length)
@@ -84,8 +95,8 @@ bool TLogRegex::Search(const char* subject, size_t length, size_t start, size_t&
     return SearchBefore(subject, length, start, nulAt, matchStart, matchEnd);
 }
 
-bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
-                             size_t& matchEnd)
+bool TLogRegex::SearchLibrary(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                              size_t& matchEnd)
 {
     if (!code_)
         throw ELogAnalyzer(error_.isEmpty() ? QStringLiteral("No regular expression given") : error_);
@@ -94,6 +105,8 @@ bool TLogRegex::SearchBefore(const char* subject, size_t length, size_t start, s
     // Match starts lie before the first NUL at or after the start.
     if (nulAt < length && nulAt <= start)
         return false;
+    if (isPlain_)
+        return plain_.Search(subject, length, start, nulAt < length ? nulAt - 1 : length, matchStart, matchEnd);
     const size_t limit = nulAt < length ? nulAt - 1 : PCRE2_UNSET;
     if (limit != offsetLimit_) {
         pcre2_set_offset_limit(context_, limit);

@@ -11,6 +11,12 @@
 // A search with an empty expression, one that did not compile, or one that
 // runs into the match limits (a runaway pattern) throws ELogAnalyzer with
 // the library's text, so one bad record cannot hang an analysis.
+//
+// The plainest expressions (a literal, then at most one class run) are
+// searched by TLogPlainPattern with the library's result; they cannot run
+// away, so no limit applies to them.
+#include "console/pages/logs/analyzer/LogPlainPattern.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -40,7 +46,20 @@ public:
     // The same where the caller knows where the first NUL at or after the
     // start lies (length when there is none), as the record split does.
     bool SearchBefore(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
-                      size_t& matchEnd);
+                      size_t& matchEnd)
+    {
+        // A plain expression goes straight to its scan (a column's usual
+        // search, many times per record).
+        if (isPlain_ && start <= length && !(nulAt < length && nulAt <= start))
+            return plain_.Search(subject, length, start, nulAt < length ? nulAt - 1 : length, matchStart, matchEnd);
+        return SearchLibrary(subject, length, start, nulAt, matchStart, matchEnd);
+    }
+
+    // True when a search of sub in any match of this expression is known
+    // to find the match's text from byte skip on (one byte of it when
+    // single is set), or nothing when that text is empty: both are plain
+    // and TLogPlainPattern::SubMatchFollowsLiteral holds.
+    bool SubMatchIsKnown(const TLogRegex& sub, size_t& skip, bool& single) const;
 
     // The limits a search runs under: backtracking steps, and the depth of
     // nested backtracking (the interpreter's, or the JIT's stack).
@@ -49,6 +68,8 @@ public:
 
 private:
     void Free();
+    bool SearchLibrary(const char* subject, size_t length, size_t start, size_t nulAt, size_t& matchStart,
+                       size_t& matchEnd);
 
     QString text_;
     QString error_;
@@ -58,5 +79,7 @@ private:
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
     const size_t* ovector_ = nullptr; // the match data's, fixed while it lives
     bool jit_ = false;
+    TLogPlainPattern plain_;
+    bool isPlain_ = false;
     size_t offsetLimit_ = size_t(-1); // as set in the context (none)
 };

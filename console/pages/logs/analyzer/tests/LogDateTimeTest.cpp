@@ -22,6 +22,9 @@ TEST(LogDateTime, ParsesByTheSettings)
     TLogFormatSettings greek = mdy;
     greek.TimeAMString = QStringLiteral("π.μ.");
     greek.TimePMString = QStringLiteral("μ.μ.");
+    TLogFormatSettings digits = mdy; // texts that begin as the hours do
+    digits.TimeAMString = QStringLiteral("0v");
+    digits.TimePMString = QStringLiteral("1n");
 
     struct Case {
         const char* text;
@@ -46,9 +49,15 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"1-2-2003 3:04 nachn.", &custom, false, {}, {}},
         {"1-2-2003 3:04 Μ.Μ.", &greek, true, QDate(2003, 1, 2), QTime(15, 4)},
         {"1-2-2003 3:04 Π.Μ.", &greek, true, QDate(2003, 1, 2), QTime(3, 4)},
+        {"1-2-2003 1n 3:04", &digits, true, QDate(2003, 1, 2), QTime(15, 4)},
+        {"1-2-2003 10:04 0v", &digits, true, QDate(2003, 1, 2), QTime(10, 4)},
         {"13-1-2003", &mdy, false, {}, {}},
         {"1-2-2003 13:00 pm", &mdy, false, {}, {}},
         {"1-2-2003 junk", &mdy, false, {}, {}},
+        {"1-2-2003 23:59:59.999", &mdy, true, QDate(2003, 1, 2), QTime(23, 59, 59, 999)},
+        {"1-2-2003 24:00", &mdy, false, {}, {}},
+        {"1-2-2003 23:60", &mdy, false, {}, {}},
+        {"1-2-2003 23:59:60", &mdy, false, {}, {}},
         {"", &mdy, false, {}, {}},
         {"7", &mdy, false, {}, {}},
     };

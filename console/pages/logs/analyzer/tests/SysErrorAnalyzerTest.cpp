@@ -160,3 +160,33 @@ TEST(ExprAnalyzer, ColumnsFailRecordsAsTheirKindsSay)
         }
     }
 }
+
+TEST(ExprAnalyzer, ValuesOfTheLastRecordStayReadableAfterTheAnalysis)
+{
+    TExprLogAnalyzer analyzer;
+    analyzer.SetSeparator(QStringLiteral("\n"));
+    analyzer.SetBufferLength(1 << 20);
+    auto* word = analyzer.AddColumn(std::make_unique<TStringLogColumn>(QStringLiteral("Word")));
+    word->SetExpression(QStringLiteral("W=[a-z]+"));
+    word->SetSubExpression(QStringLiteral("[a-z]+"));
+    auto* rest = analyzer.AddColumn(std::make_unique<TStringLogColumn>(QStringLiteral("Rest")));
+    rest->SetExpression(QStringLiteral("[^\n]+"));
+    rest->Mandatory = false;
+    // A long record, then short ones: the columns' values follow the
+    // record they came from, the last one's after the analysis too.
+    const QByteArray log = "W=long " + QByteArray(200000, 'x') + "\nW=abc tail\nW=last\n";
+    const Result result = Analyze(analyzer, log);
+    ASSERT_EQ(result.rows.size(), 3u);
+    EXPECT_EQ(word->GetValue(), QStringLiteral("last"));
+    EXPECT_FALSE(rest->Matched());
+    EXPECT_EQ(rest->GetValue(), QString());
+
+    // A rejected record leaves no value of an earlier one behind.
+    QByteArray rejected = "W=abc tail\n!\n";
+    QBuffer buffer(&rejected);
+    buffer.open(QIODevice::ReadOnly);
+    analyzer.Analyze(buffer);
+    EXPECT_FALSE(word->Matched());
+    EXPECT_EQ(word->GetValue(), QString());
+    EXPECT_FALSE(rest->Matched());
+}
