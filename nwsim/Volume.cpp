@@ -245,10 +245,17 @@ QString Volume::displayPath(const QString& path, int nameSpace)
     return name() + u':' + parts.join(u'\\');
 }
 
-std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
+namespace {
+
+struct RightsWalk {
+    std::uint16_t rights = 0;
+    bool denied = false; // the last assignment on the way gave nothing
+};
+
+RightsWalk walkRights(Volume& volume, const QString& path, const Identity& who)
 {
     if (who.supervisor)
-        return rights::All;
+        return {rights::All, false};
     QStringList chain{QString()};
     if (!path.isEmpty()) {
         QString p;
@@ -257,23 +264,38 @@ std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
             chain << p;
         }
     }
-    std::uint16_t effective = 0;
+    RightsWalk walk;
     for (const QString& p : chain) {
         if (!p.isEmpty())
-            effective &= meta(p).inheritedRights;
+            walk.rights &= volume.meta(p).inheritedRights;
         std::uint16_t assigned = 0;
         bool any = false;
-        for (const auto& [id, r] : metadata().trustees(p))
+        for (const auto& [id, r] : volume.metadata().trustees(p))
             if (who.ids.contains(id)) {
                 assigned |= r;
                 any = true;
             }
-        if (any)
-            effective = assigned;
-        if (effective & rights::Supervisor)
-            return rights::All;
+        if (any) {
+            walk.rights = assigned;
+            walk.denied = assigned == 0;
+        }
+        if (walk.rights & rights::Supervisor)
+            return {rights::All, false};
     }
-    return effective & rights::All;
+    walk.rights &= rights::All;
+    return walk;
+}
+
+} // namespace
+
+std::uint16_t Volume::effectiveRights(const QString& path, const Identity& who)
+{
+    return walkRights(*this, path, who).rights;
+}
+
+bool Volume::rightsDenied(const QString& path, const Identity& who)
+{
+    return walkRights(*this, path, who).denied;
 }
 
 nwwire::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)

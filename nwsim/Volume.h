@@ -86,6 +86,10 @@ public:
     // replace what is inherited from above, which the entry's inherited
     // rights mask filters; the supervisor right gives every right below.
     std::uint16_t effectiveRights(const QString& path, const Identity& who);
+    // True when who's rights on the entry come from an assignment of no
+    // rights at all (on the entry or the nearest folder above it that
+    // assigns him anything): the server then hides his rights there.
+    bool rightsDenied(const QString& path, const Identity& who);
 
     // The information record of an entry, its name in nameSpace.
     nwwire::EntryInfoRecord entryRecord(const QString& path, int nameSpace);

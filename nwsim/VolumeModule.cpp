@@ -543,7 +543,9 @@ std::int32_t VolumeModule::entryRole(std::uint16_t role, wire::Reader& args, wir
         std::int32_t code = locateAny(dh, args.name(), loc);
         if (code != 0)
             return code;
-        if (!loc.entry.exists)
+        // An assignment of no rights hides the user's rights on the entry;
+        // it still lists, and its entry information reads.
+        if (!loc.entry.exists || loc.volume->rightsDenied(loc.entry.path, who))
             return codes::INVALID_PATH;
         out.u16(rightsOn(loc, loc.entry.path));
         return 0;

@@ -286,6 +286,43 @@ TEST(DirEntries, EffectiveRightsFollowTrusteesGroupsAndMasks)
     EXPECT_EQ(GetEffectiveRights(jsmith, "DATA:USERS\\mkeller"), 0x01FB);
 }
 
+// An assignment of no rights hides the user's rights on the entry and
+// below it, until an assignment further down gives him some again; his own
+// rights beside a group's empty assignment count. The entry still exists
+// for him where he may scan its folder.
+TEST(DirEntries, AnAssignmentOfNoRightsHidesTheRights)
+{
+    const ConnRef adminRef = simtest::connectionTo("FS1");
+    const ConnRef jsmithRef = simtest::attachAs("FS1", "jsmith.sales.corp");
+    constexpr std::uint32_t staffId = 0x01000020; // staff.corp
+    for (const char* dir : {"DATA:SHARED\\T49DENY", "DATA:SHARED\\T49DENY\\INNER", "DATA:SHARED\\T49DENY\\INNER\\MINE",
+                            "DATA:SHARED\\T49GROUP"})
+        ASSERT_EQ(CreateServerDirectory(dir, adminRef), 0) << dir;
+    SetTrustee(adminRef, "DATA:SHARED\\T49DENY", simtest::JsmithId, 0);
+    SetTrustee(adminRef, "DATA:SHARED\\T49DENY\\INNER\\MINE", simtest::JsmithId, rights::Read | rights::FileScan);
+    SetTrustee(adminRef, "DATA:SHARED\\T49GROUP", staffId, 0);
+    SetTrustee(adminRef, "DATA:SHARED\\T49GROUP", simtest::JsmithId, rights::Read);
+    struct Case {
+        const char* path;
+        int rights; // -65536: hidden
+        bool exists; // for him: listed in a folder he may scan, or his own
+    } cases[] = {
+        {"DATA:SHARED", 0xDB, true},                        // RWCEMF through staff.corp
+        {"DATA:SHARED\\T49DENY", -65536, true},             // his assignment of none
+        {"DATA:SHARED\\T49DENY\\INNER", -65536, false},     // below it, nothing assigned
+        {"DATA:SHARED\\T49DENY\\INNER\\MINE", 0x41, true}, // given again: R and F
+        {"DATA:SHARED\\T49GROUP", 0x01, true},              // the group's none beside his R
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetEffectiveRightsByRef(jsmithRef, c.path), c.rights) << c.path;
+        EXPECT_EQ(PathExists(jsmithRef, c.path), c.exists) << c.path;
+    }
+    EXPECT_FALSE(IsPathAccessible(jsmithRef, "DATA:SHARED\\T49DENY"));
+    EXPECT_FALSE(HasModifyRight(jsmithRef, "DATA:SHARED\\T49DENY"));
+    // A manager reads every right there.
+    EXPECT_EQ(GetEffectiveRightsByRef(adminRef, "DATA:SHARED\\T49DENY"), 0x01FB);
+}
+
 TEST(DirEntries, SpaceRestrictionsAreSetReadAndHeld)
 {
     ConnRef fs1 = simtest::connectionTo("FS1");

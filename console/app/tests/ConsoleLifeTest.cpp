@@ -255,6 +255,30 @@ TEST_F(ConsoleLifeTest, TheDiskManagerPageShowsALinuxServersVolumes)
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }
 
+// kltools FS1 with its options window open through the "Options" command:
+// modal, all eleven pages in its tree, pictured over the console's window,
+// and the console goes on after Cancel.
+TEST_F(ConsoleLifeTest, TheOptionsWindowOpensOverTheConsole)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString picture = QStringLiteral(KAL_SCREENSHOT_DIR "/options/kltools-options.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    QFile::remove(picture);
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_OPTIONS"), picture}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Options window closed"), 60000)) << console.Output().toStdString();
+    EXPECT_TRUE(console.Output().contains(QStringLiteral("Options window shown: pages 11 modal 1")))
+        << console.Output().toStdString();
+    EXPECT_TRUE(console.Output().contains(QStringLiteral("Options window picture saved")));
+    EXPECT_FALSE(QImage(picture).isNull());
+    EXPECT_TRUE(console.Running());
+    EXPECT_FALSE(console.Output().contains(QStringLiteral("MessageBox"))) << console.Output().toStdString();
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+}
+
 // kltools FS1 on the Disk Manager page: a text search below SYS: through
 // the "Search" tab, then "Volume Information" of all volumes previewed from
 // the "Printing" dialog and its pages read back from the PDF.

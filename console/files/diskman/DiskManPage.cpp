@@ -288,6 +288,13 @@ void TDiskManForm::BuildActions()
                [this] { dirTab_->ChangeDate(TDirPropsTab::DateKind::Archived, DirTarget(), Action("mm_LastArchivedDate")); });
     MakeAction(QStringLiteral("mm_DirOwner"), QStringLiteral("Directory owner"), [this] { dirTab_->ChangeOwner(DirTarget()); });
     MakeAction(QStringLiteral("mm_MaxSpace"), QStringLiteral("Maximum space"), [this] { dirTab_->ChangeMaxSpace(DirTarget()); });
+    // The same four in the tree's pop-up menu, under its own names.
+    MakeAction(QStringLiteral("pm_DirCreationDate"), QStringLiteral("Creation date"),
+               [this] { dirTab_->ChangeDate(TDirPropsTab::DateKind::Creation, DirTarget(), Action("pm_DirCreationDate")); });
+    MakeAction(QStringLiteral("pm_DirArchivedDate"), QStringLiteral("Archived date"),
+               [this] { dirTab_->ChangeDate(TDirPropsTab::DateKind::Archived, DirTarget(), Action("pm_DirArchivedDate")); });
+    MakeAction(QStringLiteral("pm_DirOwner"), QStringLiteral("Owner"), [this] { dirTab_->ChangeOwner(DirTarget()); });
+    MakeAction(QStringLiteral("pm_DirMaxSize"), QStringLiteral("Maximum size"), [this] { dirTab_->ChangeMaxSpace(DirTarget()); });
     // Files.
     MakeAction(QStringLiteral("AViewFile"), QStringLiteral("View"), [this] { ViewSelected(); },
                QKeySequence(Qt::Key_F3));
@@ -383,6 +390,8 @@ void TDiskManForm::BuildMenus()
          {"mnu_VolMount", "mnu_VolDismount", nullptr, "mm_Restrictions", "mm_VolInfo", nullptr, "mm_Dosfat_c"});
     menu(QStringLiteral("mnu_DirProperties"), QStringLiteral("Properties"), nullptr,
          {"mm_DirCreationDate", "mm_LastArchivedDate", "mm_DirOwner", "mm_MaxSpace", "pm_DirAttributes"});
+    menu(QStringLiteral("pm_DirProperties"), QStringLiteral("Properties"), nullptr,
+         {"pm_DirCreationDate", "pm_DirArchivedDate", "pm_DirOwner", "pm_DirMaxSize"});
     menu(QStringLiteral("mnu_DirTrustees"), QStringLiteral("Trustee Rights"), nullptr,
          {"pm_AddDirTrustee", nullptr, "aBackupTrustees", "aRestoreTrustees"});
     menu(QStringLiteral("mnu_Directory"), QStringLiteral("Directory"), nullptr,
@@ -401,7 +410,7 @@ void TDiskManForm::BuildMenus()
     menu(QStringLiteral("DirPopUp"), QString(), nullptr,
          {"pm_DirCopy", "pm_DirMove", "PM_DirRename", "mnu_DirCreate", "mnu_DirDelete", nullptr, "pm_Goto",
           "pm_DirRefresh", nullptr, "aPurge", "pm_SetFileAtt", nullptr, "pm_DirAttributes", "mnu_DirTrustees",
-          "mnu_DirProperties"});
+          "pm_DirProperties"});
     menu(QStringLiteral("FilePopup"), QString(), nullptr,
          {"ACopyFile", "AMoveFile", "ARenameFile", "pm_DelFile", nullptr, "AViewFile", "AEdit", nullptr,
           "pm_Attributes", "pm_AddFileTrustee", nullptr, "mnu_FileSelect", "mnu_ClrSelection",

@@ -36,6 +36,7 @@
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
 #include "console/app/KLMainForm.h"
+#include "console/app/tests/helpers/probes/probe_options.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/reports/PrnDiskDlg.h"
@@ -353,6 +354,8 @@ int main(int argc, char** argv)
             WatchDiskManager(window, picture);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_SEARCH"); !folder.isEmpty())
             WatchSearch(window, folder);
+        if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_OPTIONS"); !picture.isEmpty())
+            WatchOptionsWindow(window, picture);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

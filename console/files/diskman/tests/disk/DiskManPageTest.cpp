@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,24 +213,31 @@ TEST(DiskManPage, UpHistoryAndGoTo)
 
 TEST(DiskManPage, ALinuxServerHidesTheNetWareItems)
 {
+    TDiskManExtensions::Clear();
+    TDiskManExtensions::RegisterTab(DiskTab::Deleted, [](TDiskManForm&) { return new QWidget; });
     Page p(refOf("FS1"));
+    p.Go("SYS:");
+    ASSERT_NE(p.page.Action("pm_DirArchivedDate"), nullptr);
     const auto shown = [&p] {
         return QList<bool>{p.page.Action("aPurge")->isVisible(),
                            p.page.Action("tbn_DiskRestrictions")->isVisible(),
                            p.page.Action("mm_MaxSpace")->isVisible(),
                            p.page.Action("mm_LastArchivedDate")->isVisible(),
+                           p.page.Action("pm_DirArchivedDate")->isVisible(),
                            p.page.PageMenu("mnu_Volume")->menuAction()->isVisible(),
-                           p.page.PageMenu("mnu_Erased")->menuAction()->isVisible()};
+                           p.page.PageMenu("mnu_Erased")->menuAction()->isVisible(),
+                           p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet("SalvageSheet")))};
     };
-    EXPECT_EQ(shown(), QList<bool>(6, true));
+    EXPECT_EQ(shown(), QList<bool>(8, true));
     EXPECT_TRUE(p.page.IsNetWarePage());
     p.linux = true;
     p.page.UpdateServer();
     EXPECT_FALSE(p.page.IsNetWarePage());
-    EXPECT_EQ(shown(), QList<bool>(6, false));
+    EXPECT_EQ(shown(), QList<bool>(8, false));
     p.linux = false;
     p.page.UpdateServer();
-    EXPECT_EQ(shown(), QList<bool>(6, true));
+    EXPECT_EQ(shown(), QList<bool>(8, true));
+    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, AFolderRemovedBehindThePageIsReportedOnceAndDropped)
@@ -245,6 +253,54 @@ TEST(DiskManPage, AFolderRemovedBehindThePageIsReportedOnceAndDropped)
     p.page.RefreshSelection();
     p.page.Refresh(false);
     EXPECT_EQ(p.warnings.size(), 1);
+}
+
+// The demo hides APPS:GROUPWISE from jsmith.sales.corp behind an assignment
+// of no rights on the volume he may read: his rights there cannot be read.
+// The folder keeps its node; its own tabs (attributes, trustees, search,
+// deleted files) hide and the volume tab comes to the front; a folder he
+// can read shows them again, and for a manager the folder shows them too.
+TEST(DiskManPage, AFolderWhoseRightsCannotBeReadKeepsItsNodeAndHidesItsTabs)
+{
+    TDiskManExtensions::Clear();
+    for (DiskTab tab : {DiskTab::Trustees, DiskTab::Deleted, DiskTab::Search})
+        TDiskManExtensions::RegisterTab(tab, [](TDiskManForm&) { return new QWidget; });
+    nwclient::ConnRef jsmith = 0;
+    ASSERT_EQ(nwclient::AttachToServer("APPS", "jsmith.sales.corp", jsmith), 0);
+    // Other tests look for the manager's connection to APPS.
+    auto detach = qScopeGuard([&jsmith] { nwclient::DetachFromServer(jsmith); });
+    ASSERT_EQ(GetEffectiveRightsByRef(ConnRef(jsmith), "APPS:GROUPWISE"), -65536);
+    ASSERT_TRUE(PathExists(ConnRef(jsmith), "APPS:GROUPWISE"));
+
+    const QStringList ownTabs{"DirSheet", "RightSheet", "SearchSheet", "SalvageSheet"};
+    const auto shownTabs = [&ownTabs](Page& p) {
+        QStringList shown;
+        for (const QString& name : ownTabs)
+            if (p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet(name))))
+                shown << name;
+        return shown;
+    };
+    {
+        Page p{ConnRef(jsmith)};
+        p.Go("APPS:");
+        EXPECT_EQ(shownTabs(p), ownTabs);
+        p.page.SetActiveInfoTab(p.page.DirTab());
+        p.Go("APPS:GROUPWISE");
+        EXPECT_EQ(p.page.GetCurrentDir(), "APPS:GROUPWISE");
+        EXPECT_TRUE(p.page.DiskView()->FindNodeByPath("APPS:GROUPWISE").isValid());
+        EXPECT_EQ(shownTabs(p), QStringList());
+        EXPECT_EQ(p.page.InfoTabs()->currentWidget(), p.page.Sheet("VolSheet"));
+        p.Go("APPS:");
+        EXPECT_EQ(shownTabs(p), ownTabs);
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join(" | ").toStdString();
+        EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
+    }
+    detach.dismiss();
+    nwclient::DetachFromServer(jsmith);
+    Page manager(attach("APPS", "admin.corp"));
+    manager.Go("APPS:GROUPWISE");
+    EXPECT_EQ(shownTabs(manager), ownTabs);
+    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, CommandStatesFollowTheSelectionAndTheRegistrations)
@@ -466,7 +522,12 @@ TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
 {
     const ConnRef apps = attach("APPS", "admin.corp");
     ASSERT_NE(apps, 0u);
-    writeFile("APPS", "SYS", "T49NCF/START.NCF", "# nothing to do\r\n");
+    writeFile("APPS", "SYS", "T49NCF/START.NCF", "# one setting\r\nSET Console Display Watchdog Logouts = ON\r\n");
+    const auto watchdogLogouts = [apps] {
+        const auto set = FindSetParameter(apps, "Console Display Watchdog Logouts", true);
+        return set ? set->ValueText.trimmed().toUpper() : QStringLiteral("?");
+    };
+    ASSERT_EQ(watchdogLogouts(), "OFF");
     Page p(apps);
     p.Go("SYS:T49NCF");
     p.Select({"START.NCF"});
@@ -474,10 +535,15 @@ TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
     p.page.OpenSelected();
     ASSERT_EQ(p.questions.size(), 1);
     EXPECT_EQ(p.questions.first(), "Do you want to load module START.NCF on server APPS?");
+    EXPECT_EQ(watchdogLogouts(), "OFF"); // No runs nothing
     EXPECT_TRUE(p.errors.isEmpty());
     p.answer = true;
     p.page.OpenSelected();
     EXPECT_EQ(p.questions.size(), 2);
+    EXPECT_EQ(watchdogLogouts(), "ON"); // the server ran the file
+    EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
+    QString answer;
+    nwclient::SimRunConsoleCommand("APPS", "SET Console Display Watchdog Logouts = OFF", answer);
 
     // Before 4.10 a module file opens on the workstation like any other.
     const ConnRef old = attach("OLD4", "SUPERVISOR");
@@ -564,6 +630,46 @@ TEST(DiskManPage, FileTabWithSeveralFilesGreysWhereTheyDiffer)
     EXPECT_TRUE(rw.attributes & attr::Hidden);
     EXPECT_TRUE(ro.attributes & attr::ReadOnly);
     EXPECT_FALSE(rw.attributes & attr::ReadOnly);
+}
+
+// jsmith.sales.corp may only read and scan the APPS volume: without the
+// Modify right a box change is refused before anything is written, for one
+// file with the boxes put back, for several with one error per file.
+TEST(DiskManPage, FileTabChangesNeedTheModifyRight)
+{
+    writeFile("APPS", "APPS", "T49RO/ONE.TXT", "1");
+    writeFile("APPS", "APPS", "T49RO/TWO.TXT", "2");
+    nwclient::ConnRef jsmith = 0;
+    ASSERT_EQ(nwclient::AttachToServer("APPS", "jsmith.sales.corp", jsmith), 0);
+    const auto detach = qScopeGuard([&jsmith] { nwclient::DetachFromServer(jsmith); });
+    ASSERT_FALSE(HasModifyRight(ConnRef(jsmith), "APPS:T49RO\ONE.TXT"));
+    const auto hidden = [jsmith](const char* path) {
+        TNWEntryInfo info{};
+        EXPECT_TRUE(GetEntryInfoByRef(ConnRef(jsmith), path, info, SearchFiles)) << path;
+        return (info.attributes & attr::Hidden) != 0;
+    };
+    Page p{ConnRef(jsmith)};
+    p.Go("APPS:T49RO");
+    TFilePropsTab* tab = p.page.FileTab();
+
+    p.Select({"ONE.TXT"});
+    tab->Load(true);
+    tab->Box(attr::Hidden)->setChecked(true);
+    tab->BoxClicked(attr::Hidden);
+    ASSERT_EQ(p.errors.size(), 1);
+    EXPECT_EQ(p.errors.first(), "Can't modify file attributes\rAPPS:T49RO\\ONE.TXT");
+    EXPECT_FALSE(tab->Box(attr::Hidden)->isChecked());
+    EXPECT_FALSE(hidden("APPS:T49RO\\ONE.TXT"));
+
+    p.errors.clear();
+    p.Select({"ONE.TXT", "TWO.TXT"});
+    tab->Load(true);
+    tab->Box(attr::Hidden)->setChecked(true);
+    tab->BoxClicked(attr::Hidden);
+    EXPECT_EQ(p.errors, (QStringList{"Can't modify file attributes\rAPPS:T49RO\\ONE.TXT",
+                                     "Can't modify file attributes\rAPPS:T49RO\\TWO.TXT"}));
+    EXPECT_FALSE(hidden("APPS:T49RO\\ONE.TXT"));
+    EXPECT_FALSE(hidden("APPS:T49RO\\TWO.TXT"));
 }
 
 TEST(DiskManPage, ExecuteOnlyIsOfferedOnceAndOnlyForPrograms)
