@@ -5,6 +5,7 @@
 #include "console/files/trustees/TrusteeList.h"
 #include "console/files/trustees/TrusteeListExport.h"
 #include "console/shell/directory/NDSObjectwin.h"
+#include "console/shell/directory/ObjectImages.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSContext.h"
@@ -72,6 +73,9 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
     DSObjects->SetPrefDisplayMode(TDSDisplayMode::dsdmDirectory);
     DSObjects->SetShowStatusLine(true);
     Rights->SetRights(0x0041);
+    setProperty("helpContext", HelpContext);
+    CB_ShowAllNDSObjects->setProperty("helpContext", ShowAllHelpContext);
+    Rights->setProperty("helpContext", RightsHelpContext);
     Btn_AddTrustee->setToolTip(QStringLiteral("All..."));
     Btn_DelTrustee->setToolTip(QStringLiteral("None..."));
 
@@ -113,10 +117,12 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
     connect(Btn_AddTrustee, &QPushButton::clicked, this, [this] { Rights->SetRights(0x00FB); });
     connect(Btn_DelTrustee, &QPushButton::clicked, this, [this] { Rights->SetRights(0); });
     connect(CB_ShowAllNDSObjects, &QCheckBox::toggled, this, [this](bool all) {
+        // The tree is built anew for the other filter: the container shown
+        // is taken first and shown again, its objects read with the filter.
+        const QString context = DSObjects->CurrentContext();
         DSObjects->SetShowAllObjects(all);
-        if (!all)
-            DSObjects->SetClassFilter(ClassFilter());
-        DSObjects->BrowseContext(DSObjects->CurrentContext(), QString());
+        DSObjects->SetClassFilter(all ? QStringList() : ClassFilter());
+        DSObjects->BrowseContext(context, QString());
     });
 
     state_->SetStorage(platform::RegRoot::CurrentUser, RegistryKey);
@@ -129,6 +135,14 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
 TAddRightDlg::~TAddRightDlg()
 {
     DSObjects->StopScans();
+}
+
+void TAddRightDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A bindery server has no directory classes to widen the list to.
+    CB_ShowAllNDSObjects->setVisible(DSObjects->DisplayMode() != TDSDisplayMode::dsdmBindery);
+    DSObjects->setFocus();
 }
 
 void TAddRightDlg::keyPressEvent(QKeyEvent* event)
@@ -198,6 +212,7 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
 
     TrusteeList->SetDisplayMode(ttdIndent);
     TrusteeList->SetUpdateTime(250);
+    TrusteeList->SetImages(objectimages::Default());
     ExportTrustees->TrusteeList = TrusteeList;
     ExportTrustees->ExportFormat = efHTML;
     ExportTrustees->HTMLOptions.Header = QStringLiteral("Trustee Rights");
@@ -230,7 +245,7 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
         try {
             TrusteeList->Undo();
         } catch (const std::exception& e) {
-            QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+            ShowError(ExceptionMessage(e));
         }
         btn_Undo->setEnabled(TrusteeList->Modified());
         UpdateButtons();
@@ -460,15 +475,23 @@ void TTrusteesForm::AddTrusteeFor(const QString& path, const QString& name, std:
 {
     const std::uint32_t id = GetObjectIDByRef(page_.PropsConnRef(), name);
     if (id == NoObjectID || id == 0) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QStringLiteral("Invalid identifier\n%1").arg(name), QMessageBox::Cancel);
+        ShowError(QStringLiteral("Invalid identifier\r%1").arg(name), true);
         return;
     }
     try {
         TrusteeList->AddTrustee(path, id, true, rights);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+        ShowError(ExceptionMessage(e));
     }
+}
+
+void TTrusteesForm::ShowError(const QString& text, bool cancelButton)
+{
+    if (OnError)
+        OnError(text);
+    else
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), QString(text).replace(u'\r', u'\n'),
+                              cancelButton ? QMessageBox::Cancel : QMessageBox::Ok);
 }
 
 void TTrusteesForm::DeleteTrustees()
@@ -484,7 +507,7 @@ void TTrusteesForm::DeleteTrustees()
     try {
         TrusteeList->DeleteSelected();
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+        ShowError(ExceptionMessage(e));
     }
     UpdateButtons();
 }
