@@ -6,6 +6,7 @@
 #include "console/files/trustees/TrusteeListExport.h"
 #include "console/shell/directory/NDSObjectwin.h"
 #include "console/shell/directory/ObjectImages.h"
+#include "console/shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSContext.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -34,6 +36,24 @@
 namespace {
 
 const QString RegistryKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
+
+// The console's object pictures for the rows; its own drawings of a folder
+// and a file give way to the style's, as the disk views show them. A site's
+// picture strip is kept as it is.
+std::unique_ptr<ImageList> RowImages(const QStyle* style)
+{
+    const ImageList* shared = objectimages::Default();
+    if (!shared)
+        return nullptr;
+    auto images = std::make_unique<ImageList>(QStringLiteral("TrusteeRowImages"), shared->pictureSize());
+    for (int i = 0; i < shared->count(); ++i) {
+        if (!shared->pictureMode() && (i == 14 || i == 15))
+            images->add(style->standardIcon(i == 14 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon).pixmap(shared->pictureSize()));
+        else
+            images->add(shared->pixmap(i));
+    }
+    return images;
+}
 
 QColor Lightened(const QColor& c, double amount)
 {
@@ -207,12 +227,15 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
     RHeader->setModel(headerModel);
     RHeader->setMinimumSectionSize(100);
     RHeader->setStretchLastSection(true);
+    // One line of captions: the header has no rows to size itself by.
+    RHeader->setFixedHeight(RHeader->fontMetrics().height() + 10);
     RHeader->setProperty("Tag", 250);
     RHeader->resizeSection(0, 250);
 
     TrusteeList->SetDisplayMode(ttdIndent);
     TrusteeList->SetUpdateTime(250);
-    TrusteeList->SetImages(objectimages::Default());
+    rowImages_ = RowImages(style());
+    TrusteeList->SetImages(rowImages_.get());
     ExportTrustees->TrusteeList = TrusteeList;
     ExportTrustees->ExportFormat = efHTML;
     ExportTrustees->HTMLOptions.Header = QStringLiteral("Trustee Rights");
@@ -308,6 +331,7 @@ TTrusteesForm::~TTrusteesForm()
 {
     TrusteeState->SaveState();
     StopAndClear();
+    TrusteeList->SetImages(nullptr); // the pictures go before the list does
 }
 
 void TTrusteesForm::StorePaths(const QString& path)

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -16,6 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolBar;
+class ImageList;
 class TDiskManForm;
 class TExportTrusteeList;
 class TNDSObjectwin;
@@ -116,6 +119,7 @@ private:
     void ShowError(const QString& text, bool cancelButton = false);
 
     TDiskManForm& page_;
+    std::unique_ptr<ImageList> rowImages_;
     QString longPath_;
     QString shortPath_;
     bool showsFile_ = false;

@@ -18,6 +18,7 @@
 #include "console/shell/directory/NDSObjectwin.h"
 #include "console/shell/directory/NWDSView.h"
 #include "console/shell/directory/NWObjectsTree.h"
+#include "console/shell/parts/ImagesModule.h"
 #include "netware/DirEntries.h"
 #include "testsupport/TestSupport.h"
 #include "ui/HelpAssist.h"
@@ -45,6 +46,9 @@ constexpr std::uint32_t AdminId = 0x01000010; // admin.corp
 struct Page {
     explicit Page(ConnRef ref) : conn(std::make_shared<TNWConn>(int(ref)))
     {
+        // The console's pictures, of its own drawing, for the rows.
+        if (!TImagesModule::Instance())
+            TImagesModule::Create(32, QStringLiteral("/nonexistent"));
         TDiskManExtensions::Clear();
         RegisterTrusteeCommands();
         page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
