@@ -214,6 +214,7 @@ void TNWTrusteeList::ClearItems()
     rows_.clear();
     log_.clear();
     kinds_.clear();
+    classes_.clear();
     hotRow_ = -1;
     model_.Reset();
 }
@@ -244,6 +245,20 @@ int TNWTrusteeList::ImageIndexOf(std::uint32_t objectId)
     const int kind = conn.isOpen() ? GetObjectKind(conn.handle(), objectId) : 0;
     kinds_.insert(objectId, kind);
     return kind;
+}
+
+QString TNWTrusteeList::ObjectClass(std::uint32_t objectId) const
+{
+    if (const auto known = classes_.constFind(objectId); known != classes_.cend())
+        return *known;
+    // The full name: the row's short one need not resolve from the default
+    // context.
+    QString name = GetObjectFullNameByRef(ref_, objectId);
+    if (!name.isEmpty() && !name.startsWith(u'.') && !name.startsWith(u'['))
+        name.prepend(u'.');
+    const QString objectClass = name.isEmpty() ? QString() : GetNDSObjectClass(treeName_, name);
+    classes_.insert(objectId, objectClass);
+    return objectClass;
 }
 
 void TNWTrusteeList::AddScannedNode(const TTrusteeNode& scanned)

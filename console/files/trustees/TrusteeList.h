@@ -119,6 +119,9 @@ public:
     int ButtonAt(int row, const QPoint& pos) const;
     // The row's text as shown.
     QString RowText(int row) const;
+    // The directory class of a trustee ("User", "Group" ...), read once per
+    // object and scan.
+    QString ObjectClass(std::uint32_t objectId) const;
     // Where the row's picture goes; empty without pictures or when it does
     // not fit in the row.
     QRect IconRect(int row) const;
@@ -164,6 +167,7 @@ private:
     std::vector<std::unique_ptr<TListNode>> rows_;
     QList<Change> log_;
     QHash<std::uint32_t, int> kinds_;
+    mutable QHash<std::uint32_t, QString> classes_;
     TTrusteeDisplayMode mode_ = ttdSimple;
     const ImageList* images_ = nullptr;
     int nameWidth_ = 250;

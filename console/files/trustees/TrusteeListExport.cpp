@@ -403,7 +403,7 @@ QStringList TExportTrusteeList::CollectRows()
         const bool trustee = node->Kind == tnkTrustee;
         QString kind = node->Kind == tnkFolder ? QStringLiteral("Folder")
                        : node->Kind == tnkFile ? QStringLiteral("File")
-                                               : GetNDSObjectClass(TrusteeList->TreeName(), node->Name);
+                                               : TrusteeList->ObjectClass(node->ObjectID);
         kind.replace(u' ', u'_');
         if (kind.isEmpty())
             kind = QStringLiteral(" ");

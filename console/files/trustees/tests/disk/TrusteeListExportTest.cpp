@@ -203,6 +203,12 @@ TEST(TrusteeListExport, CsvOfAScannedTree)
                                QStringLiteral("SYS:DATA\\PROJECTS\\PLANS\\Budget été.txt;RWCEMFA "),
                                ";mkeller.it;RW      ",
                            }));
+    // The XML names each trustee by its class, read for its short name.
+    e.ExportFormat = efXML;
+    const QString xml = e.GetLines().join(u'\n');
+    EXPECT_TRUE(xml.contains("<Group")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<User")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("Unknown")) << xml.toStdString();
 }
 
 TEST(TrusteeListExport, PreviewOpensThePageWithItsPicturesBeside)
