@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -209,11 +210,16 @@ private:
                 dlg->DSObjects->ObjectsTree()->SetDSContext(QStringLiteral("corp"));
                 browsed_ = true;
             }
-            if (dlg->DSObjects->ObjectsView()->IsScanning())
+            // The listing may start after this tick: wait for the name itself.
+            TNWDSView* view = dlg->DSObjects->ObjectsView();
+            if (view->IsScanning() || !view->ItemNames().contains(QStringLiteral("Admin")))
                 return;
-            dlg->DSObjects->ObjectsView()->SelectByName(QStringLiteral("Admin"));
+            view->SelectByName(QStringLiteral("Admin"));
+            if (view->SelectedNames() != QStringList{QStringLiteral("Admin")})
+                return;
             QCoreApplication::processEvents();
             dlg->grab().save(Picture(QStringLiteral("add-trustee-dialog.png")));
+            addedOn_ = dlg->cbPath->currentText();
             QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
             step_ = 3;
             return;
@@ -224,8 +230,15 @@ private:
             const ConnRef ref = page->PropsConnRef();
             const std::uint32_t admin = GetObjectIDByRef(ref, QStringLiteral(".admin.corp"));
             const int row = tab->TrusteeList->FindTrustee(Plans, admin);
+            // The tab may be reading the folder again (the page followed a
+            // change): its rows come back with the scan.
+            if (row < 0 && (tab->TrusteeList->Scanner().Active() || ++waits_ < 50))
+                return;
             if (row < 0) {
-                Finish(QStringLiteral("No admin.corp row"));
+                QStringList rows;
+                for (int r = 0; r < tab->TrusteeList->Count(); ++r)
+                    rows << tab->TrusteeList->RowText(r);
+                Finish(QStringLiteral("No admin.corp row (added on %1; rows %2)").arg(addedOn_, rows.join(u',')));
                 return;
             }
             const QString name = GetObjectNameByRef(ref, admin);
@@ -346,6 +359,8 @@ private:
     QTimer boxes_;
     int step_ = 0;
     bool browsed_ = false;
+    QString addedOn_;
+    int waits_ = 0;
 };
 
 } // namespace
