@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QCheckBox>
@@ -239,12 +240,19 @@ TEST(TrusteesPage, ABackupOfFs1RestoredOnApps)
 
 TEST(TrusteesPage, RestrictionsWindowPicture)
 {
+    if (!TImagesModule::Instance())
+        TImagesModule::Create(32, QStringLiteral("/nonexistent"));
     TVolRestrictionsForm form;
     form.Execute(refOf("FS1"), "SYS", true);
     form.resize(520, 420);
     form.show();
     QCoreApplication::processEvents();
-    EXPECT_GE(form.RestrList->topLevelItemCount(), 1);
+    ASSERT_GE(form.RestrList->topLevelItemCount(), 1);
+    // Each row shows its object's picture: the users of the demo, a User's.
+    const QImage user = TImagesModule::Instance()->ObjectImages.pixmap(5).toImage();
+    for (int r = 0; r < form.RestrList->topLevelItemCount(); ++r)
+        EXPECT_EQ(form.RestrList->topLevelItem(r)->icon(0).pixmap(16, 16).toImage().convertToFormat(user.format()), user)
+            << r;
     EXPECT_TRUE(form.grab().save(shotDir() + "/restrictions-window.png"));
 }
 
