@@ -1,55 +1,91 @@
 #include "console/files/trustees/RightsButtons.h"
 
 #include "netware/DirEntries.h"
+#include "ui/SkinManager.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <qdrawutil.h>
 
-void PaintRightButton(QPainter& painter, const QRect& rect, QChar letter, bool set, bool alternate, int state,
-                      const QPalette& palette, const QFont& font)
+namespace {
+
+const QColor PassingGreen(0, 128, 0);
+const QColor FilteredGrey(128, 128, 128);
+
+// The style's push-button face: raised, sunken when pressed, lit when hot.
+void PaintThemedFace(QPainter& painter, const QRect& rect, const TRightButtonLook& look, const QPalette& palette,
+                     const QWidget* widget)
+{
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.palette = palette;
+    option.state = look.state == 1 ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (look.enabled)
+        option.state |= QStyle::State_Enabled;
+    if (look.state == 2)
+        option.state |= QStyle::State_MouseOver;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, widget);
+}
+
+} // namespace
+
+bool RightButtonsThemed()
+{
+    return SkinFormsEnabled;
+}
+
+QColor RightLetterColor(const TRightButtonLook& look, const QPalette& palette)
+{
+    QColor text;
+    if (look.alternate)
+        text = look.set ? PassingGreen : FilteredGrey;
+    else if (look.set)
+        text = look.state == 2 ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::WindowText);
+    else
+        text = palette.color(QPalette::Dark);
+    if (!look.enabled)
+        text = palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor shadow = palette.color(QPalette::Dark);
+    if (look.themed && text.lightness() > shadow.lightness())
+        text = shadow;
+    return text;
+}
+
+void PaintRightButton(QPainter& painter, const QRect& rect, QChar letter, const TRightButtonLook& look,
+                      const QPalette& palette, const QFont& font, const QWidget* widget)
 {
     painter.save();
     QFont bold = font;
     bold.setBold(true);
-    QColor text;
-    if (!alternate) {
-        if (set) {
-            painter.fillRect(rect, palette.button());
-            qDrawShadePanel(&painter, rect, palette, state == 1, 1);
-            painter.setFont(bold);
-            text = state == 2 ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::WindowText);
-            if (state == 2)
-                painter.fillRect(rect.adjusted(1, 1, -1, -1), palette.highlight());
-        } else {
-            painter.fillRect(rect, palette.window());
-            painter.setPen(palette.color(QPalette::Mid));
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
-            painter.setFont(font);
-            text = palette.color(QPalette::Dark);
-            if (state != 0)
-                qDrawShadePanel(&painter, rect, palette, state == 1, 1);
-        }
-    } else {
-        painter.fillRect(rect, palette.button());
-        painter.setPen(palette.color(QPalette::Dark));
+    // The faces without edges: a cleared right's flat frame, the mask look's
+    // framed face.
+    const bool flat = look.alternate || !look.set;
+    if (flat) {
+        painter.fillRect(rect, look.alternate ? palette.button() : palette.window());
+        painter.setPen(palette.color(look.alternate ? QPalette::Dark : QPalette::Mid));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
-        if (set) {
-            painter.setFont(bold);
-            text = QColor(0, 128, 0);
-        } else {
-            painter.setFont(font);
-            text = QColor(128, 128, 128);
-        }
-        if (state != 0)
-            qDrawShadePanel(&painter, rect, palette, state == 1, 1);
     }
+    const bool edged = !flat || look.state != 0;
+    if (edged && look.themed) {
+        PaintThemedFace(painter, rect, look, palette, widget);
+    } else if (edged) {
+        if (!flat)
+            painter.fillRect(rect, palette.button());
+        qDrawShadePanel(&painter, rect, palette, look.state == 1, 1);
+        if (!flat && look.state == 2)
+            painter.fillRect(rect.adjusted(1, 1, -1, -1), palette.highlight());
+    }
+    painter.setFont(look.set ? bold : font);
     QRect textRect = rect.adjusted(0, 2, 0, 0);
-    if (state == 1)
+    if (look.state == 1)
         textRect.translate(1, 1);
-    painter.setPen(text);
+    painter.setPen(RightLetterColor(look, palette));
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, QString(letter));
-    if (alternate && !set) {
+    if (look.alternate && !look.set) {
         // A filtered right: a red circle and a stroke across the letter.
         QPen red(QColor(220, 0, 0), 1.5);
         painter.setPen(red);
@@ -112,9 +148,15 @@ void TNWRightsButtons::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    for (int i = 0; i < 8; ++i)
-        PaintRightButton(p, ButtonRect(i), QChar::fromLatin1(RightsLetters[i]), rights_ & RightsBits[i], alternate_,
-                         i == hot_ ? hotState_ : 0, palette(), font());
+    for (int i = 0; i < 8; ++i) {
+        TRightButtonLook look;
+        look.set = rights_ & RightsBits[i];
+        look.alternate = alternate_;
+        look.state = i == hot_ ? hotState_ : 0;
+        look.themed = RightButtonsThemed();
+        look.enabled = isEnabled();
+        PaintRightButton(p, ButtonRect(i), QChar::fromLatin1(RightsLetters[i]), look, palette(), font(), this);
+    }
 }
 
 void TNWRightsButtons::mouseMoveEvent(QMouseEvent* event)

@@ -10,9 +10,25 @@
 
 class QPainter;
 
-// Draws one right's button: state 0 normal, 1 pressed, 2 hot.
-void PaintRightButton(QPainter& painter, const QRect& rect, QChar letter, bool set, bool alternate, int state,
-                      const QPalette& palette, const QFont& font);
+// How one right's button is drawn. state: 0 normal, 1 pressed, 2 hot.
+// themed: the style's push-button faces stand in for the drawn edges
+// (pressed, hot, a granted right's face, a disabled control).
+struct TRightButtonLook {
+    bool set = false;
+    bool alternate = false;
+    int state = 0;
+    bool themed = false;
+    bool enabled = true;
+};
+
+// Whether buttons are drawn themed: while the skin styles windows.
+bool RightButtonsThemed();
+// The letter's colour. Themed faces are light: a letter lighter than the
+// button shadow would vanish on them and takes the shadow colour.
+QColor RightLetterColor(const TRightButtonLook& look, const QPalette& palette);
+// widget: the control painted on (its style draws the themed faces).
+void PaintRightButton(QPainter& painter, const QRect& rect, QChar letter, const TRightButtonLook& look,
+                      const QPalette& palette, const QFont& font, const QWidget* widget = nullptr);
 
 class TNWRightsButtons : public QWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "console/files/core/CopyJob.h"
 #include "console/files/core/DirectoryOps.h"
 #include "console/files/trustees/RightsButtons.h"
+#include "console/shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSNames.h"
@@ -47,8 +48,9 @@ QVariant TTrusteeListModel::data(const QModelIndex& index, int role) const
 QSize TTrusteeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const int buttons = list_.RightsButtonSize().height() + 2;
+    const int pictures = list_.images_ ? list_.images_->pictureSize().height() + 5 : 0;
     return {list_.nameWidth_ + 9 * list_.RightsButtonSize().width() + 5,
-            std::max({16, option.fontMetrics.height() + 2, buttons})};
+            std::max({16, option.fontMetrics.height() + 2, buttons, pictures})};
 }
 
 void TTrusteeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -64,23 +66,27 @@ void TTrusteeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(nameRect, option.palette.highlight());
     else if (list_.mode_ == ttdSimple && node->Kind == tnkFolder)
         painter->fillRect(nameRect, option.palette.toolTipBase());
+    // The list's own geometry is in viewport coordinates; the painter may
+    // be on another device (a grab), placed at option.rect.
+    const QPoint shift = option.rect.topLeft() - list_.visualRect(index).topLeft();
+    if (const QRect icon = list_.IconRect(row); !icon.isEmpty())
+        painter->drawPixmap(icon.translated(shift), list_.images_->pixmap(node->ImageIndex));
     QFont font = option.font;
     font.setBold(!IsTrustee(*node));
     painter->setFont(font);
-    const int x = QFontMetrics(option.font).horizontalAdvance(u'X');
-    int textLeft = list_.mode_ == ttdIndent ? x * std::max(1, node->Level + (IsTrustee(*node) ? 1 : 0)) : x;
-    if (list_.mode_ == ttdSimple && IsTrustee(*node))
-        textLeft = 2 * x;
-    QRect textRect = nameRect.adjusted(textLeft, 0, -2, 0);
+    QRect textRect = nameRect.adjusted(list_.TextLeft(row), 0, -2, 0);
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
     const QString text = QFontMetrics(font).elidedText(list_.RowText(row), Qt::ElideRight, textRect.width());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     for (int b = 0; b < list_.ButtonCount(row); ++b) {
-        const int state = row == list_.hotRow_ && b == list_.hotButton_ ? list_.hotState_ : 0;
-        QRect r = list_.ButtonRect(row, b);
-        r.translate(option.rect.left() - list_.visualRect(index).left(), option.rect.top() - list_.visualRect(index).top());
-        PaintRightButton(*painter, r, QChar::fromLatin1(RightsLetters[b]), node->Rights & RightsBits[b],
-                         !IsTrustee(*node), state, option.palette, option.font);
+        TRightButtonLook look;
+        look.set = node->Rights & RightsBits[b];
+        look.alternate = !IsTrustee(*node);
+        look.state = row == list_.hotRow_ && b == list_.hotButton_ ? list_.hotState_ : 0;
+        look.themed = RightButtonsThemed();
+        look.enabled = list_.isEnabled();
+        PaintRightButton(*painter, list_.ButtonRect(row, b).translated(shift), QChar::fromLatin1(RightsLetters[b]), look,
+                         option.palette, option.font, &list_);
     }
     painter->restore();
 }
@@ -149,6 +155,44 @@ void TNWTrusteeList::SetDisplayMode(TTrusteeDisplayMode mode)
     viewport()->update();
 }
 
+void TNWTrusteeList::SetImages(const ImageList* images)
+{
+    images_ = images;
+    doItemsLayout();
+    viewport()->update();
+}
+
+QRect TNWTrusteeList::IconRect(int row) const
+{
+    const TListNode* node = ItemNode(row);
+    if (!node || !images_ || node->ImageIndex < 0 || node->ImageIndex >= images_->count())
+        return {};
+    const QRect r = visualRect(model_.index(row));
+    const QSize picture = images_->pictureSize();
+    if (picture.height() + 2 > r.height())
+        return {};
+    int left = fontMetrics().horizontalAdvance(u'X');
+    if (mode_ == ttdIndent)
+        left += picture.width() * std::max(0, node->Level - 1);
+    if (IsTrustee(*node))
+        left += picture.width();
+    return {r.left() + left, r.top() + 2, picture.width(), picture.height()};
+}
+
+int TNWTrusteeList::TextLeft(int row) const
+{
+    const TListNode* node = ItemNode(row);
+    if (!node)
+        return 0;
+    const int x = fontMetrics().horizontalAdvance(u'X');
+    if (const QRect icon = IconRect(row); !icon.isEmpty())
+        return icon.left() - visualRect(model_.index(row)).left() + x + icon.width();
+    // Without pictures a trustee stands one step in from its folder.
+    if (mode_ == ttdIndent)
+        return x * std::max(1, node->Level + (IsTrustee(*node) ? 1 : 0));
+    return IsTrustee(*node) ? 2 * x : x;
+}
+
 void TNWTrusteeList::SetColumnWidth(int index, int width)
 {
     if (index == 0)
@@ -169,6 +213,8 @@ void TNWTrusteeList::ClearItems()
 {
     rows_.clear();
     log_.clear();
+    kinds_.clear();
+    classes_.clear();
     hotRow_ = -1;
     model_.Reset();
 }
@@ -189,16 +235,37 @@ TListNode* TNWTrusteeList::FindParent(int row, const TListNode& node) const
     return nullptr;
 }
 
-int TNWTrusteeList::ImageIndexOf(const QString& name) const
+int TNWTrusteeList::ImageIndexOf(std::uint32_t objectId)
 {
-    return GetNDSClassKind(GetNDSObjectClass(treeName_, name));
+    // By id: the rows carry short names, which the directory need not
+    // resolve from its default context.
+    if (const auto known = kinds_.constFind(objectId); known != kinds_.cend())
+        return *known;
+    ConnHandleScope conn(ref_);
+    const int kind = conn.isOpen() ? GetObjectKind(conn.handle(), objectId) : 0;
+    kinds_.insert(objectId, kind);
+    return kind;
+}
+
+QString TNWTrusteeList::ObjectClass(std::uint32_t objectId) const
+{
+    if (const auto known = classes_.constFind(objectId); known != classes_.cend())
+        return *known;
+    // The full name: the row's short one need not resolve from the default
+    // context.
+    QString name = GetObjectFullNameByRef(ref_, objectId);
+    if (!name.isEmpty() && !name.startsWith(u'.') && !name.startsWith(u'['))
+        name.prepend(u'.');
+    const QString objectClass = name.isEmpty() ? QString() : GetNDSObjectClass(treeName_, name);
+    classes_.insert(objectId, objectClass);
+    return objectClass;
 }
 
 void TNWTrusteeList::AddScannedNode(const TTrusteeNode& scanned)
 {
     auto node = std::make_unique<TListNode>(scanned);
     node->Parent = FindParent(Count(), *node);
-    node->ImageIndex = node->Kind == tnkFolder ? FolderImage : node->Kind == tnkFile ? FileImage : ImageIndexOf(node->Name);
+    node->ImageIndex = node->Kind == tnkFolder ? FolderImage : node->Kind == tnkFile ? FileImage : ImageIndexOf(node->ObjectID);
     rows_.push_back(std::move(node));
     model_.Inserted(Count() - 1);
 }
@@ -301,7 +368,7 @@ void TNWTrusteeList::AddTrustee(const QString& path, std::uint32_t objectId, boo
         node->Name = GetObjectNameByRef(ref_, objectId);
         node->Level = rows_[at]->Level;
         node->Parent = rows_[at].get();
-        node->ImageIndex = ImageIndexOf(node->Name);
+        node->ImageIndex = ImageIndexOf(node->ObjectID);
         node->Rights = rights;
         node->InitialRights = 0;
         int insert = at + 1;

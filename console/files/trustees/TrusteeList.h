@@ -11,10 +11,13 @@
 #include "netware/Connections.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 
 #include <memory>
+
+class ImageList;
 
 enum TTrusteeDisplayMode { ttdSimple, ttdIndent };
 
@@ -72,6 +75,9 @@ public:
 
     TTrusteeDisplayMode DisplayMode() const { return mode_; }
     void SetDisplayMode(TTrusteeDisplayMode mode);
+    // The pictures of the rows by image index (not owned; none by default).
+    const ImageList* Images() const { return images_; }
+    void SetImages(const ImageList* images);
     void SetUpdateTime(int ms) { scanner_->SetUpdateTime(ms); }
     // The width of the name column (0) or of the rights column (1).
     void SetColumnWidth(int index, int width);
@@ -113,6 +119,14 @@ public:
     int ButtonAt(int row, const QPoint& pos) const;
     // The row's text as shown.
     QString RowText(int row) const;
+    // The directory class of a trustee ("User", "Group" ...), read once per
+    // object and scan.
+    QString ObjectClass(std::uint32_t objectId) const;
+    // Where the row's picture goes; empty without pictures or when it does
+    // not fit in the row.
+    QRect IconRect(int row) const;
+    // Where the row's text starts, from the row's left edge.
+    int TextLeft(int row) const;
 
     std::function<void()> OnChanged;
     std::function<void(const QString& path)> OnUpdate;
@@ -141,7 +155,8 @@ private:
     void ScanStarted();
     void AddScannedNode(const TTrusteeNode& node);
     TListNode* FindParent(int row, const TListNode& node) const;
-    int ImageIndexOf(const QString& name) const;
+    // The directory kind of a trustee, read once per object and scan.
+    int ImageIndexOf(std::uint32_t objectId);
     void RemoveRow(int row);
     void UpdateExtent();
     void ShowError(const QString& message);
@@ -151,7 +166,10 @@ private:
     TTrusteeRowDelegate delegate_;
     std::vector<std::unique_ptr<TListNode>> rows_;
     QList<Change> log_;
+    QHash<std::uint32_t, int> kinds_;
+    mutable QHash<std::uint32_t, QString> classes_;
     TTrusteeDisplayMode mode_ = ttdSimple;
+    const ImageList* images_ = nullptr;
     int nameWidth_ = 250;
     int rightsWidth_ = 100;
     ConnRef ref_ = 0;

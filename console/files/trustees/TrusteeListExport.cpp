@@ -2,6 +2,7 @@
 
 #include "console/files/trustees/RightsButtons.h"
 #include "console/files/trustees/TrusteeList.h"
+#include "console/shell/parts/ImageList.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
 #include "ui/ExecFile.h"
@@ -338,8 +339,11 @@ QImage TExportTrusteeList::ButtonsPicture()
         for (int i = 0; i < 8; ++i) {
             if (j < 2 && i == 7)
                 continue;
-            PaintRightButton(p, QRect(20 * i, 21 * j, 17, 18), QChar::fromLatin1(::RightsLetters[i]), j % 2 == 1, j < 2, 0,
-                             palette, font);
+            TRightButtonLook look;
+            look.set = j % 2 == 1;
+            look.alternate = j < 2;
+            PaintRightButton(p, QRect(20 * i, 21 * j, 17, 18), QChar::fromLatin1(::RightsLetters[i]), look, palette,
+                             font);
         }
     return picture;
 }
@@ -353,6 +357,22 @@ void TExportTrusteeList::SaveRightsImages(const QString& folder)
 
 void TExportTrusteeList::SaveImages(const QString& folder)
 {
+    if (TrusteeList && TrusteeList->Images()) {
+        // Every picture of the list's images, as the rows show them.
+        const ImageList& images = *TrusteeList->Images();
+        for (int index = 0; index < images.count(); ++index) {
+            QImage picture(images.pictureSize(), QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter p(&picture);
+            p.drawPixmap(0, 0, images.pixmap(index));
+            p.end();
+            SaveGif(picture, folder + QStringLiteral("img%1.gif").arg(index, 2, 10, QChar(u'0')));
+        }
+        SaveRightsImages(folder);
+        return;
+    }
+    // A list without pictures of its own: the style's folder and file, and
+    // one picture for every kind of trustee it lists.
     QList<int> indexes{14, 15};
     if (TrusteeList)
         for (int r = 0; r < TrusteeList->Count(); ++r)
@@ -383,7 +403,7 @@ QStringList TExportTrusteeList::CollectRows()
         const bool trustee = node->Kind == tnkTrustee;
         QString kind = node->Kind == tnkFolder ? QStringLiteral("Folder")
                        : node->Kind == tnkFile ? QStringLiteral("File")
-                                               : GetNDSObjectClass(TrusteeList->TreeName(), node->Name);
+                                               : TrusteeList->ObjectClass(node->ObjectID);
         kind.replace(u' ', u'_');
         if (kind.isEmpty())
             kind = QStringLiteral(" ");

@@ -5,6 +5,8 @@
 #include "console/files/trustees/TrusteeList.h"
 #include "console/files/trustees/TrusteeListExport.h"
 #include "console/shell/directory/NDSObjectwin.h"
+#include "console/shell/directory/ObjectImages.h"
+#include "console/shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSContext.h"
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,6 +36,24 @@
 namespace {
 
 const QString RegistryKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
+
+// The console's object pictures for the rows; its own drawings of a folder
+// and a file give way to the style's, as the disk views show them. A site's
+// picture strip is kept as it is.
+std::unique_ptr<ImageList> RowImages(const QStyle* style)
+{
+    const ImageList* shared = objectimages::Default();
+    if (!shared)
+        return nullptr;
+    auto images = std::make_unique<ImageList>(QStringLiteral("TrusteeRowImages"), shared->pictureSize());
+    for (int i = 0; i < shared->count(); ++i) {
+        if (!shared->pictureMode() && (i == 14 || i == 15))
+            images->add(style->standardIcon(i == 14 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon).pixmap(shared->pictureSize()));
+        else
+            images->add(shared->pixmap(i));
+    }
+    return images;
+}
 
 QColor Lightened(const QColor& c, double amount)
 {
@@ -72,6 +93,9 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
     DSObjects->SetPrefDisplayMode(TDSDisplayMode::dsdmDirectory);
     DSObjects->SetShowStatusLine(true);
     Rights->SetRights(0x0041);
+    setProperty("helpContext", HelpContext);
+    CB_ShowAllNDSObjects->setProperty("helpContext", ShowAllHelpContext);
+    Rights->setProperty("helpContext", RightsHelpContext);
     Btn_AddTrustee->setToolTip(QStringLiteral("All..."));
     Btn_DelTrustee->setToolTip(QStringLiteral("None..."));
 
@@ -113,10 +137,12 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
     connect(Btn_AddTrustee, &QPushButton::clicked, this, [this] { Rights->SetRights(0x00FB); });
     connect(Btn_DelTrustee, &QPushButton::clicked, this, [this] { Rights->SetRights(0); });
     connect(CB_ShowAllNDSObjects, &QCheckBox::toggled, this, [this](bool all) {
+        // The tree is built anew for the other filter: the container shown
+        // is taken first and shown again, its objects read with the filter.
+        const QString context = DSObjects->CurrentContext();
         DSObjects->SetShowAllObjects(all);
-        if (!all)
-            DSObjects->SetClassFilter(ClassFilter());
-        DSObjects->BrowseContext(DSObjects->CurrentContext(), QString());
+        DSObjects->SetClassFilter(all ? QStringList() : ClassFilter());
+        DSObjects->BrowseContext(context, QString());
     });
 
     state_->SetStorage(platform::RegRoot::CurrentUser, RegistryKey);
@@ -129,6 +155,14 @@ TAddRightDlg::TAddRightDlg(QWidget* parent)
 TAddRightDlg::~TAddRightDlg()
 {
     DSObjects->StopScans();
+}
+
+void TAddRightDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A bindery server has no directory classes to widen the list to.
+    CB_ShowAllNDSObjects->setVisible(DSObjects->DisplayMode() != TDSDisplayMode::dsdmBindery);
+    DSObjects->setFocus();
 }
 
 void TAddRightDlg::keyPressEvent(QKeyEvent* event)
@@ -193,11 +227,15 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
     RHeader->setModel(headerModel);
     RHeader->setMinimumSectionSize(100);
     RHeader->setStretchLastSection(true);
+    // One line of captions: the header has no rows to size itself by.
+    RHeader->setFixedHeight(RHeader->fontMetrics().height() + 10);
     RHeader->setProperty("Tag", 250);
     RHeader->resizeSection(0, 250);
 
     TrusteeList->SetDisplayMode(ttdIndent);
     TrusteeList->SetUpdateTime(250);
+    rowImages_ = RowImages(style());
+    TrusteeList->SetImages(rowImages_.get());
     ExportTrustees->TrusteeList = TrusteeList;
     ExportTrustees->ExportFormat = efHTML;
     ExportTrustees->HTMLOptions.Header = QStringLiteral("Trustee Rights");
@@ -230,7 +268,7 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
         try {
             TrusteeList->Undo();
         } catch (const std::exception& e) {
-            QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+            ShowError(ExceptionMessage(e));
         }
         btn_Undo->setEnabled(TrusteeList->Modified());
         UpdateButtons();
@@ -293,6 +331,7 @@ TTrusteesForm::~TTrusteesForm()
 {
     TrusteeState->SaveState();
     StopAndClear();
+    TrusteeList->SetImages(nullptr); // the pictures go before the list does
 }
 
 void TTrusteesForm::StorePaths(const QString& path)
@@ -460,15 +499,23 @@ void TTrusteesForm::AddTrusteeFor(const QString& path, const QString& name, std:
 {
     const std::uint32_t id = GetObjectIDByRef(page_.PropsConnRef(), name);
     if (id == NoObjectID || id == 0) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QStringLiteral("Invalid identifier\n%1").arg(name), QMessageBox::Cancel);
+        ShowError(QStringLiteral("Invalid identifier\r%1").arg(name), true);
         return;
     }
     try {
         TrusteeList->AddTrustee(path, id, true, rights);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+        ShowError(ExceptionMessage(e));
     }
+}
+
+void TTrusteesForm::ShowError(const QString& text, bool cancelButton)
+{
+    if (OnError)
+        OnError(text);
+    else
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), QString(text).replace(u'\r', u'\n'),
+                              cancelButton ? QMessageBox::Cancel : QMessageBox::Ok);
 }
 
 void TTrusteesForm::DeleteTrustees()
@@ -484,7 +531,7 @@ void TTrusteesForm::DeleteTrustees()
     try {
         TrusteeList->DeleteSelected();
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), ExceptionMessage(e).replace(u'\r', u'\n'));
+        ShowError(ExceptionMessage(e));
     }
     UpdateButtons();
 }

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -16,6 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolBar;
+class ImageList;
 class TDiskManForm;
 class TExportTrusteeList;
 class TNDSObjectwin;
@@ -39,8 +42,13 @@ public:
     // The classes the browser lists unless all are shown.
     static QStringList ClassFilter();
 
+    static constexpr int HelpContext = 64910;
+    static constexpr int ShowAllHelpContext = 64920;
+    static constexpr int RightsHelpContext = 64020;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TxOvcComponentState* state_;
@@ -95,6 +103,8 @@ public:
     std::function<bool(const QString& text)> OnConfirm;
     // Runs the add dialog (true for OK); the default shows it.
     std::function<bool(TAddRightDlg& dlg)> OnAddDialog;
+    // Shows an error of adding or removing; the default is a message box.
+    std::function<void(const QString& text)> OnError;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,8 +115,11 @@ private:
     void FollowPage();
     void DoExport(bool send);
     void StorePaths(const QString& path);
+    // cancelButton: the box offers Cancel instead of OK.
+    void ShowError(const QString& text, bool cancelButton = false);
 
     TDiskManForm& page_;
+    std::unique_ptr<ImageList> rowImages_;
     QString longPath_;
     QString shortPath_;
     bool showsFile_ = false;

@@ -1,6 +1,8 @@
 #include "console/files/trustees/VolRestrictionsForm.h"
 
 #include "console/shell/directory/NDSObjectwin.h"
+#include "console/shell/directory/ObjectImages.h"
+#include "console/shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/NDSObjects.h"
 #include "netware/NameCache.h"
@@ -55,6 +57,7 @@ TChangeRestrDlg::TChangeRestrDlg(QWidget* parent)
       UnitsBox(new QButtonGroup(this))
 {
     setWindowTitle(QStringLiteral("Change restrictions"));
+    setProperty("helpContext", HelpContext);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(InfoLabel);
     auto* row = new QHBoxLayout;
@@ -149,6 +152,7 @@ TAddRestrDlg::TAddRestrDlg(QWidget* parent)
       state_(new TxOvcComponentState(this))
 {
     setWindowTitle(QStringLiteral("Add space restriction"));
+    setProperty("helpContext", HelpContext);
     setMinimumSize(200, 200);
     NObjects->setObjectName(QStringLiteral("NObjects"));
     NObjects->SetMultiSelect(true);
@@ -244,6 +248,7 @@ TVolRestrictionsForm::TVolRestrictionsForm(QWidget* parent)
       PopupMenu(new QMenu(this)), ExportListView(new TExportListView(this))
 {
     setWindowTitle(QStringLiteral("Volume Space Restrictions"));
+    setProperty("helpContext", HelpContext);
     cmbVol->setObjectName(QStringLiteral("cmbVol"));
     RestrList->setObjectName(QStringLiteral("RestrList"));
     RestrList->setColumnCount(4);
@@ -380,6 +385,8 @@ void TVolRestrictionsForm::AddRow(int image, const QString& name, std::uint32_t 
     item->setText(0, name);
     item->setData(0, IdRole, QStringLiteral("$%1").arg(id, 8, 16, QChar(u'0')).toUpper());
     item->setData(0, Qt::UserRole, image);
+    if (const ImageList* images = objectimages::Default())
+        item->setIcon(0, images->icon(image));
     for (int c = 1; c < 4; ++c)
         item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ReadRow(item, handle);
@@ -439,8 +446,9 @@ void TVolRestrictionsForm::AddRestrictions(const QList<std::pair<QString, std::u
             ConnHandleScope conn(ref_);
             AddRow(5, name, id, conn.handle());
             QTreeWidgetItem* item = RestrList->topLevelItem(RestrList->topLevelItemCount() - 1);
+            // Each added row joins the selection: the rows added before it stay selected.
             item->setSelected(true);
-            RestrList->setCurrentItem(item);
+            RestrList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             RestrList->setFocus();
         } catch (const std::exception& e) {
             if (!ErrorOrAbort(ExceptionMessage(e)))

@@ -26,6 +26,8 @@ class TChangeRestrDlg : public QDialog {
 public:
     explicit TChangeRestrDlg(QWidget* parent = nullptr);
 
+    static constexpr int HelpContext = 100075;
+
     QLabel* InfoLabel;
     QButtonGroup* OpBox; // ids: the values of volrestr::ChangeOp
     QLineEdit* edValue;
@@ -50,6 +52,8 @@ public:
     explicit TAddRestrDlg(QWidget* parent = nullptr);
     ~TAddRestrDlg() override;
 
+    static constexpr int HelpContext = 100074;
+
     // listed: ids already in the window (not offered). On OK kb is the
     // limit each object gets and objects the chosen short names with
     // their ids.
@@ -71,6 +75,8 @@ class TVolRestrictionsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TVolRestrictionsForm(QWidget* parent = nullptr);
+
+    static constexpr int HelpContext = 100001;
 
     // Fills the volume box from the server and lists volume ("SYS" or
     // "SYS:").

@@ -76,6 +76,8 @@
 #include <atomic>
 #include <cstdio>
 
+void WatchTrustees(TKLMainForm& window, const QString& folder); // probes/probe_trustees.cpp
+
 namespace {
 
 QByteArray Fault() { return qgetenv("KLTOOLS_PROBE_FAULT"); }
@@ -356,6 +358,8 @@ int main(int argc, char** argv)
             WatchSearch(window, folder);
         if (const QString picture = qEnvironmentVariable("KLTOOLS_PROBE_OPTIONS"); !picture.isEmpty())
             WatchOptionsWindow(window, picture);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_TRUSTEES"); !folder.isEmpty())
+            WatchTrustees(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

@@ -3,6 +3,7 @@
 // opened in the browser, and the CSV of a list the scanner filled.
 #include "console/files/trustees/TrusteeListExport.h"
 #include "console/files/trustees/TrusteeList.h"
+#include "console/shell/parts/ImageList.h"
 #include "testsupport/TestSupport.h"
 #include "ui/ExportSaveDlgs.h"
 #include "ui/tests/export/ExportTestSupport.h"
@@ -202,6 +203,12 @@ TEST(TrusteeListExport, CsvOfAScannedTree)
                                QStringLiteral("SYS:DATA\\PROJECTS\\PLANS\\Budget été.txt;RWCEMFA "),
                                ";mkeller.it;RW      ",
                            }));
+    // The XML names each trustee by its class, read for its short name.
+    e.ExportFormat = efXML;
+    const QString xml = e.GetLines().join(u'\n');
+    EXPECT_TRUE(xml.contains("<Group")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<User")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("Unknown")) << xml.toStdString();
 }
 
 TEST(TrusteeListExport, PreviewOpensThePageWithItsPicturesBeside)
@@ -241,4 +248,34 @@ TEST(TrusteeListExport, PreviewOpensThePageWithItsPicturesBeside)
     EXPECT_TRUE(named.contains("img14.gif")) << html.toStdString();
     EXPECT_TRUE(named.contains("img15.gif")) << "the file row";
     EXPECT_GE(named.size(), 6);
+}
+
+// A list with pictures of its own: every one of them goes into "img\\", as
+// the rows show them.
+TEST(TrusteeListExport, TheListsOwnPicturesAreSaved)
+{
+    ImageList images(QStringLiteral("Test"), {16, 16});
+    for (int i = 0; i < 20; ++i) {
+        QPixmap p(16, 16);
+        p.fill(QColor::fromHsv(i * 17, 255, 200));
+        images.add(p);
+    }
+    ScannedData data;
+    data.list.SetImages(&images);
+    QTemporaryDir dir;
+    TExportTrusteeList e;
+    e.TrusteeList = &data.list;
+    e.FileName = dir.filePath("trustees.htm");
+    e.WithImages = true;
+    e.ExportFormat = efHTML;
+    ASSERT_TRUE(e.Execute());
+    const QDir img(dir.filePath("img"));
+    EXPECT_EQ(img.entryList({"img*.gif"}, QDir::Files).size(), 20);
+    EXPECT_EQ(img.entryList({"r*.gif"}, QDir::Files).size(), 32);
+    QFile first(img.filePath("img00.gif")), last(img.filePath("img19.gif"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    const QByteArray head = first.read(10);
+    EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 6), 16);
+    EXPECT_NE(first.readAll(), last.readAll()) << "each picture its own";
 }

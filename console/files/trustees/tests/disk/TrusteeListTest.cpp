@@ -2,12 +2,16 @@
 // one and on several rows, changes, deletions and additions written to
 // the server and taken back by Undo, and the paths of trustee rows.
 #include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/trustees/RightsButtons.h"
 #include "console/files/trustees/TrusteeList.h"
+#include "console/shell/parts/ImageList.h"
 #include "netware/DirEntries.h"
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,4 +143,133 @@ TEST(TrusteeList, AddThenUndoAndThePathsOfTrusteeRows)
     QStringList paths;
     f.list.GetPaths(paths);
     EXPECT_EQ(paths, (QStringList{"SYS:", "SYS:DATA", "SYS:DATA\\BARE"}));
+}
+
+TEST(TrusteeList, AltAndALetterFlipsThatRightOnTheSelectedRows)
+{
+    ListFixture f;
+    f.scan("FS1/SYS:DATA\\PROJECTS\\PLANS", 0);
+    ASSERT_EQ(f.list.Count(), 2);
+    const QString plans = "SYS:DATA\\PROJECTS\\PLANS";
+    const std::uint32_t jsmith = f.list.ItemNode(1)->ObjectID;
+    const std::uint16_t mask = f.list.ItemNode(0)->Rights, rights = f.list.ItemNode(1)->Rights;
+    f.select({0, 1});
+    QTest::keyClick(&f.list, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(f.list.ItemNode(0)->Rights, mask ^ 0x10);
+    EXPECT_EQ(f.list.ItemNode(1)->Rights, rights ^ 0x10);
+    EXPECT_EQ(serverRights(plans, jsmith), rights ^ 0x10);
+    // S is the trustee's eighth button; the folder's mask has none.
+    QTest::keyClick(&f.list, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(f.list.ItemNode(0)->Rights, mask ^ 0x10);
+    EXPECT_EQ(serverRights(plans, jsmith), rights ^ 0x110);
+    // A letter that names no right leaves the rows alone.
+    QTest::keyClick(&f.list, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(serverRights(plans, jsmith), rights ^ 0x110);
+    f.list.Undo();
+    EXPECT_EQ(serverRights(plans, jsmith), rights);
+    EXPECT_EQ(f.list.ItemNode(0)->Rights, mask);
+    EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join(" | ").toStdString();
+}
+
+TEST(TrusteeList, LetterColoursOfThePlainAndThemedLooks)
+{
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Dark, QColor(100, 100, 100));
+    struct Case {
+        const char* what;
+        TRightButtonLook look;
+        QColor color;
+    } cases[] = {
+        {"granted", {true, false, 0, false, true}, Qt::black},
+        {"granted, hot", {true, false, 2, false, true}, Qt::white},
+        {"granted, hot, themed: white would vanish on the face", {true, false, 2, true, true}, QColor(100, 100, 100)},
+        {"not granted", {false, false, 0, false, true}, QColor(100, 100, 100)},
+        {"mask passing", {true, true, 0, false, true}, QColor(0, 128, 0)},
+        {"mask filtered", {false, true, 0, false, true}, QColor(128, 128, 128)},
+        {"mask filtered, themed: lighter than the shadow", {false, true, 0, true, true}, QColor(100, 100, 100)},
+        {"mask passing, themed", {true, true, 1, true, true}, QColor(0, 128, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RightLetterColor(c.look, palette).rgb(), c.color.rgb()) << c.what;
+}
+
+TEST(TrusteeList, ThemedFacesStandInForTheDrawnEdges)
+{
+    auto picture = [](TRightButtonLook look) {
+        QImage image(17, 18, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintRightButton(p, image.rect(), u'W', look, QApplication::palette(), QApplication::font());
+        return image;
+    };
+    auto themed = [](TRightButtonLook look) {
+        look.themed = true;
+        return look;
+    };
+    struct Case {
+        const char* what;
+        TRightButtonLook look;
+        bool differs;
+    } cases[] = {
+        {"a granted right's raised face", {true, false, 0, false, true}, true},
+        {"pressed", {false, false, 1, false, true}, true},
+        {"hot", {true, true, 2, false, true}, true},
+        {"a cleared right's flat frame has no edge to stand in for", {false, false, 0, false, true}, false},
+        {"nor has the mask look at rest", {true, true, 0, false, true}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picture(c.look) != picture(themed(c.look)), c.differs) << c.what;
+    EXPECT_NE(picture(themed({true, false, 0, false, true})), picture(themed({true, false, 0, false, false})))
+        << "a disabled control's face";
+}
+
+// Rows with pictures: one picture per image index, each filled with its own
+// colour, placed and drawn as the rows are laid out.
+TEST(TrusteeList, RowPicturesByLevelAndKind)
+{
+    ImageList images(QStringLiteral("Test"), {16, 16});
+    for (int i = 0; i < 51; ++i) {
+        QPixmap p(16, 16);
+        p.fill(QColor::fromHsv(i * 7, 255, 200));
+        images.add(p);
+    }
+    ListFixture f;
+    f.list.SetImages(&images);
+    f.scan("FS1/SYS:DATA\\PROJECTS\\PLANS", TTrusteeScanner::tsoFiles);
+    // PLANS, jsmith, the file, mkeller on the file.
+    ASSERT_EQ(f.list.Count(), 4);
+    EXPECT_EQ(f.list.ItemNode(0)->ImageIndex, 14);
+    EXPECT_EQ(f.list.ItemNode(2)->ImageIndex, 15);
+    EXPECT_EQ(f.list.ItemNode(1)->ImageIndex, 5) << "a User";
+    const int x = f.list.fontMetrics().horizontalAdvance(u'X');
+    EXPECT_GE(f.list.visualRect(f.list.model()->index(0, 0)).height(), 16 + 5);
+
+    struct Case {
+        TTrusteeDisplayMode mode;
+        int lefts[4];
+    } cases[] = {
+        {ttdIndent, {x, x + 16, x + 16, x + 32}},
+        {ttdSimple, {x, x + 16, x, x + 16}},
+    };
+    for (const Case& c : cases) {
+        f.list.SetDisplayMode(c.mode);
+        QCoreApplication::processEvents();
+        const QImage shown = f.list.viewport()->grab().toImage();
+        for (int r = 0; r < 4; ++r) {
+            const QRect icon = f.list.IconRect(r);
+            const QRect row = f.list.visualRect(f.list.model()->index(r, 0));
+            EXPECT_EQ(icon.left() - row.left(), c.lefts[r]) << r;
+            EXPECT_EQ(icon.top() - row.top(), 2) << r;
+            EXPECT_EQ(f.list.TextLeft(r), c.lefts[r] + x + 16) << r;
+            EXPECT_EQ(shown.pixelColor(icon.center() * shown.devicePixelRatio()).rgb(),
+                      QColor::fromHsv(f.list.ItemNode(r)->ImageIndex * 7, 255, 200).rgb())
+                << "row " << r << " mode " << c.mode;
+        }
+    }
+    // Without pictures the text alone is indented.
+    f.list.SetImages(nullptr);
+    EXPECT_TRUE(f.list.IconRect(0).isEmpty());
+    EXPECT_EQ(f.list.TextLeft(0), x);
 }

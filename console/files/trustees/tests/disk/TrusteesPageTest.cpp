@@ -16,16 +16,25 @@
 #include "console/files/views/NWFileListView.h"
 #include "console/shell/NWConn.h"
 #include "console/shell/directory/NDSObjectwin.h"
+#include "console/shell/directory/NWDSView.h"
+#include "console/shell/directory/NWObjectsTree.h"
+#include "console/shell/parts/ImagesModule.h"
 #include "netware/DirEntries.h"
 #include "testsupport/TestSupport.h"
+#include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +47,9 @@ constexpr std::uint32_t AdminId = 0x01000010; // admin.corp
 struct Page {
     explicit Page(ConnRef ref) : conn(std::make_shared<TNWConn>(int(ref)))
     {
+        // The console's pictures, of its own drawing, for the rows.
+        if (!TImagesModule::Instance())
+            TImagesModule::Create(32, QStringLiteral("/nonexistent"));
         TDiskManExtensions::Clear();
         RegisterTrusteeCommands();
         page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
@@ -228,12 +240,19 @@ TEST(TrusteesPage, ABackupOfFs1RestoredOnApps)
 
 TEST(TrusteesPage, RestrictionsWindowPicture)
 {
+    if (!TImagesModule::Instance())
+        TImagesModule::Create(32, QStringLiteral("/nonexistent"));
     TVolRestrictionsForm form;
     form.Execute(refOf("FS1"), "SYS", true);
     form.resize(520, 420);
     form.show();
     QCoreApplication::processEvents();
-    EXPECT_GE(form.RestrList->topLevelItemCount(), 1);
+    ASSERT_GE(form.RestrList->topLevelItemCount(), 1);
+    // Each row shows its object's picture: the users of the demo, a User's.
+    const QImage user = TImagesModule::Instance()->ObjectImages.pixmap(5).toImage();
+    for (int r = 0; r < form.RestrList->topLevelItemCount(); ++r)
+        EXPECT_EQ(form.RestrList->topLevelItem(r)->icon(0).pixmap(16, 16).toImage().convertToFormat(user.format()), user)
+            << r;
     EXPECT_TRUE(form.grab().save(shotDir() + "/restrictions-window.png"));
 }
 
@@ -280,4 +299,120 @@ TEST(TrusteesPage, ShowOutlinedToggledDuringAScan)
     tab->sbt_IncludeFiles->setChecked(files);
     tab->sbt_Outlined->setChecked(outlined);
     EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+}
+
+// "Add Trustee Right" through the dialog's object browser on FS1: the
+// class filter and "Show all NDS objects", the rights row with its buttons
+// and Alt keys, two users picked (one new, one a trustee there already),
+// then Undo; a name that resolves to nothing.
+TEST(TrusteesPage, AddingThroughTheObjectBrowser)
+{
+    Page p(refOf("FS1"));
+    p.Go("SYS:DATA\\PROJECTS\\PLANS");
+    TTrusteesForm* tab = p.Tab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tab->TrusteeList->Count() >= 2; }, 20000));
+    ASSERT_TRUE(p.WaitScan(tab));
+    const QString plans = "SYS:DATA\\PROJECTS\\PLANS";
+    constexpr std::uint32_t JsmithId = 0x01000011, JmuellerId = 0x01000014;
+    ASSERT_EQ(serverRights("FS1", plans, JsmithId), 0xDB);
+    QStringList errors;
+    tab->OnError = [&](const QString& t) { errors << t; };
+
+    QStringList filtered, all, again;
+    bool showAllVisible = false;
+    QList<int> rights;
+    tab->OnAddDialog = [&](TAddRightDlg& dlg) {
+        dlg.resize(460, 480);
+        dlg.show();
+        showAllVisible = dlg.CB_ShowAllNDSObjects->isVisible();
+        TNDSObjectwin* browser = dlg.DSObjects;
+        auto listed = [&] {
+            testsupport::waitUntil([&] { return !browser->ObjectsView()->IsScanning(); }, 20000);
+            return browser->ObjectsView()->ItemNames();
+        };
+        browser->ObjectsTree()->SetDSContext("sales.corp");
+        filtered = listed();
+        dlg.CB_ShowAllNDSObjects->setChecked(true);
+        all = listed();
+        dlg.CB_ShowAllNDSObjects->setChecked(false);
+        again = listed();
+        browser->ObjectsView()->SelectByName("Jsmith");
+        browser->ObjectsView()->SelectByName("Jmueller");
+        // Alt+W, "None...", "All...", Alt+E, and Alt+S (Supervisor has no key).
+        rights << dlg.Rights->Rights();
+        QTest::keyClick(&dlg, Qt::Key_W, Qt::AltModifier);
+        rights << dlg.Rights->Rights();
+        dlg.Btn_DelTrustee->click();
+        rights << dlg.Rights->Rights();
+        dlg.Btn_AddTrustee->click();
+        rights << dlg.Rights->Rights();
+        QTest::keyClick(&dlg, Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(&dlg, Qt::Key_S, Qt::AltModifier);
+        rights << dlg.Rights->Rights();
+        EXPECT_TRUE(dlg.grab().save(shotDir() + "/add-trustee-browser.png"));
+        return true;
+    };
+    p.page->Action(QStringLiteral("pm_AddDirTrustee"))->trigger();
+
+    EXPECT_TRUE(showAllVisible) << "a directory tree";
+    EXPECT_TRUE(filtered.contains("Jsmith")) << filtered.join(" ").toStdString();
+    EXPECT_TRUE(filtered.contains("Jmueller"));
+    EXPECT_FALSE(filtered.contains("Laserjet-2f")) << "a printer is no trustee class";
+    EXPECT_FALSE(filtered.contains("Queue-2f"));
+    EXPECT_TRUE(all.contains("Laserjet-2f")) << all.join(" ").toStdString();
+    EXPECT_TRUE(all.contains("Queue-2f"));
+    EXPECT_EQ(again, filtered);
+    EXPECT_EQ(rights, (QList<int>{0x41, 0x43, 0, 0xFB, 0xEB}));
+
+    EXPECT_EQ(serverRights("FS1", plans, JsmithId), 0xEB);
+    EXPECT_EQ(serverRights("FS1", plans, JmuellerId), 0xEB);
+    ASSERT_EQ(tab->TrusteeList->Count(), 3);
+    EXPECT_NE(tab->TrusteeList->FindTrustee(plans, JmuellerId), -1);
+    EXPECT_TRUE(tab->btn_Undo->isEnabled());
+    tab->btn_Undo->trigger();
+    EXPECT_EQ(serverRights("FS1", plans, JsmithId), 0xDB);
+    EXPECT_EQ(serverRights("FS1", plans, JmuellerId), -1);
+    EXPECT_EQ(tab->TrusteeList->Count(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+    tab->AddTrusteeFor(plans, ".nobody.corp", 0x41);
+    EXPECT_EQ(errors, QStringList{"Invalid identifier\r.nobody.corp"});
+    EXPECT_EQ(tab->TrusteeList->Count(), 2);
+}
+
+// "Show all NDS objects" is offered for a directory tree only.
+TEST(TrusteesPage, ABinderyServerOffersNoDirectoryClasses)
+{
+    nwclient::ConnRef legacy = 0;
+    ASSERT_EQ(nwclient::AttachToServer("LEGACY", "SUPERVISOR", legacy), 0);
+    for (const auto& [ref, offered] : {std::pair{ConnRef(legacy), false}, std::pair{refOf("FS1"), true}}) {
+        TAddRightDlg dlg;
+        dlg.DSObjects->SetConnRef(ref);
+        dlg.show();
+        EXPECT_EQ(dlg.CB_ShowAllNDSObjects->isVisible(), offered) << ref;
+    }
+}
+
+TEST(TrusteesPage, HelpContextsOfTheWindows)
+{
+    THelpAssist assist({}, QString());
+    TAddRightDlg addTrustee;
+    TVolRestrictionsForm restrictions;
+    TAddRestrDlg addRestriction;
+    TChangeRestrDlg changeRestriction;
+    struct Case {
+        const char* what;
+        QObject* component;
+        int context;
+    } cases[] = {
+        {"add-trustee dialog", &addTrustee, 64910},
+        {"its \"Show all NDS objects\"", addTrustee.CB_ShowAllNDSObjects, 64920},
+        {"its rights row", addTrustee.Rights, 64020},
+        {"restrictions window", &restrictions, 100001},
+        {"add restriction", &addRestriction, 100074},
+        {"change restrictions", &changeRestriction, 100075},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(assist.GetContext(c.component), c.context) << c.what;
 }

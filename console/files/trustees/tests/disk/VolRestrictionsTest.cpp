@@ -4,10 +4,18 @@
 #include "console/files/core/VolumeRestrictions.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/trustees/VolRestrictionsForm.h"
+#include "console/shell/directory/NDSObjectwin.h"
+#include "console/shell/directory/NWDSView.h"
+#include "console/shell/directory/NWObjectsTree.h"
 #include "netware/Connections.h"
 #include "netware/NDSObjects.h"
 #include "platform/nwclient/VolumeEntries.h"
+#include "testsupport/ModalAnswer.h"
+#include "testsupport/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QAction>
 #include <QLineEdit>
@@ -16,8 +24,23 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace disktest;
 using namespace volrestr;
+
+namespace {
+
+std::int64_t ServerLimitKb(std::uint32_t id)
+{
+    ConnHandleScope conn(refOf("FS1"));
+    std::uint32_t volume = 0, limit = 0, inUse = 0;
+    EXPECT_EQ(nwclient::GetVolumeNumber(conn.handle(), "SYS", volume), 0);
+    EXPECT_EQ(nwclient::GetObjectVolumeRestriction(conn.handle(), volume, id, limit, inUse), 0);
+    return std::int64_t(limit) * 4;
+}
+
+} // namespace
 
 TEST(VolRestrictions, KilobytesAndBlocks)
 {
@@ -194,4 +217,80 @@ TEST(VolRestrictions, InPlaceEditorWritesTheTypedLimitThrough)
 
     // Put the demo back for the other tests.
     form.SetRestriction(desk5, 20480 / 4, false);
+}
+
+// "Add" through its dialog's object browser: users already limited are not
+// offered, nor groups; a 0 limit is asked about first; a pool is shared
+// among the users picked.
+TEST(VolRestrictions, AddPicksUsersInTheBrowser)
+{
+    TVolRestrictionsForm form;
+    QStringList questions, errors;
+    bool answer = false;
+    form.OnConfirm = [&](const QString& t) {
+        questions << t;
+        return answer;
+    };
+    form.OnErrorOrAbort = [&](const QString& t) {
+        errors << t;
+        return true;
+    };
+    form.OnError = [&](const QString& t) { errors << t; };
+    form.Execute(refOf("FS1"), "SYS:", true);
+    ASSERT_EQ(form.RestrList->topLevelItemCount(), 20);
+
+    QStringList offered;
+    int helpContext = 0;
+    auto addThroughDialog = [&](int kb, bool pool) {
+        ModalAnswer answerer([&, kb, pool](QWidget* modal) {
+            auto* dlg = qobject_cast<TAddRestrDlg*>(modal);
+            if (!dlg) {
+                ADD_FAILURE() << modal->metaObject()->className();
+                modal->close();
+                return;
+            }
+            helpContext = dlg->property("helpContext").toInt();
+            dlg->NObjects->ObjectsTree()->SetDSContext("accounts.hq.corp");
+            testsupport::waitUntil([&] { return !dlg->NObjects->ObjectsView()->IsScanning(); }, 20000);
+            offered = dlg->NObjects->ObjectsView()->ItemNames();
+            dlg->NObjects->ObjectsView()->SelectByName("Desk021");
+            dlg->NObjects->ObjectsView()->SelectByName("Desk022");
+            dlg->OpBox->button(pool ? 1 : 0)->setChecked(true);
+            dlg->SpaceRestrEdit->setValue(kb);
+            dlg->accept();
+        });
+        form.AAdd->trigger();
+    };
+
+    // A 0 limit, refused at the question: nothing is added.
+    addThroughDialog(0, false);
+    EXPECT_EQ(helpContext, 100074);
+    EXPECT_FALSE(offered.contains("Desk001")) << "limited already";
+    EXPECT_FALSE(offered.contains("Desk020"));
+    EXPECT_TRUE(offered.contains("Desk021")) << offered.join(" ").toStdString();
+    EXPECT_FALSE(offered.contains("Ledger")) << "a group";
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("Adding 0 restriction will inhibit users from writing on volume!"));
+    EXPECT_EQ(form.RestrList->topLevelItemCount(), 20);
+
+    // 1000 KB pooled over the two: 500 KB each, on the server too.
+    addThroughDialog(1000, true);
+    EXPECT_EQ(questions.size(), 1);
+    ASSERT_EQ(form.RestrList->topLevelItemCount(), 22);
+    const std::uint32_t desk21 = GetObjectIDByRef(refOf("FS1"), ".desk021.accounts.hq.corp");
+    const std::uint32_t desk22 = GetObjectIDByRef(refOf("FS1"), ".desk022.accounts.hq.corp");
+    QList<std::uint32_t> added{form.RowId(20), form.RowId(21)};
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (QList<std::uint32_t>{desk21, desk22}));
+    for (int r : {20, 21}) {
+        EXPECT_EQ(form.RestrList->topLevelItem(r)->text(1), "500K");
+        EXPECT_TRUE(form.RestrList->topLevelItem(r)->isSelected());
+    }
+    EXPECT_EQ(ServerLimitKb(desk21), 500);
+    EXPECT_EQ(ServerLimitKb(desk22), 500);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+    // Put the demo back for the other tests.
+    form.SetRestriction(desk21, -1, false);
+    form.SetRestriction(desk22, -1, false);
 }
