@@ -3,7 +3,9 @@
 #include "console/files/erased/DirStats.h"
 #include "console/shell/NWConnRefBox.h"
 #include "console/files/views/SelectServerDirDlg.h"
+#include "ui/ColorUtils.h"
 #include "ui/GridView.h"
+#include "ui/SkinManager.h"
 #include "ui/report/ReportLayout.h"
 #include "ui/report/preview/GridReport.h"
 #include "ui/report/preview/ReportPreview.h"
@@ -58,6 +60,10 @@ TDirStatForm::TDirStatForm(QWidget* parent)
     layout->addWidget(stats_, 1);
     layout->addWidget(buttons);
     stats_->SetOnScanFinished([this] { SetScanning(false); });
+    QPalette window = palette();
+    window.setColor(QPalette::Window, ColorToQColor(SkinWindowColor));
+    setPalette(window);
+    ColorResultPanel(20);
     resize(620, 460);
     SetScanning(false);
 }
@@ -69,8 +75,18 @@ QAction* TDirStatForm::Action(const QString& name) const
     return findChild<QAction*>(name);
 }
 
+void TDirStatForm::ColorResultPanel(int lightenPercent)
+{
+    QWidget* panel = stats_->ResultPanel();
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, ColorToQColor(LightenColor(clBtnFace, lightenPercent)));
+    panel->setPalette(p);
+    panel->setAutoFillBackground(true);
+}
+
 void TDirStatForm::Prepare(const QString& path, ConnRef ref, const QString& serverName)
 {
+    ColorResultPanel(25);
     stats_->SetConnection(ref, serverName);
     SetDirectory(path);
 }

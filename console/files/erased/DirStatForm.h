@@ -39,6 +39,8 @@ public:
 
 private:
     void ChooseDirectory();
+    // The totals' panel in the button face lightened by the percentage.
+    void ColorResultPanel(int lightenPercent);
 
     TDirStats* stats_;
     QLineEdit* directory_;

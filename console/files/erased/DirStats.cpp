@@ -3,6 +3,7 @@
 #include "console/files/core/SearchThreads.h"
 #include "netware/DiskSizes.h"
 #include "netware/ServerRights.h"
+#include "platform/Registry.h"
 #include "ui/GridExport.h"
 #include "ui/GridView.h"
 
@@ -23,6 +24,7 @@
 namespace {
 
 const QString kUnowned = QStringLiteral(" UNOWNED");
+constexpr const char* kLayoutKey = "Software\\Tovik\\Kalmora\\7.0\\Disk Manager\\Directory Space Usage";
 
 QString TotalText(double value)
 {
@@ -117,6 +119,7 @@ void TDirStatsModel::SetRows(QList<Row> rows)
 TDirStats::TDirStats(QWidget* parent)
     : QWidget(parent), thread_(TExThread::Create<TFileStatsThread>()), tabs_(new QTabBar(this)),
       view_(new TGridView(this)), model_(new TDirStatsModel(this)), buttons_(new QWidget(this)),
+      results_(new QWidget(this)),
       scanButton_(new QPushButton(QStringLiteral("Scan"), buttons_)),
       stopButton_(new QPushButton(QStringLiteral("Stop"), buttons_)), sublocations_(new QToolButton(buttons_)),
       totalFiles_(ValueLabel(this, QStringLiteral("lbTotalFiles"))),
@@ -154,9 +157,8 @@ TDirStats::TDirStats(QWidget* parent)
     buttonLayout->addWidget(sublocations_);
     buttonLayout->addStretch();
 
-    auto* totals = new QWidget(this);
-    totals->setObjectName(QStringLiteral("ResultPanel"));
-    auto* form = new QFormLayout(totals);
+    results_->setObjectName(QStringLiteral("ResultPanel"));
+    auto* form = new QFormLayout(results_);
     form->addRow(QStringLiteral("Total files:"), totalFiles_);
     form->addRow(QStringLiteral("Files Compressed:"), compressedFiles_);
     form->addRow(QStringLiteral("Data size:"), spaceUsed_);
@@ -166,12 +168,23 @@ TDirStats::TDirStats(QWidget* parent)
     layout->addWidget(buttons_);
     layout->addWidget(tabs_);
     layout->addWidget(view_, 1);
-    layout->addWidget(totals);
+    layout->addWidget(results_);
     ClearResults();
+    try {
+        if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, QLatin1String(kLayoutKey)))
+            view_->RestoreLayout(*key);
+    } catch (const std::exception&) {
+        // An unreadable layout leaves the built-in one.
+    }
 }
 
 TDirStats::~TDirStats()
 {
+    try {
+        view_->SaveLayout(platform::RegistryKey::create(platform::RegRoot::CurrentUser, QLatin1String(kLayoutKey)));
+    } catch (const std::exception&) {
+        // A registry that cannot be written keeps the last layout.
+    }
     FreeThread();
 }
 

@@ -84,6 +84,8 @@ public:
     TDirStatsModel* UsageModel() const { return model_; }
     QTabBar* ViewByTabs() const { return tabs_; }
     QWidget* ButtonPanel() const { return buttons_; }
+    // The four totals below the list.
+    QWidget* ResultPanel() const { return results_; }
     QToolButton* Sublocations() const { return sublocations_; }
     QLabel* TotalFiles() const { return totalFiles_; }
     QLabel* CompressedFiles() const { return compressedFiles_; }
@@ -101,6 +103,7 @@ private:
     TGridView* view_;
     TDirStatsModel* model_;
     QWidget* buttons_;
+    QWidget* results_;
     QPushButton* scanButton_;
     QPushButton* stopButton_;
     QToolButton* sublocations_;

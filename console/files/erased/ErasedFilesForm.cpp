@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -119,7 +120,7 @@ TErasedFilesForm::TErasedFilesForm(QWidget* parent, IDiskManForm* page, std::fun
     layout->addWidget(header);
     layout->addWidget(view_, 1);
     layout->addWidget(status);
-    RestoreSort();
+    RestoreState();
     // The page is still being built: it asks for its commands itself.
     page_ = nullptr;
     UpdateStatus();
@@ -129,7 +130,14 @@ TErasedFilesForm::TErasedFilesForm(QWidget* parent, IDiskManForm* page, std::fun
 TErasedFilesForm::~TErasedFilesForm()
 {
     FileNotificator().RemoveListener(this);
-    SaveSort();
+    SaveState();
+}
+
+void TErasedFilesForm::PageStopped()
+{
+    FileNotificator().RemoveListener(this);
+    listened_.clear();
+    view_->FreeThread();
 }
 
 QAction* TErasedFilesForm::Action(const QString& name) const
@@ -363,22 +371,26 @@ QString TErasedFilesForm::ExportText()
     return exporter.GetLines().join(u'\n');
 }
 
-void TErasedFilesForm::SaveSort()
+void TErasedFilesForm::SaveState()
 {
     try {
         platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser,
                                                                   QLatin1String(kStateKey));
         key.writeString(QStringLiteral("ErasedView.Tag"),
                         QString::number(view_->SortKey() + (view_->SortAscending() ? 256 : 0)));
+        key.writeBinary(QStringLiteral("Header"), view_->horizontalHeader()->saveState());
     } catch (const std::exception&) {
         // The sort is not kept; nothing else depends on it.
     }
 }
 
-void TErasedFilesForm::RestoreSort()
+void TErasedFilesForm::RestoreState()
 {
     try {
         if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, QLatin1String(kStateKey))) {
+            // The columns first: their state holds a sort indicator of its
+            // own, which the stored sort then replaces.
+            view_->horizontalHeader()->restoreState(key->readBinary(QStringLiteral("Header"), {}));
             bool ok = false;
             const int tag = key->readString(QStringLiteral("ErasedView.Tag")).toInt(&ok);
             if (ok)

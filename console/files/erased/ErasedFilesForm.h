@@ -36,6 +36,9 @@ public:
     // file the user picks.
     void ExportList(bool send) override;
     void FillCommandInputs(TCommandInputs& in) const override;
+    // The page stops for good: the scan thread ends and the folder is no
+    // longer listened to.
+    void PageStopped() override;
     // The export the form would write (tests).
     QString ExportText();
 
@@ -69,8 +72,9 @@ protected:
 private:
     void SelectAll();
     void SelectByMaskDialog(bool select);
-    void SaveSort();
-    void RestoreSort();
+    // The sort ("ErasedView.Tag") and the list's columns.
+    void SaveState();
+    void RestoreState();
     void QueueReload();
 
     IDiskManForm* page_;

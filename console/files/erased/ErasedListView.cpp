@@ -159,8 +159,6 @@ bool TNWErasedListView::IsScanning() const
 
 void TNWErasedListView::SetDirectory(const QString& directory)
 {
-    if (!thread_)
-        return;
     directory_ = directory;
     if (IsScanning()) {
         thread_->BreakRun(true);
@@ -169,7 +167,8 @@ void TNWErasedListView::SetDirectory(const QString& directory)
     }
     clearSelection();
     model_->Reset();
-    if (directory.isEmpty())
+    // Without its thread (freed with the page) the view lists nothing.
+    if (directory.isEmpty() || !thread_)
         return;
     if (lockUpdates_)
         pendingStart_ = true;

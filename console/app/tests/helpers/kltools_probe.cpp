@@ -31,12 +31,16 @@
 // from the "Printing" dialog and writes the previewed pages to
 // "volume-information.pdf" ("Report written: pages <n>").
 //
+// KLTOOLS_PROBE_ERASED=<folder>: the "Deleted" tab and the statistics
+// window (probes/probe_erased.h).
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/probe_erased.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/reports/PrnDiskDlg.h"
@@ -360,6 +364,8 @@ int main(int argc, char** argv)
             WatchOptionsWindow(window, picture);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_TRUSTEES"); !folder.isEmpty())
             WatchTrustees(window, folder);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_ERASED"); !folder.isEmpty())
+            WatchErasedFiles(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

@@ -110,6 +110,26 @@ TEST(DeletedTab, AFileDeletedAndSalvagedThroughThePage)
     EXPECT_TRUE(p.errors.isEmpty());
 }
 
+// The page's stop ends the tab's scan thread, one under way too; the tab
+// then lists nothing and starts nothing.
+TEST(DeletedTab, ThePagesStopFreesTheScanThread)
+{
+    Page p;
+    p.Go("DATA:PROJECTS\\Website Redesign");
+    TErasedFilesForm* form = p.ShowDeleted();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->View()->ItemCount(), 3);
+    ASSERT_NE(form->View()->ListThread(), nullptr);
+    form->LoadDirectory("DATA:PROJECTS");
+    p.page->Stop();
+    EXPECT_EQ(form->View()->ListThread(), nullptr);
+    EXPECT_FALSE(form->View()->IsScanning());
+    form->LoadDirectory("DATA:PROJECTS\\Website Redesign");
+    QTest::qWait(50);
+    EXPECT_FALSE(form->View()->IsScanning());
+    EXPECT_EQ(form->View()->ItemCount(), 0);
+}
+
 // The page's own deletions reach the shown tab through the file
 // notificator: a file's, then a subfolder's, each reading the list again.
 TEST(DeletedTab, ThePagesDeletesOfFilesAndFoldersReloadTheTab)

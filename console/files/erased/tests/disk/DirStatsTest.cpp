@@ -7,6 +7,7 @@
 #include "console/files/erased/DirStats.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
+#include "ui/ColorUtils.h"
 #include "ui/GridView.h"
 #include "ui/report/Report.h"
 #include "ui/report/ReportExport.h"
@@ -160,4 +161,24 @@ TEST(DirStats, ThePrintTitleNamesTheTabAndThePath)
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Directory Statistics By Subdirectories")) << out.toStdString();
     EXPECT_TRUE(out.contains("DATA:T52PRN")) << out.toStdString();
+}
+
+// The totals' panel is lightened button face; the list's columns stay
+// from one window to the next.
+TEST(DirStats, TheResultPanelIsLightenedAndTheColumnsAreKept)
+{
+    {
+        TDirStatForm bare;
+        EXPECT_EQ(bare.DirStats()->ResultPanel()->palette().color(QPalette::Window),
+                  ColorToQColor(LightenColor(clBtnFace, 20)));
+    }
+    {
+        Window w("SYS:");
+        EXPECT_EQ(w.form.DirStats()->ResultPanel()->palette().color(QPalette::Window),
+                  ColorToQColor(LightenColor(clBtnFace, 25)));
+        EXPECT_TRUE(w.form.DirStats()->ResultPanel()->autoFillBackground());
+        w.form.DirStats()->UsageView()->setColumnWidth(TDirStats::ObjectColumn, 211);
+    }
+    Window again("SYS:");
+    EXPECT_EQ(again.form.DirStats()->UsageView()->columnWidth(TDirStats::ObjectColumn), 211);
 }

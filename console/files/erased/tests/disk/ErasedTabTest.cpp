@@ -186,6 +186,26 @@ TEST(ErasedTab, ListsTheFolderAndNamesEachDeletorOnce)
     EXPECT_EQ(tab.form.StatusLabel()->text(), " No files found ");
 }
 
+// The sort and the list's columns stay from one tab to the next.
+TEST(ErasedTab, TheSortAndTheColumnsAreKept)
+{
+    int keptKey = 0;
+    bool keptAscending = true;
+    {
+        Tab tab;
+        keptKey = tab.form.View()->SortKey();
+        keptAscending = tab.form.View()->SortAscending();
+        tab.form.View()->setColumnWidth(TErasedListModel::DeletorColumn, 173);
+        tab.form.View()->SetSort(3, false);
+    }
+    Tab again;
+    EXPECT_EQ(again.form.View()->columnWidth(TErasedListModel::DeletorColumn), 173);
+    EXPECT_EQ(again.form.View()->SortKey(), 3);
+    EXPECT_FALSE(again.form.View()->SortAscending());
+    // The other tests' tabs keep the sort they had.
+    again.form.View()->SetSort(keptKey, keptAscending);
+}
+
 TEST(ErasedTab, FiveSelectedGoOneByOneAndSixRebuildTheList)
 {
     for (const int count : {5, 6}) {

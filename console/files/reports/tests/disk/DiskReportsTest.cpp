@@ -5,6 +5,7 @@
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/reports/DiskReports.h"
 #include "console/files/reports/PrnDiskDlg.h"
+#include "console/files/reports/RepUsersDlg.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace disktest;
@@ -413,4 +415,49 @@ TEST_F(DiskReports, UsageWithoutUsersWarns)
     EXPECT_EQ(dlg.BuildReport(), nullptr);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings.first(), QStringLiteral("No users selected.\rYou have to select users you want to include in report."));
+}
+
+// The users chooser on FS1's tree: unseen, every user of the default
+// context; shown, the users handed in stay chosen for OK and Cancel keeps
+// the list. The usage report of all users takes the unseen choice.
+TEST_F(DiskReports, TheUsersChooserOnTheTree)
+{
+    const ConnRef fs1 = refOf("FS1");
+    TRepUsersDlg chooser;
+    QStringList users;
+    ASSERT_TRUE(chooser.Execute(fs1, users, 0, true));
+    ASSERT_FALSE(users.isEmpty());
+    EXPECT_TRUE(users.filter(QStringLiteral("admin"), Qt::CaseInsensitive).size() == 1) << users.join(u' ').toStdString();
+
+    // The chooser reads its list before it shows: answer once it is shown.
+    const auto answerWhenShown = [&chooser](bool ok) {
+        auto* poll = new QTimer(&chooser);
+        QObject::connect(poll, &QTimer::timeout, &chooser, [poll, &chooser, ok] {
+            if (!chooser.isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ok ? chooser.accept() : chooser.reject();
+        });
+        poll->start(20);
+    };
+    QStringList one{users.first()};
+    answerWhenShown(true);
+    ASSERT_TRUE(chooser.Execute(fs1, one, 1, false));
+    EXPECT_EQ(one, QStringList{users.first()});
+    answerWhenShown(false);
+    QStringList kept{QStringLiteral("nobody")};
+    EXPECT_FALSE(chooser.Execute(fs1, kept, 1, false));
+    EXPECT_EQ(kept, QStringList{QStringLiteral("nobody")});
+
+    TPrnDiskDlg dlg;
+    QStringList warnings;
+    dlg.warn = [&](const QString& text) { warnings << text; };
+    dlg.SetConnection(fs1);
+    dlg.UsageChoice()->click();
+    EXPECT_TRUE(dlg.AllUsers());
+    TDiskReport* usage = dlg.BuildReport();
+    ASSERT_NE(usage, nullptr);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u' ').toStdString();
+    EXPECT_EQ(usage->ReportKind(), TDiskReport::Kind::Usage);
 }

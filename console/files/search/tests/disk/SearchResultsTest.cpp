@@ -7,6 +7,7 @@
 #include "console/files/core/SearchParams.h"
 #include "console/files/core/SearchThreads.h"
 #include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "console/files/diskman/GetOwnerDlg.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/DeleteWindows.h"
@@ -16,6 +17,9 @@
 #include "console/files/ops/tests/disk/OpsTestSupport.h"
 #include "console/files/views/NWPathComboBox.h"
 #include "netware/DirEntries.h"
+#include "netware/NDSObjects.h"
+#include "platform/nwclient/NWClient.h"
+#include "platform/nwwire/DosDateTime.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/search/SearchCommands.h"
 #include "console/files/search/SearchResultsForm.h"
@@ -37,6 +41,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -228,6 +233,80 @@ TEST_F(SearchTab, SpaRoundTripAndFilesWithoutAdvanced)
     EXPECT_FALSE(h.form.Advanced());
     EXPECT_EQ(h.form.Mask()->currentText(), QStringLiteral("*.DOC"));
     EXPECT_EQ(h.form.Contents()->currentText(), QString());
+}
+
+// "older 3 Months" chosen on the form on 31 May: the run compares with the
+// end of February (the 28th in 2025), by date alone.
+TEST_F(SearchTab, OlderThreeMonthsOnMay31ThroughTheForm)
+{
+    const QStringList names{"FEB27.TXT", "FEB28.TXT", "MAR01.TXT"};
+    const QList<QDate> dates{QDate(2025, 2, 27), QDate(2025, 2, 28), QDate(2025, 3, 1)};
+    const ConnRef ref = refOf("FS1");
+    for (int i = 0; i < names.size(); ++i) {
+        writeFile("FS1", "DATA", "T52MON/" + names[i], "dated");
+        const nwwire::dosdate::DosStamp stamp = nwwire::dosdate::fromDateTime(QDateTime(dates[i], QTime(12, 0)));
+        SetModifyDate(ref, "DATA:T52MON\\" + names[i], true, PackNWDateTime(stamp.date, stamp.time));
+    }
+    Form f(QStringLiteral("DATA:T52MON"));
+    f.form.Mask()->setCurrentText(QStringLiteral("*"));
+    f.form.spb_AdvancedClick();
+    f.form.DateKinds()->setCurrentIndex(1); // "modification"
+    f.form.FileDateTypesChange();
+    f.form.DateRelation()->setCurrentIndex(5); // "older"
+    f.form.FileDateRelationChange();
+    f.form.PeriodCount()->setText(QStringLiteral("3"));
+    f.form.Period()->setCurrentIndex(3); // "Months"
+    TSearchCtrl ctrl;
+    f.form.FillCriteria(ctrl, QDateTime(QDate(2025, 5, 31), QTime(9, 0)));
+    EXPECT_EQ(ctrl.DateRelation, DateBefore);
+    EXPECT_EQ(ctrl.Date1, std::uint32_t(((2025 - 1980) << 9) | (2 << 5) | 28));
+    f.form.Files()->SetConnRef(refOf("FS1"));
+    f.form.Files()->StartSearch(ctrl);
+    f.form.Files()->WaitForSearch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Names(), (std::set<QString>{"FEB27.TXT"}));
+}
+
+// The owner test of the form: a name typed after the picker was cancelled
+// is looked up at the start; "equal" and "not equal" split the folder.
+TEST_F(SearchTab, TheOwnerTestByCreator)
+{
+    writeFile("FS1", "DATA", "T52OWN/JSMITH.TXT", "his");
+    writeFile("FS1", "DATA", "T52OWN/ADMIN.TXT", "mine");
+    ConnHandle h = 0;
+    ASSERT_EQ(nwclient::OpenConnByReference(refOf("FS1"), 1, 0, h), 0);
+    const std::uint32_t jsmith = GetObjectID(h, "jsmith.sales.corp");
+    ASSERT_NE(jsmith, NoObjectID);
+    SetFileOwnerID(h, "DATA:T52OWN\\JSMITH.TXT", jsmith);
+    SetFileOwnerID(h, "DATA:T52OWN\\ADMIN.TXT", GetObjectID(h, "admin.corp"));
+    nwclient::CloseConn(h);
+
+    Form f(QStringLiteral("DATA:T52OWN"));
+    f.form.Mask()->setCurrentText(QStringLiteral("*"));
+    f.form.spb_AdvancedClick();
+    f.form.OwnerKind()->setCurrentIndex(1); // "Creator"
+    f.form.IdKindChange();
+    ASSERT_TRUE(f.form.OwnerName()->isVisibleTo(&f.form));
+    f.form.OwnerName()->setText(QStringLiteral("jsmith.sales.corp"));
+    {
+        opstest::ModalWatcher cancel([](QWidget* w) {
+            if (!qobject_cast<TGetOwnerDlg*>(w))
+                return false;
+            QTimer::singleShot(0, w, [w] { static_cast<QDialog*>(w)->reject(); });
+            return true;
+        });
+        f.form.findChild<QPushButton*>(QStringLiteral("IdNameButton"))->click();
+    }
+    EXPECT_EQ(f.form.OwnerName()->text(), QStringLiteral("jsmith.sales.corp")) << "the cancelled picker keeps the text";
+    f.Run();
+    EXPECT_EQ(f.Names(), (std::set<QString>{"JSMITH.TXT"}));
+
+    // The start closed the advanced panel: open again for the next run.
+    f.form.spb_AdvancedClick();
+    f.form.OwnerRelation()->setCurrentIndex(2); // "not equal"
+    f.form.IdRelChange();
+    f.Run();
+    EXPECT_EQ(f.Names(), (std::set<QString>{"ADMIN.TXT"}));
 }
 
 TEST_F(SearchTab, RunsCommandsAndNotices)
