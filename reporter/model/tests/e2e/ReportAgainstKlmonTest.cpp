@@ -169,3 +169,65 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
 }
 
 } // namespace
+
+// The trend queries a generation asks for ahead are read by the analysis
+// of the same request only, once; anything else asks the monitor then.
+TEST_F(ReportAgainstKlmon, QueriesAskedForAtGenerationServeOnlyTheirOwnRequestOnce)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 30 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+    auto trends = OpenRemoteTrendDB(client);
+    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
+
+    // The set itself: a request is matched whole, and taken once.
+    {
+        TTrendPrefetch set;
+        const QDateTime from(today, QTime(0, 0)), to(today, QTime(23, 59, 59, 999));
+        const QByteArray mask = DefaultDayTimeMask();
+        const QString base = reporter::TrendsBasePath();
+        set.Open(Set, Counter, 2, from, to, mask, base);
+        ASSERT_EQ(set.Count(), 1);
+        QByteArray otherMask = mask;
+        otherMask[0] = char(0);
+        EXPECT_EQ(set.Take(Set, Counter, 2, from, to, otherMask, base), nullptr);
+        EXPECT_EQ(set.Take(Set, Counter, 1, from, to, mask, base), nullptr);
+        EXPECT_EQ(set.Take(QStringLiteral("OES1"), Counter, 2, from, to, mask, base), nullptr);
+        EXPECT_NE(set.Take(Set, Counter, 2, from, to, mask, base), nullptr);
+        EXPECT_EQ(set.Take(Set, Counter, 2, from, to, mask, base), nullptr) << "taken once";
+    }
+
+    TPgvReportTemplate t;
+    t.SetId(101);
+    t.SetName(QStringLiteral("Today"));
+    for (int i = 0; i < 2; ++i) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = akTrends;
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = 2;
+        t.AddChart(chart);
+    }
+    TPgvReport report;
+    report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
+    ASSERT_EQ(report.ChartCount(), 2);
+    // Changed after the generation asked: ten-minute points, not hours.
+    report.Charts(1)->Template().Params.Granularity = 1;
+
+    Values first, again, changed;
+    report.OnGenerated = [&](TPgvReport* r) {
+        r->Charts(0)->Template().AnalyzeAll(first);
+        r->Charts(0)->Template().AnalyzeAll(again);
+        r->Charts(1)->Template().AnalyzeAll(changed);
+    };
+    report.NotifyGenerated();
+    ASSERT_EQ(first.points.size(), 24);
+    EXPECT_EQ(again.points, first.points) << "asked again, the same values";
+    EXPECT_EQ(changed.points.size(), 144);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
+}
