@@ -1,12 +1,9 @@
 #include "reporter/model/PgvReport.h"
 
-#include "reporter/ReporterState.h"
-#include "reporter/model/ChartSerie.h"
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendParam.h"
 #include "reporter/model/TrendMessages.h"
-#include "reporter/model/TrendSource.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -330,8 +327,6 @@ std::unique_ptr<TPgvCustomChart> TPgvReportTemplate::NewChart() { return std::ma
 
 TPgvReport::TPgvReport() : reportDate_(QDateTime(PeriodClockNow().date(), QTime(0, 0))) {}
 
-TPgvReport::~TPgvReport() = default;
-
 QStringList TPgvReport::ServerNames() const
 {
     QStringList names;
@@ -343,7 +338,6 @@ QStringList TPgvReport::ServerNames() const
 void TPgvReport::Clear()
 {
     TPgvCustomReport::Clear();
-    prefetch_.reset();
     servers_.clear();
 }
 
@@ -378,41 +372,17 @@ void TPgvReport::Generate(const TPgvReportTemplate* source, const QList<TServerE
     orientation_ = source->Orientation();
     servers_ = servers;
     reportDate_ = date;
-    std::vector<TPgvChart*> made;
     for (int i = 0; i < source->ChartCount(); ++i) {
         const TChartTemplate& chartTemplate = source->Charts(i)->Template();
         TPgvReportPage* page = Pages().AddOwnedPage(&chartTemplate.PageView);
         if (chartTemplate.ChartCreation() == ccSingleChart) {
-            made.push_back(AddChartOn(page, &chartTemplate));
-            made.back()->Template().BuildSeries(servers, counters);
+            AddChartOn(page, &chartTemplate)->Template().BuildSeries(servers, counters);
             continue;
         }
-        for (const TServerEntry& server : servers) {
-            made.push_back(AddChartOn(page, &chartTemplate));
-            made.back()->Template().BuildSeries({server}, counters);
-        }
+        for (const TServerEntry& server : servers)
+            AddChartOn(page, &chartTemplate)->Template().BuildSeries({server}, counters);
     }
     modified_ = true;
-    AskForTrends(made);
-}
-
-void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
-{
-    // The requests the analysis will make (TTrendAnalyzer::Analyze): a
-    // request worked out differently later is simply asked again then.
-    prefetch_ = std::make_unique<TTrendPrefetch>();
-    const QString basePath = reporter::TrendsBasePath();
-    for (TPgvChart* chart : charts) {
-        TChartTemplate& desc = chart->Template();
-        TTrendParam params = desc.Params;
-        params.ComputePeriod(desc.ReferenceDate());
-        for (int i = 0; i < desc.SeriesCount(); ++i) {
-            const TTSerie* serie = desc.Series(i);
-            if (serie->Shown && serie->Values.isEmpty())
-                prefetch_->Open(serie->Server, TrendQueryCounter(serie->Counter), params.Granularity, params.From,
-                                params.To, params.Mask, basePath);
-        }
-    }
 }
 
 void TPgvReport::NotifyGenerated()
@@ -421,12 +391,8 @@ void TPgvReport::NotifyGenerated()
     // once, and the charts are analysed on one analyzer.
     TTrendMessageScope once;
     TSharedAnalyzerScope oneAnalyzer;
-    {
-        const TTrendPrefetch::TUse asked(prefetch_.get());
-        if (OnGenerated)
-            OnGenerated(this);
-    }
-    prefetch_.reset();
+    if (OnGenerated)
+        OnGenerated(this);
 }
 
 QString TPgvReport::Signature() const { return QStringLiteral("PGV Report"); }

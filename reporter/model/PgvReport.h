@@ -182,12 +182,9 @@ protected:
     std::unique_ptr<TPgvCustomChart> NewChart() override;
 };
 
-class TTrendPrefetch;
-
 class TPgvReport : public TPgvCustomReport {
 public:
     TPgvReport();
-    ~TPgvReport() override;
 
     // Today at 00:00 for a new report.
     const QDateTime& ReportDate() const { return reportDate_; }
@@ -214,12 +211,9 @@ public:
     // chart for all servers ("on single chart") or one chart per server,
     // each with its series built. No template: an empty report with id 0.
     // counters answers the paths holding "*" (none: they make nothing).
-    // The trend query of every series is asked for at once, so that the
-    // monitor works on them while the report's window is built.
     void Generate(const TPgvReportTemplate* source, const QList<TServerEntry>& servers, const QDateTime& date,
                   ICounterSource* counters = nullptr);
-    // Fired by NotifyGenerated (the report window draws the charts then,
-    // reading the queries asked for by Generate; the unread ones go after).
+    // Fired by NotifyGenerated (the report window draws the charts then).
     std::function<void(TPgvReport* report)> OnGenerated;
     void NotifyGenerated();
 
@@ -232,9 +226,6 @@ protected:
     std::unique_ptr<TPgvCustomChart> NewChart() override;
 
 private:
-    void AskForTrends(const std::vector<TPgvChart*>& charts);
-
     QDateTime reportDate_;
     QList<TServerEntry> servers_;
-    std::unique_ptr<TTrendPrefetch> prefetch_;
 };

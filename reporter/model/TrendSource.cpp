@@ -1,7 +1,6 @@
 #include "reporter/model/TrendSource.h"
 
 #include "foundation/RemoteClient.h"
-#include "platform/DelphiDateTime.h"
 #include "reporter/ReporterState.h"
 #include "reporter/model/ChartSerie.h"
 
@@ -109,15 +108,6 @@ void TTrendSource::Query(const QString& server, const QString& counter, int gran
     int step;
     if (!GranularityResolution(granularity, resolution, step))
         return;
-    if (TTrendPrefetch* ahead = TTrendPrefetch::InUse()) {
-        if (const auto opened = ahead->Take(server, counter, granularity, from, to, DayTimeMask, TrendsBasePath)) {
-            // As TTrendData::Load hands the points of its query over.
-            while (opened->NextPoint())
-                query_->AddValue(opened->Average(), opened->Minimum(), opened->CurrentPointDays(), opened->Maximum(),
-                                 opened->Availability());
-            return;
-        }
-    }
     if (!TrendsBasePath.isEmpty())
         query_->Query().SetBasePath(TrendsBasePath);
     query_->SetName = server;
@@ -156,54 +146,6 @@ void TTrendSource::Reset()
     average_ = minimum_ = maximum_ = kMissingValue;
     time_ = 0;
 }
-
-namespace {
-thread_local TTrendPrefetch* prefetchInUse = nullptr;
-} // namespace
-
-TTrendPrefetch::TTrendPrefetch() = default;
-TTrendPrefetch::~TTrendPrefetch() = default;
-
-void TTrendPrefetch::Open(const QString& server, const QString& counter, int granularity, const QDateTime& from,
-                          const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath)
-{
-    TTrendResolution resolution;
-    int step;
-    if (!GranularityResolution(granularity, resolution, step) || !from.isValid()
-        || platform::toDelphiDateTime(from) == 0)
-        return;
-    const std::shared_ptr<IRemoteClient> client = reporter::MonitorClient();
-    if (!client || !client->Connected())
-        return;
-    auto query = std::make_unique<TTrendQuery>(client);
-    if (!trendsBasePath.isEmpty())
-        query->SetBasePath(trendsBasePath);
-    if (!query->Open(server, counter, resolution, step, from, to, tkAverage | tkMinimum | tkMaximum,
-                     HalfHourMask(dayTimeMask), nullptr))
-        return;
-    entries_.push_back({server, counter, trendsBasePath, granularity, from, to, dayTimeMask, std::move(query)});
-}
-
-std::unique_ptr<TTrendQuery> TTrendPrefetch::Take(const QString& server, const QString& counter, int granularity,
-                                                  const QDateTime& from, const QDateTime& to,
-                                                  const QByteArray& dayTimeMask, const QString& trendsBasePath)
-{
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->server == server && it->counter == counter && it->granularity == granularity && it->from == from
-            && it->to == to && it->mask == dayTimeMask && it->basePath == trendsBasePath) {
-            std::unique_ptr<TTrendQuery> query = std::move(it->query);
-            entries_.erase(it);
-            return query;
-        }
-    }
-    return nullptr;
-}
-
-TTrendPrefetch::TUse::TUse(TTrendPrefetch* set) : previous_(prefetchInUse) { prefetchInUse = set; }
-
-TTrendPrefetch::TUse::~TUse() { prefetchInUse = previous_; }
-
-TTrendPrefetch* TTrendPrefetch::InUse() { return prefetchInUse; }
 
 void SetTrendSourceFactory(TTrendSourceFactory factory)
 {

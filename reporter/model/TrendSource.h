@@ -96,52 +96,6 @@ private:
     double average_ = kMissingValue, minimum_ = kMissingValue, maximum_ = kMissingValue, time_ = 0;
 };
 
-// Trend queries asked for ahead of their analysis: the monitor works them
-// out while the caller goes on (a report's generation builds its windows
-// meanwhile), and a TTrendSource::Query with the same request, made while
-// the set is in use (TUse), reads the opened query instead of asking
-// again. Queries never read are let go with the set.
-class TTrendPrefetch {
-public:
-    TTrendPrefetch();
-    ~TTrendPrefetch();
-    TTrendPrefetch(const TTrendPrefetch&) = delete;
-    TTrendPrefetch& operator=(const TTrendPrefetch&) = delete;
-
-    // Opens the query now; nothing when the monitor cannot take it.
-    void Open(const QString& server, const QString& counter, int granularity, const QDateTime& from,
-              const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath);
-    int Count() const { return int(entries_.size()); }
-
-    // The set TTrendSource::Query looks into on this thread while it lives.
-    class TUse {
-    public:
-        explicit TUse(TTrendPrefetch* set);
-        ~TUse();
-        TUse(const TUse&) = delete;
-        TUse& operator=(const TUse&) = delete;
-
-    private:
-        TTrendPrefetch* previous_;
-    };
-    static TTrendPrefetch* InUse();
-
-    // The opened query of exactly that request, taken out of the set.
-    std::unique_ptr<TTrendQuery> Take(const QString& server, const QString& counter, int granularity,
-                                      const QDateTime& from, const QDateTime& to, const QByteArray& dayTimeMask,
-                                      const QString& trendsBasePath);
-
-private:
-    struct TEntry {
-        QString server, counter, basePath;
-        int granularity = 0;
-        QDateTime from, to;
-        QByteArray mask;
-        std::unique_ptr<TTrendQuery> query;
-    };
-    std::vector<TEntry> entries_;
-};
-
 // The source every new analyzer reads through: a TTrendSource on the
 // monitor, unless tests set a factory of their own (none resets).
 using TTrendSourceFactory = std::function<std::unique_ptr<TTrendSource>()>;
