@@ -169,4 +169,3 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
 }
 
 } // namespace
-
