@@ -23,18 +23,28 @@ double toDelphiDateTime(const QDateTime& dateTime)
     return days >= 0 ? double(days) + dayFraction : double(days) - dayFraction;
 }
 
-QDateTime fromDelphiDateTime(double value, Qt::TimeSpec spec)
+bool splitDelphiDateTime(double value, QDate& date, QTime& time)
 {
     if (!std::isfinite(value) || value < kMinDays || value >= kMaxDays + 1.0)
-        return {};
+        return false;
     double wholeDays = std::trunc(value);
     qint64 ms = std::llround(std::fabs(value - wholeDays) * kMsPerDay);
     if (ms >= qint64(kMsPerDay)) {          // rounded up to the next midnight
         ms -= qint64(kMsPerDay);
         wholeDays += 1.0;                   // the fraction always runs forward
     }
-    const QDate date = delphiEpoch().addDays(qint64(wholeDays));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), spec);
+    date = delphiEpoch().addDays(qint64(wholeDays));
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    return true;
+}
+
+QDateTime fromDelphiDateTime(double value, Qt::TimeSpec spec)
+{
+    QDate date;
+    QTime time;
+    if (!splitDelphiDateTime(value, date, time))
+        return {};
+    return QDateTime(date, time, spec);
 }
 
 } // namespace platform

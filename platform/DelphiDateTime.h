@@ -14,5 +14,9 @@ double toDelphiDateTime(const QDateTime& dateTime);
 // Rounded to the millisecond; an invalid QDateTime for NaN, infinities and
 // values outside the years 1 to 9999.
 QDateTime fromDelphiDateTime(double value, Qt::TimeSpec spec = Qt::LocalTime);
+// The date and time of day of a value, rounded as above, with no time zone
+// looked up (cheap for many values); false where fromDelphiDateTime gives
+// an invalid QDateTime.
+bool splitDelphiDateTime(double value, QDate& date, QTime& time);
 
 } // namespace platform

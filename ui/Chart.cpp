@@ -918,7 +918,9 @@ TChart::TChart(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private>(
     d_->view = new QChartView(d_->chart, this);
     d_->view->setFrameShape(QFrame::NoFrame);
     d_->view->setBackgroundBrush(Qt::NoBrush);
-    d_->view->setStyleSheet(QStringLiteral("background: transparent"));
+    // The chart's own background shows through. A style sheet would do the
+    // same but makes every chart's creation and polish far costlier.
+    d_->view->viewport()->setAutoFillBackground(false);
     d_->view->setRenderHint(QPainter::Antialiasing);
     d_->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d_->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

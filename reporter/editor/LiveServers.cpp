@@ -19,15 +19,32 @@ QList<TServerEntry> RecordingServers(const TChartTemplate& chart)
         return servers;
     try {
         auto trends = OpenRemoteTrendDB(client);
-        QStringList sets;
+        // A path with "*" stands for every recorded counter it matches;
+        // the list of all counters is read once, when first needed.
+        QStringList allCounters;
+        bool allCountersRead = false;
+        QStringList counters;
         for (const QString& text : chart.SeriesDescriptions) {
             const QString path = TSeriesDescription::Parse(text, 0).Path;
-            if (path.contains(u'*'))
+            if (!path.contains(u'*')) {
+                const QString counter = TrendQueryCounter(path);
+                if (!counters.contains(counter, Qt::CaseInsensitive))
+                    counters << counter;
                 continue;
-            for (const QString& set : trends->GetCounterSets(TrendQueryCounter(path)))
+            }
+            if (!allCountersRead) {
+                allCounters = trends->GetAllCounters();
+                allCountersRead = true;
+            }
+            for (const QString& counter : allCounters)
+                if (CounterMatchesFilter(counter, path) && !counters.contains(counter, Qt::CaseInsensitive))
+                    counters << counter;
+        }
+        QStringList sets;
+        for (const QString& counter : counters)
+            for (const QString& set : trends->GetCounterSets(counter))
                 if (!sets.contains(set, Qt::CaseInsensitive))
                     sets << set;
-        }
         for (int i = 0; i < sets.size(); ++i)
             servers.append({sets[i], qint32(i + 1)});
     } catch (const std::exception&) {

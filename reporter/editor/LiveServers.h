@@ -1,8 +1,9 @@
 #pragma once
 // The servers a template chart is analysed for while it is edited, so
 // that its author sees the trends the monitor records: the sets of the
-// monitor's trend database that record one of the chart's counters,
-// numbered from 1 in the order found. None without a monitor connection.
+// monitor's trend database that record one of the chart's counters (for a
+// path with "*", one of the recorded counters it matches), numbered from 1
+// in the order found. None without a monitor connection.
 #include "reporter/model/ChartTemplate.h"
 
 QList<TServerEntry> RecordingServers(const TChartTemplate& chart);

@@ -149,13 +149,18 @@ void TTrendAnalyzer::Distribution(int buckets)
             continue;
         int bucket = 0;
         if (buckets != kSummaryBuckets) {
-            const QDateTime time = platform::fromDelphiDateTime(source_->Time());
+            // The point's local date and hour as stored: no time zone
+            // lookup for each of a month's points.
+            QDate date;
+            QTime time;
+            if (!platform::splitDelphiDateTime(source_->Time(), date, time))
+                continue;
             if (buckets == kHourBuckets)
-                bucket = time.time().hour(); // the hour the point lies in
+                bucket = time.hour(); // the hour the point lies in
             else if (buckets == kWeekdayBuckets)
-                bucket = time.date().dayOfWeek() % 7; // Sunday first
+                bucket = date.dayOfWeek() % 7; // Sunday first
             else
-                bucket = time.date().day() - 1;
+                bucket = date.day() - 1;
         }
         if (bucket < 0 || bucket >= buckets)
             continue;

@@ -223,8 +223,15 @@ void TTrendChartWin::BeginSerie(TTrendAnalyzer& analyzer)
 
 void TTrendChartWin::AddPoint(TTrendAnalyzer& analyzer, double value, double x)
 {
-    if (TTSerie* entry = analyzer.Series())
-        AddValue(*entry, analyzer.CurrentIndex(), value, platform::fromDelphiDateTime(x));
+    TTSerie* entry = analyzer.Series();
+    if (!entry)
+        return;
+    // Only a trend's labels show a point's date and time: read as stored,
+    // with no time zone looked up for each point.
+    QDate date;
+    QTime time;
+    const bool dated = AnalysisKind() == 0 && platform::splitDelphiDateTime(x, date, time);
+    AddValue(*entry, analyzer.CurrentIndex(), value, dated ? QDateTime(date, time, Qt::UTC) : QDateTime());
 }
 
 void TTrendChartWin::EndSerie(TTrendAnalyzer& analyzer)

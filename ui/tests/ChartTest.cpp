@@ -444,3 +444,30 @@ TEST(ChartHitTest, PixelsOfASeriesHitItAndTheEmptyWallNothing)
 }
 
 } // namespace
+
+// The view that shows the plot paints no background of its own: without
+// a back wall the chart's background colour shows through it, hidden or
+// shown.
+TEST(ChartDrawing, TheChartsBackgroundShowsThroughThePlot)
+{
+    const TColor background = 0x00336699;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "grabbed hidden");
+        TChart chart;
+        chart.resize(420, 300);
+        chart.UpdateLook([&](TChartLook& l) {
+            l.Color = background;
+            l.BackWall.Visible = false;
+        });
+        if (shown)
+            chart.show();
+        const QImage picture = ShownPicture(chart);
+        const QRect plot = chart.PlotArea().adjusted(4, 4, -4, -4);
+        ASSERT_FALSE(plot.isEmpty());
+        int same = 0, all = 0;
+        for (int y = plot.top(); y <= plot.bottom(); y += 3)
+            for (int x = plot.left(); x <= plot.right(); x += 3, ++all)
+                same += picture.pixelColor(x, y) == ColorToQColor(background);
+        EXPECT_GT(same * 10, all * 8) << same << " of " << all;
+    }
+}

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -244,4 +245,69 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
     EXPECT_EQ(Shapes(*reopened.Template()), saved);
     EXPECT_EQ(reopened.ChartModel()->rowCount(), 2);
     EXPECT_NE(WindowOf(reopened, 1), nullptr);
+}
+
+// A chart whose only description holds "*" is analysed for every set that
+// records a counter the pattern matches, each with its own counters.
+TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
+{
+    const QTime now = QTime::currentTime();
+    const int minuteNow = now.hour() * 60 + now.minute();
+    if (minuteNow < 90 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+    // Counters of an object no other test records.
+    const QString OtherSet = QStringLiteral("OES1");
+    const QString Reads = QStringLiteral("Pattern|Reads");
+    const QString Writes = QStringLiteral("Pattern|Writes");
+    auto trends = OpenRemoteTrendDB(client);
+    ownklmon::SeedToday(*trends, Set, Reads, minuteNow);
+    ownklmon::SeedToday(*trends, OtherSet, Writes, minuteNow);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return trends->GetCounterSets(Reads).size() == 1 && trends->GetCounterSets(Writes).size() == 1; },
+        20000));
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    SetTrendQueryBasePath(trends->GetBasePath());
+
+    struct Case {
+        const char* description;
+        QList<TServerEntry> servers;
+    };
+    const Case cases[] = {
+        {"Pattern\\*", {{Set, 1}, {OtherSet, 2}}},
+        {"*\\Writes", {{OtherSet, 1}}},
+        {"Pattern\\Reads", {{Set, 1}}},
+        {"Disk\\*", {}},
+    };
+    for (const Case& c : cases) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {QString::fromLatin1(c.description)};
+        EXPECT_EQ(RecordingServers(chart), c.servers) << c.description;
+    }
+
+    // In the editor the patterned chart draws one live series per set.
+    TPgvReportTemplate made;
+    made.SetName(QStringLiteral("Patterned"));
+    TChartTemplate patterned;
+    patterned.SeriesDescriptions = {QStringLiteral("Pattern\\*")};
+    made.AddChart(patterned);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("template.dtp"));
+    made.SaveToFile(file);
+    TPgvReportTemplateForm form;
+    QStringList errors;
+    form.showError = [&errors](const QString& text) { errors << text; };
+    form.resize(900, 700);
+    form.show();
+    form.LoadFromFile(file);
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    const TChartTemplate& live = form.Template()->Charts(0)->Template();
+    ASSERT_EQ(live.SeriesCount(), 2);
+    EXPECT_EQ(live.Series(0)->Server, Set);
+    EXPECT_EQ(live.Series(0)->Counter, QStringLiteral("Pattern\\Reads"));
+    EXPECT_EQ(live.Series(1)->Server, OtherSet);
+    EXPECT_EQ(live.Series(1)->Counter, QStringLiteral("Pattern\\Writes"));
+    TTrendChartWin* window = WindowOf(form, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetChart()->SeriesCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
 }

@@ -167,7 +167,11 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     QStringList errors;
     form->showError = [&](const QString& text) { errors << text; };
     form->ConnectToTrendDatabase(programs);
-    ASSERT_GT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "pgview started klmon";
+    const qint64 klmon = platform::process::findProcessByName(QStringLiteral("klmon"));
+    ASSERT_GT(klmon, 0) << "pgview started klmon";
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(klmon));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(commandLine.readAll().split('\0').contains("-Embedding")) << "started hidden";
     ASSERT_FALSE(reporter::TrendsBasePath().isEmpty()) << "connected to the trend database";
     form->onWindowCreated = [&](IReportForm* window) {
         if (auto* report = dynamic_cast<TPgvReportForm*>(window))
@@ -261,7 +265,13 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     ASSERT_TRUE(WriteReportPdf(LayOutReportPrint(*static_cast<TPgvReportForm*>(reopened)->ChartManager()), pdf, &error))
         << qPrintable(error);
     const QString text = Output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("New Report"))) << "the report's title: " << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Utilization"))) << qPrintable(text);
+    const TPgvReportChartManager& printed = *static_cast<TPgvReportForm*>(reopened)->ChartManager();
+    ASSERT_GT(printed.SheetCount(), 0);
+    ASSERT_FALSE(printed.Sheet(0)->Cells().empty());
+    for (const QString& line : printed.Sheet(0)->Cells()[0]->ChartWindow()->GetChart()->TitleLines())
+        EXPECT_TRUE(line.trimmed().isEmpty() || text.contains(line.trimmed())) << "the chart's title line " << qPrintable(line);
     EXPECT_FALSE(text.contains(u'$')) << "the chart title's variables expanded";
     Output(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
                                      pdf, BuildFile(QStringLiteral("pgview_e2e_report"))});
