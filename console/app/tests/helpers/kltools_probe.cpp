@@ -75,6 +75,8 @@
 #include <atomic>
 #include <cstdio>
 
+void WatchFileOperations(TKLMainForm& window, const QString& folder); // probes/probe_fileops.cpp
+
 namespace {
 
 QByteArray Fault() { return qgetenv("KLTOOLS_PROBE_FAULT"); }
@@ -353,6 +355,8 @@ int main(int argc, char** argv)
             WatchDiskManager(window, picture);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_SEARCH"); !folder.isEmpty())
             WatchSearch(window, folder);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_FILEOPS"); !folder.isEmpty())
+            WatchFileOperations(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")
