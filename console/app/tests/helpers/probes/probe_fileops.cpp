@@ -5,8 +5,8 @@
 // confirmation and progress window, and the "Volume" tab shown. It saves
 // "kltools-copy-dialog.png", "kltools-copy-progress.png",
 // "kltools-delete-progress.png" and "kltools-volume-tab.png" in the folder
-// and says "Copy dialog: <title>", "Copy done", "Delete done" and
-// "Volume tab: <name>" on the way.
+// and says "Copy dialog: <title>", "Copy done", "Delete done", "Page folder
+// after the delete: <folder>" and "Volume tab: <name>" on the way.
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/ConfirmDelDlg.h"
@@ -115,10 +115,11 @@ void ShowVolumeTab(TKLMainForm* window, TDiskManForm* page, const QString& folde
     }
     auto* wait = new QTimer(page);
     QPointer<TKLMainForm> target(window);
-    QObject::connect(wait, &QTimer::timeout, [wait, form, target, folder] {
+    QObject::connect(wait, &QTimer::timeout, [wait, form, target, folder, page] {
         if (!form->ReadOK() || !target)
             return;
         wait->stop();
+        Say(QStringLiteral("Page folder after the delete: ") + page->GetCurrentDir());
         Shoot(target, folder, QStringLiteral("kltools-volume-tab.png"));
         Say(QStringLiteral("Volume tab: ") + form->ValueLabel(QStringLiteral("lbl_Name"))->text());
     });
