@@ -329,6 +329,8 @@ TEST_F(ConsoleLifeTest, AFolderIsCopiedToAnotherServerAndDeletedFromTheDiskManag
     const QString output = console.Output();
     EXPECT_TRUE(output.contains(QStringLiteral("Copy dialog: Copy directories..."))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Volume tab: DATA"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Page folder after the delete: DATA:FILEOPS\n")))
+        << "the page leaves the folder it deleted: " << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("MessageBox"))) << output.toStdString();
     for (const auto& [name, data] : files) {
         QFile copied(target + u'/' + name);
