@@ -246,7 +246,9 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
         DirTree* tree = nullptr;
         if (std::int32_t code = treeOfHandle(session, handle, tree))
             return code;
-        DirObject* object = state_.findObjectById(tree->name, id);
+        // Each server knows the tree's objects under ids of its own.
+        Server* srv = state_.findServer(connectionOf(session, handle)->server);
+        DirObject* object = srv ? state_.findObjectById(*srv, id) : nullptr;
         if (!object)
             return codes::ERR_NO_SUCH_ENTRY;
         out.name(object->name);
@@ -259,9 +261,10 @@ std::int32_t DirectoryModule::handle(std::uint16_t role, wire::Reader& args, wir
         if (std::int32_t code = treeOfHandle(session, handle, tree))
             return code;
         DirObject* object = state_.findObject(tree->name, name);
-        if (!object)
+        Server* srv = state_.findServer(connectionOf(session, handle)->server);
+        if (!object || !srv)
             return codes::ERR_NO_SUCH_ENTRY;
-        out.u32(object->id);
+        out.u32(SimState::serverObjectId(*srv, *object));
         return 0;
     }
     case Role::DirServerName: {

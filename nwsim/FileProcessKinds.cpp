@@ -95,7 +95,7 @@ QString objectName(const AgentProcessContext& context, std::uint32_t id)
     if (id == 0)
         return {};
     if (!context.server.tree.isEmpty())
-        if (DirObject* o = context.state.findObjectById(context.server.tree, id))
+        if (DirObject* o = context.state.findObjectById(context.server, id))
             return o->name;
     for (const BinderyObject& o : context.server.bindery)
         if (o.id == id)

@@ -285,6 +285,10 @@ Server SimState::readServer(const QJsonObject& so)
         fail(where + QStringLiteral(": unknown tree %1").arg(srv.tree));
     srv.address = text(so, "address", where);
     srv.directoryName = stripDot(text(so, "directoryName", where));
+    const std::int64_t idOffset = number(so.value(QLatin1String("idOffset")), where);
+    if (idOffset < 0 || idOffset > 0x7FFFFFFF || (idOffset != 0 && srv.tree.isEmpty()))
+        fail(where + QStringLiteral(": \"idOffset\" is 0 to 0x7FFFFFFF, on a server of a tree"));
+    srv.idOffset = std::uint32_t(idOffset);
     srv.operators = texts(so.value(QLatin1String("operators")), where);
     srv.managers = texts(so.value(QLatin1String("managers")), where);
     srv.connSettings = ServerConnSettings::fromJson(so, where);
@@ -621,6 +625,8 @@ QJsonObject SimState::serverJson(const Server& s) const
                    {"bindery", bindery},
                    {"volumes", volumes},
                    {"ncpExtensions", extensions}};
+    if (s.idOffset != 0)
+        so.insert(QLatin1String("idOffset"), double(s.idOffset));
     s.connSettings.writeJson(so);
     if (s.portal.enabled)
         so.insert(QLatin1String("portal"), QJsonObject{{"http", s.portal.httpPort},
@@ -1061,13 +1067,18 @@ DirObject* SimState::findObjectById(const QString& tree, std::uint32_t id)
     return nullptr;
 }
 
+DirObject* SimState::findObjectById(const Server& server, std::uint32_t id)
+{
+    return server.tree.isEmpty() ? nullptr : findObjectById(server.tree, id - server.idOffset);
+}
+
 std::uint32_t SimState::userId(const Server& server, const QString& user)
 {
     if (user.isEmpty())
         return 0;
     if (!server.tree.isEmpty())
         if (DirObject* o = findObject(server.tree, user))
-            return o->id;
+            return serverObjectId(server, *o);
     for (const BinderyObject& b : server.bindery)
         if (b.name.compare(user, Qt::CaseInsensitive) == 0)
             return b.id;

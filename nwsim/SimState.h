@@ -97,6 +97,9 @@ struct Server {
     bool oes = false;
     QString address; // IPv4 of the server
     QString directoryName; // the server's object in the tree
+    // The server's own ids of the tree's objects are the tree's ids plus
+    // this: servers of one tree know the same object under ids of their own.
+    std::uint32_t idOffset = 0;
     QList<BinderyObject> bindery;
     QList<ServerConnection> connections;
     QStringList operators; // users with console rights
@@ -177,6 +180,12 @@ public:
     DirTree* findTree(const QString& name);
     DirObject* findObject(const QString& tree, const QString& name);
     DirObject* findObjectById(const QString& tree, std::uint32_t id);
+    // A directory object by the id the server knows it under, and that id.
+    DirObject* findObjectById(const Server& server, std::uint32_t id);
+    static std::uint32_t serverObjectId(const Server& server, const DirObject& object)
+    {
+        return object.id + server.idOffset;
+    }
 
     // The tree a workstation context uses when none is preferred: the
     // scenario's workstation tree, else the first tree; null when none.

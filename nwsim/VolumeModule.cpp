@@ -152,7 +152,7 @@ std::uint32_t VolumeModule::volumeObjectId(const Server& server, const Volume& v
     for (const DirObject& o : tree->objects)
         if (o.className == QLatin1String("Volume") &&
             o.name.section(u'.', 0, 0).compare(wanted, Qt::CaseInsensitive) == 0)
-            return o.id;
+            return SimState::serverObjectId(server, o);
     return 0;
 }
 

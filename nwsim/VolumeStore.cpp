@@ -407,7 +407,7 @@ Identity VolumeStore::identity(const Server& server, const QString& user)
             for (const DirObject& o : tree->objects)
                 if (o.className.contains(QLatin1String("Group")) &&
                     o.attributes.value(QStringLiteral("Member")).contains(stripDot(user), Qt::CaseInsensitive))
-                    who.ids.insert(o.id);
+                    who.ids.insert(SimState::serverObjectId(server, o));
     for (const BinderyObject& b : server.bindery)
         if (b.type == 0x0200 && b.name == QLatin1String("EVERYONE"))
             who.ids.insert(b.id);
@@ -427,7 +427,7 @@ bool VolumeStore::objectExists(const Server& server, std::uint32_t id)
     for (const BinderyObject& b : server.bindery)
         if (b.id == id)
             return true;
-    return !server.tree.isEmpty() && state_.findObjectById(server.tree, id) != nullptr;
+    return state_.findObjectById(server, id) != nullptr;
 }
 
 VolumeSession& VolumeStore::session(Session& session)

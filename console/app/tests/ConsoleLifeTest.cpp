@@ -318,3 +318,55 @@ TEST_F(ConsoleLifeTest, TheDiskManagerSearchesAndPreviewsTheVolumeReport)
     console.Close();
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
 }
+
+// kltools FS1 on the Disk Manager page: a folder tree copied to APPS
+// through the page's "Copy" and the copy dialog, deleted from the page with
+// its confirmation and progress window, then the "Volume" tab; the copy
+// dialog, both progress windows and the tab are saved as pictures.
+TEST_F(ConsoleLifeTest, AFolderIsCopiedToAnotherServerAndDeletedFromTheDiskManagerPage)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddMonitor());
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    const QString shots = QStringLiteral(KAL_SCREENSHOT_DIR "/fileops");
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const QStringList pictures = {QStringLiteral("kltools-copy-dialog.png"), QStringLiteral("kltools-copy-progress.png"),
+                                  QStringLiteral("kltools-delete-progress.png"), QStringLiteral("kltools-volume-tab.png")};
+    for (const QString& name : pictures)
+        QFile::remove(shots + u'/' + name);
+    const QString source = folder_.Path(QStringLiteral("nwsim/volumes/FS1/DATA/FILEOPS/TREE"));
+    const QString target = folder_.Path(QStringLiteral("nwsim/volumes/APPS/APPS/FILEOPS/TREE"));
+    QList<QPair<QString, QByteArray>> files;
+    for (int i = 0; i < 24; ++i)
+        files.append({QStringLiteral("SUB%1/F%2.DAT").arg(i % 3).arg(i), QByteArray(60000 + i * 101, char('a' + i))});
+    for (const auto& [name, data] : files) {
+        QDir().mkpath(QFileInfo(source + u'/' + name).path());
+        QFile f(source + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    ASSERT_TRUE(QDir().mkpath(folder_.Path(QStringLiteral("nwsim/volumes/APPS/APPS/FILEOPS"))));
+
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_FILEOPS"), shots}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Volume tab: "), 90000)) << console.Output().toStdString();
+    const QString output = console.Output();
+    EXPECT_TRUE(output.contains(QStringLiteral("Copy dialog: Copy directories..."))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Volume tab: DATA"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Page folder after the delete: DATA:FILEOPS\n")))
+        << "the page leaves the folder it deleted: " << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("MessageBox"))) << output.toStdString();
+    for (const auto& [name, data] : files) {
+        QFile copied(target + u'/' + name);
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(copied.readAll(), data) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("SUB0"), QStringLiteral("SUB1"), QStringLiteral("SUB2")}))
+        << "no temporary file stays";
+    EXPECT_FALSE(QFileInfo::exists(source)) << "the folder was deleted from the page";
+    for (const QString& name : pictures)
+        EXPECT_FALSE(QImage(shots + u'/' + name).isNull()) << name.toStdString();
+    console.Close();
+    ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
+}

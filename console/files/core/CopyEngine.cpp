@@ -211,7 +211,9 @@ public:
     }
     nwclient::ServerFile& file() { return file_; }
 
-    void Commit(const QDateTime& modified)
+    // destExists: whether a file holds the destination's name now, when
+    // the caller knows it; else it is looked up.
+    void Commit(const QDateTime& modified, std::optional<bool> destExists)
     {
         file_.close();
         if (modified.isValid()) {
@@ -228,7 +230,7 @@ public:
         // An existing destination steps aside first and is removed only
         // once the new file has its name.
         std::optional<TCopySpot> old;
-        if (SpotIsFile(dest_)) {
+        if (destExists ? *destExists : SpotIsFile(dest_)) {
             old = At(dest_, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("OLD"))));
             if (nwclient::RenameServerEntry(Addr(dest_), LastPathPart(old->path), dest_.ref) != 0)
                 throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest_)));
@@ -296,12 +298,12 @@ bool IsSafeLocalName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-void CopyFileContents(const TCopySpot& source, const TCopySpot& destination, TCopyInteraction& progress,
-                      bool sameServer, bool keepDate)
+namespace {
+
+// The copy of one file to the file path dest; destExists as for Commit.
+void CopyContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                  bool keepDate, std::optional<bool> destExists)
 {
-    TCopySpot dest = destination;
-    if (SpotIsDirectory(dest))
-        dest.path = Join(dest, LastPathPart(source.path));
     SourceReader in(source, keepDate);
     progress.SetFileProgress(0, in.size());
     if (dest.isLocal()) {
@@ -322,21 +324,45 @@ void CopyFileContents(const TCopySpot& source, const TCopySpot& destination, TCo
         CopyOnServer(in, out.file(), progress);
     else
         CopyThroughBuffer(in, [&](const QByteArray& data) { return out.file().write(data) == 0; }, progress);
-    out.Commit(in.modified());
+    out.Commit(in.modified(), destExists);
 }
 
-void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
-                      bool keepDate)
+// The copy, then the source deleted once the copy is complete.
+void MoveContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                  bool keepDate, std::optional<bool> destExists)
 {
     std::uint32_t attributes = 0;
     if (!SpotIsFile(source, &attributes))
         return;
-    CopyFileContents(source, dest, progress, sameServer, keepDate);
+    CopyContents(source, dest, progress, sameServer, keepDate, destExists);
     progress.CheckAbort();
     if (attributes & copyattr::Protecting)
         SetSpotAttributes(source, attributes & ~copyattr::Protecting);
     if (!DeleteSpot(source))
         throw Exception(QStringLiteral("Error deleting file %1").arg(ShownPath(source)));
+}
+
+// A destination that names a folder takes the source's name in it.
+TCopySpot FileDestination(const TCopySpot& source, const TCopySpot& destination)
+{
+    TCopySpot dest = destination;
+    if (SpotIsDirectory(dest))
+        dest.path = Join(dest, LastPathPart(source.path));
+    return dest;
+}
+
+} // namespace
+
+void CopyFileContents(const TCopySpot& source, const TCopySpot& destination, TCopyInteraction& progress,
+                      bool sameServer, bool keepDate)
+{
+    CopyContents(source, FileDestination(source, destination), progress, sameServer, keepDate, std::nullopt);
+}
+
+void MoveFileContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                      bool keepDate)
+{
+    MoveContents(source, FileDestination(source, dest), progress, sameServer, keepDate, std::nullopt);
 }
 
 // --- The operation ----------------------------------------------------------------
@@ -528,7 +554,10 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
             if (fullPaths && !job_.Flatten)
                 MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ExtractParentPath(dest.path)));
             std::uint32_t destAttributes = 0;
-            if (SpotIsFile(dest, &destAttributes)) {
+            // dest names a file path here; whether it exists is known from
+            // now on, which spares the contents copy its own look-ups.
+            bool destExists = SpotIsFile(dest, &destAttributes);
+            if (destExists) {
                 if (!Ask(QStringLiteral("File already exists. Do you want to overwrite it?"), ShownPath(dest),
                          job_.OverwriteExisting))
                     return;
@@ -548,8 +577,8 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
                 // Within one volume a move is a rename: the entry keeps its
                 // trustees and no data moves.
                 SetSpotAttributes(source, attributes & ~copyattr::Protecting);
-                if (SpotIsFile(dest))
-                    DeleteSpot(dest);
+                if (destExists && DeleteSpot(dest))
+                    destExists = false;
                 renamed = nwclient::RenameServerEntry(source.path, dest.path, src_.ref) == 0;
                 if (renamed)
                     trustees.reset();
@@ -560,9 +589,9 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
                 // The entry information written afterwards carries the dates.
                 const bool keepDate = !(haveInfo && bothNetWare_ && job_.CopyProperties);
                 if (job_.Move)
-                    MoveFileContents(source, dest, ui_, sameServer_, keepDate);
+                    MoveContents(source, dest, ui_, sameServer_, keepDate, destExists);
                 else
-                    CopyFileContents(source, dest, ui_, sameServer_, keepDate);
+                    CopyContents(source, dest, ui_, sameServer_, keepDate, destExists);
             }
             break;
         } catch (const EAbort&) {

@@ -11,6 +11,9 @@
 #include "console/files/ops/RenameDlg.h"
 #include "console/files/ops/SetFileAttrDlg.h"
 #include "console/files/ops/VolInfoForm.h"
+#include "console/files/views/NWDisksView.h"
+#include "netware/DirEntries.h"
+#include "netware/ServerPaths.h"
 
 #include <QDialog>
 #include <QTabWidget>
@@ -85,8 +88,17 @@ void DeleteFolder(TDiskManForm& page)
     if (dir.isEmpty())
         return;
     TDeleteOptions options;
-    if (ConfirmDelete(dir, options, &page))
-        DeleteServerDirectory(page.PropsConnRef(), dir, options, &page);
+    if (!ConfirmDelete(dir, options, &page))
+        return;
+    DeleteServerDirectory(page.PropsConnRef(), dir, options, &page);
+    // A page left showing the folder it just deleted moves up to its parent.
+    if (!options.FilesOnly && dir.compare(page.GetCurrentDir(), Qt::CaseInsensitive) == 0 &&
+        !PathExists(page.PropsConnRef(), dir)) {
+        page.RefreshTree();
+        page.DiskView()->WaitForUpdate();
+        if (page.DiskView()->SelectPath(ExtractParentPath(dir)))
+            page.RefreshSelection();
+    }
 }
 
 void RenameFiles(TDiskManForm& page)

@@ -81,6 +81,7 @@
 #include <cstdio>
 
 void WatchTrustees(TKLMainForm& window, const QString& folder); // probes/probe_trustees.cpp
+void WatchFileOperations(TKLMainForm& window, const QString& folder); // probes/probe_fileops.cpp
 
 namespace {
 
@@ -366,6 +367,8 @@ int main(int argc, char** argv)
             WatchTrustees(window, folder);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_ERASED"); !folder.isEmpty())
             WatchErasedFiles(window, folder);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_FILEOPS"); !folder.isEmpty())
+            WatchFileOperations(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

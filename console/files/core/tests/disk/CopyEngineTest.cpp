@@ -8,6 +8,7 @@
 #include "console/files/core/FileTrustees.h"
 #include "foundation/EAbort.h"
 #include "netware/DirEntries.h"
+#include "netware/NDSObjects.h"
 #include "platform/nwclient/FileEntries.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
@@ -293,6 +294,83 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         EXPECT_EQ(left, QStringList{"BIG.DAT"}) << "no temporary file stays: " << left.join(",").toStdString();
         EXPECT_EQ(readReal("FS1", "DATA", dir + "/BIG.DAT"), data) << "the source stays";
     }
+}
+
+TEST(CopyEngine, ACopyWithinOneTreeTranslatesOwnerAndTrusteeIdsAndSkipsObjectsTheTargetLacks)
+{
+    // FS2, of FS1's tree, knows every object under an id of its own: FS1's
+    // ids mean other objects there, or none.
+    ConnRef fs2Ref = refOf("FS2");
+    if (!fs2Ref)
+        ASSERT_EQ(nwclient::AttachToServer("FS2", "admin.corp", fs2Ref), 0);
+    const std::uint32_t jsmith = 0x01000011;       // the tree's (and FS1's) id
+    const std::uint32_t backup = 0x0B000021;       // a user of FS1's bindery only
+    const std::uint32_t fs2Jsmith = 0x01100011;   // jsmith as FS2 knows him
+    const ConnRef fs1 = refOf("FS1");
+    ConnHandleScope source(fs1), fs2(fs2Ref);
+    ASSERT_TRUE(source.isOpen() && fs2.isOpen());
+    ASSERT_EQ(GetObjectID(fs2.handle(), ".jsmith.sales.corp"), fs2Jsmith);
+    ASSERT_EQ(GetObjectFullName(fs2.handle(), jsmith), "") << "FS1's id names nobody on FS2";
+
+    writeFile("FS1", "DATA", "T50T/SRC/MINE.TXT", "jsmith's file");
+    writeFile("FS1", "DATA", "T50T/SRC/BACKUP.TXT", "a bindery user's file");
+    for (auto [name, owner] : {std::pair{"MINE.TXT", jsmith}, std::pair{"BACKUP.TXT", backup}}) {
+        TNWEntryInfo info{};
+        const QString path = QString("DATA:T50T\\SRC\\") + name;
+        ASSERT_EQ(GetEntryInfo(source.handle(), path, info, SearchFiles), 0);
+        info.creatorId = owner;
+        info.modifierId = owner;
+        SetEntryInfo(source.handle(), path, info, true, SearchFiles);
+    }
+    SetTrustee(fs1, "DATA:T50T\\SRC", jsmith, 0x0003);
+    SetTrustee(fs1, "DATA:T50T\\SRC", backup, 0x0001);
+    SetTrustee(fs1, "DATA:T50T\\SRC\\MINE.TXT", jsmith, 0x00FB);
+    SetTrustee(fs1, "DATA:T50T\\SRC\\BACKUP.TXT", backup, 0x0001);
+
+    ScriptedCopy ui;
+    TCopyJob j = job(ui, "FS1/DATA:T50T\\SRC", "FS2/SYS:T50T\\SRC");
+    j.IncludeSubdirs = true;
+    j.CopyTrustees = true;
+    j.CopyProperties = true;
+    CopyDirectories(j);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
+
+    struct Expected {
+        const char* path;
+        std::uint32_t sourceTrustee; // the trustee as FS1 has it
+        std::uint32_t targetTrustee; // as FS2 must have it (0: none)
+        std::uint16_t rights;
+    };
+    const Expected trustees[] = {
+        {"SYS:T50T\\SRC", jsmith, fs2Jsmith, 0x0003},
+        {"SYS:T50T\\SRC\\MINE.TXT", jsmith, fs2Jsmith, 0x00FB},
+        {"SYS:T50T\\SRC\\BACKUP.TXT", backup, 0, 0},
+    };
+    for (const Expected& e : trustees) {
+        SCOPED_TRACE(e.path);
+        TTrusteeList list;
+        ListTrusteesByRef(fs2Ref, e.path, list);
+        QList<std::uint32_t> ids;
+        for (const TRightsObject& t : list) {
+            ids.append(t.ObjectID);
+            if (t.ObjectID == e.targetTrustee)
+                EXPECT_EQ(t.Rights, e.rights);
+        }
+        EXPECT_FALSE(ids.contains(e.sourceTrustee)) << "no id of FS1 is written as it is";
+        EXPECT_FALSE(ids.contains(backup)) << "an object FS2 lacks is skipped";
+        if (e.targetTrustee != 0)
+            EXPECT_TRUE(ids.contains(e.targetTrustee)) << "the same object under FS2's own id";
+    }
+
+    TNWEntryInfo mine{}, other{};
+    ASSERT_EQ(GetEntryInfo(fs2.handle(), "SYS:T50T\\SRC\\MINE.TXT", mine, SearchFiles), 0);
+    ASSERT_EQ(GetEntryInfo(fs2.handle(), "SYS:T50T\\SRC\\BACKUP.TXT", other, SearchFiles), 0);
+    EXPECT_EQ(mine.creatorId, fs2Jsmith);
+    EXPECT_EQ(mine.modifierId, fs2Jsmith);
+    EXPECT_EQ(GetObjectFullName(fs2.handle(), mine.creatorId), "jsmith.sales.corp");
+    EXPECT_NE(other.creatorId, backup) << "an owner FS2 lacks is not written";
+    EXPECT_NE(GetObjectFullName(fs2.handle(), other.creatorId), "") << "the file keeps an owner FS2 knows";
+    EXPECT_EQ(readReal("FS2", "SYS", "T50T/SRC/MINE.TXT"), "jsmith's file");
 }
 
 TEST(CopyEngine, LocalFoldersTakeServerFilesAndGiveThemBackWithReadOnlyAsThePermission)

@@ -146,6 +146,8 @@ TEST(FileOpsPage, AFolderIsCopiedToAppsAndDeletedFromThePageWithProgress)
     EXPECT_EQ(deleting.value(0), "Confirm");
     EXPECT_TRUE(deleting.contains("Deleting directories...")) << deleting.join(",").toStdString();
     EXPECT_FALSE(QFileInfo::exists(volumeFolder("FS1", "DATA") + "/T50W/TREE"));
+    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T50W") << "the page leaves the folder it deleted";
+    EXPECT_LT(p.page.FileView()->FindFileIndex("TREE"), 0);
 }
 
 TEST(FileOpsPage, RenameInPlaceAndFilesPropertiesOnAFolder)
