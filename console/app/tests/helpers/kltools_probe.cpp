@@ -39,8 +39,9 @@
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
 #include "console/app/KLMainForm.h"
-#include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/DiskManProbe.h"
 #include "console/app/tests/helpers/probes/probe_erased.h"
+#include "console/app/tests/helpers/probes/probe_options.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/reports/PrnDiskDlg.h"
@@ -265,23 +266,9 @@ void WatchSelection(TKLMainForm& window, const QString& folder)
 // Runs the search and the report preview of KLTOOLS_PROBE_SEARCH.
 void WatchSearch(TKLMainForm& window, const QString& folder)
 {
-    auto* poll = new QTimer(&window);
-    QPointer<TKLMainForm> target(&window);
-    QObject::connect(poll, &QTimer::timeout, [target, poll, folder] {
-        if (!target)
-            return;
-        if (target->CurrentPage() != pageno::DiskManager)
-            target->ShowPage(pageno::DiskManager);
-        auto* page = target->findChild<TDiskManForm*>();
-        auto connection = page ? page->GetConnection() : nullptr;
-        if (connection && connection->GetServerName().isEmpty()) {
-            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
-            page->ReloadData();
-        }
-        if (!page || !page->isVisible() || !connection || connection->GetServerName().isEmpty())
-            return;
-        poll->stop();
-        page->DiskView()->WaitForUpdate();
+    WhenDiskManagerShows(window, [folder](TKLMainForm& window, TDiskManForm& shown) {
+        QPointer<TKLMainForm> target(&window);
+        TDiskManForm* page = &shown;
         if (!page->DiskView()->SelectPath(QStringLiteral("SYS:"))) {
             std::fprintf(stderr, "Search: no SYS: in the tree\n");
             return;
@@ -324,7 +311,6 @@ void WatchSearch(TKLMainForm& window, const QString& folder)
         });
         form->StartBtnClick();
     });
-    poll->start(100);
 }
 
 } // namespace

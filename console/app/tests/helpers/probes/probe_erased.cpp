@@ -1,5 +1,7 @@
 #include "console/app/tests/helpers/probes/probe_erased.h"
 
+#include "console/app/tests/helpers/probes/DiskManProbe.h"
+
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/erased/DirStatForm.h"
@@ -147,26 +149,5 @@ void RunErasedSteps(TKLMainForm& window, TDiskManForm& page, const QString& fold
 
 void WatchErasedFiles(TKLMainForm& window, const QString& folder)
 {
-    auto* poll = new QTimer(&window);
-    QPointer<TKLMainForm> target(&window);
-    QObject::connect(poll, &QTimer::timeout, [target, poll, folder] {
-        if (!target)
-            return;
-        if (target->CurrentPage() != pageno::DiskManager)
-            target->ShowPage(pageno::DiskManager);
-        auto* page = target->findChild<TDiskManForm*>();
-        auto connection = page ? page->GetConnection() : nullptr;
-        if (connection && connection->GetServerName().isEmpty()) {
-            // The shared connection bound to the server of the command line,
-            // as the other page probes do.
-            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
-            page->ReloadData();
-        }
-        if (!page || !page->isVisible() || !connection || connection->GetServerName().isEmpty())
-            return;
-        poll->stop();
-        page->DiskView()->WaitForUpdate();
-        RunErasedSteps(*target, *page, folder);
-    });
-    poll->start(100);
+    WhenDiskManagerShows(window, [folder](TKLMainForm& window, TDiskManForm& page) { RunErasedSteps(window, page, folder); });
 }

@@ -7,6 +7,8 @@
 // "kltools-delete-progress.png" and "kltools-volume-tab.png" in the folder
 // and says "Copy dialog: <title>", "Copy done", "Delete done", "Page folder
 // after the delete: <folder>" and "Volume tab: <name>" on the way.
+#include "console/app/tests/helpers/probes/DiskManProbe.h"
+
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/ConfirmDelDlg.h"
@@ -130,26 +132,10 @@ void ShowVolumeTab(TKLMainForm* window, TDiskManForm* page, const QString& folde
 
 void WatchFileOperations(TKLMainForm& window, const QString& folder)
 {
-    auto* poll = new QTimer(&window);
-    QPointer<TKLMainForm> target(&window);
-    QObject::connect(poll, &QTimer::timeout, [target, poll, folder] {
-        if (!target)
-            return;
-        if (target->CurrentPage() != pageno::DiskManager)
-            target->ShowPage(pageno::DiskManager);
-        auto* page = target->findChild<TDiskManForm*>();
-        auto connection = page ? page->GetConnection() : nullptr;
-        if (connection && connection->GetServerName().isEmpty()) {
-            connection->SetConnRef(int(FindConnRefByServer(QCoreApplication::arguments().value(1), true)));
-            page->UpdateServer();
-            return;
-        }
-        if (!page || !page->isVisible() || !connection || connection->GetServerName().isEmpty())
-            return;
+    WhenDiskManagerShows(window, [folder](TKLMainForm& window, TDiskManForm& shown) {
+        QPointer<TKLMainForm> target(&window);
+        TDiskManForm* page = &shown;
         TNWDisksView* tree = page->DiskView();
-        if (!tree->model() || tree->model()->rowCount() == 0)
-            return;
-        poll->stop();
         // The copy's other end, attached as the demo's administrator.
         if (FindConnRefByServer(QStringLiteral("APPS"), true) == 0) {
             nwclient::ConnRef apps = 0;
@@ -178,5 +164,4 @@ void WatchFileOperations(TKLMainForm& window, const QString& folder)
             });
         });
     });
-    poll->start(100);
 }
