@@ -5,12 +5,17 @@
 #include "netware/ServerDateTime.h"
 #include "netware/tests/SimTestSupport.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "testsupport/SimEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 using nwclient::Role;
+
+namespace {
+[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
+} // namespace
 
 TEST(ServerDateTime, TheYearByteAlwaysCountsFrom1900)
 {
