@@ -214,9 +214,9 @@ public:
     // chart for all servers ("on single chart") or one chart per server,
     // each with its series built. No template: an empty report with id 0.
     // counters answers the paths holding "*" (none: they make nothing).
-    // The series' trend queries are asked of the monitor one ahead of the
-    // analysis, the first at once: the monitor works on it while the
-    // report's window is built.
+    // The series' trend queries are asked of the monitor ahead of the
+    // analysis, two at a time, the first at once: the monitor works on them
+    // while the report's window is built.
     void Generate(const TPgvReportTemplate* source, const QList<TServerEntry>& servers, const QDateTime& date,
                   ICounterSource* counters = nullptr);
     // Fired by NotifyGenerated (the report window draws the charts then,

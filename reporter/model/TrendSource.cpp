@@ -160,6 +160,9 @@ void TTrendSource::Reset()
 
 namespace {
 thread_local TTrendPrefetch* prefetchInUse = nullptr;
+// Two: the monitor is kept busy while the caller builds its windows and
+// reads the points of one; more only slow each other down on the monitor.
+constexpr int QueriesAhead = 2;
 } // namespace
 
 TTrendPrefetch::TTrendPrefetch() = default;
@@ -191,11 +194,16 @@ int TTrendPrefetch::AskedFor() const
 
 void TTrendPrefetch::AskFor(std::size_t index)
 {
-    for (const TEntry& entry : entries_)
-        if (entry.query)
-            return;
-    if (index < entries_.size())
-        entries_[index].query = Open(entries_[index]);
+    // From index on, then the ones before it a caller skipped.
+    int asked = AskedFor();
+    const std::size_t count = entries_.size();
+    for (std::size_t k = 0; k < count && asked < QueriesAhead; ++k) {
+        TEntry& entry = entries_[(index + k) % count];
+        if (!entry.query) {
+            entry.query = Open(entry);
+            ++asked;
+        }
+    }
 }
 
 void TTrendPrefetch::Add(const QString& server, const QString& counter, int granularity, const QDateTime& from,
@@ -226,7 +234,7 @@ bool TTrendPrefetch::Read(const QString& server, const QString& counter, int gra
     while (query->NextPoint())
         point(*query);
     // Its points read, the query's work on the monitor is done: the next
-    // one is worked out while the caller analyses and draws these points.
+    // ones are worked out while the caller analyses and draws these points.
     query.reset();
     AskFor(next);
     return true;

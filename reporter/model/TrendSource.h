@@ -97,11 +97,11 @@ private:
 };
 
 // Trend queries a caller makes one after another (a report's charts
-// analysed in turn), each asked of the monitor while the caller is still
-// busy with the one before: the monitor works out the next query while the
-// caller analyses and draws the current one. One ahead only: the monitor
-// reads a query's days under its trend database's lock, so queries worked
-// out together slow each other down. A TTrendSource::Query with a request
+// analysed in turn), asked of the monitor ahead of the caller: the monitor
+// works out the next queries while the caller analyses and draws the
+// current one. Two at a time, not all: the monitor reads a query's days
+// under its trend database's lock, so many queries worked out together
+// slow each other down. A TTrendSource::Query with a request
 // of the set, made while the set is in use (TUse), reads it from there.
 class TTrendPrefetch {
 public:
@@ -110,12 +110,12 @@ public:
     TTrendPrefetch(const TTrendPrefetch&) = delete;
     TTrendPrefetch& operator=(const TTrendPrefetch&) = delete;
 
-    // Adds a request in the order the caller will make them; the first is
-    // asked for at once.
+    // Adds a request in the order the caller will make them; the first two
+    // are asked for at once.
     void Add(const QString& server, const QString& counter, int granularity, const QDateTime& from,
              const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath);
     int Count() const { return int(entries_.size()); }
-    // The requests the monitor is working on now (at most one).
+    // The requests asked of the monitor and not read yet (at most two).
     int AskedFor() const;
 
     // The set TTrendSource::Query looks into on this thread while it lives.
@@ -132,7 +132,7 @@ public:
     static TTrendPrefetch* InUse();
 
     // Hands every point of exactly that request to point, lets the request
-    // go and asks for the one after it; false (nothing read) when the set
+    // go and asks for the next unasked one; false (nothing read) when the set
     // has no such request or the monitor refused it.
     bool Read(const QString& server, const QString& counter, int granularity, const QDateTime& from,
               const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath,

@@ -169,10 +169,10 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
-// The trend queries a generation lines up are asked of the monitor one at
+// The trend queries a generation lines up are asked of the monitor two at
 // a time, ahead of the analysis; each is read by the analysis of the same
 // request only, once; anything else asks the monitor then.
-TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedOneAheadAndServeTheirOwnRequestOnce)
+TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeTheirOwnRequestOnce)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
@@ -195,8 +195,9 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedOneAheadAndServeThe
         set.Add(Set, Counter, 2, from, to, mask, base);
         set.Add(Set, Counter, 1, from, to, mask, base);
         set.Add(Set, Counter, 2, from, to, nights, base);
-        EXPECT_EQ(set.Count(), 3);
-        EXPECT_EQ(set.AskedFor(), 1) << "one ahead only";
+        set.Add(Set, Counter, 1, from, to, nights, base);
+        EXPECT_EQ(set.Count(), 4);
+        EXPECT_EQ(set.AskedFor(), 2) << "two ahead only";
 
         int points = 0;
         const auto count = [&points](const TTrendQuery&) { ++points; };
@@ -205,13 +206,17 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedOneAheadAndServeThe
         EXPECT_EQ(points, 0);
         EXPECT_TRUE(set.Read(Set, Counter, 1, from, to, mask, base, count)) << "out of line";
         EXPECT_EQ(points, 144);
-        EXPECT_EQ(set.AskedFor(), 1);
+        EXPECT_EQ(set.AskedFor(), 2) << "the next one asked for once this one is read";
         points = 0;
         EXPECT_TRUE(set.Read(Set, Counter, 2, from, to, mask, base, count));
         EXPECT_EQ(points, 24);
-        EXPECT_EQ(set.AskedFor(), 1) << "the next one asked for once this one is read";
+        EXPECT_EQ(set.AskedFor(), 2);
         EXPECT_FALSE(set.Read(Set, Counter, 2, from, to, mask, base, count)) << "read once";
         EXPECT_TRUE(set.Read(Set, Counter, 2, from, to, nights, base, count));
+        EXPECT_EQ(set.AskedFor(), 1);
+        points = 0;
+        EXPECT_TRUE(set.Read(Set, Counter, 1, from, to, nights, base, count));
+        EXPECT_EQ(points, 144);
         EXPECT_EQ(set.Count(), 0);
         EXPECT_EQ(set.AskedFor(), 0);
     }
