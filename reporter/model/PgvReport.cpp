@@ -1,9 +1,12 @@
 #include "reporter/model/PgvReport.h"
 
+#include "reporter/ReporterState.h"
+#include "reporter/model/ChartSerie.h"
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendParam.h"
 #include "reporter/model/TrendMessages.h"
+#include "reporter/model/TrendSource.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -327,6 +330,8 @@ std::unique_ptr<TPgvCustomChart> TPgvReportTemplate::NewChart() { return std::ma
 
 TPgvReport::TPgvReport() : reportDate_(QDateTime(PeriodClockNow().date(), QTime(0, 0))) {}
 
+TPgvReport::~TPgvReport() = default;
+
 QStringList TPgvReport::ServerNames() const
 {
     QStringList names;
@@ -338,6 +343,7 @@ QStringList TPgvReport::ServerNames() const
 void TPgvReport::Clear()
 {
     TPgvCustomReport::Clear();
+    prefetch_.reset();
     servers_.clear();
 }
 
@@ -372,17 +378,42 @@ void TPgvReport::Generate(const TPgvReportTemplate* source, const QList<TServerE
     orientation_ = source->Orientation();
     servers_ = servers;
     reportDate_ = date;
+    std::vector<TPgvChart*> made;
     for (int i = 0; i < source->ChartCount(); ++i) {
         const TChartTemplate& chartTemplate = source->Charts(i)->Template();
         TPgvReportPage* page = Pages().AddOwnedPage(&chartTemplate.PageView);
         if (chartTemplate.ChartCreation() == ccSingleChart) {
-            AddChartOn(page, &chartTemplate)->Template().BuildSeries(servers, counters);
+            made.push_back(AddChartOn(page, &chartTemplate));
+            made.back()->Template().BuildSeries(servers, counters);
             continue;
         }
-        for (const TServerEntry& server : servers)
-            AddChartOn(page, &chartTemplate)->Template().BuildSeries({server}, counters);
+        for (const TServerEntry& server : servers) {
+            made.push_back(AddChartOn(page, &chartTemplate));
+            made.back()->Template().BuildSeries({server}, counters);
+        }
     }
     modified_ = true;
+    AskForTrends(made);
+}
+
+void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
+{
+    // The requests the analysis will make (TTrendAnalyzer::Analyze), in the
+    // order the window analyses the charts: a request worked out
+    // differently later is simply asked again then.
+    prefetch_ = std::make_unique<TTrendPrefetch>();
+    const QString basePath = reporter::TrendsBasePath();
+    for (TPgvChart* chart : charts) {
+        TChartTemplate& desc = chart->Template();
+        TTrendParam params = desc.Params;
+        params.ComputePeriod(desc.ReferenceDate());
+        for (int i = 0; i < desc.SeriesCount(); ++i) {
+            const TTSerie* serie = desc.Series(i);
+            if (serie->Shown && serie->Values.isEmpty())
+                prefetch_->Add(serie->Server, TrendQueryCounter(serie->Counter), params.Granularity, params.From,
+                                params.To, params.Mask, basePath);
+        }
+    }
 }
 
 void TPgvReport::NotifyGenerated()
@@ -391,8 +422,12 @@ void TPgvReport::NotifyGenerated()
     // once, and the charts are analysed on one analyzer.
     TTrendMessageScope once;
     TSharedAnalyzerScope oneAnalyzer;
-    if (OnGenerated)
-        OnGenerated(this);
+    {
+        const TTrendPrefetch::TUse asked(prefetch_.get());
+        if (OnGenerated)
+            OnGenerated(this);
+    }
+    prefetch_.reset();
 }
 
 QString TPgvReport::Signature() const { return QStringLiteral("PGV Report"); }

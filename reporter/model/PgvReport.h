@@ -182,9 +182,12 @@ protected:
     std::unique_ptr<TPgvCustomChart> NewChart() override;
 };
 
+class TTrendPrefetch;
+
 class TPgvReport : public TPgvCustomReport {
 public:
     TPgvReport();
+    ~TPgvReport() override;
 
     // Today at 00:00 for a new report.
     const QDateTime& ReportDate() const { return reportDate_; }
@@ -211,9 +214,13 @@ public:
     // chart for all servers ("on single chart") or one chart per server,
     // each with its series built. No template: an empty report with id 0.
     // counters answers the paths holding "*" (none: they make nothing).
+    // The series' trend queries are asked of the monitor ahead of the
+    // analysis, two at a time, the first at once: the monitor works on them
+    // while the report's window is built.
     void Generate(const TPgvReportTemplate* source, const QList<TServerEntry>& servers, const QDateTime& date,
                   ICounterSource* counters = nullptr);
-    // Fired by NotifyGenerated (the report window draws the charts then).
+    // Fired by NotifyGenerated (the report window draws the charts then,
+    // reading the queries Generate lined up; the unread ones go after).
     std::function<void(TPgvReport* report)> OnGenerated;
     void NotifyGenerated();
 
@@ -226,6 +233,9 @@ protected:
     std::unique_ptr<TPgvCustomChart> NewChart() override;
 
 private:
+    void AskForTrends(const std::vector<TPgvChart*>& charts);
+
     QDateTime reportDate_;
     QList<TServerEntry> servers_;
+    std::unique_ptr<TTrendPrefetch> prefetch_;
 };

@@ -1,9 +1,11 @@
 #include "reporter/model/TrendSource.h"
 
 #include "foundation/RemoteClient.h"
+#include "platform/DelphiDateTime.h"
 #include "reporter/ReporterState.h"
 #include "reporter/model/ChartSerie.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -108,6 +110,15 @@ void TTrendSource::Query(const QString& server, const QString& counter, int gran
     int step;
     if (!GranularityResolution(granularity, resolution, step))
         return;
+    if (TTrendPrefetch* ahead = TTrendPrefetch::InUse()) {
+        // As TTrendData::Load hands the points of its query over.
+        const auto point = [this](const TTrendQuery& opened) {
+            query_->AddValue(opened.Average(), opened.Minimum(), opened.CurrentPointDays(), opened.Maximum(),
+                             opened.Availability());
+        };
+        if (ahead->Read(server, counter, granularity, from, to, DayTimeMask, TrendsBasePath, point))
+            return;
+    }
     if (!TrendsBasePath.isEmpty())
         query_->Query().SetBasePath(TrendsBasePath);
     query_->SetName = server;
@@ -146,6 +157,94 @@ void TTrendSource::Reset()
     average_ = minimum_ = maximum_ = kMissingValue;
     time_ = 0;
 }
+
+namespace {
+thread_local TTrendPrefetch* prefetchInUse = nullptr;
+// Two: the monitor is kept busy while the caller builds its windows and
+// reads the points of one; more only slow each other down on the monitor.
+constexpr int QueriesAhead = 2;
+} // namespace
+
+TTrendPrefetch::TTrendPrefetch() = default;
+TTrendPrefetch::~TTrendPrefetch() = default;
+
+std::unique_ptr<TTrendQuery> TTrendPrefetch::Open(const TEntry& entry)
+{
+    TTrendResolution resolution;
+    int step;
+    if (!GranularityResolution(entry.granularity, resolution, step) || !entry.from.isValid()
+        || platform::toDelphiDateTime(entry.from) == 0)
+        return nullptr;
+    const std::shared_ptr<IRemoteClient> client = reporter::MonitorClient();
+    if (!client || !client->Connected())
+        return nullptr;
+    auto query = std::make_unique<TTrendQuery>(client);
+    if (!entry.basePath.isEmpty())
+        query->SetBasePath(entry.basePath);
+    if (!query->Open(entry.server, entry.counter, resolution, step, entry.from, entry.to,
+                     tkAverage | tkMinimum | tkMaximum, HalfHourMask(entry.mask), nullptr))
+        return nullptr;
+    return query;
+}
+
+int TTrendPrefetch::AskedFor() const
+{
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const TEntry& entry) { return bool(entry.query); }));
+}
+
+void TTrendPrefetch::AskFor(std::size_t index)
+{
+    // From index on, then the ones before it a caller skipped.
+    int asked = AskedFor();
+    const std::size_t count = entries_.size();
+    for (std::size_t k = 0; k < count && asked < QueriesAhead; ++k) {
+        TEntry& entry = entries_[(index + k) % count];
+        if (!entry.query) {
+            entry.query = Open(entry);
+            ++asked;
+        }
+    }
+}
+
+void TTrendPrefetch::Add(const QString& server, const QString& counter, int granularity, const QDateTime& from,
+                         const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath)
+{
+    entries_.push_back({server, counter, trendsBasePath, granularity, from, to, dayTimeMask, nullptr});
+    AskFor(0);
+}
+
+bool TTrendPrefetch::Read(const QString& server, const QString& counter, int granularity, const QDateTime& from,
+                          const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath,
+                          const std::function<void(const TTrendQuery& query)>& point)
+{
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TEntry& entry) {
+        return entry.server == server && entry.counter == counter && entry.granularity == granularity
+               && entry.from == from && entry.to == to && entry.mask == dayTimeMask
+               && entry.basePath == trendsBasePath;
+    });
+    if (it == entries_.end())
+        return false;
+    std::unique_ptr<TTrendQuery> query = it->query ? std::move(it->query) : Open(*it);
+    const auto next = std::size_t(it - entries_.begin());
+    entries_.erase(it);
+    if (!query) {
+        AskFor(next);
+        return false;
+    }
+    while (query->NextPoint())
+        point(*query);
+    // Its points read, the query's work on the monitor is done: the next
+    // ones are worked out while the caller analyses and draws these points.
+    query.reset();
+    AskFor(next);
+    return true;
+}
+
+TTrendPrefetch::TUse::TUse(TTrendPrefetch* set) : previous_(prefetchInUse) { prefetchInUse = set; }
+
+TTrendPrefetch::TUse::~TUse() { prefetchInUse = previous_; }
+
+TTrendPrefetch* TTrendPrefetch::InUse() { return prefetchInUse; }
 
 void SetTrendSourceFactory(TTrendSourceFactory factory)
 {

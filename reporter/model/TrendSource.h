@@ -96,6 +96,62 @@ private:
     double average_ = kMissingValue, minimum_ = kMissingValue, maximum_ = kMissingValue, time_ = 0;
 };
 
+// Trend queries a caller makes one after another (a report's charts
+// analysed in turn), asked of the monitor ahead of the caller: the monitor
+// works out the next queries while the caller analyses and draws the
+// current one. Two at a time, not all: the monitor reads a query's days
+// under its trend database's lock, so many queries worked out together
+// slow each other down. A TTrendSource::Query with a request
+// of the set, made while the set is in use (TUse), reads it from there.
+class TTrendPrefetch {
+public:
+    TTrendPrefetch();
+    ~TTrendPrefetch();
+    TTrendPrefetch(const TTrendPrefetch&) = delete;
+    TTrendPrefetch& operator=(const TTrendPrefetch&) = delete;
+
+    // Adds a request in the order the caller will make them; the first two
+    // are asked for at once.
+    void Add(const QString& server, const QString& counter, int granularity, const QDateTime& from,
+             const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath);
+    int Count() const { return int(entries_.size()); }
+    // The requests asked of the monitor and not read yet (at most two).
+    int AskedFor() const;
+
+    // The set TTrendSource::Query looks into on this thread while it lives.
+    class TUse {
+    public:
+        explicit TUse(TTrendPrefetch* set);
+        ~TUse();
+        TUse(const TUse&) = delete;
+        TUse& operator=(const TUse&) = delete;
+
+    private:
+        TTrendPrefetch* previous_;
+    };
+    static TTrendPrefetch* InUse();
+
+    // Hands every point of exactly that request to point, lets the request
+    // go and asks for the next unasked one; false (nothing read) when the set
+    // has no such request or the monitor refused it.
+    bool Read(const QString& server, const QString& counter, int granularity, const QDateTime& from,
+              const QDateTime& to, const QByteArray& dayTimeMask, const QString& trendsBasePath,
+              const std::function<void(const TTrendQuery& query)>& point);
+
+private:
+    struct TEntry {
+        QString server, counter, basePath;
+        int granularity = 0;
+        QDateTime from, to;
+        QByteArray mask;
+        std::unique_ptr<TTrendQuery> query; // none before it is asked for
+    };
+    static std::unique_ptr<TTrendQuery> Open(const TEntry& entry);
+    void AskFor(std::size_t index);
+
+    std::vector<TEntry> entries_;
+};
+
 // The source every new analyzer reads through: a TTrendSource on the
 // monitor, unless tests set a factory of their own (none resets).
 using TTrendSourceFactory = std::function<std::unique_ptr<TTrendSource>()>;

@@ -9,6 +9,7 @@
 #include "reporter/model/AtlasCounterSource.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendAnalyzer.h"
+#include "reporter/model/TrendSource.h"
 #include "reporter/tests/ReporterKlmonTest.h"
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/tests/trends/OwnKlmon.h"
@@ -165,6 +166,91 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     EXPECT_NE(made.Series(1)->Color, 16711680);
     EXPECT_EQ(drawn, (std::map<QString, qint32>{{QStringLiteral("Server\\% Utilization"), 40},
                                                 {QStringLiteral("Server\\Cache Hits"), 7}}));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+}
+
+// The trend queries a generation lines up are asked of the monitor two at
+// a time, ahead of the analysis; each is read by the analysis of the same
+// request only, once; anything else asks the monitor then.
+TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeTheirOwnRequestOnce)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    if (minuteNow < 30 || minuteNow > 1430)
+        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+    auto trends = OpenRemoteTrendDB(client);
+    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
+    reporter::SetTrendsBasePath(trends->GetBasePath());
+    ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
+
+    // The set itself: requests matched whole, in any order, read once.
+    {
+        TTrendPrefetch set;
+        const QDateTime from(today, QTime(0, 0)), to(today, QTime(23, 59, 59, 999));
+        const QByteArray mask = DefaultDayTimeMask();
+        QByteArray nights = mask;
+        nights[0] = char(0);
+        const QString base = reporter::TrendsBasePath();
+        set.Add(Set, Counter, 2, from, to, mask, base);
+        set.Add(Set, Counter, 1, from, to, mask, base);
+        set.Add(Set, Counter, 2, from, to, nights, base);
+        set.Add(Set, Counter, 1, from, to, nights, base);
+        EXPECT_EQ(set.Count(), 4);
+        EXPECT_EQ(set.AskedFor(), 2) << "two ahead only";
+
+        int points = 0;
+        const auto count = [&points](const TTrendQuery&) { ++points; };
+        EXPECT_FALSE(set.Read(QStringLiteral("OES1"), Counter, 2, from, to, mask, base, count));
+        EXPECT_FALSE(set.Read(Set, Counter, 3, from, to, mask, base, count));
+        EXPECT_EQ(points, 0);
+        EXPECT_TRUE(set.Read(Set, Counter, 1, from, to, mask, base, count)) << "out of line";
+        EXPECT_EQ(points, 144);
+        EXPECT_EQ(set.AskedFor(), 2) << "the next one asked for once this one is read";
+        points = 0;
+        EXPECT_TRUE(set.Read(Set, Counter, 2, from, to, mask, base, count));
+        EXPECT_EQ(points, 24);
+        EXPECT_EQ(set.AskedFor(), 2);
+        EXPECT_FALSE(set.Read(Set, Counter, 2, from, to, mask, base, count)) << "read once";
+        EXPECT_TRUE(set.Read(Set, Counter, 2, from, to, nights, base, count));
+        EXPECT_EQ(set.AskedFor(), 1);
+        points = 0;
+        EXPECT_TRUE(set.Read(Set, Counter, 1, from, to, nights, base, count));
+        EXPECT_EQ(points, 144);
+        EXPECT_EQ(set.Count(), 0);
+        EXPECT_EQ(set.AskedFor(), 0);
+    }
+
+    TPgvReportTemplate t;
+    t.SetId(101);
+    t.SetName(QStringLiteral("Today"));
+    for (int i = 0; i < 3; ++i) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = akTrends;
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = 2;
+        t.AddChart(chart);
+    }
+    TPgvReport report;
+    report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
+    ASSERT_EQ(report.ChartCount(), 3);
+    // Changed after the generation lined it up: ten-minute points, not hours.
+    report.Charts(1)->Template().Params.Granularity = 1;
+
+    Values first, again, changed, last;
+    report.OnGenerated = [&](TPgvReport* r) {
+        r->Charts(0)->Template().AnalyzeAll(first);
+        r->Charts(0)->Template().AnalyzeAll(again);
+        r->Charts(1)->Template().AnalyzeAll(changed);
+        r->Charts(2)->Template().AnalyzeAll(last);
+    };
+    report.NotifyGenerated();
+    ASSERT_EQ(first.points.size(), 24);
+    EXPECT_EQ(again.points, first.points) << "asked again, the same values";
+    EXPECT_EQ(changed.points.size(), 144);
+    EXPECT_EQ(last.points, first.points);
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
