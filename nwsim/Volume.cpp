@@ -364,6 +364,25 @@ std::uint64_t Volume::freeBlocks()
     return freeClusters * clusterBytes() / BlockBytes;
 }
 
+bool Volume::hasRoomFor(std::uint64_t blocks)
+{
+    // Counting walks every file of the volume: a copy writing thousands of
+    // pieces would count the volume thousands of times. A recent count
+    // less what was written since does while a quarter of the volume is
+    // left; files placed beside the server are seen at the next count.
+    constexpr qint64 CountValidMs = 1000;
+    const std::uint64_t margin = totalClusters() * clusterBytes() / BlockBytes / 4;
+    if (!freeCountedAt_.isValid() || freeCountedAt_.hasExpired(CountValidMs) ||
+        freeSinceCount_ < blocks + margin) {
+        freeSinceCount_ = freeBlocks();
+        freeCountedAt_.start();
+    }
+    if (blocks > freeSinceCount_)
+        return false;
+    freeSinceCount_ -= blocks;
+    return true;
+}
+
 nwwire::VolumeInfoRecord Volume::basicInfo()
 {
     Usage u = usage();
@@ -452,7 +471,7 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
     if (newSize > 0xFFFFFFFFu)
         return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreClusters = roundUp(newSize, clusterBytes()) - roundUp(oldSize, clusterBytes());
-    if (moreClusters * clusterBytes() / BlockBytes > freeBlocks())
+    if (!hasRoomFor(moreClusters * clusterBytes() / BlockBytes))
         return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
     for (QString folder = parentPath(path);; folder = parentPath(folder)) {
