@@ -193,7 +193,19 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         if (dotsOnly(wanted) || hasControl(wanted) || wanted.contains(u':'))
             return codes::INVALID_PATH;
         const Child* match = nullptr;
-        const QList<Child> kids = children(current);
+        // A name given as it is on disk, which has its metadata already,
+        // needs no read of the whole folder.
+        Child known;
+        const QString direct = joinPath(current, wanted);
+        const QFileInfo directInfo(absolute(direct));
+        if (!directInfo.isSymLink() && (directInfo.isFile() || directInfo.isDir())) {
+            if (std::optional<EntryMeta> m = metadata().entry(direct);
+                m && (nameSpace != nwwire::ns::Dos || m->dosName == wanted.toUpper())) {
+                known = Child{wanted, directInfo.isDir(), *m};
+                match = &known;
+            }
+        }
+        const QList<Child> kids = match ? QList<Child>() : children(current);
         for (const Child& c : kids) {
             bool same = nameSpace == nwwire::ns::Dos ? c.meta.dosName == wanted.toUpper()
                                                        : c.name.compare(wanted, Qt::CaseInsensitive) == 0;
