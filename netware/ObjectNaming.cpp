@@ -1,5 +1,6 @@
 #include "netware/ObjectNaming.h"
 
+#include "netware/LookupMemo.h"
 #include "netware/NDSObjects.h"
 
 // The directory's routines answer from the directory on a directory
@@ -27,7 +28,8 @@ int kindOf(nwclient::ConnHandle handle, std::uint32_t objectId)
 
 bool exists(nwclient::ConnHandle handle, std::uint32_t objectId)
 {
-    return objectId != 0 && objectId != NoObjectID && ObjectIDExists(handle, objectId);
+    return objectId != 0 && objectId != NoObjectID &&
+           TLookupMemo::ObjectExists(handle, objectId, [&] { return ObjectIDExists(handle, objectId); });
 }
 
 } // namespace objectnaming

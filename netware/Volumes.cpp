@@ -2,6 +2,7 @@
 
 #include "netware/ConnHandleScope.h"
 #include "netware/DiskSizes.h"
+#include "netware/LookupMemo.h"
 #include "netware/NWErrors.h"
 #include "netware/NameCache.h"
 #include "platform/CodePages.h"
@@ -255,9 +256,13 @@ bool IsNameSpaceLoaded(ConnHandle handle, const QString& volume, int nameSpace)
     QString name = volume.endsWith(u':') ? volume.chopped(1) : volume;
     std::uint32_t number = 0;
     QList<std::uint8_t> spaces;
-    if (name.isEmpty() || GetVolumeNumber(handle, name, number) != 0 || GetNSLoadedList(handle, number, 6, spaces) != 0)
+    if (name.isEmpty())
         return false;
-    return spaces.contains(std::uint8_t(nameSpace));
+    return TLookupMemo::NameSpaceLoaded(handle, name, nameSpace, [&]() -> std::optional<bool> {
+        if (GetVolumeNumber(handle, name, number) != 0 || GetNSLoadedList(handle, number, 6, spaces) != 0)
+            return std::nullopt;
+        return spaces.contains(std::uint8_t(nameSpace));
+    });
 }
 
 bool IsNameSpaceLoadedByRef(ConnRef ref, const QString& volume, int nameSpace)

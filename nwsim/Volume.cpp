@@ -193,7 +193,19 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         if (dotsOnly(wanted) || hasControl(wanted) || wanted.contains(u':'))
             return codes::INVALID_PATH;
         const Child* match = nullptr;
-        const QList<Child> kids = children(current);
+        // A name given as it is on disk, which has its metadata already,
+        // needs no read of the whole folder.
+        Child known;
+        const QString direct = joinPath(current, wanted);
+        const QFileInfo directInfo(absolute(direct));
+        if (!directInfo.isSymLink() && (directInfo.isFile() || directInfo.isDir())) {
+            if (std::optional<EntryMeta> m = metadata().entry(direct);
+                m && (nameSpace != nwwire::ns::Dos || m->dosName == wanted.toUpper())) {
+                known = Child{wanted, directInfo.isDir(), *m};
+                match = &known;
+            }
+        }
+        const QList<Child> kids = match ? QList<Child>() : children(current);
         for (const Child& c : kids) {
             bool same = nameSpace == nwwire::ns::Dos ? c.meta.dosName == wanted.toUpper()
                                                        : c.name.compare(wanted, Qt::CaseInsensitive) == 0;
@@ -386,6 +398,25 @@ std::uint64_t Volume::freeBlocks()
     return freeClusters * clusterBytes() / BlockBytes;
 }
 
+bool Volume::hasRoomFor(std::uint64_t blocks)
+{
+    // Counting walks every file of the volume: a copy writing thousands of
+    // pieces would count the volume thousands of times. A recent count
+    // less what was written since does while a quarter of the volume is
+    // left; files placed beside the server are seen at the next count.
+    constexpr qint64 CountValidMs = 1000;
+    const std::uint64_t margin = totalClusters() * clusterBytes() / BlockBytes / 4;
+    if (!freeCountedAt_.isValid() || freeCountedAt_.hasExpired(CountValidMs) ||
+        freeSinceCount_ < blocks + margin) {
+        freeSinceCount_ = freeBlocks();
+        freeCountedAt_.start();
+    }
+    if (blocks > freeSinceCount_)
+        return false;
+    freeSinceCount_ -= blocks;
+    return true;
+}
+
 nwwire::VolumeInfoRecord Volume::basicInfo()
 {
     Usage u = usage();
@@ -474,7 +505,7 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
     if (newSize > 0xFFFFFFFFu)
         return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreClusters = roundUp(newSize, clusterBytes()) - roundUp(oldSize, clusterBytes());
-    if (moreClusters * clusterBytes() / BlockBytes > freeBlocks())
+    if (!hasRoomFor(moreClusters * clusterBytes() / BlockBytes))
         return codes::ERR_INSUFFICIENT_SPACE;
     std::uint64_t moreBlocks = roundUp(newSize, BlockBytes) - roundUp(oldSize, BlockBytes);
     for (QString folder = parentPath(path);; folder = parentPath(folder)) {

@@ -11,6 +11,7 @@
 #include "nwsim/VolumeMetadata.h"
 #include "platform/nwwire/Records.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,9 @@ public:
     std::uint64_t usedBlocksBelow(const QString& folder) const;
     std::uint64_t blocksOwnedBy(std::uint32_t objectId);
     std::uint64_t freeBlocks();
+    // freeBlocks() for a file about to grow by blocks; recounted only when
+    // the last count is old or the volume is getting full.
+    bool hasRoomFor(std::uint64_t blocks);
     // The raw restriction of an object (0x40000000 when none was set).
     std::uint32_t userLimit(std::uint32_t objectId);
     // 0, or 0x8901 when growing the file from oldSize to newSize breaks the
@@ -158,6 +162,9 @@ private:
     std::uint32_t defaultOwner_;
     QString metaPath_;
     std::unique_ptr<VolumeMetadata> metaStore_;
+    // What checkGrowth last counted free, less the growth it allowed since.
+    QElapsedTimer freeCountedAt_;
+    std::uint64_t freeSinceCount_ = 0;
     std::uint64_t folderReads_ = 0;
 };
 

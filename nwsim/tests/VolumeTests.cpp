@@ -284,3 +284,36 @@ TEST(NwsimVolume, AFolderLimitOfMinusOneLeavesNoSpace)
     for (const auto& c : cases)
         EXPECT_EQ(sys->checkGrowth(c.path, c.from, c.to, 1), c.code) << c.path << " " << c.to;
 }
+
+TEST(NwsimVolume, GrowthIsRefusedPastTheVolumesFreeSpace)
+{
+    // A roomy volume and one with less than a quarter free; a file placed
+    // beside the server on the nearly full one counts at once. Blocks are
+    // 4 KB.
+    QTemporaryDir dir;
+    QString scenario = scenarioFile(dir, R"({"servers":[{"name":"FS1","version":"6.50","managers":["SUPERVISOR"],
+        "bindery":[{"name":"SUPERVISOR","type":256,"id":1}],
+        "volumes":[{"name":"SYS","sizeMB":64,"blockKB":4,"files":{"a.bin":"x"}},
+                   {"name":"VOL1","sizeMB":64,"blockKB":4,"usedMB":60,"files":{"b.bin":"y"}}]}]})");
+    SimState state = SimState::open(scenario, dir.filePath("data"), true);
+    VolumeStore store(state);
+    for (const char* name : {"SYS", "VOL1"}) {
+        Volume* v = store.find("FS1", name);
+        ASSERT_NE(v, nullptr);
+        const QString file = QString::fromLatin1(name) == u"SYS" ? "a.bin" : "b.bin";
+        const std::uint64_t free = v->freeBlocks() * 4096;
+        ASSERT_GT(free, 1024u * 1024u) << name;
+        const struct {
+            std::uint64_t to;
+            std::int32_t code;
+        } cases[] = {{free, 0}, {free + 1, 0x8901}, {free / 2, 0}, {free, 0}};
+        for (const auto& c : cases)
+            EXPECT_EQ(v->checkGrowth(file, 0, c.to, 1), c.code) << name << " " << c.to;
+    }
+    Volume* full = store.find("FS1", "VOL1");
+    const std::uint64_t free = full->freeBlocks() * 4096;
+    EXPECT_EQ(full->checkGrowth("b.bin", 0, 4096, 1), 0);
+    write(full->absolute("placed.bin"), QByteArray(512 * 1024, 'p'));
+    EXPECT_EQ(full->checkGrowth("b.bin", 0, free - 8192, 1), 0x8901);
+    EXPECT_EQ(full->checkGrowth("b.bin", 0, free - 512 * 1024, 1), 0);
+}

@@ -6,6 +6,7 @@
 #include "netware/ConnLookups.h"
 #include "netware/DirEntries.h"
 #include "netware/FileMatch.h"
+#include "netware/LookupMemo.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
 #include "platform/nwclient/FileEntries.h"
@@ -421,6 +422,9 @@ public:
     {
         OpenEnd(src_, source, job_.Connection);
         OpenEnd(dst_, dest, job_.Connection);
+        // Both ends' handles stay open for the whole operation.
+        lookups_.Keep(src_.handle());
+        lookups_.Keep(dst_.handle());
         bothNetWare_ = src_.isServer() && dst_.isServer();
         sameServer_ = bothNetWare_ && src_.dir.server.compare(dst_.dir.server, Qt::CaseInsensitive) == 0;
         sameTree_ = sameServer_;
@@ -453,6 +457,7 @@ private:
 
     TCopyJob& job_;
     TCopyInteraction& ui_;
+    TLookupMemo lookups_;
     OperationEnd src_;
     OperationEnd dst_;
     bool bothNetWare_ = false;
