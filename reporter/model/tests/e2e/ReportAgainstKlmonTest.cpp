@@ -40,6 +40,23 @@ public:
     QList<QPair<double, double>> points;
 };
 
+// Makes t template 101 "Today": a chart of the counter by the hour over
+// the current day for each analysis kind given.
+void MakeTodayTemplate(TPgvReportTemplate& t, std::initializer_list<quint8> kinds)
+{
+    t.SetId(101);
+    t.SetName(QStringLiteral("Today"));
+    for (const quint8 kind : kinds) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = kind;
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = 2;
+        t.AddChart(chart);
+    }
+}
+
 class ReportAgainstKlmon : public ReporterKlmonTest {};
 
 TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReopened)
@@ -74,17 +91,7 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
 
     // Today by hours as a trend, and the summary of today's hours.
     TPgvReportTemplate t;
-    t.SetId(101);
-    t.SetName(QStringLiteral("Today"));
-    for (const quint8 kind : {akTrends, akSummary}) {
-        TChartTemplate chart;
-        chart.SeriesDescriptions = {Counter};
-        chart.Params.AnalysisKind = kind;
-        chart.Params.PeriodKind = pkDay;
-        chart.Params.PeriodMode = pmCurrent;
-        chart.Params.Granularity = 2;
-        t.AddChart(chart);
-    }
+    MakeTodayTemplate(t, {akTrends, akSummary});
     TPgvReport report;
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 2);
@@ -222,17 +229,7 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
     }
 
     TPgvReportTemplate t;
-    t.SetId(101);
-    t.SetName(QStringLiteral("Today"));
-    for (int i = 0; i < 3; ++i) {
-        TChartTemplate chart;
-        chart.SeriesDescriptions = {Counter};
-        chart.Params.AnalysisKind = akTrends;
-        chart.Params.PeriodKind = pkDay;
-        chart.Params.PeriodMode = pmCurrent;
-        chart.Params.Granularity = 2;
-        t.AddChart(chart);
-    }
+    MakeTodayTemplate(t, {akTrends, akTrends, akTrends});
     TPgvReport report;
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 3);
