@@ -41,7 +41,9 @@
 #include "console/app/KLMainForm.h"
 #include "console/app/tests/helpers/probes/DiskManProbe.h"
 #include "console/app/tests/helpers/probes/probe_erased.h"
+#include "console/app/tests/helpers/probes/probe_fileops.h"
 #include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/probe_trustees.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/reports/PrnDiskDlg.h"
@@ -81,8 +83,6 @@
 #include <atomic>
 #include <cstdio>
 
-void WatchTrustees(TKLMainForm& window, const QString& folder); // probes/probe_trustees.cpp
-void WatchFileOperations(TKLMainForm& window, const QString& folder); // probes/probe_fileops.cpp
 
 namespace {
 

@@ -7,6 +7,8 @@
 // "kltools-delete-progress.png" and "kltools-volume-tab.png" in the folder
 // and says "Copy dialog: <title>", "Copy done", "Delete done", "Page folder
 // after the delete: <folder>" and "Volume tab: <name>" on the way.
+#include "console/app/tests/helpers/probes/probe_fileops.h"
+
 #include "console/app/tests/helpers/probes/DiskManProbe.h"
 
 #include "console/app/KLMainForm.h"

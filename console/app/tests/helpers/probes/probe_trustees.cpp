@@ -17,6 +17,8 @@
 //
 // Every step's line goes to standard error, "Trustees probe done" at the
 // end; a message box shown on the way is written out and closed.
+#include "console/app/tests/helpers/probes/probe_trustees.h"
+
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/trustees/TrusteeBackupDialogs.h"
