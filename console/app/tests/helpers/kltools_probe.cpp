@@ -83,7 +83,6 @@
 #include <atomic>
 #include <cstdio>
 
-
 namespace {
 
 QByteArray Fault() { return qgetenv("KLTOOLS_PROBE_FAULT"); }
