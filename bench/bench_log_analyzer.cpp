@@ -1,8 +1,9 @@
 // The system error analyser over a generated 100 MB SYS$LOG.ERR beside a
 // bare PCRE2 pass of its separator over the same bytes, in one run; then
-// the analyser's share of the bare pass's MB/s (goal: at least 0.3) and its
-// peak memory above the process's resident size before the run (goal:
-// within 2 MB of the buffer, whatever the log's size).
+// the analyser's share of the bare pass's MB/s (goal: at least 0.3), also
+// as the median of passes run in turns, and its peak memory above the
+// process's resident size before the run (goal: within 2 MB of the
+// buffer, whatever the log's size).
 //   KAL_BENCH_LOG_MB=20 bench/bench_log_analyzer   (a smaller log)
 #include "console/pages/logs/analyzer/LogAnalyzers.h"
 
@@ -13,12 +14,15 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,35 +81,55 @@ void EnsureLog()
     }
 }
 
-void BM_BareSeparatorPass(benchmark::State& state)
-{
-    EnsureLog();
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\r\n\r\n"), 4, PCRE2_DOTALL, &error, &offset, nullptr);
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
-    std::vector<char> buffer(TRecordLogAnalyzer::DefaultBufferLength);
-    qint64 separators = 0;
-    for (auto _ : state) {
+// The bare pass: the separator's leftmost matches, one after the other,
+// over every buffer of the log.
+class BarePass {
+public:
+    BarePass()
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\r\n\r\n"), 4, PCRE2_DOTALL, &error, &offset, nullptr);
+        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        match_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    }
+    ~BarePass()
+    {
+        pcre2_match_data_free(match_);
+        pcre2_code_free(code_);
+    }
+    void Run()
+    {
         QFile file(LogPath());
         file.open(QIODevice::ReadOnly);
         for (;;) {
-            const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+            const qint64 got = file.read(buffer_.data(), qint64(buffer_.size()));
             if (got <= 0)
                 break;
             PCRE2_SIZE start = 0;
-            while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(buffer.data()), size_t(got), start, 0, match,
+            while (pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(buffer_.data()), size_t(got), start, 0, match_,
                                nullptr) > 0) {
-                ++separators;
-                start = pcre2_get_ovector_pointer(match)[1];
+                ++separators_;
+                start = pcre2_get_ovector_pointer(match_)[1];
             }
         }
+        benchmark::DoNotOptimize(separators_);
     }
-    benchmark::DoNotOptimize(separators);
+
+private:
+    pcre2_code* code_ = nullptr;
+    pcre2_match_data* match_ = nullptr;
+    std::vector<char> buffer_ = std::vector<char>(TRecordLogAnalyzer::DefaultBufferLength);
+    qint64 separators_ = 0;
+};
+
+void BM_BareSeparatorPass(benchmark::State& state)
+{
+    EnsureLog();
+    BarePass pass;
+    for (auto _ : state)
+        pass.Run();
     state.SetBytesProcessed(state.iterations() * LogBytes());
-    pcre2_match_data_free(match);
-    pcre2_code_free(code);
 }
 
 long ProcStatusKb(const char* field)
@@ -141,8 +165,39 @@ void BM_SysErrorAnalyzer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * LogBytes());
 }
 
+// The two passes in turns, each pair timed on the same state of the
+// machine (clock speed, caches, other load), so that the ratio does not
+// follow what changed between the two runs above; the median pair's.
+double pairedRatio = 0;
+int pairs = 0;
+
+void BM_PairedPasses(benchmark::State& state)
+{
+    EnsureLog();
+    BarePass bare;
+    TSysErrorLogAnalyzer analyzer;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bare.Run();
+        const qint64 bareNs = timer.nsecsElapsed();
+        QFile file(LogPath());
+        file.open(QIODevice::ReadOnly);
+        timer.restart();
+        analyzer.Analyze(file);
+        const qint64 analyzerNs = timer.nsecsElapsed();
+        ratios.push_back(double(bareNs) / double(std::max<qint64>(analyzerNs, 1)));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    pairedRatio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    pairs = int(ratios.size());
+    state.counters["ratio"] = pairedRatio;
+}
+
 BENCHMARK(BM_BareSeparatorPass)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SysErrorAnalyzer)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PairedPasses)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // Keeps each run's bytes per second for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -171,6 +226,8 @@ int main(int argc, char** argv)
     if (bare > 0 && analyzer > 0)
         std::printf("System error analyser: %.1f MB/s, bare separator pass: %.1f MB/s, ratio %.2f (goal >= 0.30)\n",
                     analyzer / 1048576.0, bare / 1048576.0, analyzer / bare);
+    if (pairs > 0)
+        std::printf("Paired passes: median ratio %.2f of %d pairs (goal >= 0.30)\n", pairedRatio, pairs);
     if (peakAboveBaselineKb >= 0)
         std::printf("Peak memory of the analysis above the resident size before it: %ld KB (goal <= %d KB)\n",
                     peakAboveBaselineKb, 2048 + TRecordLogAnalyzer::DefaultBufferLength / 1024);

@@ -3,13 +3,30 @@
 #include "console/pages/logs/analyzer/LogAnalyzerError.h"
 #include "platform/CodePages.h"
 
-#include <iterator>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 QString Decode(std::string_view bytes)
 {
     return platform::codepages::fromOem(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+// Whether every byte is below 0x80; eight at a time.
+bool IsAscii(std::string_view bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -127,17 +144,10 @@ bool TDateTimeLogColumn::ParseMatch(std::string_view text, std::string_view reco
     if (!TSubValueColumn::ParseMatch(text, record))
         return false;
     const std::string_view bytes = ValueBytes();
-    // A short ASCII value (every log's dates) is widened on the stack: the
-    // code pages leave ASCII as it is, and a record then costs no string.
-    char16_t wide[64];
-    bool ascii = bytes.size() <= std::size(wide);
-    for (size_t i = 0; ascii && i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        ascii = b < 0x80;
-        wide[i] = b;
-    }
-    const bool parsed = ascii ? ParseLogDateTime(QStringView(wide, qsizetype(bytes.size())), FormatSettings, DateTimeValue)
-                              : ParseLogDateTime(Decode(bytes), FormatSettings, DateTimeValue);
+    // An ASCII value (every log's dates) is read as it stands: the code
+    // pages leave ASCII as it is, and a record then costs no string.
+    const bool parsed = IsAscii(bytes) ? ParseAsciiLogDateTime(bytes, FormatSettings, DateTimeValue, 0, &dateMemo_)
+                                       : ParseLogDateTime(Decode(bytes), FormatSettings, DateTimeValue);
     if (!parsed)
         throw ELogAnalyzer(QStringLiteral("'%1' is not a valid date and time").arg(Decode(bytes)));
     return true;

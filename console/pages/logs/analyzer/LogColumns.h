@@ -134,6 +134,9 @@ public:
 
 protected:
     bool ParseMatch(std::string_view text, std::string_view record) override;
+
+private:
+    TLogDateMemo dateMemo_;
 };
 
 // "Invalid record format for column %s. Record %s".

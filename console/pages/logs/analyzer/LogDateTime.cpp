@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cstring>
+
 namespace {
 
 char16_t AsciiLower(char16_t c)
@@ -9,112 +11,151 @@ char16_t AsciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
+// Reads the text a unit at a time: UTF-16 units, or bytes below 0x80
+// (ASCII, which every code page leaves as it is).
+template <typename Unit>
 class Scanner {
 public:
-    explicit Scanner(QStringView text) : text_(text) {}
+    Scanner(const Unit* text, qsizetype size) : begin_(text), at_(text), end_(text + size) {}
 
+    bool AtEnd() const { return at_ >= end_; }
+    // The unit at the position; only when not at the end.
+    char16_t Here() const { return char16_t(*at_); }
     void SkipBlanks()
     {
-        while (pos_ < text_.size() && text_[pos_].isSpace())
-            ++pos_;
+        while (at_ < end_ && IsBlank(char16_t(*at_)))
+            ++at_;
     }
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    bool Take(QChar c)
+    bool Take(char16_t c)
     {
-        if (!AtEnd() && text_[pos_] == c) {
-            ++pos_;
+        if (at_ < end_ && char16_t(*at_) == c) {
+            ++at_;
             return true;
         }
         return false;
     }
-    bool Peek(QChar c) const { return !AtEnd() && text_[pos_] == c; }
-    bool PeekDigit() const { return !AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9'); }
+    bool Peek(char16_t c) const { return at_ < end_ && char16_t(*at_) == c; }
     // Digits; digits counts them (0: no number here).
     bool Number(int& value, int& digits)
     {
-        value = 0;
-        digits = 0;
-        while (!AtEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9')) {
-            if (digits < 9)
-                value = value * 10 + (text_[pos_].unicode() - '0');
-            ++digits;
-            ++pos_;
+        const Unit* from = at_;
+        int number = 0;
+        while (at_ < end_ && unsigned(char16_t(*at_) - u'0') <= 9u) {
+            if (at_ - from < 9)
+                number = number * 10 + (char16_t(*at_) - u'0');
+            ++at_;
         }
+        value = number;
+        digits = int(at_ - from);
         return digits > 0;
     }
+    // A text of the settings, in any case.
     bool TakeText(const QString& word)
     {
-        if (word.isEmpty() || text_.size() - pos_ < word.size())
+        const qsizetype size = word.size();
+        if (size == 0 || end_ - at_ < size)
             return false;
-        // Most tries fail at the first character (a digit where an AM or
-        // PM text could stand): that one is settled before the loop.
-        const char16_t first = text_[pos_].unicode(), wordFirst = word[0].unicode();
-        if (first < 0x80 && wordFirst < 0x80 && AsciiLower(first) != AsciiLower(wordFirst))
-            return false;
-        const QStringView here = text_.mid(pos_, word.size());
         // Texts of ASCII letters (the usual AM and PM) compare without the
         // case folding tables, which cost more than the rest of the parse.
         bool ascii = true;
-        for (qsizetype i = 0; ascii && i < word.size(); ++i) {
-            const char16_t a = here[i].unicode(), b = word[i].unicode();
+        for (qsizetype i = 0; ascii && i < size; ++i) {
+            const char16_t a = char16_t(at_[i]), b = word[i].unicode();
             if (a >= 0x80 || b >= 0x80)
                 ascii = false;
             else if (AsciiLower(a) != AsciiLower(b))
                 return false;
         }
-        if (!ascii && here.compare(word, Qt::CaseInsensitive) != 0)
-            return false;
-        pos_ += word.size();
+        if (!ascii) {
+            if constexpr (sizeof(Unit) == 1) {
+                if (QString::fromLatin1(reinterpret_cast<const char*>(at_), size).compare(word, Qt::CaseInsensitive) != 0)
+                    return false;
+            } else if (QStringView(at_, size).compare(word, Qt::CaseInsensitive) != 0) {
+                return false;
+            }
+        }
+        at_ += size;
         return true;
     }
-    qsizetype Pos() const { return pos_; }
-    void SetPos(qsizetype pos) { pos_ = pos; }
+    // One of the built-in texts ("AM", "P"...: upper-case ASCII), in any case.
+    bool TakeAscii(const char* word)
+    {
+        const Unit* p = at_;
+        for (; *word; ++word, ++p)
+            if (p >= end_ || AsciiLower(char16_t(*p)) != AsciiLower(char16_t(*word)))
+                return false;
+        at_ = p;
+        return true;
+    }
+    qsizetype Pos() const { return at_ - begin_; }
+    void SetPos(qsizetype pos) { at_ = begin_ + pos; }
 
 private:
-    QStringView text_;
-    qsizetype pos_ = 0;
+    static bool IsBlank(char16_t c)
+    {
+        if (c < 0x80)
+            return c == u' ' || (c >= u'\t' && c <= u'\r');
+        return QChar(c).isSpace();
+    }
+
+    const Unit* begin_;
+    const Unit* at_;
+    const Unit* end_;
 };
+
+// Whether a text of the settings may begin with the ASCII unit lower
+// (already lowered): a text that begins outside ASCII may fold to it.
+bool MayBegin(const QString& text, char16_t lower)
+{
+    return !text.isEmpty() && (text[0].unicode() >= 0x80 || AsciiLower(text[0].unicode()) == lower);
+}
 
 // 0 none, 1 AM, 2 PM. Longer texts are tried first, so "PM" is not taken
 // for "P" followed by "M".
-bool BeginsWithDigit(const QString& text)
+// Inlined with the scanner's position kept in registers: a call would
+// keep it in memory, at a store and a load for every unit read.
+template <typename Unit>
+[[gnu::always_inline]] inline int TakeAmPm(Scanner<Unit>& s, const TLogFormatSettings& settings)
 {
-    return !text.isEmpty() && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
-}
-
-int TakeAmPm(Scanner& s, const TLogFormatSettings& settings)
-{
-    static const QString am[] = {QStringLiteral("AM"), QStringLiteral("A")};
-    static const QString pm[] = {QStringLiteral("PM"), QStringLiteral("P")};
-    // Before the hours a digit stands where a text could: none of the six
-    // tries below can match unless a setting's text begins with one.
-    if (s.PeekDigit() && !BeginsWithDigit(settings.TimeAMString) && !BeginsWithDigit(settings.TimePMString))
+    if (s.AtEnd())
         return 0;
+    // Most tries meet a digit or a blank where a text could stand: settled
+    // by the first unit, before any text is compared.
+    const char16_t first = s.Here();
+    if (first < 0x80) {
+        const char16_t lower = AsciiLower(first);
+        if (lower != u'a' && lower != u'p' && !MayBegin(settings.TimeAMString, lower)
+            && !MayBegin(settings.TimePMString, lower))
+            return 0;
+    }
     if (s.TakeText(settings.TimeAMString))
         return 1;
     if (s.TakeText(settings.TimePMString))
         return 2;
-    for (int i = 0; i < 2; ++i) {
-        if (s.TakeText(am[i]))
-            return 1;
-        if (s.TakeText(pm[i]))
-            return 2;
-    }
+    if (s.TakeAscii("AM"))
+        return 1;
+    if (s.TakeAscii("PM"))
+        return 2;
+    if (s.TakeAscii("A"))
+        return 1;
+    if (s.TakeAscii("P"))
+        return 2;
     return 0;
 }
 
-bool ParseTime(Scanner& s, const TLogFormatSettings& settings, QTime& time)
+template <typename Unit>
+[[gnu::always_inline]] inline bool ParseTime(Scanner<Unit>& s, const TLogFormatSettings& settings, QTime& time)
 {
+    const char16_t timeSeparator = settings.TimeSeparator.unicode();
     s.SkipBlanks();
     int ampm = TakeAmPm(s, settings);
     s.SkipBlanks();
     int hour = 0, minute = 0, second = 0, msec = 0, digits = 0;
-    if (!s.Number(hour, digits) || !s.Take(settings.TimeSeparator) || !s.Number(minute, digits))
+    if (!s.Number(hour, digits) || !s.Take(timeSeparator) || !s.Number(minute, digits))
         return false;
-    if (s.Take(settings.TimeSeparator)) {
+    if (s.Take(timeSeparator)) {
         if (!s.Number(second, digits))
             return false;
-        if (s.Take(settings.DecimalSeparator)) {
+        if (s.Take(settings.DecimalSeparator.unicode())) {
             if (!s.Number(msec, digits))
                 return false;
             while (digits > 3) {
@@ -145,6 +186,144 @@ bool ParseTime(Scanner& s, const TLogFormatSettings& settings, QTime& time)
         return false;
     time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000 + msec);
     return true;
+}
+
+// The Gregorian date, invalid where QDate(year, month, day) is (no year
+// 0), counted here: the calendar's checked constructor costs more than
+// the rest of the date's parse.
+QDate GregorianDate(int year, int month, int day)
+{
+    static constexpr int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return QDate();
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return QDate();
+    // The Julian day number of the proleptic Gregorian date.
+    const qint64 a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const qint64 m = month + 12 * a - 3;
+    return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
+}
+
+// The optional time after a date, to the end of the text.
+template <typename Unit>
+bool ParseTimeAfterDate(Scanner<Unit>& s, const TLogFormatSettings& settings, const QDate& date, TLogDateTime& result)
+{
+    QTime time = QTime::fromMSecsSinceStartOfDay(0);
+    s.SkipBlanks();
+    if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
+        return false;
+    result.Date = date;
+    result.Time = time;
+    return true;
+}
+
+bool IsAsciiBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether the memo's date is the date at the start of text: the text
+// begins with the memo's bytes, a blank or the end follows them (where the
+// date's last number ended when the memo was made), and the settings that
+// decide how the numbers are read are the same.
+bool MemoHolds(const TLogDateMemo& memo, const unsigned char* text, qsizetype size, char16_t dateSeparator,
+               char16_t timeSeparator, char16_t order)
+{
+    const size_t length = memo.Text.size();
+    return length > 0 && size_t(size) >= length && memo.DateSeparator == dateSeparator
+        && memo.TimeSeparator == timeSeparator && memo.Order == order
+        && (size_t(size) == length || IsAsciiBlank(text[length]))
+        && std::memcmp(text, memo.Text.data(), length) == 0;
+}
+
+template <typename Unit>
+bool ParseUnits(const Unit* text, qsizetype size, const TLogFormatSettings& settings, TLogDateTime& result,
+                int currentYear, TLogDateMemo* memo)
+{
+    Scanner<Unit> s(text, size);
+    const char16_t dateSeparator = settings.DateSeparator.unicode();
+    const char16_t timeSeparator = settings.TimeSeparator.unicode();
+    const char16_t first = settings.ShortDateFormat.isEmpty() ? u'm' : settings.ShortDateFormat[0].unicode();
+    const QChar order = first < 0x80 ? QChar(AsciiLower(first)) : QChar(first).toLower();
+    if constexpr (sizeof(Unit) == 1) {
+        if (memo && MemoHolds(*memo, text, size, dateSeparator, timeSeparator, order.unicode())) {
+            s.SetPos(qsizetype(memo->Text.size()));
+            return ParseTimeAfterDate(s, settings, memo->Date, result);
+        }
+    }
+    s.SkipBlanks();
+    const qsizetype begin = s.Pos();
+    int numbers[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    if (s.Number(numbers[0], digits[0])) {
+        count = 1;
+        // A number followed by the time separator begins a time alone.
+        if (!(s.Peek(timeSeparator) && timeSeparator != dateSeparator)) {
+            while (count < 3 && s.Take(dateSeparator)) {
+                if (!s.Number(numbers[count], digits[count]))
+                    return false;
+                ++count;
+            }
+        }
+    }
+    if (count < 2) {
+        // A time alone: on the day the date-time type counts from.
+        s.SetPos(begin);
+        QTime time;
+        if (!ParseTime(s, settings, time) || !s.AtEnd())
+            return false;
+        result.Date = QDate(1899, 12, 30);
+        result.Time = time;
+        return true;
+    }
+    // The current year only where the text leaves it out or shortens it:
+    // asking the clock costs a look at the time zone.
+    const bool needsYear = count == 2 || (count == 3 && digits[order == QLatin1Char('y') ? 0 : 2] <= 2);
+    if (needsYear && currentYear <= 0)
+        currentYear = QDate::currentDate().year();
+    int year = currentYear, month = 0, day = 0, yearDigits = 4;
+    if (count == 2) {
+        if (order == QLatin1Char('d')) {
+            day = numbers[0];
+            month = numbers[1];
+        } else {
+            month = numbers[0];
+            day = numbers[1];
+        }
+    } else if (order == QLatin1Char('d')) {
+        day = numbers[0];
+        month = numbers[1];
+        year = numbers[2];
+        yearDigits = digits[2];
+    } else if (order == QLatin1Char('y')) {
+        year = numbers[0];
+        yearDigits = digits[0];
+        month = numbers[1];
+        day = numbers[2];
+    } else {
+        month = numbers[0];
+        day = numbers[1];
+        year = numbers[2];
+        yearDigits = digits[2];
+    }
+    if (yearDigits <= 2)
+        year += currentYear / 100 * 100;
+    const QDate date = GregorianDate(year, month, day);
+    if (!date.isValid())
+        return false;
+    if constexpr (sizeof(Unit) == 1) {
+        if (memo && count == 3 && yearDigits > 2 && (s.AtEnd() || IsAsciiBlank(s.Here()))) {
+            memo->Text.assign(reinterpret_cast<const char*>(text), size_t(s.Pos()));
+            memo->Date = date;
+            memo->DateSeparator = dateSeparator;
+            memo->TimeSeparator = timeSeparator;
+            memo->Order = order.unicode();
+        }
+    }
+    return ParseTimeAfterDate(s, settings, date, result);
 }
 
 } // namespace
@@ -178,75 +357,12 @@ QChar TLogFormatSettings::WorkstationDecimalSeparator()
 
 bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLogDateTime& result, int currentYear)
 {
-    Scanner s(text);
-    s.SkipBlanks();
-    const qsizetype begin = s.Pos();
-    int numbers[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    int count = 0;
-    if (s.Number(numbers[0], digits[0])) {
-        count = 1;
-        // A number followed by the time separator begins a time alone.
-        if (!(s.Peek(settings.TimeSeparator) && settings.TimeSeparator != settings.DateSeparator)) {
-            while (count < 3 && s.Take(settings.DateSeparator)) {
-                if (!s.Number(numbers[count], digits[count]))
-                    return false;
-                ++count;
-            }
-        }
-    }
-    if (count < 2) {
-        // A time alone: on the day the date-time type counts from.
-        s.SetPos(begin);
-        QTime time;
-        if (!ParseTime(s, settings, time) || !s.AtEnd())
-            return false;
-        result.Date = QDate(1899, 12, 30);
-        result.Time = time;
-        return true;
-    }
-    const char16_t first = settings.ShortDateFormat.isEmpty() ? u'm' : settings.ShortDateFormat[0].unicode();
-    const QChar order = first < 0x80 ? QChar(AsciiLower(first)) : QChar(first).toLower();
-    // The current year only where the text leaves it out or shortens it:
-    // asking the clock costs a look at the time zone.
-    const bool needsYear = count == 2 || (count == 3 && digits[order == QLatin1Char('y') ? 0 : 2] <= 2);
-    if (needsYear && currentYear <= 0)
-        currentYear = QDate::currentDate().year();
-    int year = currentYear, month = 0, day = 0, yearDigits = 4;
-    if (count == 2) {
-        if (order == QLatin1Char('d')) {
-            day = numbers[0];
-            month = numbers[1];
-        } else {
-            month = numbers[0];
-            day = numbers[1];
-        }
-    } else if (order == QLatin1Char('d')) {
-        day = numbers[0];
-        month = numbers[1];
-        year = numbers[2];
-        yearDigits = digits[2];
-    } else if (order == QLatin1Char('y')) {
-        year = numbers[0];
-        yearDigits = digits[0];
-        month = numbers[1];
-        day = numbers[2];
-    } else {
-        month = numbers[0];
-        day = numbers[1];
-        year = numbers[2];
-        yearDigits = digits[2];
-    }
-    if (yearDigits <= 2)
-        year += currentYear / 100 * 100;
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        return false;
-    QTime time = QTime::fromMSecsSinceStartOfDay(0);
-    s.SkipBlanks();
-    if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
-        return false;
-    result.Date = date;
-    result.Time = time;
-    return true;
+    return ParseUnits(text.utf16(), text.size(), settings, result, currentYear, nullptr);
+}
+
+bool ParseAsciiLogDateTime(std::string_view text, const TLogFormatSettings& settings, TLogDateTime& result,
+                           int currentYear, TLogDateMemo* memo)
+{
+    return ParseUnits(reinterpret_cast<const unsigned char*>(text.data()), qsizetype(text.size()), settings, result,
+                      currentYear, memo);
 }

@@ -18,6 +18,9 @@
 #include <QStringView>
 #include <QTime>
 
+#include <string>
+#include <string_view>
+
 struct TLogFormatSettings {
     QChar DateSeparator = QLatin1Char('/');
     QString ShortDateFormat = QStringLiteral("M/d/yyyy");
@@ -43,3 +46,21 @@ struct TLogDateTime {
 // False when the text is no date or time in the settings' form.
 bool ParseLogDateTime(QStringView text, const TLogFormatSettings& settings, TLogDateTime& result,
                       int currentYear = 0);
+// The date of the last text a column read, with the bytes it was read
+// from: a log's records mostly share their date, and a text that begins
+// with the same bytes followed by a blank (or nothing) has the same date.
+// Only dates that name their year in full are kept, under the settings
+// that read them.
+struct TLogDateMemo {
+    std::string Text;
+    QDate Date;
+    char16_t DateSeparator = 0;
+    char16_t TimeSeparator = 0;
+    char16_t Order = 0;
+};
+
+// The same for text of bytes below 0x80 (ASCII, as every code page reads
+// it), without widening it first; with a memo, a date read before is not
+// read again.
+bool ParseAsciiLogDateTime(std::string_view text, const TLogFormatSettings& settings, TLogDateTime& result,
+                           int currentYear = 0, TLogDateMemo* memo = nullptr);

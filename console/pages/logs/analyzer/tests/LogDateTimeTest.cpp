@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(LogDateTime, ParsesByTheSettings)
 {
     TLogFormatSettings mdy;
@@ -60,6 +62,22 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"1-2-2003 23:59:60", &mdy, false, {}, {}},
         {"", &mdy, false, {}, {}},
         {"7", &mdy, false, {}, {}},
+        // The calendar's own rules.
+        {"2-29-2024", &mdy, true, QDate(2024, 2, 29), QTime(0, 0)},
+        {"2-29-2000", &mdy, true, QDate(2000, 2, 29), QTime(0, 0)},
+        {"2-29-2023", &mdy, false, {}, {}},
+        {"2-29-1900", &mdy, false, {}, {}},
+        {"4-31-2024", &mdy, false, {}, {}},
+        {"0-1-2024", &mdy, false, {}, {}},
+        {"1-0-2024", &mdy, false, {}, {}},
+        {"1-1-0000", &mdy, false, {}, {}},
+        {"1-1-0001", &mdy, true, QDate(1, 1, 1), QTime(0, 0)},
+        {"12-31-9999", &mdy, true, QDate(9999, 12, 31), QTime(0, 0)},
+        {"3-1-123456", &mdy, true, QDate(123456, 3, 1), QTime(0, 0)},
+        {"1-2-2003\t10:04\r\n", &mdy, true, QDate(2003, 1, 2), QTime(10, 4)},
+        {"1-2-2003 10:04 pM", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
+        {"1-2-2003 10:04 p", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
+        {"1-2-2003 10:04 pmx", &mdy, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,6 +86,63 @@ TEST(LogDateTime, ParsesByTheSettings)
         if (c.ok) {
             EXPECT_EQ(result.Date, c.date);
             EXPECT_EQ(result.Time, c.time);
+        }
+        // The same text read as bytes, as a column reads its ASCII values.
+        const std::string_view bytes(c.text);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            TLogDateTime fromBytes;
+            ASSERT_EQ(ParseAsciiLogDateTime(bytes, *c.settings, fromBytes, year), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(fromBytes.Date, c.date);
+                EXPECT_EQ(fromBytes.Time, c.time);
+            }
+        }
+    }
+}
+
+TEST(LogDateTime, AMemoOfTheLastDateReadsAsAFreshParse)
+{
+    TLogFormatSettings mdy;
+    mdy.DateSeparator = QLatin1Char('-');
+    mdy.ShortDateFormat = QStringLiteral("m-d-yyyy");
+    mdy.TimeAMString = QStringLiteral("am");
+    mdy.TimePMString = QStringLiteral("pm");
+    TLogFormatSettings dmy = mdy;
+    dmy.ShortDateFormat = QStringLiteral("d-m-yyyy");
+
+    struct Step {
+        const char* text;
+        const TLogFormatSettings* settings;
+        int currentYear;
+    };
+    // One column's values in turn: the memo is made, used, and must not be
+    // used where the bytes, what follows them or the settings differ.
+    const std::vector<Step> steps = {
+        {"4-15-2024  1:05:09 pm", &mdy, 2026},
+        {"4-15-2024  1:05:10 pm", &mdy, 2026},
+        {"4-15-2024", &mdy, 2026},
+        {"4-15-20245 1:00", &mdy, 2026},
+        {"4-15-2024x", &mdy, 2026},
+        {"4-15-2024\t13:00", &mdy, 2026},
+        {"4-15-2024 25:00", &mdy, 2026},
+        {"4-1-2024 1:00", &mdy, 2026},
+        {"4-1-2024 1:00", &dmy, 2026},
+        {"4-1-2024 1:00", &mdy, 2026},
+        {"1-2-03 1:00", &mdy, 2026},
+        {"1-2-03 1:00", &mdy, 2126},
+        {"13:14:15", &mdy, 2026},
+        {" 4-15-2024 1:00", &mdy, 2026},
+        {"4-15-2024 1:00", &mdy, 2026},
+    };
+    TLogDateMemo memo;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        TLogDateTime fresh, remembered;
+        const bool expected = ParseAsciiLogDateTime(step.text, *step.settings, fresh, step.currentYear);
+        ASSERT_EQ(ParseAsciiLogDateTime(step.text, *step.settings, remembered, step.currentYear, &memo), expected);
+        if (expected) {
+            EXPECT_EQ(remembered.Date, fresh.Date);
+            EXPECT_EQ(remembered.Time, fresh.Time);
         }
     }
 }
