@@ -39,12 +39,16 @@ public:
     bool Number(int& value, int& digits)
     {
         const Unit* from = at_;
+        // The first nine digits make the value; later ones are only passed.
+        const Unit* valueEnd = end_ - at_ > 9 ? at_ + 9 : end_;
         int number = 0;
-        while (at_ < end_ && unsigned(char16_t(*at_) - u'0') <= 9u) {
-            if (at_ - from < 9)
-                number = number * 10 + (char16_t(*at_) - u'0');
+        while (at_ < valueEnd && unsigned(char16_t(*at_) - u'0') <= 9u) {
+            number = number * 10 + (char16_t(*at_) - u'0');
             ++at_;
         }
+        if (at_ == valueEnd)
+            while (at_ < end_ && unsigned(char16_t(*at_) - u'0') <= 9u)
+                ++at_;
         value = number;
         digits = int(at_ - from);
         return digits > 0;
@@ -92,8 +96,8 @@ public:
 private:
     static bool IsBlank(char16_t c)
     {
-        if (c < 0x80)
-            return c == u' ' || (c >= u'\t' && c <= u'\r');
+        if (sizeof(Unit) == 1 || c < 0x80)
+            return c == u' ' || unsigned(c - u'\t') <= 4u;
         return QChar(c).isSpace();
     }
 

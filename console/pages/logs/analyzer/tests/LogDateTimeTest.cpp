@@ -74,6 +74,7 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"1-1-0001", &mdy, true, QDate(1, 1, 1), QTime(0, 0)},
         {"12-31-9999", &mdy, true, QDate(9999, 12, 31), QTime(0, 0)},
         {"3-1-123456", &mdy, true, QDate(123456, 3, 1), QTime(0, 0)},
+        {"1-2-0000002024", &mdy, true, QDate(202, 1, 2), QTime(0, 0)}, // nine digits make a number
         {"1-2-2003\t10:04\r\n", &mdy, true, QDate(2003, 1, 2), QTime(10, 4)},
         {"1-2-2003 10:04 pM", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
         {"1-2-2003 10:04 p", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
