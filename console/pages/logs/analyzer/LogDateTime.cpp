@@ -115,10 +115,8 @@ bool MayBegin(const QString& text, char16_t lower)
 
 // 0 none, 1 AM, 2 PM. Longer texts are tried first, so "PM" is not taken
 // for "P" followed by "M".
-// Inlined with the scanner's position kept in registers: a call would
-// keep it in memory, at a store and a load for every unit read.
 template <typename Unit>
-[[gnu::always_inline]] inline int TakeAmPm(Scanner<Unit>& s, const TLogFormatSettings& settings)
+int TakeAmPm(Scanner<Unit>& s, const TLogFormatSettings& settings)
 {
     if (s.AtEnd())
         return 0;
@@ -147,7 +145,7 @@ template <typename Unit>
 }
 
 template <typename Unit>
-[[gnu::always_inline]] inline bool ParseTime(Scanner<Unit>& s, const TLogFormatSettings& settings, QTime& time)
+bool ParseTime(Scanner<Unit>& s, const TLogFormatSettings& settings, QTime& time)
 {
     const char16_t timeSeparator = settings.TimeSeparator.unicode();
     s.SkipBlanks();
