@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <memory>
@@ -135,8 +136,9 @@ bool DeleteSpot(const TCopySpot& spot)
     return nwclient::DeleteServerFile(Addr(spot), spot.ref) == 0;
 }
 
-// Creates the folder and every missing folder above it.
-bool MakeFolderChain(const TCopySpot& dir)
+// Creates the folder and every missing folder above it; created tells
+// whether this call made the folder itself.
+bool MakeFolderChain(const TCopySpot& dir, bool* created = nullptr)
 {
     if (dir.isLocal())
         return QDir().mkpath(dir.path);
@@ -147,7 +149,17 @@ bool MakeFolderChain(const TCopySpot& dir)
         return false;
     const nwclient::NWCCODE made = dir.conn ? nwclient::CreateServerDirectoryOn(dir.conn, dir.path)
                                   : nwclient::CreateServerDirectory(Addr(dir), dir.ref);
+    if (made == 0 && created)
+        *created = true;
     return made == 0 || SpotIsDirectory(dir);
+}
+
+// A server folder's path as a key: letter case and a trailing '\' left out.
+QString FolderKey(QString path)
+{
+    while (path.endsWith(u'\\'))
+        path.chop(1);
+    return path.toCaseFolded();
 }
 
 // "KLxxxxxx.EXT": 8.3, so valid in the DOS name space too.
@@ -491,6 +503,10 @@ private:
     bool sameTree_ = false;
     bool applyToAll_ = false;
     QHash<std::uint32_t, std::uint32_t> translated_;
+    // Server folders this operation created, and the files it wrote into
+    // them (case-folded paths): any other name there cannot exist yet.
+    QSet<QString> newFolders_;
+    QSet<QString> writtenToNew_;
 };
 
 bool Operation::Ask(const QString& message, const QString& path, TAnswerState& state)
@@ -585,14 +601,20 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
     bool haveInfo = false;
     const std::uint32_t attributes = Attributes(source, info, haveInfo);
     std::unique_ptr<TFileTrustees> trustees;
+    const bool inNewFolder = dest.isServer() && newFolders_.contains(FolderKey(ExtractParentPath(dest.path)));
+    bool firstAttempt = true;
     for (;;) {
         try {
             if (fullPaths && !job_.Flatten)
                 MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ExtractParentPath(dest.path)));
             std::uint32_t destAttributes = 0;
             // dest names a file path here; whether it exists is known from
-            // now on, which spares the contents copy its own look-ups.
-            bool destExists = SpotIsFile(dest, &destAttributes);
+            // now on, which spares the contents copy its own look-ups. In a
+            // folder this operation made, only what it wrote there exists
+            // (a retry looks again).
+            const bool knownMissing =
+                firstAttempt && inNewFolder && !writtenToNew_.contains(dest.path.toCaseFolded());
+            bool destExists = !knownMissing && SpotIsFile(dest, &destAttributes);
             if (destExists) {
                 if (!Ask(QStringLiteral("File already exists. Do you want to overwrite it?"), ShownPath(dest),
                          job_.OverwriteExisting))
@@ -633,6 +655,7 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
+            firstAttempt = false;
             switch (ui_.FileError(ErrorText(e, dest))) {
             case Answer::Retry:
                 continue;
@@ -643,6 +666,8 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
             }
         }
     }
+    if (inNewFolder)
+        writtenToNew_.insert(dest.path.toCaseFolded());
     if (job_.Move)
         ui_.NotifyChange(TCopyChange::Removed, ShownPath(source));
     ui_.NotifyChange(TCopyChange::Added, ShownPath(dest));
@@ -655,12 +680,15 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
 
 void Operation::CopyFileList(const QString& srcDir, const TCopySpot& dstDir)
 {
-    if (!MakeFolderChain(dstDir)) {
+    bool created = false;
+    if (!MakeFolderChain(dstDir, &created)) {
         if (ui_.Failure(QStringLiteral("Error creating destination directory\r%1").arg(ShownPath(dstDir))) ==
             Answer::Abort)
             Abort();
         return;
     }
+    if (created)
+        newFolders_.insert(FolderKey(dstDir.path));
     const bool fullPaths = srcDir.isEmpty();
     const bool dosNames = job_.DosNames && bothNetWare_;
     const QString srcDosRoot = dosNames && !fullPaths ? GetDosPath(src_.handle(), srcDir) : QString();
