@@ -220,6 +220,9 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
     QString current = start;
     if (!insideFolder(absolute(current)) || !QFileInfo(absolute(current)).isDir())
         return codes::INVALID_PATH;
+    // Each step takes a plain name that is no link; the canonical form of
+    // where the walk ends (the entry, or the folder of a missing one) shows
+    // any way out of the volume, at one look-up whatever the depth.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& wanted = names[i];
         bool last = i == names.size() - 1;
@@ -241,7 +244,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         // A long name that no entry has in any letter case is missing; only
         // a name that some entry may hold needs the folder's metadata.
         if (!match && nameSpace != nwwire::ns::Dos && !holdsNameIgnoringCase(absolute(current), wanted)) {
-            if (!last)
+            if (!last || !insideFolder(absolute(current)))
                 return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current, wanted, false, false};
             return 0;
@@ -256,7 +259,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
             }
         }
         if (!match) {
-            if (!last)
+            if (!last || !insideFolder(absolute(current)))
                 return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current,
                            nameSpace == nwwire::ns::Dos ? wanted.toUpper() : wanted, false, false};
@@ -265,9 +268,9 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         if (!last && !match->isDir)
             return codes::INVALID_PATH;
         QString next = joinPath(current, match->name);
-        if (!insideFolder(absolute(next)))
-            return codes::INVALID_PATH;
         if (last) {
+            if (!insideFolder(absolute(next)))
+                return codes::INVALID_PATH;
             out = Resolved{next, current, match->name, true, match->isDir};
             return 0;
         }
@@ -688,9 +691,11 @@ std::int32_t Volume::rename(const QString& from, const QString& toParent, const 
     EntryMeta m = meta(from);
     if (!QFile::rename(absolute(from), absTo))
         return codes::DIRECTORY_IO_ERROR;
+    VolumeMetadata::Batch batch(metadata());
     metadata().moveTree(from, to);
     m.dosName = freeDosName(toParent, toName, to);
     metadata().putEntry(to, m);
+    batch.commit();
     return 0;
 }
 

@@ -149,36 +149,52 @@ void VolumeMetadata::putEntry(const QString& path, const EntryMeta& m)
 
 void VolumeMetadata::removeTree(const QString& path)
 {
-    Statement e(db_, (std::string("DELETE FROM entries") + whereSubtree(path)).c_str());
-    e.bind(1, path).step();
-    Statement t(db_, (std::string("DELETE FROM trustees") + whereSubtree(path)).c_str());
-    t.bind(1, path).step();
+    const std::string where = whereSubtree(path);
+    prepared(("DELETE FROM entries" + where).c_str()).bind(1, path).step();
+    prepared(("DELETE FROM trustees" + where).c_str()).bind(1, path).step();
 }
 
 void VolumeMetadata::moveTree(const QString& from, const QString& to)
 {
-    exec(db_, "BEGIN");
-    try {
-        // Rows below the target that a replaced entry left behind go first.
-        removeTree(to);
-        for (const char* table : {"entries", "trustees"}) {
-            std::string sql = std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" +
-                              whereSubtree(from);
-            Statement s(db_, sql.c_str());
-            s.bind(1, from).bind(2, to).step();
-        }
-        Statement p(db_, from.isEmpty() ? "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
-                                          " WHERE substr(parent, 1, length(?1) + 1) = ?1 || '/' OR parent = ?1"
-                                        : "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
-                                          " WHERE parent = ?1 OR (parent >= ?1 || '/' AND parent < ?1 || '0')");
-        p.bind(1, from).bind(2, to).step();
-        Statement self(db_, "UPDATE entries SET parent = ?2 WHERE path = ?1");
-        self.bind(1, to).bind(2, parentPath(to)).step();
-        exec(db_, "COMMIT");
-    } catch (...) {
-        exec(db_, "ROLLBACK");
-        throw;
+    Batch batch(*this);
+    // Rows below the target that a replaced entry left behind go first.
+    removeTree(to);
+    for (const char* table : {"entries", "trustees"}) {
+        const std::string sql =
+            std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" + whereSubtree(from);
+        prepared(sql.c_str()).bind(1, from).bind(2, to).step();
     }
+    prepared(from.isEmpty() ? "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
+                              " WHERE substr(parent, 1, length(?1) + 1) = ?1 || '/' OR parent = ?1"
+                            : "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
+                              " WHERE parent = ?1 OR (parent >= ?1 || '/' AND parent < ?1 || '0')")
+        .bind(1, from)
+        .bind(2, to)
+        .step();
+    prepared("UPDATE entries SET parent = ?2 WHERE path = ?1").bind(1, to).bind(2, parentPath(to)).step();
+    batch.commit();
+}
+
+VolumeMetadata::Batch::Batch(VolumeMetadata& metadata) : db_(metadata.db_)
+{
+    exec(db_, "SAVEPOINT batch");
+}
+
+VolumeMetadata::Batch::~Batch()
+{
+    if (open_) {
+        try {
+            exec(db_, "ROLLBACK TO batch; RELEASE batch");
+        } catch (const StorageError&) {
+            // Nothing more to undo with; the failure that ended the batch is reported.
+        }
+    }
+}
+
+void VolumeMetadata::Batch::commit()
+{
+    exec(db_, "RELEASE batch");
+    open_ = false;
 }
 
 QList<std::pair<std::uint32_t, std::uint16_t>> VolumeMetadata::trustees(const QString& path)

@@ -76,6 +76,21 @@ public:
     // Moves the entry and everything below it (with trustees) to a new path.
     void moveTree(const QString& from, const QString& to);
 
+    // Changes made while a batch lives reach the file in one transaction,
+    // or none of them when it ends without commit(); batches nest.
+    class Batch {
+    public:
+        explicit Batch(VolumeMetadata& metadata);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        sqlite3* db_;
+        bool open_ = true;
+    };
+
     QList<std::pair<std::uint32_t, std::uint16_t>> trustees(const QString& path);
     void setTrustee(const QString& path, std::uint32_t objectId, std::uint16_t rights);
     // False when the object is no trustee of the path.
