@@ -392,3 +392,32 @@ TEST(ServerFiles, CallsOnAHeldHandle)
     EXPECT_EQ(RenameServerFileOn(legacy, "SYS:held.txt", "moved.txt"), 0);
     EXPECT_EQ(DeleteServerFileOn(legacy, "SYS:MOVED.TXT"), 0);
 }
+
+// Listing only the folders of a folder asks for them alone: hidden ones
+// too, no request for the files beside them.
+TEST(ServerFiles, FolderListingsSkipTheFiles)
+{
+    ConnRef fs1 = simtest::connectionTo("FS1");
+    for (const char* folder :
+         {"DATA:Only Folders", "DATA:Only Folders\\Sub A", "DATA:Only Folders\\sub b", "DATA:Only Folders\\Quiet"})
+        ASSERT_EQ(CreateServerDirectory(folder, fs1), 0) << folder;
+    ASSERT_EQ(SetServerEntryAttributes("DATA:Only Folders\\Quiet", attr::Hidden, fs1), 0);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(WriteServerFile(QStringLiteral("DATA:Only Folders\\file%1.txt").arg(i), "x", fs1), 0);
+
+    QList<ServerEntry> all;
+    ASSERT_EQ(ListServerDirectory("DATA:Only Folders", "*", all, fs1), 0);
+    EXPECT_EQ(all.size(), 15);
+    ASSERT_EQ(SimMarkRole(Role::ScanEntries), 0);
+    QList<ServerEntry> folders;
+    ASSERT_EQ(ListServerFolders("\\\\FS1\\DATA\\Only Folders", folders), 0);
+    QStringList names = namesOf(folders);
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, (QStringList{"Quiet", "Sub A", "sub b"}));
+    for (const ServerEntry& e : folders)
+        EXPECT_TRUE(e.isDirectory) << e.name.toStdString();
+    std::uint32_t scans = 0;
+    ASSERT_EQ(SimRoleCount(Role::ScanEntries, scans), 0);
+    EXPECT_EQ(scans, 4u); // one a folder, one for the end
+    EXPECT_EQ(ListServerFolders("DATA:No Such Folder", folders, fs1), 0x899C);
+}

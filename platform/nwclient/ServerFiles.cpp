@@ -442,7 +442,10 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref)
     });
 }
 
-NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries, ConnRef ref)
+namespace {
+
+NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t searchAttrs,
+                    QList<ServerEntry>& entries, ConnRef ref)
 {
     ServerLocation loc;
     ConnScope conn;
@@ -456,7 +459,7 @@ NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<S
         std::uint32_t sequence = 0xFFFFFFFF;
         EntryInfoRecord record;
         NWCCODE c = 0;
-        while ((c = ScanNSEntryInfo(conn.handle(), dirHandle, nameSpace, AnyEntry, sequence, pattern, 0xFFFF,
+        while ((c = ScanNSEntryInfo(conn.handle(), dirHandle, nameSpace, searchAttrs, sequence, pattern, 0xFFFF,
                                     record)) == 0)
             found << entryFromRecord(record);
         DeallocDirHandle(conn.handle(), dirHandle);
@@ -465,6 +468,18 @@ NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<S
     if (code == 0)
         entries = found;
     return code;
+}
+
+} // namespace
+
+NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries, ConnRef ref)
+{
+    return listEntries(path, pattern, AnyEntry, entries, ref);
+}
+
+NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref)
+{
+    return listEntries(path, QStringLiteral("*"), search::Dirs, entries, ref);
 }
 
 NWCCODE StatServerEntry(const QString& path, ServerEntry& entry, ConnRef ref)

@@ -108,6 +108,9 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref = 0);
 // The entries of a folder whose names match pattern ("*" and "?").
 NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries,
                             ConnRef ref = 0);
+// The folders of a folder (hidden and system ones too): a request for each
+// of them, none for the files beside them.
+NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref = 0);
 NWCCODE StatServerEntry(const QString& path, ServerEntry& entry, ConnRef ref = 0);
 // Sets the attributes of a file or folder (the folder bit stays as it is).
 NWCCODE SetServerEntryAttributes(const QString& path, std::uint32_t attributes, ConnRef ref = 0);

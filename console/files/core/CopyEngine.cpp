@@ -806,7 +806,7 @@ void ScanSubdirectories(Operation& op, const QString& dir, QStringList& found)
     QStringList subdirs;
     if (op.src().isServer()) {
         QList<nwclient::ServerEntry> entries;
-        nwclient::ListServerDirectory(dir, QStringLiteral("*"), entries, op.src().ref);
+        nwclient::ListServerFolders(dir, entries, op.src().ref);
         for (const nwclient::ServerEntry& e : entries)
             if (e.isDirectory)
                 subdirs.append(JoinServerPath(dir, e.name));
