@@ -209,33 +209,33 @@ TEST(CopyEngine, AMoveOnOneVolumeRenamesAndKeepsTrusteesAndAFailedRenameFallsBac
 TEST(CopyEngine, InAFolderItMadeTheCopyKnowsWhatItWrote)
 {
     attachApps();
-    writeFile("FS1", "DATA", "T50N/ONE.TXT", "one");
-    writeFile("FS1", "DATA", "T50N/TWO.TXT", "two");
-    writeFile("FS1", "DATA", "T50N/THREE.TXT", "three");
+    writeFile("FS1", "DATA", "T5KW/ONE.TXT", "one");
+    writeFile("FS1", "DATA", "T5KW/TWO.TXT", "two");
+    writeFile("FS1", "DATA", "T5KW/THREE.TXT", "three");
     ScriptedCopy ui;
     ui.confirm = Answer::No;
-    TCopyJob same = job(ui, "FS1/DATA:T50N", "APPS/APPS:T50N\\SAME");
+    TCopyJob same = job(ui, "FS1/DATA:T5KW", "APPS/APPS:T5KW\\SAME");
     same.FileList = {"ONE.TXT", "TWO.TXT"};
     same.NamePattern = "ALL.BAK";
     CopyFiles(same);
     EXPECT_EQ(ui.questions, QStringList{"File already exists. Do you want to overwrite it?"});
-    EXPECT_EQ(readReal("APPS", "APPS", "T50N/SAME/ALL.BAK"), "one");
+    EXPECT_EQ(readReal("APPS", "APPS", "T5KW/SAME/ALL.BAK"), "one");
 
     ScriptedCopy late;
     late.confirm = Answer::Yes;
     late.onShowFiles = [](const QString& from) {
         if (from.endsWith("THREE.TXT"))
-            writeFile("APPS", "APPS", "T50N/LATE/THREE.TXT", "from elsewhere");
+            writeFile("APPS", "APPS", "T5KW/LATE/THREE.TXT", "from elsewhere");
     };
     late.onError = [](const QString&) { return Answer::Retry; };
-    TCopyJob j = job(late, "FS1/DATA:T50N", "APPS/APPS:T50N\\LATE");
+    TCopyJob j = job(late, "FS1/DATA:T5KW", "APPS/APPS:T5KW\\LATE");
     j.FileList = {"ONE.TXT", "THREE.TXT"};
     CopyFiles(j);
     ASSERT_EQ(late.errors.size(), 1);
     EXPECT_TRUE(late.errors[0].startsWith("Can not create file")) << late.errors[0].toStdString();
     EXPECT_EQ(late.questions, QStringList{"File already exists. Do you want to overwrite it?"});
-    EXPECT_EQ(readReal("APPS", "APPS", "T50N/LATE/THREE.TXT"), "three");
-    EXPECT_EQ(namesIn(volumeFolder("APPS", "APPS") + "/T50N/LATE"), (QStringList{"ONE.TXT", "THREE.TXT"}));
+    EXPECT_EQ(readReal("APPS", "APPS", "T5KW/LATE/THREE.TXT"), "three");
+    EXPECT_EQ(namesIn(volumeFolder("APPS", "APPS") + "/T5KW/LATE"), (QStringList{"ONE.TXT", "THREE.TXT"}));
 }
 
 TEST(CopyEngine, ApplyToAllAnswersEveryFurtherConflictTheSameWay)
