@@ -109,6 +109,12 @@ bool SqliteStatement::step()
     throw StorageError(text);
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 QString SqliteStatement::text(int col) const
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),

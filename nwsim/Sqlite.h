@@ -44,6 +44,9 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run() { while (step()) {} }
+    // Ends a use that stopped before the last row and clears the bindings,
+    // so that the statement can be kept for its next use.
+    void reset();
 
     QString text(int col) const;
     QByteArray blob(int col) const;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 
 namespace nwsim {
 
@@ -63,6 +64,25 @@ QFileInfoList visibleEntries(const QString& absoluteFolder)
         if (!fi.isSymLink() && (fi.isFile() || fi.isDir()))
             out << fi;
     return out;
+}
+
+// Whether a folder holds an entry of the name in any letter case, from one
+// read of its names (no look-up of each entry's kind or metadata); true
+// when the folder cannot be read, so that the full read decides.
+bool holdsNameIgnoringCase(const QString& absoluteFolder, const QString& name)
+{
+    DIR* dir = opendir(QFile::encodeName(absoluteFolder).constData());
+    if (!dir)
+        return true;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        if (QFile::decodeName(e->d_name).compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 } // namespace
@@ -172,6 +192,19 @@ EntryMeta Volume::meta(const QString& path)
     return defaultMeta(path, QFileInfo(absolute(path)).isDir(), QString()); // not a visible entry
 }
 
+QString Volume::freeDosName(const QString& folder, const QString& longName, const QString& except)
+{
+    // An 8.3 name (without '~', which generated names hold) that no entry
+    // of the folder has as its DOS name is its own DOS name: one look-up
+    // instead of reading the folder. Entries new on disk get names free of
+    // it when the folder is next read.
+    const QString upper = longName.toUpper();
+    if (isValidDosName(upper) && !upper.contains(u'~') &&
+        metadata().pathWithDosName(folder, upper, except).isEmpty())
+        return upper;
+    return generateDosName(longName, dosNamesIn(folder, except));
+}
+
 QSet<QString> Volume::dosNamesIn(const QString& folder, const QString& except)
 {
     QSet<QString> taken;
@@ -187,6 +220,9 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
     QString current = start;
     if (!insideFolder(absolute(current)) || !QFileInfo(absolute(current)).isDir())
         return codes::INVALID_PATH;
+    // Each step takes a plain name that is no link; the canonical form of
+    // where the walk ends (the entry, or the folder of a missing one) shows
+    // any way out of the volume, at one look-up whatever the depth.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& wanted = names[i];
         bool last = i == names.size() - 1;
@@ -205,6 +241,14 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
                 match = &known;
             }
         }
+        // A long name that no entry has in any letter case is missing; only
+        // a name that some entry may hold needs the folder's metadata.
+        if (!match && nameSpace != nwwire::ns::Dos && !holdsNameIgnoringCase(absolute(current), wanted)) {
+            if (!last || !insideFolder(absolute(current)))
+                return codes::INVALID_PATH;
+            out = Resolved{joinPath(current, wanted), current, wanted, false, false};
+            return 0;
+        }
         const QList<Child> kids = match ? QList<Child>() : children(current);
         for (const Child& c : kids) {
             bool same = nameSpace == nwwire::ns::Dos ? c.meta.dosName == wanted.toUpper()
@@ -215,7 +259,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
             }
         }
         if (!match) {
-            if (!last)
+            if (!last || !insideFolder(absolute(current)))
                 return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current,
                            nameSpace == nwwire::ns::Dos ? wanted.toUpper() : wanted, false, false};
@@ -224,9 +268,9 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         if (!last && !match->isDir)
             return codes::INVALID_PATH;
         QString next = joinPath(current, match->name);
-        if (!insideFolder(absolute(next)))
-            return codes::INVALID_PATH;
         if (last) {
+            if (!insideFolder(absolute(next)))
+                return codes::INVALID_PATH;
             out = Resolved{next, current, match->name, true, match->isDir};
             return 0;
         }
@@ -533,7 +577,7 @@ std::int32_t Volume::createFile(const QString& parent, const QString& name, std:
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return codes::NO_CREATE_PRIVILEGES;
     f.close();
-    EntryMeta m = defaultMeta(path, false, generateDosName(name, dosNamesIn(parent, path)));
+    EntryMeta m = defaultMeta(path, false, freeDosName(parent, name, path));
     m.creator = creator;
     m.created = m.modified = packedNow();
     m.modifier = creator;
@@ -546,7 +590,7 @@ std::int32_t Volume::createDirectory(const QString& parent, const QString& name,
     QString path = joinPath(parent, name);
     if (QFileInfo::exists(absolute(path)) || !QDir(absolute(parent)).mkdir(name))
         return codes::GENERAL_FAILURE;
-    EntryMeta m = defaultMeta(path, true, generateDosName(name, dosNamesIn(parent, path)));
+    EntryMeta m = defaultMeta(path, true, freeDosName(parent, name, path));
     m.creator = creator;
     m.created = m.modified = packedNow();
     metadata().putEntry(path, m);
@@ -647,9 +691,11 @@ std::int32_t Volume::rename(const QString& from, const QString& toParent, const 
     EntryMeta m = meta(from);
     if (!QFile::rename(absolute(from), absTo))
         return codes::DIRECTORY_IO_ERROR;
+    VolumeMetadata::Batch batch(metadata());
     metadata().moveTree(from, to);
-    m.dosName = generateDosName(toName, dosNamesIn(toParent, to));
+    m.dosName = freeDosName(toParent, toName, to);
     metadata().putEntry(to, m);
+    batch.commit();
     return 0;
 }
 

@@ -152,6 +152,9 @@ private:
     bool insideFolder(const QString& absolutePath) const;
     EntryMeta defaultMeta(const QString& path, bool isDir, const QString& dosName);
     QSet<QString> dosNamesIn(const QString& folder, const QString& except = {});
+    // generateDosName(longName, dosNamesIn(folder, except)), reading the
+    // folder only when the name is no 8.3 name of its own or is taken.
+    QString freeDosName(const QString& folder, const QString& longName, const QString& except);
 
     SimState& state_;
     QString server_;

@@ -32,8 +32,15 @@ EntryMeta entryOf(const Statement& s, int first)
 }
 
 // Matches the path itself and everything below it, without LIKE (names
-// may hold '%' and '_').
-const char* const subtree = "(path = ?1 OR (?1 = '' AND path <> '') OR substr(path, 1, length(?1) + 1) = ?1 || '/')";
+// may hold '%' and '_'): below "A/B" lies what sorts from "A/B/" up to
+// "A/B0" ('0' follows '/'), a range the index finds.
+const char* const subtree = "(path = ?1 OR (?1 = '' AND path <> ''))";
+const char* const below = "(path >= ?1 || '/' AND path < ?1 || '0')";
+
+std::string whereSubtree(const QString& path)
+{
+    return std::string(" WHERE ") + (path.isEmpty() ? subtree : (std::string("(path = ?1 OR ") + below + ")"));
+}
 
 } // namespace
 
@@ -80,16 +87,41 @@ VolumeMetadata::VolumeMetadata(const QString& dbPath)
 
 VolumeMetadata::~VolumeMetadata()
 {
+    statements_.clear();
     sqlite::close(db_);
+}
+
+SqliteStatement& VolumeMetadata::prepared(const char* sql)
+{
+    std::unique_ptr<SqliteStatement>& kept = statements_[sql];
+    if (!kept)
+        kept = std::make_unique<SqliteStatement>(db_, sql);
+    else
+        kept->reset();
+    return *kept;
 }
 
 std::optional<EntryMeta> VolumeMetadata::entry(const QString& path)
 {
-    Statement s(db_, (std::string("SELECT ") + entryColumns + " FROM entries WHERE path = ?1").c_str());
+    static const std::string sql = std::string("SELECT ") + entryColumns + " FROM entries WHERE path = ?1";
+    Statement& s = prepared(sql.c_str());
     s.bind(1, path);
     if (!s.step())
         return std::nullopt;
-    return entryOf(s, 0);
+    EntryMeta m = entryOf(s, 0);
+    s.reset();
+    return m;
+}
+
+QString VolumeMetadata::pathWithDosName(const QString& parent, const QString& dosName, const QString& except)
+{
+    Statement& s = prepared("SELECT path FROM entries WHERE parent = ?1 AND dos_name = ?2 AND path <> ?3 LIMIT 1");
+    s.bind(1, parent).bind(2, dosName).bind(3, except);
+    if (!s.step())
+        return {};
+    QString path = s.text(0);
+    s.reset();
+    return path;
 }
 
 QMap<QString, EntryMeta> VolumeMetadata::children(const QString& parent)
@@ -105,9 +137,9 @@ QMap<QString, EntryMeta> VolumeMetadata::children(const QString& parent)
 
 void VolumeMetadata::putEntry(const QString& path, const EntryMeta& m)
 {
-    Statement s(db_, "INSERT OR REPLACE INTO entries(path, parent, dos_name, attributes, creator, modifier, archiver,"
-                     " created, modified, archived, accessed, irm, max_space)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    Statement& s = prepared("INSERT OR REPLACE INTO entries(path, parent, dos_name, attributes, creator, modifier,"
+                            " archiver, created, modified, archived, accessed, irm, max_space)"
+                            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     s.bind(1, path).bind(2, path.isEmpty() ? QStringLiteral("/") : parentPath(path)).bind(3, m.dosName);
     s.bind(4, m.attributes).bind(5, m.creator).bind(6, m.modifier).bind(7, m.archiver);
     s.bind(8, m.created).bind(9, m.modified).bind(10, m.archived).bind(11, m.accessDate);
@@ -117,39 +149,57 @@ void VolumeMetadata::putEntry(const QString& path, const EntryMeta& m)
 
 void VolumeMetadata::removeTree(const QString& path)
 {
-    Statement e(db_, (std::string("DELETE FROM entries WHERE ") + subtree).c_str());
-    e.bind(1, path).step();
-    Statement t(db_, (std::string("DELETE FROM trustees WHERE ") + subtree).c_str());
-    t.bind(1, path).step();
+    const std::string where = whereSubtree(path);
+    prepared(("DELETE FROM entries" + where).c_str()).bind(1, path).step();
+    prepared(("DELETE FROM trustees" + where).c_str()).bind(1, path).step();
 }
 
 void VolumeMetadata::moveTree(const QString& from, const QString& to)
 {
-    exec(db_, "BEGIN");
-    try {
-        // Rows below the target that a replaced entry left behind go first.
-        removeTree(to);
-        for (const char* table : {"entries", "trustees"}) {
-            std::string sql = std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" +
-                              " WHERE " + subtree;
-            Statement s(db_, sql.c_str());
-            s.bind(1, from).bind(2, to).step();
-        }
-        Statement p(db_, "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
-                         " WHERE substr(parent, 1, length(?1) + 1) = ?1 || '/' OR parent = ?1");
-        p.bind(1, from).bind(2, to).step();
-        Statement self(db_, "UPDATE entries SET parent = ?2 WHERE path = ?1");
-        self.bind(1, to).bind(2, parentPath(to)).step();
-        exec(db_, "COMMIT");
-    } catch (...) {
-        exec(db_, "ROLLBACK");
-        throw;
+    Batch batch(*this);
+    // Rows below the target that a replaced entry left behind go first.
+    removeTree(to);
+    for (const char* table : {"entries", "trustees"}) {
+        const std::string sql =
+            std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" + whereSubtree(from);
+        prepared(sql.c_str()).bind(1, from).bind(2, to).step();
     }
+    prepared(from.isEmpty() ? "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
+                              " WHERE substr(parent, 1, length(?1) + 1) = ?1 || '/' OR parent = ?1"
+                            : "UPDATE entries SET parent = ?2 || substr(parent, length(?1) + 1)"
+                              " WHERE parent = ?1 OR (parent >= ?1 || '/' AND parent < ?1 || '0')")
+        .bind(1, from)
+        .bind(2, to)
+        .step();
+    prepared("UPDATE entries SET parent = ?2 WHERE path = ?1").bind(1, to).bind(2, parentPath(to)).step();
+    batch.commit();
+}
+
+VolumeMetadata::Batch::Batch(VolumeMetadata& metadata) : db_(metadata.db_)
+{
+    exec(db_, "SAVEPOINT batch");
+}
+
+VolumeMetadata::Batch::~Batch()
+{
+    if (open_) {
+        try {
+            exec(db_, "ROLLBACK TO batch; RELEASE batch");
+        } catch (const StorageError&) {
+            // Nothing more to undo with; the failure that ended the batch is reported.
+        }
+    }
+}
+
+void VolumeMetadata::Batch::commit()
+{
+    exec(db_, "RELEASE batch");
+    open_ = false;
 }
 
 QList<std::pair<std::uint32_t, std::uint16_t>> VolumeMetadata::trustees(const QString& path)
 {
-    Statement s(db_, "SELECT object_id, rights FROM trustees WHERE path = ?1 ORDER BY rowid");
+    Statement& s = prepared("SELECT object_id, rights FROM trustees WHERE path = ?1 ORDER BY rowid");
     s.bind(1, path);
     QList<std::pair<std::uint32_t, std::uint16_t>> out;
     while (s.step())
@@ -173,11 +223,13 @@ bool VolumeMetadata::removeTrustee(const QString& path, std::uint32_t objectId)
 
 std::optional<std::uint32_t> VolumeMetadata::userLimit(std::uint32_t objectId)
 {
-    Statement s(db_, "SELECT limit_blocks FROM user_limits WHERE object_id = ?1");
+    Statement& s = prepared("SELECT limit_blocks FROM user_limits WHERE object_id = ?1");
     s.bind(1, objectId);
     if (!s.step())
         return std::nullopt;
-    return std::uint32_t(s.integer(0));
+    const auto limit = std::uint32_t(s.integer(0));
+    s.reset();
+    return limit;
 }
 
 void VolumeMetadata::setUserLimit(std::uint32_t objectId, std::uint32_t limit)

@@ -13,7 +13,10 @@
 #include <QMap>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -64,11 +67,29 @@ public:
     std::optional<EntryMeta> entry(const QString& path);
     // The entries directly below parent, by path.
     QMap<QString, EntryMeta> children(const QString& parent);
+    // An entry directly below parent, other than except, that has the DOS
+    // name; "" when none has.
+    QString pathWithDosName(const QString& parent, const QString& dosName, const QString& except);
     void putEntry(const QString& path, const EntryMeta& meta);
     // Drops the entry, everything below it and their trustees.
     void removeTree(const QString& path);
     // Moves the entry and everything below it (with trustees) to a new path.
     void moveTree(const QString& from, const QString& to);
+
+    // Changes made while a batch lives reach the file in one transaction,
+    // or none of them when it ends without commit(); batches nest.
+    class Batch {
+    public:
+        explicit Batch(VolumeMetadata& metadata);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        sqlite3* db_;
+        bool open_ = true;
+    };
 
     QList<std::pair<std::uint32_t, std::uint16_t>> trustees(const QString& path);
     void setTrustee(const QString& path, std::uint32_t objectId, std::uint16_t rights);
@@ -95,7 +116,12 @@ public:
     int setSalvageFacts(const QString& path, std::uint32_t deleted, std::uint32_t owner);
 
 private:
+    // The statement of that text, prepared at its first use and kept: the
+    // entry look-ups and writes run several times for every request.
+    SqliteStatement& prepared(const char* sql);
+
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
 };
 
 // The parent of a path ("" for an entry directly below the root).

@@ -309,3 +309,115 @@ TEST(ServerFiles, CopyFileOverWorkstationAndServerFiles)
     EXPECT_THROW(CopyFileOver("\\\\FS1\\DATA\\SHARED\\missing.txt", local), Exception);
     EXPECT_THROW(CopyFileOver(local, "\\\\FS1\\NOVOL\\x.txt"), Exception);
 }
+
+// The calls on a handle the caller holds: the same answers as by path, on
+// "VOL:" paths only, each one request with no handle or server look-up of
+// its own, and the handle left open.
+TEST(ServerFiles, CallsOnAHeldHandle)
+{
+    Handle fs1("FS1");
+    ASSERT_NE(ConnHandle(fs1), 0u);
+    for (Role role : {Role::OpenConnByRef, Role::CloseConn, Role::ConnInfoByRef, Role::ScanConnRefs})
+        ASSERT_EQ(SimMarkRole(role), 0);
+
+    ASSERT_EQ(CreateServerDirectoryOn(fs1, "DATA:Held Folder"), 0);
+    EXPECT_EQ(CreateServerDirectoryOn(fs1, "DATA:Held Folder"), 0x89FF);
+    {
+        ServerFile f;
+        ASSERT_EQ(f.openOn(fs1, "data:Held Folder/draft.txt", openflags::Write | openflags::CreateNew), 0);
+        ASSERT_EQ(f.write("held"), 0);
+        ServerFile again;
+        EXPECT_EQ(again.openOn(fs1, "DATA:Held Folder\\draft.txt", openflags::Write | openflags::CreateNew), 0x8992);
+    }
+    ServerEntry e;
+    ASSERT_EQ(StatServerEntryOn(fs1, "DATA:\\Held Folder\\DRAFT.TXT", e), 0); // the handle outlived the file
+    EXPECT_EQ(e.name, "draft.txt");
+    EXPECT_EQ(e.size, 4u);
+    EXPECT_FALSE(e.isDirectory);
+    ASSERT_EQ(StatServerEntryOn(fs1, "DATA:Held Folder", e), 0);
+    EXPECT_TRUE(e.isDirectory);
+
+    ASSERT_EQ(WriteServerFile("DATA:Held Folder\\taken.txt", "x", simtest::connectionTo("FS1")), 0);
+    for (Role role : {Role::OpenConnByRef, Role::CloseConn, Role::ConnInfoByRef, Role::ScanConnRefs})
+        ASSERT_EQ(SimMarkRole(role), 0);
+    struct Case {
+        const char* from;
+        const char* to;
+        std::int32_t code;
+        const char* now; // where the file is afterwards
+    } cases[] = {
+        {"DATA:Held Folder\\draft.txt", "final.txt", 0, "DATA:Held Folder\\final.txt"},
+        {"DATA:Held Folder\\final.txt", "DATA:SHARED\\final.txt", 0, "DATA:SHARED\\final.txt"},
+        {"DATA:SHARED\\final.txt", "SYS:final.txt", codes::RENAMING_ACROSS_VOLUMES, "DATA:SHARED\\final.txt"},
+        {"DATA:SHARED\\final.txt", "FS1/DATA:final.txt", NotAServerPath, "DATA:SHARED\\final.txt"},
+        {"DATA:Held Folder\\taken.txt", "DATA:SHARED\\final.txt", 0x8992, "DATA:Held Folder\\taken.txt"},
+        {"DATA:SHARED\\final.txt", "bad*name.txt", 0x899E, "DATA:SHARED\\final.txt"},
+        {"DATA:SHARED\\gone.txt", "x.txt", 0x89FF, nullptr},
+        {"\\\\FS1\\DATA\\SHARED\\final.txt", "y.txt", NotAServerPath, "DATA:SHARED\\final.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RenameServerFileOn(fs1, c.from, c.to), c.code) << c.from << " -> " << c.to;
+        if (c.now)
+            EXPECT_EQ(StatServerEntryOn(fs1, c.now, e), 0) << c.now;
+    }
+
+    ASSERT_EQ(SetServerEntryAttributesOn(fs1, "DATA:SHARED\\final.txt", attr::ReadOnly | attr::Archive), 0);
+    ASSERT_EQ(StatServerEntryOn(fs1, "DATA:SHARED\\final.txt", e), 0);
+    EXPECT_EQ(e.attributes & (attr::ReadOnly | attr::Archive), attr::ReadOnly | attr::Archive);
+    EXPECT_NE(DeleteServerFileOn(fs1, "DATA:SHARED\\final.txt"), 0); // read-only
+    ASSERT_EQ(SetServerEntryAttributesOn(fs1, "DATA:SHARED\\final.txt", 0), 0);
+    EXPECT_EQ(DeleteServerFileOn(fs1, "DATA:SHARED\\final.txt"), 0);
+    EXPECT_EQ(StatServerEntryOn(fs1, "DATA:SHARED\\final.txt", e), 0x89FF);
+    EXPECT_EQ(DeleteServerFileOn(fs1, "DATA:Held Folder\\taken.txt"), 0);
+
+    // The handle was neither opened again nor looked up by the calls.
+    for (Role role : {Role::OpenConnByRef, Role::CloseConn, Role::ConnInfoByRef, Role::ScanConnRefs}) {
+        std::uint32_t count = 99;
+        ASSERT_EQ(SimRoleCount(role, count), 0);
+        EXPECT_EQ(count, 0u) << int(role);
+    }
+
+    // Paths in other forms are refused; a volume without long names takes
+    // the name in upper case.
+    for (const char* path : {"\\\\FS1\\DATA\\SHARED", "FS1/DATA:SHARED", "SHARED\\x.txt", "D:x"})
+        EXPECT_EQ(StatServerEntryOn(fs1, path, e), NotAServerPath) << path;
+    EXPECT_EQ(RemoveServerDirectory("\\\\FS1\\DATA\\Held Folder"), 0);
+    Handle legacy("LEGACY");
+    {
+        ServerFile f;
+        ASSERT_EQ(f.openOn(legacy, "SYS:held.txt", openflags::Write | openflags::Create), 0);
+    }
+    ASSERT_EQ(StatServerEntryOn(legacy, "SYS:held.txt", e), 0);
+    EXPECT_EQ(e.name, "HELD.TXT");
+    EXPECT_EQ(RenameServerFileOn(legacy, "SYS:held.txt", "moved.txt"), 0);
+    EXPECT_EQ(DeleteServerFileOn(legacy, "SYS:MOVED.TXT"), 0);
+}
+
+// Listing only the folders of a folder asks for them alone: hidden ones
+// too, no request for the files beside them.
+TEST(ServerFiles, FolderListingsSkipTheFiles)
+{
+    ConnRef fs1 = simtest::connectionTo("FS1");
+    for (const char* folder :
+         {"DATA:Only Folders", "DATA:Only Folders\\Sub A", "DATA:Only Folders\\sub b", "DATA:Only Folders\\Quiet"})
+        ASSERT_EQ(CreateServerDirectory(folder, fs1), 0) << folder;
+    ASSERT_EQ(SetServerEntryAttributes("DATA:Only Folders\\Quiet", attr::Hidden, fs1), 0);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(WriteServerFile(QStringLiteral("DATA:Only Folders\\file%1.txt").arg(i), "x", fs1), 0);
+
+    QList<ServerEntry> all;
+    ASSERT_EQ(ListServerDirectory("DATA:Only Folders", "*", all, fs1), 0);
+    EXPECT_EQ(all.size(), 15);
+    ASSERT_EQ(SimMarkRole(Role::ScanEntries), 0);
+    QList<ServerEntry> folders;
+    ASSERT_EQ(ListServerFolders("\\\\FS1\\DATA\\Only Folders", folders), 0);
+    QStringList names = namesOf(folders);
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, (QStringList{"Quiet", "Sub A", "sub b"}));
+    for (const ServerEntry& e : folders)
+        EXPECT_TRUE(e.isDirectory) << e.name.toStdString();
+    std::uint32_t scans = 0;
+    ASSERT_EQ(SimRoleCount(Role::ScanEntries, scans), 0);
+    EXPECT_EQ(scans, 4u); // one a folder, one for the end
+    EXPECT_EQ(ListServerFolders("DATA:No Such Folder", folders, fs1), 0x899C);
+}

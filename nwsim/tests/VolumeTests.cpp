@@ -317,3 +317,94 @@ TEST(NwsimVolume, GrowthIsRefusedPastTheVolumesFreeSpace)
     EXPECT_EQ(full->checkGrowth("b.bin", 0, free - 8192, 1), 0x8901);
     EXPECT_EQ(full->checkGrowth("b.bin", 0, free - 512 * 1024, 1), 0);
 }
+
+// Looking up a missing name, creating and renaming to an 8.3 name read no
+// folder, yet give what reading it would: names in any letter case, files
+// placed beside the server, DOS names a vanished file held.
+TEST(NwsimVolume, NamesAreFoundWithoutReadingTheFolder)
+{
+    QTemporaryDir dir;
+    SimState state = SimState::fromScenario(QJsonDocument::fromJson(oneVolume).object());
+    Volume v(state, "FS1", 0, dir.filePath("base"), 1);
+    QDir().mkpath(v.absolute("WORK"));
+    for (int i = 0; i < 20; ++i)
+        write(v.absolute(QStringLiteral("WORK/file%1.dat").arg(i)), "x");
+    v.children("WORK");
+    write(v.absolute("WORK/Placed Beside.txt"), "beside"); // unknown to the metadata yet
+
+    const std::uint64_t before = v.folderReads();
+    Resolved r;
+    ASSERT_EQ(v.resolve("WORK", {"missing.dat"}, 4, r), 0);
+    EXPECT_FALSE(r.exists);
+    EXPECT_EQ(r.name, "missing.dat");
+    EXPECT_EQ(v.resolve("WORK", {"missing", "x.dat"}, 4, r), 0x899C);
+    QString created;
+    ASSERT_EQ(v.createFile("WORK", "KL00AB12.TMP", 1, created), 0);
+    EXPECT_EQ(v.meta(created).dosName, "KL00AB12.TMP");
+    ASSERT_EQ(v.rename(created, "WORK", "final.dat"), 0);
+    EXPECT_EQ(v.meta("WORK/final.dat").dosName, "FINAL.DAT");
+    EXPECT_EQ(v.folderReads(), before);
+
+    // Names some entry holds in another letter case, and DOS names, still
+    // come from the folder's entries.
+    struct Case {
+        QString name;
+        int nameSpace;
+        bool exists;
+        QString real;
+    } cases[] = {
+        {"FILE3.DAT", 4, true, "WORK/file3.dat"},
+        {"placed beside.TXT", 4, true, "WORK/Placed Beside.txt"},
+        {"PLACED~1.TXT", 0, true, "WORK/Placed Beside.txt"},
+        {"FINAL.DAT", 0, true, "WORK/final.dat"},
+        {"NOSUCH.DAT", 0, false, "WORK/NOSUCH.DAT"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(v.resolve("WORK", {c.name}, c.nameSpace, r), 0) << c.name.toStdString();
+        EXPECT_EQ(r.exists, c.exists) << c.name.toStdString();
+        EXPECT_EQ(r.path, c.real) << c.name.toStdString();
+    }
+
+    // A file removed beside the server leaves its DOS name free; a name
+    // another entry holds as its DOS name is not given twice.
+    ASSERT_TRUE(QFile::remove(v.absolute("WORK/final.dat")));
+    ASSERT_EQ(v.createFile("WORK", "Final.dat", 1, created), 0);
+    EXPECT_EQ(v.meta(created).dosName, "FINAL.DAT");
+    ASSERT_EQ(v.createFile("WORK", "Placed Notes.txt", 1, created), 0);
+    EXPECT_EQ(v.meta(created).dosName, "PLACED~2.TXT");
+    ASSERT_EQ(v.rename("WORK/file4.dat", "WORK", "PLACED~1.TXT"), 0);
+    EXPECT_EQ(v.meta("WORK/PLACED~1.TXT").dosName, "PLACED~3.TXT");
+}
+
+// Moving a folder moves the metadata and trustees below it and nothing of
+// the folders whose names begin alike.
+TEST(NwsimVolume, AMovedFolderTakesOnlyWhatIsBelowIt)
+{
+    QTemporaryDir dir;
+    SimState state = SimState::fromScenario(QJsonDocument::fromJson(oneVolume).object());
+    Volume v(state, "FS1", 0, dir.filePath("base"), 1);
+    const QStringList folders{"PROJ", "PROJ!", "PROJ.OLD", "PROJ0", "PROJX"};
+    for (const QString& f : folders) {
+        QString created;
+        ASSERT_EQ(v.createDirectory("", f, 1), 0);
+        ASSERT_EQ(v.createFile(f, "a.txt", 1, created), 0);
+        EntryMeta m = v.meta(created);
+        m.attributes = 0x20 | std::uint32_t(f.size()); // tells the folders' files apart
+        v.putMeta(created, m);
+        v.metadata().setTrustee(created, 3, std::uint16_t(f.size()));
+    }
+    ASSERT_EQ(v.rename("PROJ", "", "PLAN"), 0);
+    EXPECT_EQ(v.meta("PLAN/a.txt").attributes, 0x20u | 4u);
+    ASSERT_EQ(v.metadata().trustees("PLAN/a.txt").size(), 1);
+    EXPECT_TRUE(v.metadata().trustees("PROJ/a.txt").isEmpty());
+    EXPECT_FALSE(v.metadata().entry("PROJ/a.txt"));
+    for (const QString& f : folders.mid(1)) {
+        EXPECT_EQ(v.meta(f + "/a.txt").attributes, 0x20u | std::uint32_t(f.size())) << f.toStdString();
+        ASSERT_EQ(v.metadata().trustees(f + "/a.txt").size(), 1) << f.toStdString();
+    }
+    ASSERT_EQ(v.deleteFile("PROJ.OLD/a.txt", 1), 0);
+    v.metadata().removeTree("PROJ0");
+    EXPECT_FALSE(v.metadata().entry("PROJ0/a.txt"));
+    EXPECT_TRUE(v.metadata().entry("PROJX/a.txt"));
+    EXPECT_TRUE(v.metadata().entry("PROJ!/a.txt"));
+}

@@ -60,6 +60,22 @@ NWCCODE inNameSpace(const ServerLocation& loc, Op op)
     return code;
 }
 
+// "VOL:DIR\NAME" split as ParseServerPath does, with no connection to
+// look up: the caller's handle is on the server.
+NWCCODE splitVolumePath(const QString& text, ServerLocation& loc)
+{
+    const QString t = text.trimmed();
+    const qsizetype colon = t.indexOf(u':');
+    if (colon < 2)
+        return NotAServerPath;
+    const QString volume = t.left(colon);
+    if (volume.contains(u'\\') || volume.contains(u'/'))
+        return NotAServerPath;
+    loc.volume = volume.toUpper();
+    loc.path = normalizedRest(t.mid(colon + 1));
+    return 0;
+}
+
 // Parses the path and opens a handle on its connection.
 NWCCODE prepare(const QString& path, ConnRef ref, ServerLocation& loc, ConnScope& conn)
 {
@@ -200,6 +216,25 @@ NWCCODE ServerFile::open(const QString& path, std::uint8_t flags, ConnRef ref)
         conn_ = 0;
         return code;
     }
+    ownsConn_ = true;
+    NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return OpenFile(conn_, 0, p, nameSpace, flags, fileHandle_, size_);
+    });
+    if (code != 0) {
+        fileHandle_ = 0;
+        close();
+    }
+    position_ = 0;
+    return code;
+}
+
+NWCCODE ServerFile::openOn(ConnHandle conn, const QString& volumePath, std::uint8_t flags)
+{
+    close();
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    conn_ = conn;
     NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
         return OpenFile(conn_, 0, p, nameSpace, flags, fileHandle_, size_);
     });
@@ -268,10 +303,11 @@ void ServerFile::close()
 {
     if (fileHandle_)
         CloseFile(fileHandle_);
-    if (conn_)
+    if (conn_ && ownsConn_)
         CloseConn(conn_);
     fileHandle_ = 0;
     conn_ = 0;
+    ownsConn_ = false;
     position_ = size_ = 0;
 }
 
@@ -295,15 +331,65 @@ NWCCODE WriteServerFile(const QString& path, const QByteArray& data, ConnRef ref
     return f.write(data);
 }
 
+namespace {
+
+NWCCODE deleteFileAt(ConnHandle conn, const ServerLocation& loc)
+{
+    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return DeleteFile(conn, 0, p, nameSpace, search::Files);
+    });
+}
+
+// target: a bare name or a volume path on loc's volume.
+NWCCODE renameFileAt(ConnHandle conn, const ServerLocation& loc, const QString& target)
+{
+    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return RenameFile(conn, 0, p, search::Files, 0, nameSpace == ns::Dos ? target.toUpper() : target,
+                          nameSpace);
+    });
+}
+
+NWCCODE createDirectoryAt(ConnHandle conn, const ServerLocation& loc)
+{
+    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return CreateDirectory(conn, 0, p, nameSpace);
+    });
+}
+
+NWCCODE statAt(ConnHandle conn, const ServerLocation& loc, ServerEntry& entry)
+{
+    EntryInfoRecord record;
+    NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return GetNSEntryInfo(conn, 0, p, nameSpace, nameSpace, AnyEntry, 0xFFFF, record);
+    });
+    if (code == 0)
+        entry = entryFromRecord(record);
+    return code;
+}
+
+NWCCODE setAttributesAt(ConnHandle conn, const ServerLocation& loc, std::uint32_t attributes)
+{
+    DosInfoRecord info{};
+    info.attributes = attributes;
+    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
+        return SetNSEntryDOSInfo(conn, 0, p, nameSpace, AnyEntry, modify::Attributes, info);
+    });
+}
+
+bool isBareName(const QString& name)
+{
+    return !name.contains(u':') && !name.contains(u'\\') && !name.contains(u'/');
+}
+
+} // namespace
+
 NWCCODE DeleteServerFile(const QString& path, ConnRef ref)
 {
     ServerLocation loc;
     ConnScope conn;
     if (NWCCODE code = prepare(path, ref, loc, conn))
         return code;
-    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return DeleteFile(conn.handle(), 0, p, nameSpace, search::Files);
-    });
+    return deleteFileAt(conn.handle(), loc);
 }
 
 NWCCODE RenameServerEntry(const QString& path, const QString& newName, ConnRef ref)
@@ -315,7 +401,7 @@ NWCCODE RenameServerEntry(const QString& path, const QString& newName, ConnRef r
     ServerEntry entry;
     if (NWCCODE code = StatServerEntry(path, entry, loc.ref))
         return code;
-    bool bareName = !newName.contains(u':') && !newName.contains(u'\\') && !newName.contains(u'/');
+    const bool bareName = isBareName(newName);
     if (entry.isDirectory) {
         if (!bareName)
             return NotAServerPath;
@@ -333,10 +419,7 @@ NWCCODE RenameServerEntry(const QString& path, const QString& newName, ConnRef r
             return codes::RENAMING_ACROSS_VOLUMES; // renaming across volumes
         target = to.volumePath();
     }
-    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return RenameFile(conn.handle(), 0, p, search::Files, 0, nameSpace == ns::Dos ? target.toUpper() : target,
-                          nameSpace);
-    });
+    return renameFileAt(conn.handle(), loc, target);
 }
 
 NWCCODE CreateServerDirectory(const QString& path, ConnRef ref)
@@ -345,9 +428,7 @@ NWCCODE CreateServerDirectory(const QString& path, ConnRef ref)
     ConnScope conn;
     if (NWCCODE code = prepare(path, ref, loc, conn))
         return code;
-    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return CreateDirectory(conn.handle(), 0, p, nameSpace);
-    });
+    return createDirectoryAt(conn.handle(), loc);
 }
 
 NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref)
@@ -361,7 +442,10 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref)
     });
 }
 
-NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries, ConnRef ref)
+namespace {
+
+NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t searchAttrs,
+                    QList<ServerEntry>& entries, ConnRef ref)
 {
     ServerLocation loc;
     ConnScope conn;
@@ -375,7 +459,7 @@ NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<S
         std::uint32_t sequence = 0xFFFFFFFF;
         EntryInfoRecord record;
         NWCCODE c = 0;
-        while ((c = ScanNSEntryInfo(conn.handle(), dirHandle, nameSpace, AnyEntry, sequence, pattern, 0xFFFF,
+        while ((c = ScanNSEntryInfo(conn.handle(), dirHandle, nameSpace, searchAttrs, sequence, pattern, 0xFFFF,
                                     record)) == 0)
             found << entryFromRecord(record);
         DeallocDirHandle(conn.handle(), dirHandle);
@@ -386,19 +470,25 @@ NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<S
     return code;
 }
 
+} // namespace
+
+NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries, ConnRef ref)
+{
+    return listEntries(path, pattern, AnyEntry, entries, ref);
+}
+
+NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref)
+{
+    return listEntries(path, QStringLiteral("*"), search::Dirs, entries, ref);
+}
+
 NWCCODE StatServerEntry(const QString& path, ServerEntry& entry, ConnRef ref)
 {
     ServerLocation loc;
     ConnScope conn;
     if (NWCCODE code = prepare(path, ref, loc, conn))
         return code;
-    EntryInfoRecord record;
-    NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return GetNSEntryInfo(conn.handle(), 0, p, nameSpace, nameSpace, AnyEntry, 0xFFFF, record);
-    });
-    if (code == 0)
-        entry = entryFromRecord(record);
-    return code;
+    return statAt(conn.handle(), loc, entry);
 }
 
 NWCCODE SetServerEntryAttributes(const QString& path, std::uint32_t attributes, ConnRef ref)
@@ -407,11 +497,56 @@ NWCCODE SetServerEntryAttributes(const QString& path, std::uint32_t attributes, 
     ConnScope conn;
     if (NWCCODE code = prepare(path, ref, loc, conn))
         return code;
-    DosInfoRecord info{};
-    info.attributes = attributes;
-    return inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return SetNSEntryDOSInfo(conn.handle(), 0, p, nameSpace, AnyEntry, modify::Attributes, info);
-    });
+    return setAttributesAt(conn.handle(), loc, attributes);
+}
+
+NWCCODE StatServerEntryOn(ConnHandle conn, const QString& volumePath, ServerEntry& entry)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    return statAt(conn, loc, entry);
+}
+
+NWCCODE DeleteServerFileOn(ConnHandle conn, const QString& volumePath)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    return deleteFileAt(conn, loc);
+}
+
+NWCCODE RenameServerFileOn(ConnHandle conn, const QString& volumePath, const QString& newName)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    QString target = newName;
+    if (!isBareName(newName)) {
+        ServerLocation to;
+        if (NWCCODE code = splitVolumePath(newName, to))
+            return code;
+        if (to.volume != loc.volume)
+            return codes::RENAMING_ACROSS_VOLUMES;
+        target = to.volumePath();
+    }
+    return renameFileAt(conn, loc, target);
+}
+
+NWCCODE CreateServerDirectoryOn(ConnHandle conn, const QString& volumePath)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    return createDirectoryAt(conn, loc);
+}
+
+NWCCODE SetServerEntryAttributesOn(ConnHandle conn, const QString& volumePath, std::uint32_t attributes)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    return setAttributesAt(conn, loc, attributes);
 }
 
 } // namespace nwclient

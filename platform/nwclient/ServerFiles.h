@@ -72,6 +72,9 @@ public:
 
     // flags: openflags of FileEntries.h.
     NWCCODE open(const QString& path, std::uint8_t flags, ConnRef ref = 0);
+    // Opens "VOL:DIR\NAME" on a connection handle the caller holds open
+    // (see the ...On calls below); closing leaves the handle open.
+    NWCCODE openOn(ConnHandle conn, const QString& volumePath, std::uint8_t flags);
     NWCCODE read(QByteArray& data, std::uint32_t maxBytes);
     NWCCODE readAll(QByteArray& data);
     NWCCODE write(const QByteArray& data);
@@ -86,6 +89,7 @@ public:
 
 private:
     ConnHandle conn_ = 0;
+    bool ownsConn_ = false;
     std::uint32_t fileHandle_ = 0;
     std::uint32_t position_ = 0;
     std::uint32_t size_ = 0;
@@ -104,8 +108,25 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref = 0);
 // The entries of a folder whose names match pattern ("*" and "?").
 NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries,
                             ConnRef ref = 0);
+// The folders of a folder (hidden and system ones too): a request for each
+// of them, none for the files beside them.
+NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref = 0);
 NWCCODE StatServerEntry(const QString& path, ServerEntry& entry, ConnRef ref = 0);
 // Sets the attributes of a file or folder (the folder bit stays as it is).
 NWCCODE SetServerEntryAttributes(const QString& path, std::uint32_t attributes, ConnRef ref = 0);
+
+// --- On a connection handle the caller holds open -----------------------------
+// For many calls in a row (the files of a tree): each is one request (two on
+// a volume without long names), with no handle opened and no server looked
+// up per call. volumePath is "VOL:DIR\NAME" on the handle's server; any
+// other form gives NotAServerPath.
+
+NWCCODE StatServerEntryOn(ConnHandle conn, const QString& volumePath, ServerEntry& entry);
+NWCCODE DeleteServerFileOn(ConnHandle conn, const QString& volumePath);
+// Renames a file (never a folder): newName is a name in the same folder or
+// a "VOL:" path on the same volume.
+NWCCODE RenameServerFileOn(ConnHandle conn, const QString& volumePath, const QString& newName);
+NWCCODE CreateServerDirectoryOn(ConnHandle conn, const QString& volumePath);
+NWCCODE SetServerEntryAttributesOn(ConnHandle conn, const QString& volumePath, std::uint32_t attributes);
 
 } // namespace nwclient

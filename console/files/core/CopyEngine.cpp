@@ -11,6 +11,7 @@
 #include "netware/Volumes.h"
 #include "platform/nwclient/FileEntries.h"
 #include "platform/nwclient/ServerFiles.h"
+#include "platform/nwclient/VolumeEntries.h"
 #include "platform/nwwire/DosDateTime.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <memory>
@@ -54,7 +56,7 @@ QString Addr(const TCopySpot& spot)
 // A spot beside another: same server and connection.
 TCopySpot At(const TCopySpot& like, const QString& path)
 {
-    return {like.server, path, like.ref};
+    return {like.server, path, like.ref, like.conn};
 }
 
 QString ShownPath(const TCopySpot& spot)
@@ -63,6 +65,25 @@ QString ShownPath(const TCopySpot& spot)
 }
 
 // --- Server and local files -----------------------------------------------------
+
+// The server calls on a spot: on its held handle when it has one.
+nwclient::NWCCODE StatSpot(const TCopySpot& spot, nwclient::ServerEntry& entry)
+{
+    return spot.conn ? nwclient::StatServerEntryOn(spot.conn, spot.path, entry)
+                     : nwclient::StatServerEntry(Addr(spot), entry, spot.ref);
+}
+
+nwclient::NWCCODE OpenSpot(nwclient::ServerFile& file, const TCopySpot& spot, std::uint8_t flags)
+{
+    return spot.conn ? file.openOn(spot.conn, spot.path, flags) : file.open(Addr(spot), flags, spot.ref);
+}
+
+// Renames a server file; newName as for RenameServerEntry.
+bool RenameSpotFile(const TCopySpot& spot, const QString& newName)
+{
+    return (spot.conn ? nwclient::RenameServerFileOn(spot.conn, spot.path, newName)
+                      : nwclient::RenameServerEntry(Addr(spot), newName, spot.ref)) == 0;
+}
 
 bool SpotIsFile(const TCopySpot& spot, std::uint32_t* attributes = nullptr)
 {
@@ -73,7 +94,7 @@ bool SpotIsFile(const TCopySpot& spot, std::uint32_t* attributes = nullptr)
         return info.isFile();
     }
     nwclient::ServerEntry entry;
-    if (nwclient::StatServerEntry(Addr(spot), entry, spot.ref) != 0 || entry.isDirectory)
+    if (StatSpot(spot, entry) != 0 || entry.isDirectory)
         return false;
     if (attributes)
         *attributes = entry.attributes;
@@ -85,7 +106,7 @@ bool SpotIsDirectory(const TCopySpot& spot)
     if (spot.isLocal())
         return QFileInfo(spot.path).isDir();
     nwclient::ServerEntry entry;
-    return nwclient::StatServerEntry(Addr(spot), entry, spot.ref) == 0 && entry.isDirectory;
+    return StatSpot(spot, entry) == 0 && entry.isDirectory;
 }
 
 void SetLocalReadOnly(const QString& path, bool readOnly)
@@ -100,6 +121,8 @@ void SetSpotAttributes(const TCopySpot& spot, std::uint32_t attributes)
 {
     if (spot.isLocal())
         SetLocalReadOnly(spot.path, attributes & copyattr::ReadOnly);
+    else if (spot.conn)
+        nwclient::SetServerEntryAttributesOn(spot.conn, spot.path, attributes);
     else
         nwclient::SetServerEntryAttributes(Addr(spot), attributes, spot.ref);
 }
@@ -108,11 +131,14 @@ bool DeleteSpot(const TCopySpot& spot)
 {
     if (spot.isLocal())
         return QFile::remove(spot.path);
+    if (spot.conn)
+        return nwclient::DeleteServerFileOn(spot.conn, spot.path) == 0;
     return nwclient::DeleteServerFile(Addr(spot), spot.ref) == 0;
 }
 
-// Creates the folder and every missing folder above it.
-bool MakeFolderChain(const TCopySpot& dir)
+// Creates the folder and every missing folder above it; created tells
+// whether this call made the folder itself.
+bool MakeFolderChain(const TCopySpot& dir, bool* created = nullptr)
 {
     if (dir.isLocal())
         return QDir().mkpath(dir.path);
@@ -121,7 +147,19 @@ bool MakeFolderChain(const TCopySpot& dir)
     const QString parent = ExtractParentPath(dir.path);
     if (!parent.isEmpty() && parent != dir.path && !MakeFolderChain(At(dir, parent)))
         return false;
-    return nwclient::CreateServerDirectory(Addr(dir), dir.ref) == 0 || SpotIsDirectory(dir);
+    const nwclient::NWCCODE made = dir.conn ? nwclient::CreateServerDirectoryOn(dir.conn, dir.path)
+                                  : nwclient::CreateServerDirectory(Addr(dir), dir.ref);
+    if (made == 0 && created)
+        *created = true;
+    return made == 0 || SpotIsDirectory(dir);
+}
+
+// A server folder's path as a key: letter case and a trailing '\' left out.
+QString FolderKey(QString path)
+{
+    while (path.endsWith(u'\\'))
+        path.chop(1);
+    return path.toCaseFolded();
 }
 
 // "KLxxxxxx.EXT": 8.3, so valid in the DOS name space too.
@@ -155,10 +193,10 @@ public:
             size_ = local_.size();
             modified_ = QFileInfo(spot.path).lastModified();
         } else {
-            opened = server_.open(Addr(spot), openflags::Read, spot.ref) == 0;
+            opened = OpenSpot(server_, spot, openflags::Read) == 0;
             size_ = server_.size();
             nwclient::ServerEntry entry;
-            if (opened && wantDate && nwclient::StatServerEntry(Addr(spot), entry, spot.ref) == 0)
+            if (opened && wantDate && StatSpot(spot, entry) == 0)
                 modified_ = entry.modified;
         }
         if (!opened)
@@ -196,7 +234,7 @@ public:
         // CreateNew refuses a name in use, so no probe is needed first.
         for (int attempt = 0; !file_.isOpen() && attempt < 100; ++attempt) {
             temp_ = At(dest, Join(folder_, RandomTemporaryName(QStringLiteral("TMP"))));
-            if (file_.open(Addr(temp_), openflags::Write | openflags::CreateNew, temp_.ref) != 0 &&
+            if (OpenSpot(file_, temp_, openflags::Write | openflags::CreateNew) != 0 &&
                 !SpotIsFile(temp_))
                 break; // refused for another reason than the name
         }
@@ -227,18 +265,17 @@ public:
             }
         }
         const QString finalName = LastPathPart(dest_.path);
-        const QString tempAddr = Addr(temp_);
         // An existing destination steps aside first and is removed only
         // once the new file has its name.
         std::optional<TCopySpot> old;
         if (destExists ? *destExists : SpotIsFile(dest_)) {
             old = At(dest_, Join(folder_, FreeTemporaryName(folder_, QStringLiteral("OLD"))));
-            if (nwclient::RenameServerEntry(Addr(dest_), LastPathPart(old->path), dest_.ref) != 0)
+            if (!RenameSpotFile(dest_, LastPathPart(old->path)))
                 throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest_)));
         }
-        if (nwclient::RenameServerEntry(tempAddr, finalName, temp_.ref) != 0) {
+        if (!RenameSpotFile(temp_, finalName)) {
             if (old)
-                nwclient::RenameServerEntry(Addr(*old), finalName, old->ref);
+                RenameSpotFile(*old, finalName);
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest_)));
         }
         live_ = false;
@@ -397,6 +434,7 @@ void OpenEnd(OperationEnd& end, const QString& jobPath, ::ConnRef preferred)
         throw Exception(QStringLiteral("No connection to server %1").arg(split.server));
     end.dir.ref = end.ref;
     end.conn = std::make_unique<ConnHandleScope>(end.ref);
+    end.dir.conn = end.conn->handle();
 }
 
 QString VolumeOf(const QString& path)
@@ -465,6 +503,10 @@ private:
     bool sameTree_ = false;
     bool applyToAll_ = false;
     QHash<std::uint32_t, std::uint32_t> translated_;
+    // Server folders this operation created, and the files it wrote into
+    // them (case-folded paths): any other name there cannot exist yet.
+    QSet<QString> newFolders_;
+    QSet<QString> writtenToNew_;
 };
 
 bool Operation::Ask(const QString& message, const QString& path, TAnswerState& state)
@@ -504,7 +546,12 @@ std::uint32_t Operation::Attributes(const TCopySpot& source, TNWEntryInfo& info,
     haveInfo = false;
     if (bothNetWare_) {
         info = TNWEntryInfo{};
-        haveInfo = GetEntryInfo(src_.handle(), source.path, info, SearchFiles) == 0;
+        // One request on the full path; no folder handle is needed for it.
+        const int nameSpace = GetPathNameSpace(src_.handle(), source.path);
+        haveInfo = nwclient::GetNSEntryInfo(src_.handle(), 0,
+                                            nameSpace == nwclient::ns::Dos ? source.path.toUpper() : source.path,
+                                            std::uint8_t(nameSpace), std::uint8_t(nameSpace), SearchFiles, 4095,
+                                            info) == 0;
         if (haveInfo) {
             TranslateIds(info);
             attributes = info.attributes;
@@ -554,14 +601,20 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
     bool haveInfo = false;
     const std::uint32_t attributes = Attributes(source, info, haveInfo);
     std::unique_ptr<TFileTrustees> trustees;
+    const bool inNewFolder = dest.isServer() && newFolders_.contains(FolderKey(ExtractParentPath(dest.path)));
+    bool firstAttempt = true;
     for (;;) {
         try {
             if (fullPaths && !job_.Flatten)
                 MakeFolderChain(At(dest, dest.isLocal() ? QFileInfo(dest.path).path() : ExtractParentPath(dest.path)));
             std::uint32_t destAttributes = 0;
             // dest names a file path here; whether it exists is known from
-            // now on, which spares the contents copy its own look-ups.
-            bool destExists = SpotIsFile(dest, &destAttributes);
+            // now on, which spares the contents copy its own look-ups. In a
+            // folder this operation made, only what it wrote there exists
+            // (a retry looks again).
+            const bool knownMissing =
+                firstAttempt && inNewFolder && !writtenToNew_.contains(dest.path.toCaseFolded());
+            bool destExists = !knownMissing && SpotIsFile(dest, &destAttributes);
             if (destExists) {
                 if (!Ask(QStringLiteral("File already exists. Do you want to overwrite it?"), ShownPath(dest),
                          job_.OverwriteExisting))
@@ -584,7 +637,7 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
                 SetSpotAttributes(source, attributes & ~copyattr::Protecting);
                 if (destExists && DeleteSpot(dest))
                     destExists = false;
-                renamed = nwclient::RenameServerEntry(source.path, dest.path, src_.ref) == 0;
+                renamed = RenameSpotFile(source, dest.path);
                 if (renamed)
                     trustees.reset();
                 else
@@ -602,6 +655,7 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
+            firstAttempt = false;
             switch (ui_.FileError(ErrorText(e, dest))) {
             case Answer::Retry:
                 continue;
@@ -612,6 +666,8 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
             }
         }
     }
+    if (inNewFolder)
+        writtenToNew_.insert(dest.path.toCaseFolded());
     if (job_.Move)
         ui_.NotifyChange(TCopyChange::Removed, ShownPath(source));
     ui_.NotifyChange(TCopyChange::Added, ShownPath(dest));
@@ -624,12 +680,15 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
 
 void Operation::CopyFileList(const QString& srcDir, const TCopySpot& dstDir)
 {
-    if (!MakeFolderChain(dstDir)) {
+    bool created = false;
+    if (!MakeFolderChain(dstDir, &created)) {
         if (ui_.Failure(QStringLiteral("Error creating destination directory\r%1").arg(ShownPath(dstDir))) ==
             Answer::Abort)
             Abort();
         return;
     }
+    if (created)
+        newFolders_.insert(FolderKey(dstDir.path));
     const bool fullPaths = srcDir.isEmpty();
     const bool dosNames = job_.DosNames && bothNetWare_;
     const QString srcDosRoot = dosNames && !fullPaths ? GetDosPath(src_.handle(), srcDir) : QString();
@@ -747,7 +806,7 @@ void ScanSubdirectories(Operation& op, const QString& dir, QStringList& found)
     QStringList subdirs;
     if (op.src().isServer()) {
         QList<nwclient::ServerEntry> entries;
-        nwclient::ListServerDirectory(dir, QStringLiteral("*"), entries, op.src().ref);
+        nwclient::ListServerFolders(dir, entries, op.src().ref);
         for (const nwclient::ServerEntry& e : entries)
             if (e.isDirectory)
                 subdirs.append(JoinServerPath(dir, e.name));

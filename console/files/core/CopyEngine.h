@@ -24,6 +24,9 @@ struct TCopySpot {
     // The connection to server; without one the server is looked up by
     // name at every call.
     ConnRef ref = 0;
+    // A handle on ref that the caller holds open: calls then go on it
+    // without a handle or a server look-up of their own.
+    ConnHandle conn = 0;
     bool isLocal() const { return server.isEmpty(); }
     bool isServer() const { return !server.isEmpty(); }
 };

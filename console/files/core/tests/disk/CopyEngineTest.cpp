@@ -36,7 +36,12 @@ public:
     }
     void ShowScanning(const QString& directory) override { scanned.append(directory); }
     void ShowCopying() override {}
-    void ShowFiles(const QString& from, const QString&) override { shownFrom.append(from); }
+    void ShowFiles(const QString& from, const QString&) override
+    {
+        shownFrom.append(from);
+        if (onShowFiles)
+            onShowFiles(from);
+    }
     void SetTotalProgress(int) override {}
     void SetFileProgress(qint64, qint64) override {}
     Answer Confirm(const QString& message, const QString&, bool& applyToAll) override
@@ -68,6 +73,7 @@ public:
     Answer confirm = Answer::Yes;
     bool confirmForAll = false;
     std::function<Answer(const QString&)> onError;
+    std::function<void(const QString&)> onShowFiles;
     QStringList questions, errors, scanned, shownFrom, added, removed;
     int brackets = 0;
     int finished = 0;
@@ -195,6 +201,41 @@ TEST(CopyEngine, AMoveOnOneVolumeRenamesAndKeepsTrusteesAndAFailedRenameFallsBac
     ASSERT_EQ(nwclient::StatServerEntry("\\\\FS1\\DATA\\T50C\\TO\\LOCKED.TXT", moved), 0);
     EXPECT_EQ(moved.attributes & 0x20000, 0x20000u) << "the copied file carries the source's attributes";
     EXPECT_EQ(ui.removed.size(), 2);
+}
+
+// A folder the copy makes holds only what the copy wrote there: a second
+// file of the same name is still asked about, and a file that appears
+// there from elsewhere fails the first attempt and is asked about on Retry.
+TEST(CopyEngine, InAFolderItMadeTheCopyKnowsWhatItWrote)
+{
+    attachApps();
+    writeFile("FS1", "DATA", "T5KW/ONE.TXT", "one");
+    writeFile("FS1", "DATA", "T5KW/TWO.TXT", "two");
+    writeFile("FS1", "DATA", "T5KW/THREE.TXT", "three");
+    ScriptedCopy ui;
+    ui.confirm = Answer::No;
+    TCopyJob same = job(ui, "FS1/DATA:T5KW", "APPS/APPS:T5KW\\SAME");
+    same.FileList = {"ONE.TXT", "TWO.TXT"};
+    same.NamePattern = "ALL.BAK";
+    CopyFiles(same);
+    EXPECT_EQ(ui.questions, QStringList{"File already exists. Do you want to overwrite it?"});
+    EXPECT_EQ(readReal("APPS", "APPS", "T5KW/SAME/ALL.BAK"), "one");
+
+    ScriptedCopy late;
+    late.confirm = Answer::Yes;
+    late.onShowFiles = [](const QString& from) {
+        if (from.endsWith("THREE.TXT"))
+            writeFile("APPS", "APPS", "T5KW/LATE/THREE.TXT", "from elsewhere");
+    };
+    late.onError = [](const QString&) { return Answer::Retry; };
+    TCopyJob j = job(late, "FS1/DATA:T5KW", "APPS/APPS:T5KW\\LATE");
+    j.FileList = {"ONE.TXT", "THREE.TXT"};
+    CopyFiles(j);
+    ASSERT_EQ(late.errors.size(), 1);
+    EXPECT_TRUE(late.errors[0].startsWith("Can not create file")) << late.errors[0].toStdString();
+    EXPECT_EQ(late.questions, QStringList{"File already exists. Do you want to overwrite it?"});
+    EXPECT_EQ(readReal("APPS", "APPS", "T5KW/LATE/THREE.TXT"), "three");
+    EXPECT_EQ(namesIn(volumeFolder("APPS", "APPS") + "/T5KW/LATE"), (QStringList{"ONE.TXT", "THREE.TXT"}));
 }
 
 TEST(CopyEngine, ApplyToAllAnswersEveryFurtherConflictTheSameWay)
