@@ -160,7 +160,11 @@ void TUpdateableTreeModel::Load(const QModelIndex& node)
         keys.prepend({n->kind, n->key});
     if (busy_) {
         pending_ = keys;
-        thread_->BreakRun(false);
+        // The thread's own pending restart is kept: it carries the run that
+        // StartRun lined up, and only a run that happens reports its end.
+        // Dropped, a run asked for just after the last one ended would never
+        // start its work, and the model would stay busy for good.
+        thread_->BreakRun(true);
         return;
     }
     StartRun(keys);
@@ -198,7 +202,7 @@ void TUpdateableTreeModel::StopLoad()
     pending_.reset();
     dropped_ = run_;
     if (busy_)
-        thread_->BreakRun(false);
+        thread_->BreakRun(true); // as in Load: the run still reports its end
 }
 
 void TUpdateableTreeModel::WaitWhileLoading()

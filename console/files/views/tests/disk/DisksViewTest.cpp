@@ -2,6 +2,7 @@
 // its handles on the real simulator's FS1).
 #include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/NWDisksView.h"
+#include "foundation/MainThreadDispatcher.h"
 #include "platform/Ticks.h"
 
 #include <QApplication>
@@ -172,6 +173,33 @@ TEST(DisksTree, RequestsDuringARunLeaveOnlyTheLastOne)
     EXPECT_FALSE(tree.view.IsUpdating());
     EXPECT_GE(tree.fake->Reads("DATA:"), before + 1);
     EXPECT_EQ(tree.fake->Reads("SYS:"), 0);
+    EXPECT_EQ(tree.Texts(m->index(1, 0)), (QStringList{"Apps", "Docs"}));
+}
+
+TEST(DisksTree, RefreshesAskedForRightAfterARunAlwaysEnd)
+{
+    // A refresh asked for while the worker is still closing the run before
+    // (and then interrupted by the next request) once never began its work,
+    // and the tree stayed busy for good. The window is short: many rounds,
+    // each waiting a bounded time, so that a lost run fails instead of
+    // hanging the test.
+    Tree tree;
+    TDisksTreeModel* m = tree.view.TreeModel();
+    tree.view.expand(m->index(1, 0));
+    tree.view.WaitForUpdate();
+    for (int round = 0; round < 300; ++round) {
+        tree.view.RefreshTree(false);
+        tree.view.RefreshNode(m->index(round % 2, 0));
+        tree.view.RefreshNode(m->index(1, 0));
+        ASSERT_TRUE(WaitForCondition([&] { return !tree.view.IsUpdating(); }, 30000)) << "round " << round;
+        if (round % 3 == 0) {
+            // Straight after the end, while the worker may still be closing.
+            tree.view.RefreshNode(m->index(1, 0));
+            m->StopLoad();
+            ASSERT_TRUE(WaitForCondition([&] { return !tree.view.IsUpdating(); }, 30000)) << "stopped " << round;
+        }
+    }
+    tree.view.RefreshTree(true);
     EXPECT_EQ(tree.Texts(m->index(1, 0)), (QStringList{"Apps", "Docs"}));
 }
 
