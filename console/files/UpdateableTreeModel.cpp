@@ -53,6 +53,8 @@ struct TUpdateableTreeModel::Run {
     KeyPath expanded; // the node itself and what is expanded below it
     PostGuard guard;
     TUpdateableTreeModel* model = nullptr; // only touched in posts, on the main thread
+    // Set by the main thread when a newer load or a stop supersedes this one.
+    std::shared_ptr<std::atomic<bool>> cancel;
 };
 
 struct TUpdateableTreeModel::Shared {
@@ -83,15 +85,17 @@ TUpdateableTreeModel::TUpdateableTreeModel(const QString& threadName, QObject* p
     thread_ = TExThread::Create<TRestartableThread>(threadName);
     thread_->SetRetryOnError(false);
     std::weak_ptr<Shared> shared = shared_;
-    thread_->SetOnRun([shared](TRestartableThread& thread) {
+    thread_->SetOnRun([shared](TRestartableThread&) {
         if (auto s = shared.lock())
-            Work(*s, thread);
+            Work(*s);
     });
 }
 
 TUpdateableTreeModel::~TUpdateableTreeModel()
 {
     // Posts of a run still going are dropped; then the thread ends.
+    if (cancel_)
+        *cancel_ = true;
     PostGuard(this).Drop();
     thread_->Stop();
     thread_.reset();
@@ -99,7 +103,7 @@ TUpdateableTreeModel::~TUpdateableTreeModel()
 
 // --- the worker ----------------------------------------------------------------
 
-void TUpdateableTreeModel::Work(Shared& shared, TRestartableThread& thread)
+void TUpdateableTreeModel::Work(Shared& shared)
 {
     std::unique_ptr<Run> run;
     {
@@ -108,7 +112,9 @@ void TUpdateableTreeModel::Work(Shared& shared, TRestartableThread& thread)
     }
     if (!run)
         return;
-    const std::atomic<bool>* breakFlag = thread.BreakFlagAddress();
+    // The run's own flag, not the thread's: a thread broken as a run
+    // begins skips the run altogether, and its end would never be told.
+    const std::atomic<bool>* breakFlag = run->cancel.get();
     TUpdateableTreeModel* model = run->model;
     const std::uint64_t id = run->id;
     // The end is reported whatever happens, after every list of the run.
@@ -160,11 +166,7 @@ void TUpdateableTreeModel::Load(const QModelIndex& node)
         keys.prepend({n->kind, n->key});
     if (busy_) {
         pending_ = keys;
-        // The thread's own pending restart is kept: it carries the run that
-        // StartRun lined up, and only a run that happens reports its end.
-        // Dropped, a run asked for just after the last one ended would never
-        // start its work, and the model would stay busy for good.
-        thread_->BreakRun(true);
+        *cancel_ = true;
         return;
     }
     StartRun(keys);
@@ -186,6 +188,8 @@ void TUpdateableTreeModel::StartRun(const KeyList& keys)
     CollectExpanded(*node, run->expanded);
     run->guard = PostGuard(this);
     run->model = this;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    run->cancel = cancel_;
     {
         std::lock_guard guard(shared_->lock);
         shared_->next = std::move(run);
@@ -202,7 +206,7 @@ void TUpdateableTreeModel::StopLoad()
     pending_.reset();
     dropped_ = run_;
     if (busy_)
-        thread_->BreakRun(true); // as in Load: the run still reports its end
+        *cancel_ = true;
 }
 
 void TUpdateableTreeModel::WaitWhileLoading()

@@ -21,6 +21,7 @@
 #include <QAbstractItemModel>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,7 +118,7 @@ private:
                        const TTreeChildren& children);
     void RunEnded(std::uint64_t run);
     void SyncPlaceholder(Node* node, int pos, bool wanted);
-    static void Work(Shared& shared, TRestartableThread& thread);
+    static void Work(Shared& shared);
 
     std::unique_ptr<Node> root_;
     std::shared_ptr<Shared> shared_;
@@ -127,4 +128,7 @@ private:
     std::uint64_t run_ = 0;
     std::uint64_t dropped_ = 0; // results of runs up to this one are not merged
     std::optional<QList<std::pair<int, QString>>> pending_;
+    // The flag of the run lined up or in progress. Runs are stopped by it,
+    // never by breaking the thread, so that every run reports its end.
+    std::shared_ptr<std::atomic<bool>> cancel_;
 };
