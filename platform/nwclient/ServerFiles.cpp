@@ -217,15 +217,7 @@ NWCCODE ServerFile::open(const QString& path, std::uint8_t flags, ConnRef ref)
         return code;
     }
     ownsConn_ = true;
-    NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
-        return OpenFile(conn_, 0, p, nameSpace, flags, fileHandle_, size_);
-    });
-    if (code != 0) {
-        fileHandle_ = 0;
-        close();
-    }
-    position_ = 0;
-    return code;
+    return openAt(loc, flags);
 }
 
 NWCCODE ServerFile::openOn(ConnHandle conn, const QString& volumePath, std::uint8_t flags)
@@ -235,6 +227,11 @@ NWCCODE ServerFile::openOn(ConnHandle conn, const QString& volumePath, std::uint
     if (NWCCODE code = splitVolumePath(volumePath, loc))
         return code;
     conn_ = conn;
+    return openAt(loc, flags);
+}
+
+NWCCODE ServerFile::openAt(const ServerLocation& loc, std::uint8_t flags)
+{
     NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
         return OpenFile(conn_, 0, p, nameSpace, flags, fileHandle_, size_);
     });

@@ -88,6 +88,9 @@ public:
     void close();
 
 private:
+    // The open on conn_, in the location's name space.
+    NWCCODE openAt(const ServerLocation& loc, std::uint8_t flags);
+
     ConnHandle conn_ = 0;
     bool ownsConn_ = false;
     std::uint32_t fileHandle_ = 0;

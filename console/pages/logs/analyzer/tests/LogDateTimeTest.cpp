@@ -5,13 +5,24 @@
 
 #include <algorithm>
 
-TEST(LogDateTime, ParsesByTheSettings)
+namespace {
+
+// Month-day-year with "-" and lower-case AM/PM texts, as the system error log.
+TLogFormatSettings MonthDayYear()
 {
     TLogFormatSettings mdy;
     mdy.DateSeparator = QLatin1Char('-');
     mdy.ShortDateFormat = QStringLiteral("m-d-yyyy");
     mdy.TimeAMString = QStringLiteral("am");
     mdy.TimePMString = QStringLiteral("pm");
+    return mdy;
+}
+
+} // namespace
+
+TEST(LogDateTime, ParsesByTheSettings)
+{
+    const TLogFormatSettings mdy = MonthDayYear();
     TLogFormatSettings dmy = mdy;
     dmy.ShortDateFormat = QStringLiteral("dd.mm.yy");
     dmy.DateSeparator = QLatin1Char('.');
@@ -103,11 +114,7 @@ TEST(LogDateTime, ParsesByTheSettings)
 
 TEST(LogDateTime, AMemoOfTheLastDateReadsAsAFreshParse)
 {
-    TLogFormatSettings mdy;
-    mdy.DateSeparator = QLatin1Char('-');
-    mdy.ShortDateFormat = QStringLiteral("m-d-yyyy");
-    mdy.TimeAMString = QStringLiteral("am");
-    mdy.TimePMString = QStringLiteral("pm");
+    const TLogFormatSettings mdy = MonthDayYear();
     TLogFormatSettings dmy = mdy;
     dmy.ShortDateFormat = QStringLiteral("d-m-yyyy");
 
