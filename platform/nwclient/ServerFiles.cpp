@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace nwclient {
 
 namespace {
@@ -74,6 +76,16 @@ NWCCODE splitVolumePath(const QString& text, ServerLocation& loc)
     loc.volume = volume.toUpper();
     loc.path = normalizedRest(t.mid(colon + 1));
     return 0;
+}
+
+// Runs the call on the split "VOL:PATH", or gives the split's failure.
+template <typename Call>
+NWCCODE atVolumePath(const QString& volumePath, Call&& call)
+{
+    ServerLocation loc;
+    if (NWCCODE code = splitVolumePath(volumePath, loc))
+        return code;
+    return call(std::as_const(loc));
 }
 
 // Parses the path and opens a handle on its connection.
@@ -499,51 +511,34 @@ NWCCODE SetServerEntryAttributes(const QString& path, std::uint32_t attributes, 
 
 NWCCODE StatServerEntryOn(ConnHandle conn, const QString& volumePath, ServerEntry& entry)
 {
-    ServerLocation loc;
-    if (NWCCODE code = splitVolumePath(volumePath, loc))
-        return code;
-    return statAt(conn, loc, entry);
+    return atVolumePath(volumePath, [&](const ServerLocation& loc) { return statAt(conn, loc, entry); });
 }
 
 NWCCODE DeleteServerFileOn(ConnHandle conn, const QString& volumePath)
 {
-    ServerLocation loc;
-    if (NWCCODE code = splitVolumePath(volumePath, loc))
-        return code;
-    return deleteFileAt(conn, loc);
+    return atVolumePath(volumePath, [&](const ServerLocation& loc) { return deleteFileAt(conn, loc); });
 }
 
 NWCCODE RenameServerFileOn(ConnHandle conn, const QString& volumePath, const QString& newName)
 {
-    ServerLocation loc;
-    if (NWCCODE code = splitVolumePath(volumePath, loc))
-        return code;
-    QString target = newName;
-    if (!isBareName(newName)) {
-        ServerLocation to;
-        if (NWCCODE code = splitVolumePath(newName, to))
-            return code;
-        if (to.volume != loc.volume)
-            return codes::RENAMING_ACROSS_VOLUMES;
-        target = to.volumePath();
-    }
-    return renameFileAt(conn, loc, target);
+    return atVolumePath(volumePath, [&](const ServerLocation& loc) {
+        if (isBareName(newName))
+            return renameFileAt(conn, loc, newName);
+        return atVolumePath(newName, [&](const ServerLocation& to) {
+            return to.volume != loc.volume ? NWCCODE(codes::RENAMING_ACROSS_VOLUMES)
+                                           : renameFileAt(conn, loc, to.volumePath());
+        });
+    });
 }
 
 NWCCODE CreateServerDirectoryOn(ConnHandle conn, const QString& volumePath)
 {
-    ServerLocation loc;
-    if (NWCCODE code = splitVolumePath(volumePath, loc))
-        return code;
-    return createDirectoryAt(conn, loc);
+    return atVolumePath(volumePath, [&](const ServerLocation& loc) { return createDirectoryAt(conn, loc); });
 }
 
 NWCCODE SetServerEntryAttributesOn(ConnHandle conn, const QString& volumePath, std::uint32_t attributes)
 {
-    ServerLocation loc;
-    if (NWCCODE code = splitVolumePath(volumePath, loc))
-        return code;
-    return setAttributesAt(conn, loc, attributes);
+    return atVolumePath(volumePath, [&](const ServerLocation& loc) { return setAttributesAt(conn, loc, attributes); });
 }
 
 } // namespace nwclient

@@ -91,8 +91,8 @@ TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 30 || minuteNow > 1430)
+    const int minuteNow = ownklmon::MinuteOfDay(now.time());
+    if (ownklmon::NearMidnight(minuteNow))
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
 
     // Five-minute blocks of today up to now, each a value of its own.

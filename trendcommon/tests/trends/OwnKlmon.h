@@ -85,6 +85,19 @@ inline void Stop()
         ::kill(pid_t(pid), SIGKILL);
 }
 
+// The minute of the day of a time.
+inline int MinuteOfDay(const QTime& time)
+{
+    return time.hour() * 60 + time.minute();
+}
+
+// Within half an hour of midnight today's seeded minutes could roll into
+// tomorrow while a test runs: the tests that seed them skip there.
+inline bool NearMidnight(int minuteOfDay)
+{
+    return minuteOfDay < 30 || minuteOfDay > 1430;
+}
+
 // Seeds today's five-minute blocks up to minuteNow, each with a value of
 // its own; gives the value every seeded minute got.
 inline std::map<int, qint32> SeedToday(TRemoteTrendDB& trends, const QString& set, const QString& counter,

@@ -5,13 +5,9 @@
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/ServerPort.h"
+#include "testsupport/TestSupport.h"
 
 #include <QElapsedTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace consoletest;
 
@@ -21,20 +17,6 @@ class MonitorStartTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder_.Prepare()) << folder_.Error().toStdString(); }
     void TearDown() override { folder_.StopMonitor(); }
-
-    // A port nothing listens on.
-    static quint16 ClosedPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
 
     ProgramFolder folder_;
 };
@@ -94,7 +76,7 @@ TEST_F(MonitorStartTest, AMonitorThatNeverListensEndsTheAttemptAfterFifteenSecon
     script.write("#!/bin/sh\nwhile :; do sleep 1; done\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    WriteServerPort(KlMonServerPortKey, ClosedPort());
+    WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
     const qint64 pid = platform::process::startProgram(folder_.Path(QStringLiteral("klmon")), {});
 
     std::shared_ptr<IRemoteClientEx> client;

@@ -96,7 +96,7 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterMonitorObjectClasses();
-        WriteServerPort(KlMonServerPortKey, monitoringtest::FreePort());
+        WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
         ASSERT_TRUE(StartLocalServer());
     }
     static void TearDownTestSuite() { StopLocalServer(); }

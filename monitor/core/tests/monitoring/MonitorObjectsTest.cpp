@@ -64,7 +64,7 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterMonitorObjectClasses();
-        WriteServerPort(KlMonServerPortKey, FreePort());
+        WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
         ASSERT_TRUE(StartLocalServer());
     }
     static void TearDownTestSuite() { StopLocalServer(); }

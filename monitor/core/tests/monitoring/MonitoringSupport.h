@@ -6,30 +6,14 @@
 #include "netware/LoginManager.h"
 #include "monitor/core/MonitorParts.h"
 #include "platform/credentials/KlPassDB.h"
+#include "testsupport/TestSupport.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace monitoringtest {
-
-// A loopback port nothing listens on at the moment of the call.
-inline quint16 FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 constexpr const char* Tree = "DEMO_TREE";
 constexpr const char* AdminUser = "admin.corp";

@@ -63,8 +63,8 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 30 || minuteNow > 1430)
+    const int minuteNow = ownklmon::MinuteOfDay(now.time());
+    if (ownklmon::NearMidnight(minuteNow))
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
 
     auto trends = OpenRemoteTrendDB(client);
@@ -183,8 +183,8 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 30 || minuteNow > 1430)
+    const int minuteNow = ownklmon::MinuteOfDay(now.time());
+    if (ownklmon::NearMidnight(minuteNow))
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
     auto trends = OpenRemoteTrendDB(client);
     ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
