@@ -3,6 +3,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
+#include "foundation/MonitorInstance.h"
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
 #include "monitor/app/MonitorWindowEvents.h"
@@ -15,14 +16,12 @@
 #include "monitor/core/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
-#include "platform/Paths.h"
 #include "tasks/TaskRegistry.h"
 #include "console/shell/advmenu/KlAdvPlugin.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
 
-#include <QLockFile>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -74,11 +73,6 @@ void CloseMonitor(TKlServerMonitor& monitor)
 
 } // namespace
 
-QString MonitorLockFilePath()
-{
-    return platform::paths::ensureFolder(platform::paths::runtimeFolder(), true) + QStringLiteral("/klmon.lck");
-}
-
 bool IsEmbeddingStart(const QStringList& arguments)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0;
@@ -86,10 +80,9 @@ bool IsEmbeddingStart(const QStringList& arguments)
 
 int RunMonitorProgram(int argc, char** argv)
 {
-    // One monitor per user: a second one ends before it shows anything.
-    QLockFile instanceLock(MonitorLockFilePath());
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0))
+    // One monitor per home: a second one ends before it shows anything.
+    MonitorInstanceLock instanceLock;
+    if (!instanceLock.TryLock())
         return 1;
 
     InstallSignalHandlers();
