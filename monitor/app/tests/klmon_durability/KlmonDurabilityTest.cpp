@@ -5,26 +5,19 @@
 
 #include "foundation/KlMonitor.h"
 #include "platform/Registry.h"
-#include "platform/credentials/CredentialKey.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFileInfo>
-
 #include <functional>
-
-#include <sys/stat.h>
 
 using platform::RegRoot;
 using platform::RegistryKey;
 
 namespace {
 
-auto* simulator = static_cast<testsupport::SimEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment));
+[[maybe_unused]] auto* environment = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
 constexpr const char* Tree = "DEMO_TREE";
 const QString ServersKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Servers\\");
