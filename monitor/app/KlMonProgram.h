@@ -3,7 +3,12 @@
 // started in order, the ready event set just before the event loop, and an
 // orderly end on SIGTERM, SIGINT, SIGHUP or the end of the session.
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
+
+// klmon's message log file ("klmon.msg" in the log folder) is moved to
+// "klmon.msg.1" when it would grow past this.
+inline constexpr qint64 MonitorLogFileLimit = 1024 * 1024;
 
 // The lock that makes klmon one per user: "klmon.lck" in the runtime folder.
 QString MonitorLockFilePath();
