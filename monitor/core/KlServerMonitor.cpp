@@ -11,6 +11,7 @@
 #include "monitor/core/SrvKlClient.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/TrendFiles.h"
 #include "monitor/core/VolumeInventory.h"
 #include "netware/NlmMgr.h"
 #include "platform/Registry.h"
@@ -108,7 +109,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         CreateMonitorThreadPool(storage);
         // 2, 3. The trends folder and its database.
         const QString folder = GetTrendsPath(storage);
-        QDir().mkpath(folder);
+        trendfiles::MakeFolders(folder);
         SetCurrentTrendsFolder(folder);
         SetCurrentTrendDB(OpenTrendDB(folder));
         // 4. The storage is the process-wide user storage.
@@ -197,7 +198,7 @@ void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
     SetCurrentTrendsFolder(folder);
     if (WithSlash(current->GetBasePath()).compare(folder, Qt::CaseInsensitive) == 0)
         return;
-    QDir().mkpath(folder);
+    trendfiles::MakeFolders(folder);
     TrendDBPtr next = OpenTrendDB(folder);
     if (!next)
         return; // the current one stays while the new folder does not open
