@@ -290,10 +290,16 @@ void TKlMonitorList::RemoveServer(qint32 id)
             if (!m || m->GetId() != id)
                 continue;
             try {
-                if (auto servers = RegistryKey::open(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath()))
-                    servers->deleteSubKeyTree(m->GetName());
-            } catch (const std::exception&) {
-                // the server goes from the list all the same
+                platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+                    if (auto servers = RegistryKey::open(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath()))
+                        servers->deleteSubKeyTree(m->GetName());
+                });
+            } catch (const std::exception& e) {
+                // The server goes from the list all the same; the log says
+                // that its key stays.
+                LogMessage(tmsError, QStringLiteral("Kalmora Monitor"),
+                           QStringLiteral("The settings of %1 cannot be deleted: %2")
+                               .arg(m->GetName(), QString::fromUtf8(e.what())));
             }
             Delete(i);
             break;
