@@ -289,8 +289,8 @@ void TKlPassDB::Store()
     TXLocker guard(impl_->lock);
     platform::Registry::writeTogether(platform::RegRoot::CurrentUser, [&] {
         platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, registryKey_);
-        if (!impl_->inSync && key.valueExists(ValueName))
-            KeepStoredEntries(key);
+        if (key.valueExists(ValueName))
+            KeepStoredEntries(key, !impl_->inSync);
         LogActivityStep();
         const QByteArray box = credentials::SealSecret(ToXml().toUtf8());
         LogActivityStep();
@@ -300,14 +300,18 @@ void TKlPassDB::Store()
     impl_->inSync = true;
 }
 
-// The stored value holds entries this object never read: those that open
-// join the entries (the ones set here win); a value that does not open is
-// copied aside first. An unfit key file raises: nothing is written then.
-void TKlPassDB::KeepStoredEntries(platform::RegistryKey& key)
+// Before the stored value is written over: one that does not open with
+// the key at hand (sealed under another key, damaged) is copied aside, and
+// with merge (it holds entries this object never read) those of a value
+// that opens join the entries, the ones set here winning. An unfit key
+// file raises: nothing is written then.
+void TKlPassDB::KeepStoredEntries(platform::RegistryKey& key, bool merge)
 {
     const QByteArray stored = key.readBinary(ValueName);
     QString why;
     if (const auto plain = credentials::OpenSecret(stored, &why)) {
+        if (!merge)
+            return;
         TKlPassDB earlier(registryKey_);
         earlier.FromXml(QString::fromUtf8(*plain));
         for (const TNdsPasswordData& entry : earlier.impl_->entries) {

@@ -113,7 +113,7 @@ private:
     // a failed store puts the entries back and raises.
     template <class F>
     bool Change(F&& change);
-    void KeepStoredEntries(platform::RegistryKey& key);
+    void KeepStoredEntries(platform::RegistryKey& key, bool merge);
 
     const QString registryKey_;
     const bool saveOnChange_;
