@@ -14,6 +14,7 @@
 #include "monitor/core/TrendFiles.h"
 #include "monitor/core/VolumeInventory.h"
 #include "netware/NlmMgr.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
 
@@ -110,6 +111,11 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // 2, 3. The trends folder and its database.
         const QString folder = GetTrendsPath(storage);
         trendfiles::MakeFolders(folder);
+        if (WithSlash(GetDataFolder()).compare(folder, Qt::CaseInsensitive) == 0) {
+            // The default trends folder is the monitor's own under the
+            // home (the shared data folder code makes it open to all).
+            Step(tmsWarning, KlMonitorLogSource, [&] { platform::paths::ensureFolder(folder, true); });
+        }
         SetCurrentTrendsFolder(folder);
         SetCurrentTrendDB(OpenTrendDB(folder));
         // 4. The storage is the process-wide user storage.

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFileInfo>
+
 #include <functional>
+
+#include <sys/stat.h>
 
 using platform::RegRoot;
 using platform::RegistryKey;
@@ -190,4 +195,54 @@ TEST_F(KlmonDurability, AnUnreadablePasswordDatabaseIsKeptAside)
     KlmonUnderTest again;
     ASSERT_TRUE(again.WaitReady());
     EXPECT_TRUE(again.Services().IsTreeLoggedIn(QLatin1String(Tree)));
+}
+
+// What klmon writes under the home is the user's alone: the trends folders
+// and files, and its message log.
+TEST_F(KlmonDurability, WhatKlmonWritesUnderTheHomeIsPrivate)
+{
+    qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
+    KlmonUnderTest klmon;
+    qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
+    ASSERT_TRUE(klmon.WaitReady());
+    TRemoteKlClient& services = klmon.Services();
+    ASSERT_TRUE(services.StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
+                                        QStringLiteral("Kalmora-Admin1")));
+    const IKlMonitorPtr fs1 = Server(services, QStringLiteral("FS1"), true);
+    ASSERT_TRUE(fs1);
+    fs1->AddMonitoredCounter(QStringLiteral("Server|% Utilization"));
+
+    const QString home = qEnvironmentVariable("KALMORA_HOME");
+    QString dayFile;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (QDirIterator it(home, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                const QString path = it.next();
+                if (path.contains(QStringLiteral("/trends/FS1/")) && path.endsWith(QStringLiteral(".TRD")))
+                    dayFile = path;
+            }
+            return !dayFile.isEmpty();
+        },
+        20000))
+        << "no day file was written";
+    klmon.Signal(SIGTERM);
+    klmon.DropClient();
+    ASSERT_TRUE(klmon.WaitEnd(10000));
+
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QString set = QFileInfo(dayFile).absolutePath();
+    const QString base = QFileInfo(set + QStringLiteral("/../..")).canonicalFilePath();
+    EXPECT_EQ(mode(dayFile), 0600);
+    EXPECT_EQ(mode(base + QStringLiteral("/counters.idx")), 0600);
+    for (const QString& folder : {set, QFileInfo(set).absolutePath(), base})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    bool logFound = false;
+    for (QDirIterator it(home, {QStringLiteral("klmon.msg")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        logFound = true;
+        EXPECT_EQ(mode(it.next()), 0600);
+    }
+    EXPECT_TRUE(logFound) << "klmon writes its message log to a file";
 }
