@@ -51,6 +51,11 @@ public:
         Services();
         return *client_;
     }
+    std::shared_ptr<IRemoteClientEx> SharedClient()
+    {
+        Services();
+        return client_;
+    }
     // Drops the client, then the process: SIGKILL, nothing runs after it.
     void KillOutright()
     {
