@@ -1,5 +1,6 @@
 #include "monitor/app/KlMonProgram.h"
 
+#include "foundation/CommandLine.h"
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
@@ -55,6 +56,19 @@ void InstallSignalHandlers()
         ::sigaction(number, &action, nullptr);
 }
 
+// The message log always goes to "klmon.msg" in the log folder, so that
+// what went wrong can be read after the fact; "/t" adds the trace lines.
+void StartMessageLog()
+{
+    InitMessageLog();
+    const auto log = GlobalMessageLog();
+    if (!log)
+        return;
+    log->SetFileLimit(MonitorLogFileLimit);
+    log->SetMaxLevel(FindCmdLineSwitch(QStringLiteral("t")) ? tmsTrace : tmsMessage);
+    log->SetLogToFile(true);
+}
+
 void InstallLoginDialog()
 {
     InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
@@ -89,6 +103,7 @@ int RunMonitorProgram(int argc, char** argv)
     GuardedApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    StartMessageLog();
     const bool hidden = IsEmbeddingStart(QCoreApplication::arguments());
 
     platform::NamedEvent ready = platform::NamedEvent::createOrOpen(MonitorSyncEventName);
@@ -122,10 +137,10 @@ int RunMonitorProgram(int argc, char** argv)
         QObject::connect(signals.get(), &QSocketNotifier::activated, [] {
             char byte = 0;
             [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-            QCoreApplication::quit();
+            EndEventLoops();
         });
     }
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { QCoreApplication::quit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { EndEventLoops(); });
 
     ready.set();
     const int status = app.exec();
@@ -138,5 +153,6 @@ int RunMonitorProgram(int argc, char** argv)
     } catch (const std::exception&) {
         // the next start resets it
     }
+    DoneMessageLog();
     return status;
 }

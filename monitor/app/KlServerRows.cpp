@@ -1,5 +1,7 @@
 #include "monitor/app/KlServerRows.h"
 
+#include "monitor/core/TrendRecordingStatus.h"
+
 #include "console/shell/parts/ImagesModule.h"
 #include "foundation/ObjDataSet.h"
 
@@ -116,7 +118,18 @@ QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
             return QString();
         if (field == ServerField::HealthProblems && value.toInt() == -1)
             return QStringLiteral("N/A");
+        if (field == ServerField::StringState) {
+            // A server whose samples cannot be written says so where its
+            // state is read, with the reason.
+            const QString problem = TrendProblemOf(index);
+            if (!problem.isEmpty())
+                return value.toString() + QStringLiteral(" - ") + problem;
+        }
         return value;
+    case Qt::ToolTipRole: {
+        const QString problem = TrendProblemOf(index);
+        return problem.isEmpty() ? value : QVariant(problem);
+    }
     case Qt::DecorationRole:
         if (field == ServerField::ConnState)
             return stateImages_.icon(ConnStatePicture(QIdentityProxyModel::data(index, Qt::EditRole).toInt()));
@@ -130,6 +143,12 @@ QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
     default:
         return value;
     }
+}
+
+QString TKlServerRowsModel::TrendProblemOf(const QModelIndex& index) const
+{
+    const QString name = QIdentityProxyModel::data(index.siblingAtColumn(ServerField::Name), Qt::DisplayRole).toString();
+    return name.isEmpty() ? QString() : trendstatus::ProblemText(name);
 }
 
 QVariant TKlServerRowsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,7 +1,9 @@
 #pragma once
 // The monitored servers as the server grid shows them: the data set's
 // fields (one per published property of a monitored server) and the view
-// of them with the grid's captions, pictures and empty values.
+// of them with the grid's captions, pictures and empty values; a server
+// whose trends are not recorded says why after its state and in the
+// tooltip of its row.
 #include "console/shell/parts/ImageList.h"
 
 #include <QIdentityProxyModel>
@@ -39,5 +41,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // "Trends not recorded: <reason>" for the row's server, or empty.
+    QString TrendProblemOf(const QModelIndex& index) const;
+
     ImageList stateImages_;
 };
