@@ -21,6 +21,7 @@
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
+#include "ui/HelpViewAdapter.h"
 
 #include <QLockFile>
 #include <QSessionManager>
@@ -102,6 +103,10 @@ int RunMonitorProgram(int argc, char** argv)
     ready.reset();
 
     TKlDataModule dataModule;
+    InitHelpViewer();
+    struct HelpViewerScope {
+        ~HelpViewerScope() { DoneHelpViewer(); }
+    } helpViewer;
 
     if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
         SetTrendClockRate(rate);
