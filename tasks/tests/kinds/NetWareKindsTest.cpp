@@ -135,6 +135,7 @@ TEST_F(NetWareKinds, CommandRunsOnTheConsoleOrSaysWhyNot)
     EXPECT_EQ(Console("FS1", before), (QStringList{"ECHO FS1", "SEARCH ADD SYS:APPS"}));
     EXPECT_EQ(task.Commands.first(), "ECHO $Server") << "the task's own lines stay as they are";
     // An idle NetWare server (no load at all) is NetWare all the same.
+    Attach("APPS", "admin.corp");
     before = ConsoleSize("APPS");
     EXPECT_EQ(Run(task, "APPS"), (QStringList{"Executing: ECHO APPS\r\nSEARCH ADD SYS:APPS\r\n", "Console command(s) executed"}));
     EXPECT_EQ(Console("APPS", before), (QStringList{"ECHO APPS", "SEARCH ADD SYS:APPS"}));
