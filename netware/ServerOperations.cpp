@@ -8,6 +8,7 @@
 #include "platform/nwclient/DirectoryClient.h"
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
+#include "platform/nwclient/ServerInfoClient.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
@@ -380,13 +381,15 @@ std::int32_t GetServerLoadPercent(ConnRef ref, int& percent)
 
 bool IsServerIdle(ConnRef ref)
 {
-    if (!agent::HasConsoleRightsOn(ref))
+    // An idle NetWare server also reports no load: only the server's own
+    // description tells the system it runs on.
+    agent::HandleScope h(ref);
+    if (!h.isOpen())
         return false;
-    int percent = -1;
-    std::int32_t code = GetServerLoadPercent(ref, percent);
-    if (code == nwclient::codes::NO_CONSOLE_PRIVILEGES)
-        return true;
-    return code == 0 && percent >= 0 && percent < 1;
+    nwclient::FileServerDescription description;
+    if (nwclient::GetFileServerDescription(h.handle(), description) != 0)
+        return false;
+    return description.operatingSystem.contains(QLatin1String("Linux"), Qt::CaseInsensitive);
 }
 
 void ListKnownServers(ConnRef ref, QStringList& list)

@@ -93,9 +93,9 @@ std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines);
 // The processor load in percent (-1 on failure); the result is the
 // statistics call's completion code.
 std::int32_t GetServerLoadPercent(ConnRef ref, int& percent);
-// With console rights: true when the statistics are refused for lack of
-// console rights (0x89C6) or the load is below 1 %; false when the
-// statistics cannot be read otherwise.
+// True when the server is a Linux/OES server: its description names Linux
+// as the system it runs on. False for NetWare, idle or not, and when the
+// description cannot be read.
 bool IsServerIdle(ConnRef ref);
 
 void ListKnownServers(ConnRef ref, QStringList& list);

@@ -265,6 +265,9 @@ std::int32_t SystemModule::serverFacts(Server& s, bool console, std::uint16_t ro
     case Role::FileServerDescription:
         out.name(s.name).u8(std::uint8_t(s.major)).u8(std::uint8_t(s.minor)).u8(std::uint8_t(s.revision));
         out.u8(f.sftLevel).u8(f.ttsLevel);
+        // The operating system the NCP server runs on, as a real one names
+        // it in its description strings.
+        out.name(s.oes ? QStringLiteral("Linux") : QStringLiteral("NetWare"));
         return 0;
     case Role::NetworkSerialNumber:
         out.u32(f.serialNumber).u16(f.applicationNumber);

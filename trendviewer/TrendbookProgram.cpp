@@ -12,6 +12,7 @@
 #include "trendviewer/TrendbookFrame.h"
 #include "ui/GuardedApplication.h"
 #include "ui/HelpSystem.h"
+#include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
 #include "ui/report/ReportExport.h"
 #include "ui/report/ReportLayout.h"
@@ -75,6 +76,7 @@ int RunTrendbookProgram(int argc, char** argv)
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook.chm"));
+    InitHelpViewer();
     InstallOperationLog();
     const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
     if (snapshot.isEmpty()) {
@@ -105,6 +107,7 @@ int RunTrendbookProgram(int argc, char** argv)
             status = app.exec();
         }
     }
+    DoneHelpViewer();
     RemoveOperationLog();
     DoneMessageLog();
     return status;

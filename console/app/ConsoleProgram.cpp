@@ -46,6 +46,7 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MonitorConnection.h"
 #include "ui/GuardedApplication.h"
+#include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SkinManager.h"
 
@@ -100,6 +101,11 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     const TConsoleCommandLine commandLine = TConsoleCommandLine::Parse(QApplication::arguments().mid(1));
 
     OpenMonitorSyncEvent();
+    // F1, "Contents" and "What's this?" show their topics through Vuedoc.
+    InitHelpViewer();
+    struct HelpViewerScope {
+        ~HelpViewerScope() { DoneHelpViewer(); }
+    } helpViewer;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();

@@ -7,8 +7,10 @@
 #include "console/shell/update/CheckUpdateForm.h"
 #include "console/shell/IntfPluginMgr.h"
 #include "console/shell/IntfRegistry.h"
+#include "console/shell/KLConnection.h"
 #include "console/shell/KLViewIntf.h"
 #include "console/shell/PageCache.h"
+#include "console/shell/selection/ServerComboBox.h"
 #include "foundation/ClientEventManager.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/ExThread.h"
@@ -19,6 +21,7 @@
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/TimerEvents.h"
+#include "netware/Connections.h"
 #include "netware/NlmMgr.h"
 #include "netware/RProcRequester.h"
 #include "ui/HelpAssist.h"
@@ -194,7 +197,21 @@ void TKLMainForm::showEvent(QShowEvent* event)
 bool TKLMainForm::event(QEvent* event)
 {
     if (event->type() == QEvent::Type(ConnectToComboTextEvent)) {
-        ConnectToServer(ServerComboText(), QString());
+        // A name no server can carry is refused with the reason; the combo
+        // shows the current server again.
+        const QString typed = ServerComboText();
+        constexpr int MaxServerName = int(sizeof(ConnInfoRecord::serverName)) - 1;
+        if (typed.size() > MaxServerName) {
+            ShowMessageBox(QStringLiteral("The server name has %1 characters: a server name or address takes 1 to %2 "
+                                          "characters")
+                               .arg(typed.size())
+                               .arg(MaxServerName),
+                           QString::fromLatin1(Title), MessageBoxKind::Error);
+            if (connectTo_)
+                connectTo_->setEditText(connection_ ? connection_->GetServerName() : QString());
+            return true;
+        }
+        ConnectToServer(typed, QString());
         return true;
     }
     if (event->type() == QEvent::WindowActivate && shown_ && !showFailed_)

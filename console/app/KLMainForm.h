@@ -147,7 +147,6 @@ public:
     // The form shown for page 0 (the no-connection form).
     void SetNoConnectionForm(QWidget* form) { noConnectionForm_ = form; }
     // Set while the navigator is being rebuilt: page switches do nothing.
-    void SetNavRestoring(bool on) { navRestoring_ = on; }
     bool NavRestoring() const { return navRestoring_; }
 
     // --- tick, status bar, activity, information panel ---

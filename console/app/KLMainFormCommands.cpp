@@ -23,6 +23,7 @@
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteKlClient.h"
 #include "netware/ConnectionActions.h"
+#include "netware/NWErrors.h"
 #include "netware/RProcRequester.h"
 #include "netware/ServerOperations.h"
 #include "platform/Registry.h"
@@ -452,8 +453,11 @@ void TKLMainForm::RunLoadDialogResult(TNLMLoadDlg& dialog, const QString& initia
         }
         const QString commandLine = prefix + name + QLatin1Char(' ') + parameters;
         Activity activity;
-        if (target == 0 || LoadNLM(target, commandLine) != 0)
-            Error(QStringLiteral("%1: Unable to load module\r%2").arg(targetName, commandLine));
+        // The server's completion code says why it refused.
+        const std::int32_t code = target == 0 ? 0 : LoadNLM(target, commandLine);
+        if (target == 0 || code != 0)
+            Error(QStringLiteral("%1: Unable to load module\r%2").arg(targetName, commandLine) +
+                  (code != 0 ? QStringLiteral("\r") + NWErrorText(code) : QString()));
         return;
     }
     const QString name = dialog.NcfName()->currentText().trimmed();

@@ -233,20 +233,25 @@ void TKLMainForm::UpdateNavGroups()
             ShowPage(pageno::Connections);
         navBar_->SetGroupGreyed(gNLM, true);
     }
-    if (navRestoring_) {
-        const bool linux = monitor_ && monitor_->GetIsLinux();
-        navBar_->BeginUpdate();
-        for (int group : {gConfig, gActive, gNLM, gOpened})
-            navBar_->SetGroupVisible(group, !linux);
-        for (int group : {gOESProcesses, gOESOpened})
-            navBar_->SetGroupVisible(group, linux);
-        navBar_->SetGroupVisible(gDiskMan, true);
-        navBar_->SetGroupVisible(gPerformance, true);
-        for (int group = 0; group < navBar_->GroupCount(); ++group)
-            navBar_->SetGroupVisibleForCustomization(group, navBar_->GroupVisible(group));
-        navBar_->EndUpdate();
-    }
+    // The groups follow the kind of the current server on every change of
+    // server; page switching waits while they are rebuilt.
+    const bool linux = monitor_ && monitor_->GetIsLinux();
+    navRestoring_ = true;
+    navBar_->BeginUpdate();
+    for (int group : {gConfig, gActive, gNLM, gOpened})
+        navBar_->SetGroupVisible(group, !linux);
+    for (int group : {gOESProcesses, gOESOpened})
+        navBar_->SetGroupVisible(group, linux);
+    navBar_->SetGroupVisible(gDiskMan, true);
+    navBar_->SetGroupVisible(gPerformance, true);
+    for (int group = 0; group < navBar_->GroupCount(); ++group)
+        navBar_->SetGroupVisibleForCustomization(group, navBar_->GroupVisible(group));
+    navBar_->EndUpdate();
     navRestoring_ = false;
+    // A page of the other kind of server does not stay in front.
+    const int currentGroup = navBar_->FindGroupByTag(currentPageNo_);
+    if (currentPageNo_ > 0 && currentGroup >= 0 && !navBar_->GroupVisible(currentGroup))
+        ShowPage(linux ? pageno::DiskManager : pageno::Connections);
     ActionsUpdate();
     if (monitor_ && currentPageNo_ > 0) {
         const int state = monitor_->GetState();
@@ -531,7 +536,9 @@ void TKLMainForm::UpdatePrintAction()
     QAction* print = FindAction(QStringLiteral("PrintAction"));
     if (!print)
         return;
-    print->setEnabled(currentPage_ && currentPage_->CanPrint() && PrinterInstalled && PrinterInstalled());
+    // Printing goes through the preview, which also writes PDF and exports:
+    // no printer is needed for it.
+    print->setEnabled(currentPage_ && currentPage_->CanPrint());
 }
 
 void TKLMainForm::UpdateToolBarVisibility()

@@ -1,5 +1,7 @@
 #include "console/shell/SendMsgBox.h"
 
+#include "foundation/FatalError.h"
+#include "platform/CodePages.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
 
@@ -38,7 +40,6 @@ TSendMsgBox::TSendMsgBox(QWidget* parent)
     msgText_->setObjectName(QStringLiteral("MsgText"));
     msgText_->setEditable(true);
     msgText_->SetHistoryLen(HistoryLength);
-    msgText_->lineEdit()->setMaxLength(MaxMessageLength);
     msgText_->setMinimumWidth(360);
 
     auto* form = new QFormLayout;
@@ -87,10 +88,33 @@ void TSendMsgBox::SaveState()
     state_->SaveState();
 }
 
+QString TSendMsgBox::MessageProblem(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return tr("Type the message to send: 1 to %1 characters.").arg(MaxMessageLength);
+    if (text.size() > MaxMessageLength)
+        return tr("The message has %1 characters; at most %2 can be sent.").arg(text.size()).arg(MaxMessageLength);
+    // The server gets the text in its code page (850): what it lacks would
+    // arrive as "?".
+    QString lacking;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (platform::codepages::fromOem(platform::codepages::toOem(one)) != one && !lacking.contains(one))
+            lacking += one;
+    }
+    if (!lacking.isEmpty())
+        return tr("The server's code page (850) cannot carry these characters: %1\rRemove or replace them.").arg(lacking);
+    return {};
+}
+
 void TSendMsgBox::Send()
 {
-    if (!msgText_->currentText().isEmpty())
-        msgText_->AddToHistory();
+    // A refused text keeps the box open, as typed.
+    if (const QString problem = MessageProblem(msgText_->currentText()); !problem.isEmpty()) {
+        ShowMessageBox(problem, windowTitle(), MessageBoxKind::Warning);
+        return;
+    }
+    msgText_->AddToHistory();
     SaveState();
     accept();
 }

@@ -23,6 +23,10 @@ public:
 
     explicit TSendMsgBox(QWidget* parent = nullptr);
 
+    // Why the text cannot be sent (empty, longer than MaxMessageLength,
+    // characters the server's code page lacks); "" when it can.
+    static QString MessageProblem(const QString& text);
+
     QLabel* CommentText() const { return commentText_; }
     TTovikComboBox* MsgText() const { return msgText_; }
     QStringList History() const;

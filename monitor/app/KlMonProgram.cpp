@@ -22,6 +22,7 @@
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
+#include "ui/HelpViewAdapter.h"
 
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -110,6 +111,10 @@ int RunMonitorProgram(int argc, char** argv)
     ready.reset();
 
     TKlDataModule dataModule;
+    InitHelpViewer();
+    struct HelpViewerScope {
+        ~HelpViewerScope() { DoneHelpViewer(); }
+    } helpViewer;
 
     if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
         SetTrendClockRate(rate);

@@ -349,7 +349,7 @@ void TKlMonitor::DetectLinux()
     if (linux_ || linuxProbed_)
         return;
     linuxProbed_ = true;
-    // A Linux/OES server's NCP face reports no NetWare load of its own.
+    // The server's own description tells Linux/OES from NetWare.
     linux_ = IsServerIdle(connection_);
     UpdateTexts([](Texts& t) { t.portalURL.clear(); });
 }

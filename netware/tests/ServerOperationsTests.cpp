@@ -192,27 +192,34 @@ TEST_F(ServerOperations, ConsoleCommandsReachTheConsoleAndTheFileGoes)
     EXPECT_EQ(ExecuteConsoleCommands(0, lines), -1);
 }
 
-TEST_F(ServerOperations, LoadPercentAndIdleServers)
+TEST_F(ServerOperations, LoadPercentAndTheLinuxTest)
 {
-    ConnRef apps = attach("APPS", "admin.corp"); // an idle server
+    ConnRef apps = attach("APPS", "admin.corp"); // an idle NetWare server
     int percent = -2;
     EXPECT_EQ(GetServerLoadPercent(apps, percent), 0);
     EXPECT_EQ(percent, 0);
-    EXPECT_TRUE(IsServerIdle(apps));
     EXPECT_EQ(GetServerLoadPercent(fs1, percent), 0);
     EXPECT_GE(percent, 5); // 15 % +- 10 %
     EXPECT_LE(percent, 25);
-    EXPECT_FALSE(IsServerIdle(fs1));
-
-    // A failing statistics call is no sign of an idle server; a refusal for
-    // lack of console rights counts as idle.
-    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ServerStatistics, 0x89FF, 0, false, 1), 0);
-    EXPECT_FALSE(IsServerIdle(apps));
-    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ServerStatistics, 0x89C6, 0, false, 1), 0);
-    EXPECT_TRUE(IsServerIdle(apps));
     EXPECT_EQ(GetServerLoadPercent(attach("FS1", "jsmith.sales.corp"), percent), nwclient::codes::NO_CONSOLE_PRIVILEGES);
     EXPECT_EQ(percent, -1);
-    EXPECT_FALSE(IsServerIdle(attach("FS1", "jsmith.sales.corp"))); // no console rights
+
+    // Linux/OES is what the server says of itself: neither an idle server
+    // nor a refused statistics call makes one.
+    struct Case {
+        const char* server;
+        const char* user;
+        bool linux;
+    } cases[] = {
+        {"APPS", "admin.corp", false},  {"FS1", "admin.corp", false},     {"LEGACY", "SUPERVISOR", false},
+        {"OES1", "admin.corp", true},   {"FS1", "jsmith.sales.corp", false}, {"OES1", "jsmith.sales.corp", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsServerIdle(attach(c.server, c.user)), c.linux) << c.server << " " << c.user;
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ServerStatistics, 0x89C6, 0, false, 1), 0);
+    EXPECT_FALSE(IsServerIdle(apps));
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::FileServerDescription, 0x89FF, 0, false, 1), 0);
+    EXPECT_FALSE(IsServerIdle(refOf("OES1"))) << "an unreadable description is no Linux server";
     EXPECT_FALSE(IsServerIdle(0));
 }
 

@@ -77,9 +77,9 @@ protected:
 
 TEST_F(ServerFactsWire, DescriptionSerialLoginAndMedia)
 {
-    // name "FACTS", major 5, minor 0, revision 8, SFT 2, TTS 1.
+    // name "FACTS", major 5, minor 0, revision 8, SFT 2, TTS 1, "NetWare".
     EXPECT_EQ(body(Role::FileServerDescription, wire::Writer().u32(handle)).toHex(),
-              QByteArray("0500" "4641435453" "05" "00" "08" "02" "01"));
+              QByteArray("0500" "4641435453" "05" "00" "08" "02" "01" "0700" "4e6574576172" "65"));
     EXPECT_EQ(body(Role::NetworkSerialNumber, wire::Writer().u32(handle)).toHex(), QByteArray("0d0c0b0a" "0700"));
     EXPECT_EQ(body(Role::LoginStatus, wire::Writer().u32(handle)).toHex(), QByteArray("00"));
 

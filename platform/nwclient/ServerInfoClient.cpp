@@ -36,6 +36,7 @@ NWCCODE GetFileServerDescription(ConnHandle handle, FileServerDescription& info)
         d.revision = r.u8();
         d.sftLevel = r.u8();
         d.ttsLevel = r.u8();
+        d.operatingSystem = r.name();
         info = d;
     });
 }

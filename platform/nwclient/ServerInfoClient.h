@@ -20,6 +20,9 @@ struct FileServerDescription {
     std::uint8_t revision = 0;
     std::uint8_t sftLevel = 0;
     std::uint8_t ttsLevel = 0;
+    // The operating system the server names in its description ("NetWare",
+    // "Linux" for an Open Enterprise Server's NCP face).
+    QString operatingSystem;
 };
 NWCCODE GetFileServerDescription(ConnHandle handle, FileServerDescription& info);
 

@@ -14,6 +14,7 @@
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
+#include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDBusConnection>
@@ -76,6 +77,7 @@ int RunPgviewProgram(int argc, char** argv)
         LogMessage(tmsWarning, QStringLiteral("pgview"), QString::fromUtf8(error.what()));
     }
 
+    InitHelpViewer();
     int status = 0;
     {
         TPgvDataModule dataModule;
@@ -96,6 +98,7 @@ int RunPgviewProgram(int argc, char** argv)
         status = app.exec();
     }
     reporter::MonitorClient().reset();
+    DoneHelpViewer();
     DoneMessageLog();
     return status;
 }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -54,6 +55,10 @@ public:
     {
         const QString source = kind == ConsoleKind::Product ? QStringLiteral(KAL_KLTOOLS_PATH)
                                                             : testsupport::helperPath(QStringLiteral("kltools_probe"));
+        // The help viewer beside it, as in the build's folder.
+        const QString vuedoc = QFileInfo(QStringLiteral(KAL_KLTOOLS_PATH)).absolutePath() + QStringLiteral("/Vuedoc");
+        if (QFileInfo::exists(vuedoc) && !QFile::link(vuedoc, Path(QStringLiteral("Vuedoc"))))
+            return false;
         return QFile::copy(source, Path(QStringLiteral("kltools")));
     }
     bool AddMonitor(const QString& config = QStringLiteral(R"({"servers": [{"id": 1, "name": "FS1", "tree": "CORP", "state": 3}]})"))

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -141,7 +142,7 @@ TEST_F(MainWindow, PageZeroShowsTheNoConnectionFormOnlyWhileTheWindowShows)
     EXPECT_EQ(global->Active(), nullptr) << "a page returns to the navigator";
 }
 
-TEST_F(MainWindow, ShowPageDoesNothingFromApplyStylesOrWhileTheNavigatorIsRebuilt)
+TEST_F(MainWindow, ShowPageDoesNothingFromApplyStyles)
 {
     window->ShowPage(pageno::Configuration);
     window->ShowPage(pageno::Connections);
@@ -149,10 +150,6 @@ TEST_F(MainWindow, ShowPageDoesNothingFromApplyStylesOrWhileTheNavigatorIsRebuil
     window->ShowPage(pageno::Configuration);
     EXPECT_EQ(window->CurrentPage(), pageno::Configuration);
     EXPECT_EQ(Page(pageno::Performance), nullptr) << "the nested switch was refused";
-
-    window->SetNavRestoring(true);
-    window->ShowPage(pageno::DiskManager);
-    EXPECT_EQ(window->CurrentPage(), pageno::Configuration);
 }
 
 TEST_F(MainWindow, AFailingPageStillRestoresTimerAndActivity)
@@ -301,29 +298,46 @@ TEST_F(MainWindow, NavigatorFollowsTheServerKindAndConsoleRights)
     EXPECT_FALSE(nav->GroupGreyed(nlm));
     EXPECT_TRUE(nav->SetActiveGroup(nlm));
 
-    // From a NetWare to a Linux server.
+    // From a NetWare to a Linux server and back: every change of server
+    // switches the groups, and a page of the other kind does not stay.
     auto linuxServer = std::make_shared<TFakeMonitor>();
     linuxServer->isLinux = true;
     window->SetCurrentMonitor(linuxServer);
-    window->SetNavRestoring(true);
     window->UpdateNavGroups();
     EXPECT_FALSE(window->NavRestoring());
     for (int tag : {1, 2, 3, 4})
         EXPECT_FALSE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
     for (int tag : {5, 6, 7, 8})
         EXPECT_TRUE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
+    EXPECT_EQ(window->CurrentPage(), pageno::DiskManager) << "a NetWare page gives way";
     window->ActionsUpdate();
     EXPECT_TRUE(window->FindAction(QStringLiteral("actOESProcesses"))->isVisible());
     EXPECT_FALSE(window->FindAction(QStringLiteral("actNLMList"))->isVisible())
         << "the Linux and NetWare items of Ctrl+4 are never visible together";
+    window->ShowPage(pageno::LinuxProcesses);
+    EXPECT_EQ(window->CurrentPage(), pageno::LinuxProcesses);
 
-    window->SetCurrentMonitor(nullptr);
-    window->SetNavRestoring(true);
-    window->UpdateNavGroups();
-    for (int tag : {1, 2, 3, 4, 5, 6})
-        EXPECT_TRUE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
-    for (int tag : {7, 8})
-        EXPECT_FALSE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
+    for (std::shared_ptr<TFakeMonitor> netware : {std::make_shared<TFakeMonitor>(), std::shared_ptr<TFakeMonitor>()}) {
+        window->SetCurrentMonitor(netware);
+        window->UpdateNavGroups();
+        for (int tag : {1, 2, 3, 4, 5, 6})
+            EXPECT_TRUE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
+        for (int tag : {7, 8})
+            EXPECT_FALSE(nav->GroupVisible(nav->FindGroupByTag(tag))) << tag;
+        EXPECT_EQ(window->CurrentPage(), pageno::Connections) << "a Linux page gives way";
+        // One visible Go item per shortcut.
+        QMap<QString, int> shortcuts;
+        for (QAction* action : window->findChild<QMenu*>(QStringLiteral("mnuGo"))->actions())
+            if (action->isVisible())
+                ++shortcuts[action->shortcut().toString()];
+        for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        window->ShowPage(pageno::NlmList);
+        linuxServer->isLinux = true;
+        window->SetCurrentMonitor(linuxServer);
+        window->UpdateNavGroups();
+        window->ShowPage(pageno::LinuxProcesses);
+    }
 }
 
 TEST_F(MainWindow, ToolBarShowsExactlyWhileAMergeBarIsMerged)
@@ -343,7 +357,7 @@ TEST_F(MainWindow, ToolBarShowsExactlyWhileAMergeBarIsMerged)
     EXPECT_TRUE(toolBar->actions().isEmpty());
 }
 
-TEST_F(MainWindow, PrintIsEnabledOnlyWithAPrintablePageAndAPrinter)
+TEST_F(MainWindow, PrintIsEnabledWithAPrintablePagePrinterOrNot)
 {
     QAction* print = window->FindAction(QStringLiteral("PrintAction"));
     struct Case {
@@ -351,7 +365,7 @@ TEST_F(MainWindow, PrintIsEnabledOnlyWithAPrintablePageAndAPrinter)
         bool printable;
         bool enabled;
     };
-    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    for (const Case& c : {Case{false, true, true}, Case{true, false, false}, Case{true, true, true}, Case{false, false, false}}) {
         TKLMainForm::PrinterInstalled = [c] { return c.printer; };
         window->ShowPage(pageno::Connections);
         Page(pageno::Connections)->printable = c.printable;
@@ -461,7 +475,6 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
         auto monitor = std::make_shared<TFakeMonitor>();
         monitor->isLinux = linux;
         window->SetCurrentMonitor(monitor);
-        window->SetNavRestoring(true);
         window->UpdateNavGroups();
         window->UpdateStatusBar(linux ? 12 : 148, linux ? 7 : 35, linux ? 41 : 62);
         TKLNavBar* nav = window->NavBar();

@@ -4,6 +4,8 @@
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/views/NWPathComboBox.h"
 #include "console/files/views/SelectServerDirDlg.h"
+#include "console/shell/NWConnRefBox.h"
+#include "netware/Connections.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
@@ -212,6 +214,7 @@ bool TFileCopyDlg::ExecuteFiles(bool move, TCopyJob& job, bool alwaysAsDirectory
     for (;;) {
         if (exec() != QDialog::Accepted)
             return false;
+        DropProposedCompletion();
         if (DestinationNamePart(dest_->currentText().trimmed()).size() > MaxDestinationName) {
             if (errorBox_(QStringLiteral("Destination name is too long"), true))
                 return false;
@@ -229,6 +232,7 @@ bool TFileCopyDlg::ExecuteDirs(bool move, TCopyJob& job, const QString& pageServ
     for (;;) {
         if (exec() != QDialog::Accepted)
             return false;
+        DropProposedCompletion();
         if (DestinationNamePart(dest_->currentText()).size() > MaxDestinationName) {
             if (errorBox_(QStringLiteral("Destination name is too long"), true))
                 return false;
@@ -282,9 +286,32 @@ bool TFileCopyDlg::Finish(TCopyJob& job, bool dirs, bool alwaysAsDirectory, cons
     return true;
 }
 
+void TFileCopyDlg::DropProposedCompletion()
+{
+    // The box proposes a folder by appending it selected; a proposal still
+    // selected when OK is pressed was not taken: the copy goes where the
+    // user typed.
+    QLineEdit* edit = dest_->lineEdit();
+    if (!edit || !edit->hasSelectedText())
+        return;
+    const QString text = edit->text();
+    const int start = edit->selectionStart();
+    if (start > 0 && start + edit->selectedText().size() == text.size())
+        dest_->setEditText(text.left(start));
+}
+
 void TFileCopyDlg::Browse()
 {
+    TSelectServerDirDlg dialog(this);
     QString path;
-    if (TSelectServerDirDlg::SelectDir(dest_->currentText(), false, path, this) && !path.isEmpty())
-        dest_->setEditText(path);
+    if (!dialog.Execute(0, dest_->currentText(), path, false) || path.isEmpty())
+        return;
+    // The chooser names a folder of the server it shows ("VOL:DIR"); the
+    // destination names that server too.
+    if (!path.contains(u'/') && !path.startsWith(QLatin1String("\\\\"))) {
+        const QString server = GetConnServerName(dialog.ConnectionBox()->GetConnection());
+        if (!server.isEmpty())
+            path = server + u'/' + path;
+    }
+    dest_->setEditText(path);
 }

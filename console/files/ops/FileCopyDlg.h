@@ -48,6 +48,7 @@ private:
     void Prepare(bool move, bool dirs, const TCopyJob& job, int fileCount);
     bool Finish(TCopyJob& job, bool dirs, bool alwaysAsDirectory, const QString& pageServer);
     void Browse();
+    void DropProposedCompletion();
 
     TNWPathComboBox* dest_;
     TTovikComboBox* mask_;

@@ -12,6 +12,7 @@
 #include "console/files/ops/SetFileAttrDlg.h"
 #include "console/files/ops/VolInfoForm.h"
 #include "console/files/views/NWDisksView.h"
+#include "console/files/views/NWFileListView.h"
 #include "netware/DirEntries.h"
 #include "netware/ServerPaths.h"
 
@@ -36,11 +37,35 @@ QString DirTarget(TDiskManForm& page)
     return page.PopupTarget().isEmpty() ? page.GetCurrentDir() : page.PopupTarget();
 }
 
+// Copies or moves the folder dir (a path of the page's server).
+void CopyOrMoveFolderAt(TDiskManForm& page, const QString& dir, bool move)
+{
+    if (dir.isEmpty())
+        return;
+    TCopyJob job;
+    InitCopyJob(page.PropsConnRef(), job);
+    job.Source = ServerSide(page, dir);
+    if (!page.PopupTarget().isEmpty())
+        job.Dest = ServerSide(page, page.PopupTarget());
+    TFileCopyDlg dlg(&page);
+    if (dlg.ExecuteDirs(move, job, page.ServerName()))
+        RunCopyJob(job, true, &page);
+}
+
+void CopyOrMoveFolder(TDiskManForm& page, bool move) { CopyOrMoveFolderAt(page, page.GetCurrentDir(), move); }
+
 void CopyOrMoveFiles(TDiskManForm& page, bool move)
 {
     const QStringList names = page.SelectedFileNames();
     if (names.isEmpty())
         return;
+    // A folder chosen in the file list is copied as the folder it is.
+    const QList<int> rows = page.FileView()->SelectedIndexes();
+    if (rows.size() == 1 && page.FileView()->GetFile(rows[0]).IsDirectory) {
+        const QString dir = page.GetCurrentDir();
+        CopyOrMoveFolderAt(page, dir + (dir.endsWith(u':') ? QString() : QStringLiteral("\\")) + names[0], move);
+        return;
+    }
     TCopyJob job;
     InitCopyJob(page.PropsConnRef(), job);
     job.Source = ServerSide(page, page.GetCurrentDir());
@@ -53,20 +78,6 @@ void CopyOrMoveFiles(TDiskManForm& page, bool move)
         RunCopyJob(job, false, &page);
 }
 
-void CopyOrMoveFolder(TDiskManForm& page, bool move)
-{
-    const QString dir = page.GetCurrentDir();
-    if (dir.isEmpty())
-        return;
-    TCopyJob job;
-    InitCopyJob(page.PropsConnRef(), job);
-    job.Source = ServerSide(page, dir);
-    if (!page.PopupTarget().isEmpty())
-        job.Dest = ServerSide(page, page.PopupTarget());
-    TFileCopyDlg dlg(&page);
-    if (dlg.ExecuteDirs(move, job, page.ServerName()))
-        RunCopyJob(job, true, &page);
-}
 
 void DeleteFiles(TDiskManForm& page)
 {

@@ -479,7 +479,14 @@ void TConnsForm::Rescan(bool force)
         return;
     rescanning_ = true;
     TNWConnObjList* list = connView_->List();
-    if (gate_.Decide(force, list->IsScanning(), Clock(), list->LastScanTime())) {
+    // After a change of server the grid holds no row of the server left:
+    // the scan of the new one starts now, whatever runs.
+    const bool otherServer = list->ConnRef() != int(ConnRefValue());
+    if (otherServer) {
+        list->Clear();
+        selectedConn_ = 0;
+    }
+    if (gate_.Decide(force || otherServer, list->IsScanning(), Clock(), list->LastScanTime())) {
         auto connection = GetConnection();
         connView_->SetIncludeAll(!licensedOnly_->isChecked());
         const TOptionValues& options = TConsoleOptions::Instance().Values();

@@ -37,10 +37,12 @@ QString TNWConnObjList::Key(const QString& serverName, int connNo)
 
 void TNWConnObjList::Refresh(int connRef, bool wait)
 {
-    if (IsScanning())
-        return;
+    // Another server's rows go at once, and so does a scan of it that is
+    // still running: its result would land under the new server's name.
     if (connRef != connRef_)
         Clear();
+    else if (IsScanning())
+        return;
     connRef_ = connRef;
     if (connRef == 0 || connRef == -1)
         return;

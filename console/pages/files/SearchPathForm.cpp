@@ -200,11 +200,18 @@ void TSearchPathForm::AddPath()
     for (;;) {
         if (!RunDialog(dialog))
             return;
-        const QString path = dialog.PathBox()->currentText();
+        const QString path = dialog.PathBox()->currentText().trimmed();
+        // The dialog ends every path with a backslash: alone it names nothing.
+        if (QString(path).remove(QLatin1Char('\\')).trimmed().isEmpty()) {
+            Warn(QStringLiteral("Type the path to add: 1 to %1 characters").arg(MaxPathLength), QMessageBox::Ok);
+            continue;
+        }
         // The server takes fewer than 80 characters; a longer path is not
         // cut, as server and AUTOEXEC.NCF would then name different folders.
         if (path.size() > MaxPathLength) {
-            Warn(QStringLiteral("The path is too long: the server takes at most %1 characters").arg(MaxPathLength),
+            Warn(QStringLiteral("The path has %1 characters: the server takes 1 to %2 characters")
+                     .arg(path.size())
+                     .arg(MaxPathLength),
                  QMessageBox::Ok);
             continue;
         }

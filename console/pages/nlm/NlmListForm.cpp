@@ -13,6 +13,7 @@
 #include "foundation/JobServer.h"
 #include "netware/DiskSizes.h"
 #include "netware/NCPExtensionCache.h"
+#include "netware/NWErrors.h"
 #include "netware/ServerOperations.h"
 #include "platform/nwclient/ServerInfoClient.h"
 #include "platform/nwclient/ServerMgmtClient.h"
@@ -584,10 +585,11 @@ void TNlmListForm::Reload()
         return;
     const ConnRef ref = static_cast<ConnRef>(ConnRefNow());
     if (UnloadNLM(ref, name) == 0 && !IsNLMLoaded(ref, name)) {
-        if (LoadNLM(ref, name) == 0 && IsNLMLoaded(ref, name)) {
+        if (const std::int32_t code = LoadNLM(ref, name); code == 0 && IsNLMLoaded(ref, name)) {
             ReloadData();
         } else {
-            ShowError(QStringLiteral("Unable to load module\r%1").arg(name));
+            ShowError(QStringLiteral("Unable to load module\r%1").arg(name) +
+                      (code != 0 ? QStringLiteral("\r") + NWErrorText(code) : QString()));
             ReloadData();
         }
     } else {

@@ -295,6 +295,20 @@ void TSetForm::Fail(const QString& message)
         ShowError(message);
 }
 
+QString TSetForm::LimitProblem(const TSetCmd& cmd, const QString& text)
+{
+    if (cmd.Type != settype::Number || !cmd.Desc().HasLimits)
+        return {};
+    const QString range = QStringLiteral("%1 takes %2 to %3").arg(cmd.Name).arg(cmd.Desc().MinValue).arg(cmd.Desc().MaxValue);
+    bool number = false;
+    const qint64 value = text.trimmed().toLongLong(&number);
+    if (!number)
+        return QStringLiteral("'%1' is not a whole number: %2").arg(text.trimmed(), range);
+    if (value < cmd.Desc().MinValue || value > cmd.Desc().MaxValue)
+        return QStringLiteral("%1 is out of range: %2").arg(value).arg(range);
+    return {};
+}
+
 void TSetForm::ParamListEdited()
 {
     if (!list_->Accepted())
@@ -306,6 +320,10 @@ void TSetForm::ParamListEdited()
     const QString text = list_->AcceptedText();
     if (text == current->ValueText) {
         SaveAfterChange(*current, false);
+        return;
+    }
+    if (const QString problem = LimitProblem(*current, text); !problem.isEmpty()) {
+        Fail(problem); // the row keeps its value
         return;
     }
     TSetCmd changed = *current;

@@ -70,6 +70,9 @@ public:
     void SelectRow(int row);
     // The page's reaction to a closed editor and to the ellipsis button.
     void ParamListEdited();
+    // Why a typed number is refused: not a number, or outside the
+    // parameter's limits (both named); "" when it fits or has no limits.
+    static QString LimitProblem(const TSetCmd& cmd, const QString& text);
     void ParamListElipsisButton();
     void UpdateActions();
 

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSpinBox>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -247,12 +247,13 @@ QWidget* TSetList::MakeEditor(const TSetCmd& cmd)
         break;
     }
     case TSetEditKind::Spin: {
-        auto* spin = new QSpinBox(viewport());
-        spin->setRange(int(std::clamp<qint64>(cmd.Desc().MinValue, INT_MIN, INT_MAX)),
-                       int(std::clamp<qint64>(cmd.Desc().MaxValue, INT_MIN, INT_MAX)));
-        spin->setValue(cmd.ValueText.toInt());
-        spin->setFrame(false);
-        w = spin;
+        // A plain number field: a value out of the limits is refused with
+        // its reason when accepted, never clipped while typed.
+        auto* edit = new QLineEdit(viewport());
+        edit->setFrame(false);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?\\d{0,12}")), edit));
+        edit->setText(cmd.ValueText);
+        w = edit;
         break;
     }
     case TSetEditKind::Edit: {
@@ -303,8 +304,6 @@ QString TSetList::EditorText() const
             text = text.left(text.indexOf(u'=')).trimmed();
         return text;
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(editor_.data()))
-        return QString::number(spin->value());
     if (auto* edit = qobject_cast<QLineEdit*>(editor_.data()))
         return edit->text();
     if (auto* e = dynamic_cast<TEllipsisEdit*>(editor_.data()))

@@ -41,7 +41,7 @@ namespace {
 
 [[maybe_unused]] auto* simulator = ::testing::AddGlobalTestEnvironment(new testsupport::SimEnvironment);
 
-// An idle Linux/OES server (the Linux test holds) and a bindery server
+// A Linux/OES server (its description says so) and a bindery server
 // with users whose names test the clearing rules.
 void AddTestServers()
 {
@@ -134,6 +134,11 @@ TEST_F(NetWareKinds, CommandRunsOnTheConsoleOrSaysWhyNot)
     EXPECT_EQ(Run(task, "FS1"), (QStringList{"Executing: ECHO FS1\r\nSEARCH ADD SYS:APPS\r\n", "Console command(s) executed"}));
     EXPECT_EQ(Console("FS1", before), (QStringList{"ECHO FS1", "SEARCH ADD SYS:APPS"}));
     EXPECT_EQ(task.Commands.first(), "ECHO $Server") << "the task's own lines stay as they are";
+    // An idle NetWare server (no load at all) is NetWare all the same.
+    Attach("APPS", "admin.corp");
+    before = ConsoleSize("APPS");
+    EXPECT_EQ(Run(task, "APPS"), (QStringList{"Executing: ECHO APPS\r\nSEARCH ADD SYS:APPS\r\n", "Console command(s) executed"}));
+    EXPECT_EQ(Console("APPS", before), (QStringList{"ECHO APPS", "SEARCH ADD SYS:APPS"}));
 
     // An empty list runs an empty command file.
     TTaskCommand empty;

@@ -220,13 +220,15 @@ TEST_F(Commands, LoadExecuteOpensOnItsSheetAndBuildsTheCommandLine)
         const char* parameters;
         const char* message;
     };
+    // The server's completion code says why a load failed; a folder
+    // that names no server gives none.
     const Case cases[] = {
         {"initial folder: name, one blank, parameters", TNLMLoadDlg::NlmPage, nullptr, "NOSUCH", "-v 2",
-         "FS1: Unable to load module\rNOSUCH -v 2"},
+         "FS1: Unable to load module\rNOSUCH -v 2\rInvalid access or hardware error (89FF)"},
         {"empty parameters keep the blank", TNLMLoadDlg::NlmPage, nullptr, "NOSUCH", "",
-         "FS1: Unable to load module\rNOSUCH "},
+         "FS1: Unable to load module\rNOSUCH \rInvalid access or hardware error (89FF)"},
         {"a file browsed on another server", TNLMLoadDlg::NlmPage, "\\\\LEGACY\\SYS\\PUBLIC", "NOSUCH", "",
-         "LEGACY: Unable to load module\rSYS:PUBLIC\\NOSUCH "},
+         "LEGACY: Unable to load module\rSYS:PUBLIC\\NOSUCH \rInvalid access or hardware error (89FF)"},
         {"an unparsable folder", TNLMLoadDlg::NlmPage, "no server here", "NOSUCH", "",
          "FS1: Unable to load module\rNOSUCH "},
         {"NCF path", TNLMLoadDlg::NcfPage, "\\\\FS1\\SYS\\ETC", "NOSUCH.NCF", "",

@@ -34,6 +34,9 @@
 // KLTOOLS_PROBE_ERASED=<folder>: the "Deleted" tab and the statistics
 // window (probes/probe_erased.h).
 //
+// KLTOOLS_PROBE_ROADS=<folder>: every page of each server in turn
+// (probes/probe_roads.h).
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
@@ -43,6 +46,7 @@
 #include "console/app/tests/helpers/probes/probe_erased.h"
 #include "console/app/tests/helpers/probes/probe_fileops.h"
 #include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/probe_roads.h"
 #include "console/app/tests/helpers/probes/probe_trustees.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
@@ -354,6 +358,8 @@ int main(int argc, char** argv)
             WatchErasedFiles(window, folder);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_FILEOPS"); !folder.isEmpty())
             WatchFileOperations(window, folder);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_ROADS"); !folder.isEmpty())
+            WalkServerRoads(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

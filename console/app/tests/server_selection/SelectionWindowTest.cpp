@@ -194,6 +194,19 @@ TEST_F(Selection, KnownServersSelectAtOnceTheSameNameAgainDoesNothing)
     EXPECT_EQ(combo->ImageIndexOf(fs411), 1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("fs650")) << "the text typed stays";
 
+    // A name longer than any server's is refused with the reason and the
+    // range; nothing is looked for and the combo names the server again.
+    const QString tooLong(300, QLatin1Char('S'));
+    window->ServerCombo()->setEditText(tooLong);
+    window->ConnectToChange();
+    Events();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "The server name has 300 characters: a server name or address takes 1 to 48 characters")});
+    EXPECT_EQ(Calls(QStringLiteral("2 %1 add").arg(tooLong)), 0);
+    EXPECT_EQ(ServerName(), QStringLiteral("FS650"));
+    EXPECT_EQ(window->ServerCombo()->currentText(), QStringLiteral("FS650"));
+    boxes.clear();
+
     // Another known server through the combo's text.
     window->ServerCombo()->setEditText(QStringLiteral("FS312"));
     window->ConnectToChange();

@@ -40,21 +40,28 @@ TEST(ConnList, MergeSweepAndScanDepth)
     EXPECT_EQ(list.RowCount(), 2);
     EXPECT_NE(list.FindRow("APPS", 1), nullptr);
 
-    // While a scan runs a refresh does nothing, not even for another reference.
+    // While a scan runs a refresh of the same reference does nothing.
     list.MarkServer("FS1");
     EXPECT_TRUE(list.IsScanning());
-    list.Refresh(12345);
+    list.Refresh(0);
     EXPECT_EQ(list.RowCount(), 2);
-    EXPECT_EQ(list.ConnRef(), 0);
+    EXPECT_TRUE(list.IsScanning());
     list.SweepServer(QString()); // nothing marked but FS1's rows: all of them go
     EXPECT_FALSE(list.IsScanning());
     EXPECT_EQ(list.FindRow("FS1", 2), nullptr);
     EXPECT_NE(list.FindRow("APPS", 1), nullptr);
 
-    // Another reference empties the list; 0 and -1 then only store it.
+    // Another reference empties the list at once, also while a scan of the
+    // server left runs (its result would land under the new server's name);
+    // 0 and -1 then only store it.
+    list.MarkServer("APPS");
+    EXPECT_TRUE(list.IsScanning());
+    const std::uint64_t generation = list.Generation();
     list.Refresh(-1);
     EXPECT_EQ(list.RowCount(), 0);
     EXPECT_FALSE(list.IsScanning());
+    EXPECT_EQ(list.ConnRef(), -1);
+    EXPECT_GT(list.Generation(), generation) << "a result of the old scan is dropped";
 }
 
 TEST(ConnList, TotalsAndDisplayTexts)

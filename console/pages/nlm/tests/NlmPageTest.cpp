@@ -17,6 +17,7 @@
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"
+#include "netware/NWErrors.h"
 #include "netware/ServerOperations.h"
 #include "platform/Ticks.h"
 #include "platform/nwclient/ConnectionServices.h"
@@ -263,7 +264,7 @@ TEST(NlmPage, UnloadAndReloadKeepTheFullName)
     f.page.Reload();
     ASSERT_TRUE(f.WaitForList());
     nwclient::SimClearFaults();
-    EXPECT_EQ(f.errors, QStringList({"Unable to load module\rAPP.NLM"}));
+    EXPECT_EQ(f.errors, QStringList({"Unable to load module\rAPP.NLM\r" + NWErrorText(0x89FF)})) << "with the server's reason";
     EXPECT_EQ(f.page.Model()->RowOf(QStringLiteral("APP.NLM")), -1);
 
     // "No" unloads nothing.

@@ -46,6 +46,43 @@ void answerCopy(TFileCopyDlg& dlg, const QString& text, std::function<void()> mo
 
 } // namespace
 
+TEST(FileCopyDlg, AProposedFolderStillSelectedAtOkIsNotTaken)
+{
+    // The box proposes "GROUPWISE" after "APPS/APPS:", selected as typing
+    // would replace it; OK copies where the user typed. A proposal the user
+    // took (no selection left) counts.
+    struct Case {
+        const char* typed;
+        const char* proposed;
+        bool taken;
+        const char* dest;
+    } cases[] = {
+        {"APPS/APPS:", "GROUPWISE", false, "APPS/APPS:"},
+        {"APPS/APPS:", "GROUPWISE", true, "APPS/APPS:GROUPWISE"},
+        {"FS1/DATA:ARCH", "IVE", false, "FS1/DATA:ARCH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFileCopyDlg dlg;
+        dlg.SetFolderTest([](const QString&) { return true; });
+        TCopyJob job;
+        InitCopyJob(refOf("FS1"), job);
+        job.Source = "FS1/DATA:PROJECTS";
+        QTimer::singleShot(0, &dlg, [&dlg, c] {
+            QLineEdit* edit = dlg.EdDestPath()->lineEdit();
+            const QString typed = QString::fromLatin1(c.typed);
+            dlg.EdDestPath()->setEditText(typed + QString::fromLatin1(c.proposed));
+            if (!c.taken)
+                edit->setSelection(int(typed.size()), int(qstrlen(c.proposed)));
+            dlg.OkButton()->click();
+        });
+        ASSERT_TRUE(dlg.ExecuteDirs(false, job, "FS1"));
+        EXPECT_TRUE(job.Dest.startsWith(QString::fromLatin1(c.dest), Qt::CaseInsensitive)) << job.Dest.toStdString();
+        if (!c.taken)
+            EXPECT_FALSE(job.Dest.contains(QString::fromLatin1(c.proposed), Qt::CaseInsensitive)) << job.Dest.toStdString();
+    }
+}
+
 TEST(FileCopyDlg, FilesGoToAFolderOrUnderANewNameOrAPatternAndBadDestinationsAreRefused)
 {
     struct Case {

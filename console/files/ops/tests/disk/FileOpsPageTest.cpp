@@ -150,6 +150,38 @@ TEST(FileOpsPage, AFolderIsCopiedToAppsAndDeletedFromThePageWithProgress)
     EXPECT_LT(p.page.FileView()->FindFileIndex("TREE"), 0);
 }
 
+TEST(FileOpsPage, CopyOnAFolderOfTheFileListCopiesTheFolder)
+{
+    writeFile("FS1", "DATA", "T50F/PROJECTS/PLAN.TXT", "plan");
+    writeFile("FS1", "DATA", "T50F/PROJECTS/SUB/NOTE.TXT", "note");
+    ConnRef apps = refOf("APPS");
+    if (!apps) {
+        ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
+    }
+    makeFolder("APPS", "APPS", "T50F");
+    OpsPage p;
+    p.Go("DATA:T50F");
+    p.Select({"PROJECTS"});
+    QStringList captions, errors;
+    ModalWatcher watcher([&](QWidget* w) {
+        captions << w->windowTitle();
+        if (auto* dlg = qobject_cast<TFileCopyDlg*>(w)) {
+            dlg->SetErrorBox([&](const QString& text, bool) {
+                errors << text;
+                return true;
+            });
+            dlg->EdDestPath()->setEditText("APPS/APPS:T50F");
+            QTimer::singleShot(0, dlg->OkButton(), &QPushButton::click);
+        }
+        return qobject_cast<TCopyProgressDlg*>(w) != nullptr;
+    });
+    p.Run("ACopyFile");
+    EXPECT_EQ(captions.value(0), "Copy directories...") << "a folder, not a file";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(volumeFolder("APPS", "APPS") + "/T50F/PROJECTS/PLAN.TXT"));
+    EXPECT_TRUE(QFileInfo::exists(volumeFolder("APPS", "APPS") + "/T50F/PROJECTS/SUB/NOTE.TXT"));
+}
+
 TEST(FileOpsPage, RenameInPlaceAndFilesPropertiesOnAFolder)
 {
     writeFile("FS1", "DATA", "T50X/OLD.TXT", "x");

@@ -86,16 +86,17 @@ TEST_F(SearchPaths, AddingChecksThePathAndKeepsAutoexecInStep)
     EXPECT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.BAK"), backup), 0);
 
     // A DOS path is taken; a path without a volume comes back to the
-    // dialog with the volume message; 80 characters and more are refused
-    // whole.
+    // dialog with the volume message; an empty one and one of 80 characters
+    // and more are refused whole, each with its reason and the range.
     toAutoexec = false;
     entries = {QStringLiteral("PUBLIC\\UTIL"), QString(100, QLatin1Char('A')).prepend(QStringLiteral("SYS:")),
-               QStringLiteral("C:\\DRIVERS")};
+               QStringLiteral("  "), QStringLiteral("C:\\DRIVERS")};
     form.AddPath();
-    EXPECT_EQ(dialogs, 4);
-    ASSERT_EQ(warnings.size(), 2) << warnings.join('|').toStdString();
+    EXPECT_EQ(dialogs, 5);
+    ASSERT_EQ(warnings.size(), 3) << warnings.join('|').toStdString();
     EXPECT_EQ(warnings[0], "Path should contain volume name or can be local server dos path");
-    EXPECT_TRUE(warnings[1].startsWith("The path is too long")) << warnings[1].toStdString();
+    EXPECT_EQ(warnings[1], "The path has 105 characters: the server takes 1 to 79 characters") << "with its closing backslash";
+    EXPECT_EQ(warnings[2], "Type the path to add: 1 to 79 characters");
     EXPECT_EQ(LastRow(), QStringLiteral("%1|DOS Path|C:\\DRIVERS").arg(baseCount + 2));
     EXPECT_EQ(SearchLines().size(), 2);
 }

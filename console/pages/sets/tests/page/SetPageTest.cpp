@@ -178,6 +178,38 @@ TEST_F(SetPage, OnlyEnterApplies)
     EXPECT_EQ(valueOnServer("Default Time Server Type"), type);
 }
 
+TEST_F(SetPage, ANumberOutOfItsLimitsIsRefusedWithTheRange)
+{
+    const QString name = QStringLiteral("Auto Restart After Abend Delay Time"); // 2 to 60
+    const QString before = valueOnServer(name);
+    struct Case {
+        const char* typed;
+        const char* error; // "" when applied
+    } cases[] = {
+        {"999", "999 is out of range: Auto Restart After Abend Delay Time takes 2 to 60"},
+        {"1", "1 is out of range: Auto Restart After Abend Delay Time takes 2 to 60"},
+        {"-5", "-5 is out of range: Auto Restart After Abend Delay Time takes 2 to 60"},
+        {"", "'' is not a whole number: Auto Restart After Abend Delay Time takes 2 to 60"},
+        {"60", ""},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        QWidget* editor = edit(name, QString::fromLatin1(c.typed));
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_TRUE(line) << "a number field, not a spin box that clips";
+        EXPECT_EQ(line->text(), QString::fromLatin1(c.typed)) << "typed as is";
+        enter(editor);
+        if (*c.error) {
+            EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.error)}) << c.typed;
+            EXPECT_EQ(valueOnServer(name), before) << c.typed;
+            EXPECT_EQ(list().Cmd(list().RowOfName(name))->ValueText, before) << c.typed;
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+            EXPECT_EQ(valueOnServer(name), QString::fromLatin1(c.typed));
+        }
+    }
+}
+
 TEST_F(SetPage, AnAllowedValueSendsItsNumber)
 {
     for (const char* value : {"2 = rename the log file", "1 = delete the log file"}) {

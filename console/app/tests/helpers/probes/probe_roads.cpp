@@ -1,0 +1,235 @@
+#include "console/app/tests/helpers/probes/probe_roads.h"
+
+#include "console/app/KLMainForm.h"
+#include "console/pages/connections/ConnsPage.h"
+#include "console/pages/connections/NWConnObjList.h"
+#include "console/pages/connections/NWConnObject.h"
+#include "console/pages/connections/NWConnView.h"
+#include "console/shell/BasePage.h"
+#include "console/shell/KLConnection.h"
+#include "console/shell/NavBar.h"
+#include "console/shell/PageNumbers.h"
+#include "console/shell/selection/InstallNLMForm.h"
+#include "foundation/KlMonitor.h"
+#include "ui/FormViewer.h"
+#include "ui/HelpViewAdapter.h"
+#include "helpviewer/client/HelpViewClient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void Say(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// Polls until ready() holds, or says what it waited for in vain, then
+// goes on with next.
+void When(QObject* owner, const std::function<bool()>& ready, int timeoutMs, const QString& what,
+          const std::function<void()>& next)
+{
+    auto* timer = new QTimer(owner);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, owner, [=] {
+        if (!ready()) {
+            if (clock->elapsed() < timeoutMs)
+                return;
+            Say(QStringLiteral("Roads timeout: ") + what);
+        }
+        timer->stop();
+        timer->deleteLater();
+        next();
+    });
+    timer->start(100);
+}
+
+void After(QObject* owner, int ms, const std::function<void()>& next) { QTimer::singleShot(ms, owner, next); }
+
+struct Walk {
+    QPointer<TKLMainForm> window;
+    QString folder;
+    QString tree;
+    QStringList servers;
+    int server = -1;
+    QList<int> tags;
+    int tag = 0;
+    QTimer* rowWatch = nullptr;
+    QSet<QString> foreign;
+};
+
+QString CurrentServer(const TKLMainForm& window)
+{
+    return window.Connection() ? window.Connection()->GetServerName() : QString();
+}
+
+bool Ready(TKLMainForm& window, const QString& name)
+{
+    auto* global = window.findChild<TFormViewer*>(QStringLiteral("GlobalViewer"));
+    if (auto* install = qobject_cast<TInstallNLMForm*>(global ? global->Active() : nullptr);
+        install && install->isVisible()) {
+        install->ContinueButton()->click();
+        return false;
+    }
+    const auto monitor = window.GetMonitor();
+    const int state = monitor ? monitor->GetState() : 0;
+    return CurrentServer(window).compare(name, Qt::CaseInsensitive) == 0 && (state == 3 || state == 4);
+}
+
+// Rows of another server than the one the window names.
+void WatchRows(const std::shared_ptr<Walk>& walk, const QString& name)
+{
+    walk->rowWatch = new QTimer(walk->window);
+    QObject::connect(walk->rowWatch, &QTimer::timeout, walk->window, [walk, name] {
+        if (!walk->window || CurrentServer(*walk->window).compare(name, Qt::CaseInsensitive) != 0)
+            return;
+        auto* page = walk->window->findChild<TConnsForm*>();
+        if (!page || !page->isVisible())
+            return;
+        const TNWConnObjList& list = *page->ConnView()->List();
+        for (int r = 0; r < list.RowCount(); ++r) {
+            const QString server = list.Row(r)->Server;
+            if (server.compare(name, Qt::CaseInsensitive) != 0 && !walk->foreign.contains(server)) {
+                walk->foreign.insert(server);
+                Say(QStringLiteral("Roads foreign row: %1 under %2").arg(server, name));
+            }
+        }
+    });
+    walk->rowWatch->start(20);
+}
+
+void NextServer(const std::shared_ptr<Walk>& walk);
+
+// F1 on the page in front, as a user presses it: the help viewer starts
+// and shows a topic ("Roads help: <pid> <topic>").
+void PressHelpKey(const std::shared_ptr<Walk>& walk, const std::function<void()>& next)
+{
+    TKLMainForm* window = walk->window;
+    TBasePage* page = window->GetPage(window->CurrentPage(), window->Connection());
+    QWidget* target = page ? static_cast<QWidget*>(page) : window;
+    target->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &press);
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+    When(
+        window,
+        [] { return CurrentHelpViewObject() && !CurrentHelpViewObject()->currentTopic().isEmpty(); }, 30000,
+        QStringLiteral("help viewer"), [next] {
+            if (helpview::HelpViewObject* viewer = CurrentHelpViewObject())
+                Say(QStringLiteral("Roads help: %1 %2").arg(viewer->processId()).arg(viewer->currentTopic()));
+            next();
+        });
+}
+
+void NextPage(const std::shared_ptr<Walk>& walk)
+{
+    TKLMainForm* window = walk->window;
+    if (!window)
+        return;
+    const QString name = walk->servers.value(walk->server);
+    if (walk->tag >= walk->tags.size()) {
+        // The switch to the next server starts on the Connections page when
+        // the server has one, with its rows shown.
+        if (walk->tags.contains(pageno::Connections)) {
+            window->ShowPage(pageno::Connections);
+            After(window, 3000, [walk] {
+                if (walk->server == 0)
+                    PressHelpKey(walk, [walk] { NextServer(walk); });
+                else
+                    NextServer(walk);
+            });
+        } else {
+            NextServer(walk);
+        }
+        return;
+    }
+    const int tag = walk->tags[walk->tag++];
+    window->ShowPage(tag);
+    After(window, 2500, [walk, window, name, tag] {
+        if (!walk->window)
+            return;
+        QCoreApplication::processEvents();
+        TBasePage* page = window->GetPage(tag, window->Connection());
+        const QString server = page && page->GetConnection() ? page->GetConnection()->GetServerName() : QString();
+        Say(QStringLiteral("Roads page: %1 %2 server %3 current %4").arg(name).arg(tag).arg(server).arg(window->CurrentPage()));
+        window->grab().save(QDir(walk->folder).filePath(QStringLiteral("%1-page%2.png").arg(name).arg(tag)));
+        NextPage(walk);
+    });
+}
+
+void NextServer(const std::shared_ptr<Walk>& walk)
+{
+    TKLMainForm* window = walk->window;
+    if (!window)
+        return;
+    if (walk->rowWatch) {
+        walk->rowWatch->stop();
+        walk->rowWatch->deleteLater();
+        walk->rowWatch = nullptr;
+    }
+    if (++walk->server >= walk->servers.size()) {
+        Say(QStringLiteral("Roads done"));
+        return;
+    }
+    const QString name = walk->servers[walk->server];
+    WatchRows(walk, name);
+    if (CurrentServer(*window).compare(name, Qt::CaseInsensitive) != 0)
+        QTimer::singleShot(0, window, [window, name, tree = walk->tree] {
+            Say(QStringLiteral("Roads connect: ") + name);
+            window->ConnectToServer(name, tree);
+        });
+    When(
+        window, [window, name] { return Ready(*window, name); }, 90000, QStringLiteral("server ") + name,
+        [walk, window, name] {
+            // What the Connections page shows in the first seconds counts.
+            After(window, 3000, [walk, window, name] {
+                auto* global = window->findChild<TFormViewer*>(QStringLiteral("GlobalViewer"));
+                if (window->CurrentPage() == 0)
+                    Say(QStringLiteral("Roads no page: %1 global %2")
+                            .arg(name)
+                            .arg(global && global->Active() ? global->Active()->metaObject()->className() : "none"));
+                TKLNavBar* nav = window->NavBar();
+                walk->tags.clear();
+                QStringList tags;
+                for (int group = 0; group < nav->GroupCount(); ++group)
+                    if (nav->GroupVisible(group)) {
+                        walk->tags << nav->GroupTag(group);
+                        tags << QString::number(nav->GroupTag(group));
+                    }
+                walk->tag = 0;
+                Say(QStringLiteral("Roads server: %1 linux %2 groups %3")
+                        .arg(name)
+                        .arg(window->IsLinuxServer() ? 1 : 0)
+                        .arg(tags.join(QLatin1Char(' '))));
+                NextPage(walk);
+            });
+        });
+}
+
+} // namespace
+
+void WalkServerRoads(TKLMainForm& window, const QString& folder)
+{
+    auto walk = std::make_shared<Walk>();
+    walk->window = &window;
+    walk->folder = folder;
+    walk->tree = qEnvironmentVariable("KLTOOLS_PROBE_ROADS_TREE");
+    walk->servers = qEnvironmentVariable("KLTOOLS_PROBE_ROADS_SERVERS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QDir().mkpath(folder);
+    // The window comes up on the server of its command line first.
+    After(&window, 500, [walk] { NextServer(walk); });
+}
