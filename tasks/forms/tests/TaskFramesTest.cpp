@@ -132,7 +132,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     int reads = 0;
     page.ReadConnectionLines = [&reads] {
         ++reads;
-        return QStringList{"  3: JEAN - 10.0.1.20", "  4: JEAN-PAUL - 10.0.1.21", "  5: NOT-LOGGED-IN - 10.0.1.20",
+        return QStringList{"  3: JEAN - 127.0.1.20", "  4: JEAN-PAUL - 127.0.1.21", "  5: NOT-LOGGED-IN - 127.0.1.20",
                            "  6: X - No address available"};
     };
     page.show();
@@ -169,7 +169,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     QStringList items;
     for (int i = 0; i < page.AddressBox()->count(); ++i)
         items << page.AddressBox()->itemText(i);
-    EXPECT_EQ(items, (QStringList{"10.0.1.20", "10.0.1.21"}));
+    EXPECT_EQ(items, (QStringList{"127.0.1.20", "127.0.1.21"}));
 
     // A chosen user replaces the text; a cancelled picker keeps it.
     page.UserButton()->setChecked(true);

@@ -67,7 +67,7 @@ private:
 class TLinuxMonitor : public TFakeMonitor {
 public:
     QString name = QStringLiteral("OES1");
-    QString address = QStringLiteral("10.0.0.7");
+    QString address = QStringLiteral("127.0.0.7");
     QString sshUser;
     QString sshPassword;
     qint32 sshPort = 22;
@@ -456,7 +456,7 @@ TEST_F(Commands, LinuxServersGoThroughSshAndTheTerminalGetsAnArgumentList)
     QFile written(argsFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-              (QStringList{"-e", "ssh", "-p", "2222", "--", "admin@10.0.0.7"}));
+              (QStringList{"-e", "ssh", "-p", "2222", "--", "admin@127.0.0.7"}));
     QFile::remove(argsFile);
     for (const char* user : {"-oProxyCommand=x", "two words", "line\nbreak"}) {
         boxes.clear();
@@ -538,7 +538,7 @@ TEST(ServerCommandChecks, WordsForSshAndConsoleLines)
         const char* text;
         bool safeSsh, lineBreak, control;
     };
-    for (const Case& c : {Case{"admin", true, false, false}, Case{"10.0.0.7", true, false, false},
+    for (const Case& c : {Case{"admin", true, false, false}, Case{"127.0.0.7", true, false, false},
                           Case{"-oProxyCommand=x", false, false, false}, Case{"a b", false, false, false},
                           Case{"a\tb", false, false, true}, Case{"a\rb", false, true, true},
                           Case{"a\nb", false, true, true}, Case{"", false, false, false},

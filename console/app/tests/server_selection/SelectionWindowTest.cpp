@@ -374,7 +374,7 @@ TEST_F(Selection, TheContextButtonShowsTheConnectionsContext)
     EXPECT_EQ(drop->pos(), window->ServerCombo()->mapTo(window.get(), QPoint(0, window->ServerCombo()->height())));
     EXPECT_GE(drop->width(), 200);
     EXPECT_EQ(drop->GetTreeName(), QStringLiteral("SEL_TREE"));
-    EXPECT_EQ(window->FindAction(QStringLiteral("mm_iMonitor"))->toolTip(), QStringLiteral("http://10.0.1.65:8008/nds"))
+    EXPECT_EQ(window->FindAction(QStringLiteral("mm_iMonitor"))->toolTip(), QStringLiteral("http://127.0.1.65:8008/nds"))
         << window->WebConsoleLinks().join(QLatin1Char(' ')).toStdString();
 }
 
