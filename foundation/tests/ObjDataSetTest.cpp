@@ -25,7 +25,7 @@ class TestConn : public QObject {
 
 public:
     TestConn(const QString& user, int n, double login = 0) : userName(user), number(n), loginTime(login) {}
-    QString Address() const { return QStringLiteral("10.0.0.%1").arg(number); }
+    QString Address() const { return QStringLiteral("127.0.0.%1").arg(number); }
 
     QString userName;
     int number;

@@ -21,7 +21,7 @@ QJsonArray fortyFiveConnections()
     QJsonArray conns;
     for (int n = 1; n <= 45; ++n) {
         QString address = n % 11 == 0 ? QStringLiteral("IPX:0000C0DE:00805F1234%1").arg(n, 2, 16, QChar(u'0'))
-                                      : QStringLiteral("10.20.1.%1").arg(n);
+                                      : QStringLiteral("127.20.1.%1").arg(n);
         if (n % 9 == 0)
             conns << connection(n, "", address);
         else if (n % 7 == 0)
@@ -179,7 +179,7 @@ TEST(AgentConnectionScan, AgentWhoseNextIndexStandsStillIsStopped)
     conntest::Switches switches;
     QJsonArray conns;
     for (int n = 1; n <= 30; ++n)
-        conns << connection(n, "mkeller.it.corp", QStringLiteral("10.60.0.%1").arg(n));
+        conns << connection(n, "mkeller.it.corp", QStringLiteral("127.60.0.%1").arg(n));
     ConnRef ref = conntest::addServer(withAgent(conntest::directoryServer("STUCK", "127.60.0.99", conns),
                                                 QJsonObject{{"batchesAdvance", false}}));
     TScanActiveConnsProcess scan(ref, QString(), true, nullptr, nutDefault);

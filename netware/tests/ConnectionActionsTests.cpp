@@ -42,7 +42,7 @@ TEST(Broadcasts, OneHundredThirtyTargetsGoOutAs62And62And6)
     QJsonArray conns;
     for (int n = 1; n <= 130; ++n) {
         QString user = n <= 60 ? "jsmith.sales.corp" : n <= 110 ? "mkeller.it.corp" : "backup.it.corp";
-        conns << connection(n, user, QStringLiteral("10.80.%1.%2").arg(n / 100).arg(n % 100));
+        conns << connection(n, user, QStringLiteral("127.80.%1.%2").arg(n / 100).arg(n % 100));
     }
     ConnRef ref = conntest::addServer(conntest::directoryServer("BCAST", "127.80.9.1", conns));
 

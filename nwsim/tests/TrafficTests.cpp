@@ -425,7 +425,7 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
         {"0a0b0c0d:000000000001:0451", "FS9"},
         {"127.9.0.99", ""},
         {"IPX:0A0B0C0D:000000000002", ""},
-        {"10.9.0", ""},
+        {"127.9.0", ""},
         {"", ""},
     };
     for (const Case& c : cases) {

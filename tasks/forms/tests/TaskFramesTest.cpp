@@ -145,7 +145,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
         const char* text;
         bool valid;
     } cases[] = {{page.AddressButton(), page.AddressBox(), "", false},
-                 {page.AddressButton(), page.AddressBox(), "10.0.1.*", true},
+                 {page.AddressButton(), page.AddressBox(), "127.0.1.*", true},
                  {page.UserButton(), page.UserBox(), "", false},
                  {page.UserButton(), page.UserBox(), "JEAN", true},
                  {page.NotLoggedInButton(), nullptr, "", true}};
@@ -187,10 +187,10 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     EXPECT_EQ(task.Mode, TClearMode::ByUser);
     EXPECT_EQ(task.Patterns, QStringList{"JDOE"});
     task.Mode = TClearMode::ByAddress;
-    task.Patterns = {"10.0.2.*"};
+    task.Patterns = {"127.0.2.*"};
     page.LoadFrom(task);
     EXPECT_TRUE(page.AddressButton()->isChecked());
-    EXPECT_EQ(page.AddressBox()->currentText(), "10.0.2.*");
+    EXPECT_EQ(page.AddressBox()->currentText(), "127.0.2.*");
     task.Mode = TClearMode::NotLoggedIn;
     page.LoadFrom(task);
     TTaskClearConn saved;

@@ -67,7 +67,7 @@ void AddTestServers()
             bindery.append(QJsonObject{{"name", users[i]}, {"type", 256}, {"id", 0x100 + i}});
         connections.append(QJsonObject{{"number", 10 + i},
                                        {"user", users[i]},
-                                       {"address", QStringLiteral("10.0.%1.%2").arg(i < 2 ? 1 : 2).arg(20 + i)}});
+                                       {"address", QStringLiteral("127.0.%1.%2").arg(i < 2 ? 1 : 2).arg(20 + i)}});
     }
     const QJsonObject nw{{"name", "TNW"},
                          {"version", "6.50"},
@@ -246,7 +246,7 @@ TEST_F(NetWareKinds, ClearConnectionsByUserAddressAndNobodyLoggedIn)
     task.Patterns = {"*AB"};
     EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"ABAB\"", "1 connections cleared"}));
     task.Mode = TClearMode::ByAddress;
-    task.Patterns = {"10.0.1.*"};
+    task.Patterns = {"127.0.1.*"};
     EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"127.0.1.21\"", "1 connections cleared"}));
     EXPECT_FALSE(users().contains("JEAN-PAUL"));
     task.Mode = TClearMode::NotLoggedIn;
@@ -291,7 +291,7 @@ TEST(ClearConnectionRules, WildcardsAndTheNamesOfALine)
         {"*", "", true},          {"J*", "JEAN", true},     {"j*", "Jean", true},     {"J*", "ABJ", false},
         {"*AB", "ABAB", true},    {"*AB", "ABA", false},    {"A*B*C", "AXBYC", true}, {"A*B*C", "AXBYCZ", false},
         {"JEAN", "JEAN-PAUL", false}, {"JEAN", "jean", true}, {"**", "X", true},      {"", "", true},
-        {"", "X", false},         {"?", "X", false},        {"10.0.*", "127.0.1.2", true},
+        {"", "X", false},         {"?", "X", false},        {"127.0.*", "127.0.1.2", true},
     };
     for (const Match& m : matches)
         EXPECT_EQ(TTaskClearConn::WildcardMatch(m.pattern, m.text), m.matches) << m.pattern << " / " << m.text;

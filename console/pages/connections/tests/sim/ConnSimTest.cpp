@@ -51,7 +51,7 @@ ConnRef ServerWith45(const QString& name, bool agent)
         return ref;
     QJsonArray connections;
     for (int n = 1; n <= ScenarioUsers + NotLoggedIn; ++n) {
-        QJsonObject c{{"number", n}, {"address", QStringLiteral("10.45.0.%1").arg(n)}};
+        QJsonObject c{{"number", n}, {"address", QStringLiteral("127.45.0.%1").arg(n)}};
         c.insert("user", n <= ScenarioUsers ? QStringLiteral("desk%1.accounts.hq.corp").arg(n, 3, 10, QLatin1Char('0'))
                                             : QString());
         if (n <= ScenarioUsers) {
