@@ -2,6 +2,7 @@
 // simulator (the demo scenario: FS1 6.50 and LEGACY 3.12 with the
 // workstation's connections), the private sshd for a Linux server's
 // restart, and a stand-in terminal program on PATH.
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/app/Animations.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/ServerCommandChecks.h"
@@ -142,6 +143,7 @@ protected:
             started << (QStringList{program} + arguments);
             return true;
         };
+        consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
         window->FormCreate();
         Use(QStringLiteral("FS1"), true);

@@ -3,6 +3,7 @@
 // stand-in over the local protocol: the selection table with the connect
 // job, the agent offer and update question, the default pages, the lost
 // connection, the context button.
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
@@ -105,6 +106,7 @@ protected:
         ConnectToMonitor(nullptr, monitorFolder.path());
         ASSERT_TRUE(MonitorList());
 
+        consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
         window->FormCreate();
         window->UseServerSelection();

@@ -13,8 +13,7 @@
 #include "console/shell/health/PanelLists.h"
 #include "console/shell/health/StatusPanelBar.h"
 #include "console/shell/parts/ImagesModule.h"
-#include "platform/Registry.h"
-#include "testsupport/TestSupport.h"
+#include "console/app/tests/LocalUpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +30,7 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     if (!TImagesModule::Instance())
         TImagesModule::Create(32);
     RegisterKlView();
-    // The window's first activation checks for updates: on this machine
-    // (a port where nothing answers), never at the maker's site.
-    platform::RegistryKey::create(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Updates"))
-        .writeString(QStringLiteral("UpdateFolder"),
-                     QStringLiteral("https://127.0.0.1:%1/updates/").arg(testsupport::freeLoopbackPort()));
+    consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
     auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
     window->FormCreate();
