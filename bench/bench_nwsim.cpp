@@ -186,7 +186,7 @@ QByteArray scenarioOf500()
     for (int i = 1; i <= kServers; ++i) {
         QJsonObject s = fs1;
         s.insert("name", QStringLiteral("FS%1").arg(i));
-        s.insert("address", QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        s.insert("address", QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
         servers << s;
     }
     QJsonObject workstation = demo.value("workstation").toObject();

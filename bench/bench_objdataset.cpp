@@ -22,7 +22,7 @@ class Conn : public QObject {
 public:
     explicit Conn(int n)
         : userName(QStringLiteral("user%1").arg(n)), number(n), loginTime(45000 + n / 1000.0),
-          address(QStringLiteral("10.0.%1.%2").arg(n / 256).arg(n % 256)), bytesRead(qlonglong(n) * 4096)
+          address(QStringLiteral("127.0.%1.%2").arg(n / 256).arg(n % 256)), bytesRead(qlonglong(n) * 4096)
     {
     }
     QString userName;

@@ -46,7 +46,7 @@ void ReadNDSValues(const nwclient::DSReadReply& reply, NDSValueList& list);
 void FreeListObjects(NDSValueList& list);
 
 // The network addresses of the handle's server, each with its first '='
-// turned into ':' ("TCP:10.0.0.5:524", "http://10.0.0.5:8008/portal").
+// turned into ':' ("TCP:127.0.0.5:524", "http://127.0.0.5:8008/portal").
 // Never throws; on a failure the lines read before it are returned.
 QStringList GetServerNetAddresses(const QString& treeName, ConnHandle handle);
 // The IPv4 address of the server's "TCP" line; empty when there is none.

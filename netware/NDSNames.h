@@ -11,7 +11,7 @@
 // is "[Public]" and "[Root]", which the object routines give themselves.
 int GetNDSClassKind(const QString& className);
 
-// The text line of one network-address value: "TCP=10.0.0.5:524",
+// The text line of one network-address value: "TCP=127.0.0.5:524",
 // "IPX=1020304:00001B2C3D4E:1105", "https=//host:8009/portal", ...; nullopt
 // for a type without a line and for an address of the wrong length (6
 // bytes for IP, UDP and TCP, 12 for IPX). For type 13 address holds the

@@ -18,7 +18,7 @@ public:
 };
 
 // The 14-byte address record of a connection address text
-// ("10.0.0.20" or "IPX:01020304:00001B2C3D4E"); nullopt when malformed.
+// ("127.0.0.20" or "IPX:01020304:00001B2C3D4E"); nullopt when malformed.
 std::optional<QByteArray> encodeConnAddress(const QString& text);
 
 } // namespace nwsim

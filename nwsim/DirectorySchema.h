@@ -20,7 +20,7 @@ std::uint32_t attributeSyntax(const DirTree& tree, const QString& attribute);
 // text does not suit the syntax.
 std::optional<QByteArray> encodeDirValue(std::uint32_t syntax, const QString& text);
 
-// A "Network Address" text of the scenario ("TCP:10.0.0.5:524",
+// A "Network Address" text of the scenario ("TCP:127.0.0.5:524",
 // "IPX:01020304:00001B2C3D4E:0451", "URL:http://...", "HEX:9:0A00", ...)
 // as its address type and bytes; nullopt when malformed.
 std::optional<std::pair<std::uint32_t, QByteArray>> encodeNetAddress(const QString& text);

@@ -18,7 +18,7 @@ QJsonObject generateScenario(const QJsonObject& base, int count, const QString& 
         server.insert(QLatin1String("version"), QStringLiteral("6.50"));
         server.insert(QLatin1String("revision"), 8);
         server.insert(QLatin1String("oes"), false);
-        server.insert(QLatin1String("address"), QStringLiteral("10.64.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        server.insert(QLatin1String("address"), QStringLiteral("127.64.%1.%2").arg(i / 250).arg(i % 250 + 1));
         server.insert(QLatin1String("operators"), QJsonArray{QStringLiteral("admin.corp")});
         server.insert(QLatin1String("managers"), QJsonArray{QStringLiteral("admin.corp")});
         server.insert(QLatin1String("volumes"),

@@ -33,7 +33,7 @@ QString ipxOf(QString text)
 }
 
 // The addresses of a "Network Address" value of the directory
-// ("TCP:10.0.0.5:524", "IPX:01020304:000000000001:0451").
+// ("TCP:127.0.0.5:524", "IPX:01020304:000000000001:0451").
 void addressesOfValue(const QString& value, QList<quint32>& ips, QStringList& ipxs)
 {
     qsizetype colon = value.indexOf(u':');

@@ -62,7 +62,7 @@ struct DirTree {
 struct ServerConnection {
     std::uint32_t number = 0;
     QString user; // object name, empty: nobody logged in
-    QString address; // "10.0.0.20" or "IPX:01020304:00001B2C3D4E"
+    QString address; // "127.0.0.20" or "IPX:01020304:00001B2C3D4E"
     ConnectionDetails details; // login time, statistics, open files, locks, inbox
 };
 

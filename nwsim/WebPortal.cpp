@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace nwsim {
@@ -118,6 +120,29 @@ bool WebPortal::start(const QString& certificateFile, const QString& keyFile, QS
         tls.setPrivateKey(key);
         tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients log in with a password
     }
+    // A listener of one server's portal; null when the port is taken.
+    auto listen = [&](const Server& server, bool https, const QHostAddress& address, quint16 port,
+                      QString& why) -> QTcpServer* {
+        auto listener = std::make_unique<Listener>();
+        listener->server = server.name;
+        listener->secure = https;
+        if (https) {
+            auto tlsServer = std::make_unique<QSslServer>();
+            tlsServer->setSslConfiguration(tls);
+            tlsServer->setHandshakeTimeout(10000);
+            listener->socket = std::move(tlsServer);
+        } else {
+            listener->socket = std::make_unique<QTcpServer>();
+        }
+        if (!listener->socket->listen(address, port)) {
+            why = listener->socket->errorString();
+            return nullptr;
+        }
+        Listener* raw = listener.get();
+        connect(raw->socket.get(), &QTcpServer::pendingConnectionAvailable, this, [this, raw] { accept(*raw); });
+        listeners_.push_back(std::move(listener));
+        return raw->socket.get();
+    };
     for (Server& server : state_.servers()) {
         if (!server.portal.enabled)
             continue;
@@ -126,29 +151,35 @@ bool WebPortal::start(const QString& certificateFile, const QString& keyFile, QS
         for (bool https : {false, true}) {
             if (https && !secure)
                 continue;
-            auto listener = std::make_unique<Listener>();
-            listener->server = server.name;
-            listener->secure = https;
-            if (https) {
-                auto tlsServer = std::make_unique<QSslServer>();
-                tlsServer->setSslConfiguration(tls);
-                tlsServer->setHandshakeTimeout(10000);
-                listener->socket = std::move(tlsServer);
-            } else {
-                listener->socket = std::make_unique<QTcpServer>();
-            }
             const quint16 wanted = https ? server.portal.httpsPort : server.portal.httpPort;
-            if (!listener->socket->listen(QHostAddress::LocalHost, wanted)) {
-                error = QStringLiteral("portal of %1 cannot listen on port %2: %3")
-                            .arg(server.name)
-                            .arg(wanted)
-                            .arg(listener->socket->errorString());
+            QString why;
+            const QTcpServer* socket = listen(server, https, QHostAddress(QHostAddress::LocalHost), wanted, why);
+            if (!socket) {
+                error = QStringLiteral("portal of %1 cannot listen on port %2: %3").arg(server.name).arg(wanted).arg(why);
                 return false;
             }
-            (https ? ports.https : ports.http) = listener->socket->serverPort();
-            Listener* raw = listener.get();
-            connect(raw->socket.get(), &QTcpServer::pendingConnectionAvailable, this, [this, raw] { accept(*raw); });
-            listeners_.push_back(std::move(listener));
+            (https ? ports.https : ports.http) = socket->serverPort();
+        }
+        // Clients that know only the server's address look for its portal
+        // there, on the standard ports: a server on a loopback address of
+        // its own is served there too. Another simulator of the machine may
+        // hold them: the portal is then found through the directory alone.
+        const QHostAddress own(server.address);
+        if (own.protocol() == QAbstractSocket::IPv4Protocol && own.isLoopback() &&
+            own != QHostAddress(QHostAddress::LocalHost)) {
+            for (bool https : {false, true}) {
+                if (https && !secure)
+                    continue;
+                const quint16 standard = https ? StandardHttpsPort : StandardHttpPort;
+                QString why;
+                if (listen(server, https, own, standard, why))
+                    (https ? ports.ownHttps : ports.ownHttp) = standard;
+                else
+                    std::fprintf(stderr, "nwsim: portal of %s not on %s:%u: %s\n", qPrintable(server.name),
+                                 qPrintable(server.address), unsigned(standard), qPrintable(why));
+            }
+            if (ports.ownHttp || ports.ownHttps)
+                ports.address = server.address;
         }
         ports_ << ports;
         pointDirectoryAt(ports);

@@ -1,7 +1,8 @@
 #pragma once
 // The web portal of the simulated servers: for every server whose scenario
 // gives a "portal", an HTTP and (with a certificate) an HTTPS listener on
-// 127.0.0.1 that serve the health page, its detail pages, the NLM load
+// 127.0.0.1 (and on the server's own loopback address at the standard
+// ports 8008 and 8009) that serve the health page, its detail pages, the NLM load
 // page and the volume inventory request to users of the server's tree (basic authentication against the
 // directory's passwords). The server's directory object is pointed at the
 // ports actually taken. See nwsim/README.md, "Web portal".
@@ -33,10 +34,19 @@ public:
     // without them only HTTP is served. False with the reason on failure.
     bool start(const QString& certificateFile, const QString& keyFile, QString& error);
 
+    // Where clients that know only a server's address look for its portal.
+    static constexpr quint16 StandardHttpPort = 8008;
+    static constexpr quint16 StandardHttpsPort = 8009;
+
     struct Ports {
         QString server;
         quint16 http = 0;
         quint16 https = 0; // 0: not served
+        // The server's own loopback address and the standard ports served
+        // there (0: not served; empty address: neither).
+        QString address;
+        quint16 ownHttp = 0;
+        quint16 ownHttps = 0;
     };
     const QList<Ports>& ports() const { return ports_; }
     // Where "/VolumeStatus/<vol>/INVENTORY1" writes the inventory (none:

@@ -25,7 +25,7 @@ inline bool RunOpenssl(const QStringList& args, const QString& folder)
     return true;
 }
 
-inline bool MakeTestCertificates(const QString& folder)
+inline bool MakeTestCertificates(const QString& folder, const QStringList& moreAddresses = {})
 {
     auto ca = [&](const QString& name) {
         return RunOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
@@ -37,7 +37,10 @@ inline bool MakeTestCertificates(const QString& folder)
     QFile ext(folder + QStringLiteral("/server.ext"));
     if (!ext.open(QIODevice::WriteOnly))
         return false;
-    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    QByteArray names = "subjectAltName=IP:127.0.0.1";
+    for (const QString& address : moreAddresses)
+        names += ",IP:" + address.toLatin1();
+    ext.write(names + "\nbasicConstraints=CA:FALSE\n");
     ext.close();
     return RunOpenssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
                        "/CN=127.0.0.1"},

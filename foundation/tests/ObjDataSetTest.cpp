@@ -25,7 +25,7 @@ class TestConn : public QObject {
 
 public:
     TestConn(const QString& user, int n, double login = 0) : userName(user), number(n), loginTime(login) {}
-    QString Address() const { return QStringLiteral("10.0.0.%1").arg(number); }
+    QString Address() const { return QStringLiteral("127.0.0.%1").arg(number); }
 
     QString userName;
     int number;
@@ -137,7 +137,7 @@ TEST(ObjDataSet, ShowsAndEditsPropertiesByFieldName)
     f.dataSet.SetOnGetCalculatedFieldValue([](const TObjField&, QObject* object) {
         return static_cast<TestConn*>(object)->userName.toUpper();
     });
-    EXPECT_EQ(f.dataSet.data(f.dataSet.index(1, 2)).toString(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(f.dataSet.data(f.dataSet.index(1, 2)).toString(), QStringLiteral("127.0.0.2"));
     EXPECT_FALSE(f.dataSet.flags(f.dataSet.index(1, 2)).testFlag(Qt::ItemIsEditable)); // read-only property
     EXPECT_FALSE(f.dataSet.setData(f.dataSet.index(1, 2), QStringLiteral("x")));
     EXPECT_FALSE(f.dataSet.data(f.dataSet.index(1, 3)).isValid());

@@ -21,7 +21,7 @@ QJsonArray fortyFiveConnections()
     QJsonArray conns;
     for (int n = 1; n <= 45; ++n) {
         QString address = n % 11 == 0 ? QStringLiteral("IPX:0000C0DE:00805F1234%1").arg(n, 2, 16, QChar(u'0'))
-                                      : QStringLiteral("10.20.1.%1").arg(n);
+                                      : QStringLiteral("127.20.1.%1").arg(n);
         if (n % 9 == 0)
             conns << connection(n, "", address);
         else if (n % 7 == 0)
@@ -52,7 +52,7 @@ TEST(AgentConnectionScan, FortyFiveConnectionsInBatchesGiveTheLinesOfTheLibraryW
 {
     conntest::Switches switches;
     ConnRef ref = conntest::addServer(
-        withAgent(conntest::directoryServer("SCAN45", "10.20.0.1", fortyFiveConnections()), true));
+        withAgent(conntest::directoryServer("SCAN45", "127.20.0.1", fortyFiveConnections()), true));
     conntest::Handle handle(ref);
 
     // The process itself: 45 connections, connection 0 and our own, in
@@ -81,12 +81,12 @@ TEST(AgentConnectionScan, FortyFiveConnectionsInBatchesGiveTheLinesOfTheLibraryW
         const char* text;
         int mark;
     } lines[] = {
-        {0, "  0: NOT LOGGED IN - 10.20.0.1", 1},
-        {1, "  1: mkeller.it.corp - 10.20.1.1", 0},
-        {7, "  7: jsmith.sales.corp - 10.20.1.7", 1}, // not fully logged in
-        {9, "  9: NOT LOGGED IN - 10.20.1.9", 1},
+        {0, "  0: NOT LOGGED IN - 127.20.0.1", 1},
+        {1, "  1: mkeller.it.corp - 127.20.1.1", 0},
+        {7, "  7: jsmith.sales.corp - 127.20.1.7", 1}, // not fully logged in
+        {9, "  9: NOT LOGGED IN - 127.20.1.9", 1},
         {11, " 11: admin.corp - 0000C0DE:00805F12340B", 0},
-        {46, " 46: admin.corp - 10.0.0.20", 0}, // the workstation's own
+        {46, " 46: admin.corp - 127.0.0.20", 0}, // the workstation's own
     };
     for (const Line& l : lines) {
         EXPECT_EQ(agent.text(l.index), l.text);
@@ -97,13 +97,13 @@ TEST(AgentConnectionScan, FortyFiveConnectionsInBatchesGiveTheLinesOfTheLibraryW
 TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndStatisticsOfTraffic)
 {
     conntest::Switches switches;
-    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "10.40.0.11");
+    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "127.40.0.11");
     jsmith.insert("loginTime", "2024-05-06T07:45:12");
     jsmith.insert("bytesRead", 1000000);
     jsmith.insert("openFiles", QJsonArray{QJsonObject{{"path", "SYS:PUBLIC\\NWADMIN.EXE"}},
                                           QJsonObject{{"path", "DATA:ORDERS.DB"}}});
     ConnRef ref = conntest::addServer(withAgent(
-        conntest::directoryServer("STATS", "10.40.0.1", QJsonArray{jsmith, connection(2, "", "10.40.0.12")}), true));
+        conntest::directoryServer("STATS", "127.40.0.1", QJsonArray{jsmith, connection(2, "", "127.40.0.12")}), true));
 
     auto fetch = [&] {
         QList<TConnInfoRec> records;
@@ -126,7 +126,7 @@ TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndStatisticsOfTraffic)
     EXPECT_EQ(r.openFiles, 2u);
     EXPECT_EQ(r.loginDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 45, 12)));
     EXPECT_FALSE(first[2].loginDateTime().isValid());
-    EXPECT_EQ(FormatConnAddress(1, false, r.address, true), "10.40.0.11");
+    EXPECT_EQ(FormatConnAddress(1, false, r.address, true), "127.40.0.11");
     EXPECT_EQ(r.bytesRead, 1000000u); // the scenario's total
 
     // Statistics follow traffic, not the clock: our own connection counts
@@ -148,9 +148,9 @@ TEST(AgentConnectionScan, RecordsCarryLoginTimeAddressAndStatisticsOfTraffic)
 TEST(AgentConnectionScan, AgentWithoutCommandSevenListsUsersThroughCommandTwo)
 {
     conntest::Switches switches;
-    QJsonArray conns{connection(1, "jsmith.sales.corp", "10.50.0.1"), connection(2, "jsmith.sales.corp", "10.50.0.2"),
-                     connection(3, "mkeller.it.corp", "10.50.0.3"), connection(4, "", "10.50.0.4")};
-    ConnRef ref = conntest::addServer(withAgent(conntest::directoryServer("OLDAGENT", "10.50.0.9", conns),
+    QJsonArray conns{connection(1, "jsmith.sales.corp", "127.50.0.1"), connection(2, "jsmith.sales.corp", "127.50.0.2"),
+                     connection(3, "mkeller.it.corp", "127.50.0.3"), connection(4, "", "127.50.0.4")};
+    ConnRef ref = conntest::addServer(withAgent(conntest::directoryServer("OLDAGENT", "127.50.0.9", conns),
                                                 QJsonObject{{"commandSeven", false}}));
     conntest::Handle handle(ref);
 
@@ -179,8 +179,8 @@ TEST(AgentConnectionScan, AgentWhoseNextIndexStandsStillIsStopped)
     conntest::Switches switches;
     QJsonArray conns;
     for (int n = 1; n <= 30; ++n)
-        conns << connection(n, "mkeller.it.corp", QStringLiteral("10.60.0.%1").arg(n));
-    ConnRef ref = conntest::addServer(withAgent(conntest::directoryServer("STUCK", "10.60.0.99", conns),
+        conns << connection(n, "mkeller.it.corp", QStringLiteral("127.60.0.%1").arg(n));
+    ConnRef ref = conntest::addServer(withAgent(conntest::directoryServer("STUCK", "127.60.0.99", conns),
                                                 QJsonObject{{"batchesAdvance", false}}));
     TScanActiveConnsProcess scan(ref, QString(), true, nullptr, nutDefault);
     ASSERT_TRUE(scan.IsStarted());
@@ -205,7 +205,7 @@ TEST(AgentConnectionScan, SlowAgentIsPolledToTheEnd)
 {
     conntest::Switches switches;
     ConnRef ref = conntest::addServer(
-        withAgent(conntest::directoryServer("SLOWAGENT", "10.70.0.1", QJsonArray{connection(1, "backup.it.corp", "10.70.0.2")}),
+        withAgent(conntest::directoryServer("SLOWAGENT", "127.70.0.1", QJsonArray{connection(1, "backup.it.corp", "127.70.0.2")}),
                   QJsonObject{{"slowMs", 200}}));
     TScanActiveConnsProcess scan(ref, QString(), true, nullptr, nutDefault);
     ASSERT_TRUE(scan.IsStarted());
@@ -215,8 +215,8 @@ TEST(AgentConnectionScan, SlowAgentIsPolledToTheEnd)
     EXPECT_GE(scan.ElapsedMs(), 150); // the next rounds wait 500 ms
     TaggedStringList lines;
     scan.GetConnectionLines(lines);
-    EXPECT_EQ(lines.texts(), (QStringList{"  0: NOT LOGGED IN - 10.70.0.1", "  1: backup.it.corp - 10.70.0.2",
-                                          "  2: admin.corp - 10.0.0.20"}));
+    EXPECT_EQ(lines.texts(), (QStringList{"  0: NOT LOGGED IN - 127.70.0.1", "  1: backup.it.corp - 127.70.0.2",
+                                          "  2: admin.corp - 127.0.0.20"}));
 }
 
 TEST(AgentRequester, RefusesWithoutServiceUsageOrRoomAndAnnouncesItself)
@@ -239,7 +239,7 @@ TEST(AgentRequester, RefusesWithoutServiceUsageOrRoomAndAnnouncesItself)
     // A server without the agent's process service: no extension, no
     // process, and the scans walk the library instead.
     ConnRef oes = conntest::addServer(
-        conntest::directoryServer("NOAGENT", "10.71.0.1", QJsonArray{connection(1, "jsmith.sales.corp", "10.0.0.31")}));
+        conntest::directoryServer("NOAGENT", "127.71.0.1", QJsonArray{connection(1, "jsmith.sales.corp", "127.0.0.31")}));
     {
         TScanActiveConnsProcess scan(oes, QString(), true, nullptr, nutDefault);
         EXPECT_FALSE(scan.HasExtension());
@@ -248,7 +248,7 @@ TEST(AgentRequester, RefusesWithoutServiceUsageOrRoomAndAnnouncesItself)
         conntest::Handle handle(oes);
         TaggedStringList lines;
         ScanActiveConnections(handle, lines);
-        EXPECT_TRUE(lines.contains("  1: jsmith.sales.corp - 10.0.0.31"));
+        EXPECT_TRUE(lines.contains("  1: jsmith.sales.corp - 127.0.0.31"));
     }
 
     ConnRef fs1 = FindConnRefByServer("FS1", true);

@@ -42,9 +42,9 @@ TEST(Broadcasts, OneHundredThirtyTargetsGoOutAs62And62And6)
     QJsonArray conns;
     for (int n = 1; n <= 130; ++n) {
         QString user = n <= 60 ? "jsmith.sales.corp" : n <= 110 ? "mkeller.it.corp" : "backup.it.corp";
-        conns << connection(n, user, QStringLiteral("10.80.%1.%2").arg(n / 100).arg(n % 100));
+        conns << connection(n, user, QStringLiteral("127.80.%1.%2").arg(n / 100).arg(n % 100));
     }
-    ConnRef ref = conntest::addServer(conntest::directoryServer("BCAST", "10.80.9.1", conns));
+    ConnRef ref = conntest::addServer(conntest::directoryServer("BCAST", "127.80.9.1", conns));
 
     EXPECT_EQ(SendMessageToUsers(ref, "Backup starts at 18:00", {"staff.corp=1", "backup.it.corp=0"}), 0);
     EXPECT_EQ(broadcastLog("BCAST"), (QList<std::uint16_t>{62, 62, 6}));
@@ -63,14 +63,14 @@ TEST(Broadcasts, OneHundredThirtyTargetsGoOutAs62And62And6)
 
 TEST(Broadcasts, TargetModesOfSendBroadcastMessage)
 {
-    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "10.81.0.1");
-    QJsonObject mkeller = connection(2, "mkeller.it.corp", "10.81.0.2");
+    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "127.81.0.1");
+    QJsonObject mkeller = connection(2, "mkeller.it.corp", "127.81.0.2");
     QJsonArray files{QJsonObject{{"path", "DATA:SHARED\\PRICES.DAT"}}};
     jsmith.insert("openFiles", files);
     mkeller.insert("openFiles", files);
     ConnRef ref = conntest::addServer(conntest::directoryServer(
-        "MSGS", "10.81.0.9",
-        QJsonArray{jsmith, mkeller, connection(3, "jsmith.sales.corp", "10.81.0.3"), connection(4, "", "10.81.0.4")}));
+        "MSGS", "127.81.0.9",
+        QJsonArray{jsmith, mkeller, connection(3, "jsmith.sales.corp", "127.81.0.3"), connection(4, "", "127.81.0.4")}));
     conntest::Boxes boxes;
 
     struct Case {
@@ -81,7 +81,7 @@ TEST(Broadcasts, TargetModesOfSendBroadcastMessage)
         QList<std::uint16_t> calls;
     } cases[] = {
         {"jsmith.sales.corp", targetmode::User, 0, {1, 3}, {2}},
-        {"  2: mkeller.it.corp - 10.81.0.2", targetmode::ConnectionLine, 0, {2}, {1}},
+        {"  2: mkeller.it.corp - 127.81.0.2", targetmode::ConnectionLine, 0, {2}, {1}},
         {"ignored", targetmode::All, 0, {1, 2, 3, 4, 5}, {0}},
         {"DATA:SHARED\\PRICES.DAT", targetmode::File, 0, {1, 2}, {2}},
         {"DATA:SHARED\\NOBODY.DAT", targetmode::File, 0x8801, {}, {}},
@@ -103,9 +103,9 @@ TEST(Broadcasts, TargetModesOfSendBroadcastMessage)
 TEST(ClearConnections, InactiveOnesGoAndConnectionZeroStays)
 {
     ConnRef ref = conntest::addServer(conntest::directoryServer(
-        "CLEANUP", "10.82.0.9",
-        QJsonArray{connection(1, "jsmith.sales.corp", "10.82.0.1"), connection(2, "", "10.82.0.2"),
-                   connection(3, "", "10.82.0.3"), connection(4, "mkeller.it.corp", "10.82.0.4"),
+        "CLEANUP", "127.82.0.9",
+        QJsonArray{connection(1, "jsmith.sales.corp", "127.82.0.1"), connection(2, "", "127.82.0.2"),
+                   connection(3, "", "127.82.0.3"), connection(4, "mkeller.it.corp", "127.82.0.4"),
                    connection(5, "", "")}));
     conntest::Handle handle(ref);
 
@@ -138,11 +138,11 @@ TEST(ClearConnections, InactiveOnesGoAndConnectionZeroStays)
 
 TEST(ClearConnections, TargetsAndTheServersOwnConnection)
 {
-    QJsonObject mkeller = connection(3, "mkeller.it.corp", "10.83.0.3");
+    QJsonObject mkeller = connection(3, "mkeller.it.corp", "127.83.0.3");
     mkeller.insert("openFiles", QJsonArray{QJsonObject{{"path", "SYS:SYSTEM\\SYS$LOG.ERR"}}});
     QJsonObject server = conntest::directoryServer(
-        "CLEARS", "10.83.0.9",
-        QJsonArray{connection(1, "jsmith.sales.corp", "10.83.0.1"), connection(2, "jsmith.sales.corp", "10.83.0.2"),
+        "CLEARS", "127.83.0.9",
+        QJsonArray{connection(1, "jsmith.sales.corp", "127.83.0.1"), connection(2, "jsmith.sales.corp", "127.83.0.2"),
                    mkeller});
     // The server holds the log twice itself: connection 0 uses it twice.
     server.insert("serverOpenFiles", QJsonArray{QJsonObject{{"path", "SYS:SYSTEM\\SYS$LOG.ERR"}},
@@ -156,7 +156,7 @@ TEST(ClearConnections, TargetsAndTheServersOwnConnection)
         QStringList boxes;
         QList<std::uint16_t> gone;
     } cases[] = {
-        {"  0: NOT LOGGED IN - 10.83.0.9", targetmode::ConnectionLine, {"This connection is internal to the server"}, {}},
+        {"  0: NOT LOGGED IN - 127.83.0.9", targetmode::ConnectionLine, {"This connection is internal to the server"}, {}},
         {" 77: ghost", targetmode::ConnectionLine, {"Error clearing connection 77 (89fd)"}, {}},
         {"SYS:SYSTEM\\SYS$LOG.ERR", targetmode::File, {"Connection is internal to server and can't be cleared"}, {3}},
         {"jsmith.sales.corp", targetmode::User, {}, {1, 2}},

@@ -88,8 +88,8 @@ TEST(Connections, AddressTexts)
         bool withNumber, force;
         const char* text;
     } cases[] = {
-        {address({10, 0, 0, 31}, 11), false, false, "10.0.0.31"},
-        {address({10, 0, 0, 31}, 11), true, false, "  7: 10.0.0.31"},
+        {address({127, 0, 0, 31}, 11), false, false, "127.0.0.31"},
+        {address({127, 0, 0, 31}, 11), true, false, "  7: 127.0.0.31"},
         {address({}, 0), false, false, "0.0.0.0"},
         {address({192, 168, 1, 2, 0, 0, 0, 0, 0, 0}, 0), false, false, "192.168.1.2"}, // node all zero
         {address({1, 2, 3, 4, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4}, 0), false, false, "01020304:0000A1B2C3D4"},
@@ -97,8 +97,8 @@ TEST(Connections, AddressTexts)
     for (const Case& c : cases)
         EXPECT_EQ(FormatConnAddress(7, c.withNumber, c.address, c.force), c.text);
     nwswitches::showNetworkAddresses = false;
-    EXPECT_EQ(FormatConnAddress(7, false, address({10, 0, 0, 31}, 11), false), "");
-    EXPECT_EQ(FormatConnAddress(7, false, address({10, 0, 0, 31}, 11), true), "10.0.0.31");
+    EXPECT_EQ(FormatConnAddress(7, false, address({127, 0, 0, 31}, 11), false), "");
+    EXPECT_EQ(FormatConnAddress(7, false, address({127, 0, 0, 31}, 11), true), "127.0.0.31");
 
     // Through the simulator: FS1's connection 3 is IPX, 4 has no address.
     ConnHandle h = 0;
@@ -107,7 +107,7 @@ TEST(Connections, AddressTexts)
     EXPECT_EQ(GetConnAddressText(h, 4, false, false), "  4: No address available");
     nwswitches::showNetworkAddresses = true;
     EXPECT_EQ(GetConnAddressText(h, 4, true, false), "");
-    EXPECT_EQ(GetConnAddressText(h, 1, false, false), "10.0.0.31");
+    EXPECT_EQ(GetConnAddressText(h, 1, false, false), "127.0.0.31");
     nwswitches::showNetworkAddresses = false;
     nwclient::CloseConn(h);
 }

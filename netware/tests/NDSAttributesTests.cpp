@@ -74,12 +74,12 @@ TEST(NDSAttributes, NetworkAddressLinesCarryACopyOfTheirAddress)
     ReadNDSAttributeOnTree("DEMO_TREE", ".APPS.it.corp", "Network Address", list);
     // The 4-byte TCP value the old server registered gives no line.
     ASSERT_EQ(linesOf(list),
-              QStringList({"IPX=1020304:00001B2C3D4E:1105", "TCP=10.0.0.9:524", "http=//0.0.0.0:8008/portal"}));
+              QStringList({"IPX=1020304:00001B2C3D4E:1105", "TCP=127.0.0.9:524", "http=//0.0.0.0:8008/portal"}));
     ASSERT_TRUE(list[0].address && list[1].address && list[2].address);
     EXPECT_EQ(list[0].address->type, 0u);
     EXPECT_EQ(list[0].address->length, 12u);
     EXPECT_EQ(list[1].address->type, 9u);
-    EXPECT_EQ(list[1].address->address.toHex(), "020c0a000009");
+    EXPECT_EQ(list[1].address->address.toHex(), "020c7f000009");
     EXPECT_EQ(list[2].address->type, 13u);
     FreeListObjects(list);
     EXPECT_EQ(list.size(), 3);
@@ -89,7 +89,7 @@ TEST(NDSAttributes, NetworkAddressLinesCarryACopyOfTheirAddress)
     ConnHandleScope fs1(fs1Ref()), legacy(legacyRef());
     ASSERT_TRUE(fs1.isOpen() && legacy.isOpen());
     EXPECT_EQ(GetServerNetAddresses("DEMO_TREE", fs1.handle()),
-              QStringList({"TCP:10.0.0.5:524", "UDP:10.0.0.5:524", "IPX:a000005:000000000001:1105", "TCP6:...",
+              QStringList({"TCP:127.0.0.5:524", "UDP:127.0.0.5:524", "IPX:a000005:000000000001:1105", "TCP6:...",
                            "https://0.0.0.0:8009/portal", "http://0.0.0.0:8008/portal", "http://0.0.0.0:8008/nds"}));
     EXPECT_TRUE(GetServerNetAddresses("", fs1.handle()).isEmpty());
     EXPECT_TRUE(GetServerNetAddresses("DEMO_TREE", legacy.handle()).isEmpty()); // a bindery server
@@ -100,9 +100,9 @@ TEST(NDSAttributes, NetworkAddressLinesCarryACopyOfTheirAddress)
         const char* server;
         const char* address;
     } cases[] = {
-        {"DEMO_TREE", "FS1.corp", "10.0.0.5"},
-        {"DEMO_TREE", ".OES1.corp", "10.0.0.7"},
-        {"DEMO_TREE", "APPS.it.corp", "10.0.0.9"},
+        {"DEMO_TREE", "FS1.corp", "127.0.0.5"},
+        {"DEMO_TREE", ".OES1.corp", "127.0.0.7"},
+        {"DEMO_TREE", "APPS.it.corp", "127.0.0.9"},
         {"DEMO_TREE", "BACKUP1.it.corp", ""}, // IPX only
         {"DEMO_TREE", "nobody.corp", ""},
         {"DEMO_TREE", "", ""},
@@ -120,12 +120,12 @@ TEST(NDSAttributes, PortalAddressesNeverDowngradeASecureRequest)
         bool secure;
         const char* url;
     } cases[] = {
-        {"FS1.corp", false, "http://10.0.0.5:8008"}, // portal on 0.0.0.0: the TCP address
-        {"FS1.corp", true, "https://10.0.0.5:8009"},
-        {"OES1.corp", true, "https://10.0.0.7:8009"},
-        {"OES1.corp", false, "http://10.0.0.7:8008"}, // no http portal: the TCP address
-        {"APPS.it.corp", false, "http://10.0.0.9:8008"},
-        {"APPS.it.corp", true, "https://10.0.0.9:8009"}, // only an http portal: still https
+        {"FS1.corp", false, "http://127.0.0.5:8008"}, // portal on 0.0.0.0: the TCP address
+        {"FS1.corp", true, "https://127.0.0.5:8009"},
+        {"OES1.corp", true, "https://127.0.0.7:8009"},
+        {"OES1.corp", false, "http://127.0.0.7:8008"}, // no http portal: the TCP address
+        {"APPS.it.corp", false, "http://127.0.0.9:8008"},
+        {"APPS.it.corp", true, "https://127.0.0.9:8009"}, // only an http portal: still https
         {"BACKUP1.it.corp", false, ""}, // portal on 0.0.0.0 and no TCP address
         {"BACKUP1.it.corp", true, ""},
         {"FS1_SYS.corp", false, ""}, // no addresses at all
@@ -134,9 +134,9 @@ TEST(NDSAttributes, PortalAddressesNeverDowngradeASecureRequest)
     for (const Case& c : cases)
         EXPECT_EQ(GetPortalURL("DEMO_TREE", c.server, c.secure), c.url) << c.server << (c.secure ? " secure" : "");
 
-    EXPECT_EQ(GetServiceURL("DEMO_TREE", "FS1.corp", "HTTP", "NDS"), "http://10.0.0.5:8008");
+    EXPECT_EQ(GetServiceURL("DEMO_TREE", "FS1.corp", "HTTP", "NDS"), "http://127.0.0.5:8008");
     EXPECT_EQ(GetServiceURL("DEMO_TREE", "FS1.corp", "https", "nds"), "");
-    EXPECT_EQ(GetServiceURL("DEMO_TREE", "OES1.corp", "https", "portal"), "https://10.0.0.7:8009");
+    EXPECT_EQ(GetServiceURL("DEMO_TREE", "OES1.corp", "https", "portal"), "https://127.0.0.7:8009");
     EXPECT_EQ(GetServiceURL("", "FS1.corp", "http", "portal"), "");
     EXPECT_EQ(GetPortalURL("NO_SUCH_TREE", "FS1.corp", true), "");
 }

@@ -28,17 +28,17 @@ TEST(NDSNames, NetworkAddressLines)
         QByteArray address;
         const char* line; // nullptr: no line
     } cases[] = {
-        {9, QByteArray::fromHex("020c0a000005"), "TCP=10.0.0.5:524"},
-        {8, QByteArray::fromHex("020c0a000005"), "UDP=10.0.0.5:524"},
-        {1, QByteArray::fromHex("00000a000005"), "IP=10.0.0.5:0"},
+        {9, QByteArray::fromHex("020c7f000005"), "TCP=127.0.0.5:524"},
+        {8, QByteArray::fromHex("020c7f000005"), "UDP=127.0.0.5:524"},
+        {1, QByteArray::fromHex("00007f000005"), "IP=127.0.0.5:0"},
         {0, QByteArray::fromHex("0102030400001b2c3d4e0451"), "IPX=1020304:00001B2C3D4E:1105"},
         {10, {}, "UDP6:..."},
         {11, {}, "TCP6:..."},
-        {13, url("http://10.0.0.5:8008/portal"), "http=//10.0.0.5:8008/portal"},
+        {13, url("http://127.0.0.5:8008/portal"), "http=//127.0.0.5:8008/portal"},
         {13, url("https://host:8009/portal"), "https=//host:8009/portal"},
-        {9, QByteArray::fromHex("020c0a0000"), nullptr}, // wrong length
+        {9, QByteArray::fromHex("020c7f0000"), nullptr}, // wrong length
         {0, QByteArray::fromHex("01020304"), nullptr},
-        {5, QByteArray::fromHex("020c0a000005"), nullptr}, // no line for the type
+        {5, QByteArray::fromHex("020c7f000005"), nullptr}, // no line for the type
     };
     for (const Case& c : cases) {
         auto line = FormatNetAddressLine(c.type, c.address);

@@ -21,17 +21,17 @@ QJsonObject file(const QString& path, int access, int lockType = 0, int lockFlag
 ConnRef filesServer()
 {
     static ConnRef ref = [] {
-        QJsonObject jsmith = connection(1, "jsmith.sales.corp", "10.87.0.1");
+        QJsonObject jsmith = connection(1, "jsmith.sales.corp", "127.87.0.1");
         QJsonObject budget = file("DATA:SALES\\Budget 2025.xlsx", 0x03);
         budget.insert("dosPath", "DATA:SALES\\BUDGET~1.XLS");
         jsmith.insert("openFiles", QJsonArray{file("SYS:PUBLIC\\NWADMIN.EXE", 0x01),
                                               file("DATA:SALES\\Quarterly Report 2024.xlsx", 0x0B, 0xFE, 1),
                                               file("DATA:SALES\\Q1\\ORDERS.DB", 0x03, 0xFF, 2), budget});
-        QJsonObject mkeller = connection(2, "mkeller.it.corp", "10.87.0.2");
+        QJsonObject mkeller = connection(2, "mkeller.it.corp", "127.87.0.2");
         mkeller.insert("openFiles",
                        QJsonArray{file("SYS:PUBLIC\\NWADMIN.EXE", 0x01, 0xFF, 2), file("SYS:SYSTEM\\AUTOEXEC.NCF", 0x01)});
         QJsonObject server = conntest::directoryServer(
-            "FILES", "10.87.0.9", QJsonArray{jsmith, mkeller, connection(3, "", "10.87.0.3")});
+            "FILES", "127.87.0.9", QJsonArray{jsmith, mkeller, connection(3, "", "127.87.0.3")});
         server.insert("agentProcesses", true);
         server.insert("serverOpenFiles",
                       QJsonArray{file("SYS:SYSTEM\\SYS$LOG.ERR", 0x03), file("SYS:SYSTEM\\AUTOEXEC.NCF", 0x01)});
@@ -116,18 +116,18 @@ TEST(OpenFiles, UsersOfOneFile)
     conntest::Handle handle(filesServer());
     TaggedStringList users;
     ListFileUsers(handle, users, "SYS:PUBLIC\\NWADMIN.EXE");
-    EXPECT_EQ(users.texts(), (QStringList{"  1: jsmith.sales.corp (Read) , Open Normal - 10.87.0.1",
-                                          "  2: mkeller.it.corp (Read) Share, Open Shareable - 10.87.0.2"}));
+    EXPECT_EQ(users.texts(), (QStringList{"  1: jsmith.sales.corp (Read) , Open Normal - 127.87.0.1",
+                                          "  2: mkeller.it.corp (Read) Share, Open Shareable - 127.87.0.2"}));
 
     // The server's own connection, and connections that cannot be read.
     TaggedStringList log;
     ListFileUsers(handle, log, "SYS:SYSTEM\\SYS$LOG.ERR");
-    EXPECT_EQ(log.texts(), QStringList{"  0: FILES (Read/Write) , Open Normal - 10.87.0.9"});
+    EXPECT_EQ(log.texts(), QStringList{"  0: FILES (Read/Write) , Open Normal - 127.87.0.9"});
     ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ConnectionInformation, 0x89FD, 0, false, 2), 0);
     TaggedStringList unreadable;
     ListFileUsers(handle, unreadable, "sys:system\\autoexec.ncf");
-    EXPECT_EQ(unreadable.texts(), (QStringList{"  0: SERVER (Read) , Open Normal - 10.87.0.9",
-                                               "  2: ?????? (Read) , Open Normal - 10.87.0.2"}));
+    EXPECT_EQ(unreadable.texts(), (QStringList{"  0: SERVER (Read) , Open Normal - 127.87.0.9",
+                                               "  2: ?????? (Read) , Open Normal - 127.87.0.2"}));
 }
 
 TEST(OpenFiles, ScanOfTheServerThroughTheAgentAndTheWalkWithADirectory)
@@ -181,7 +181,7 @@ TEST(OpenFiles, OwnOpenFileModeWithOrWithoutBackslashAfterTheVolume)
 
 TEST(FileLocks, LocksAndSemaphoresOfConnectionsAndFiles)
 {
-    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "10.88.0.1");
+    QJsonObject jsmith = connection(1, "jsmith.sales.corp", "127.88.0.1");
     jsmith.insert("logicalLocks", QJsonArray{QJsonObject{{"name", "ORDERS.DB#1042"}, {"task", 3}, {"flags", 0x01}},
                                              QJsonObject{{"name", "INVOICE#7"}, {"task", 1}, {"flags", 0x42}}});
     jsmith.insert("semaphores",
@@ -191,10 +191,10 @@ TEST(FileLocks, LocksAndSemaphoresOfConnectionsAndFiles)
     QJsonObject share{{"path", "DATA:ORDERS.DB"}, {"task", 3}, {"flags", 0x02}, {"lockType", 0xFF}, {"start", 8192},
                       {"length", 512}};
     jsmith.insert("physicalLocks", QJsonArray{lock, share});
-    QJsonObject mkeller = connection(2, "mkeller.it.corp", "10.88.0.2");
+    QJsonObject mkeller = connection(2, "mkeller.it.corp", "127.88.0.2");
     share.insert("task", 1);
     mkeller.insert("physicalLocks", QJsonArray{share});
-    QJsonObject server = conntest::directoryServer("LOCKS", "10.88.0.9", QJsonArray{jsmith, mkeller});
+    QJsonObject server = conntest::directoryServer("LOCKS", "127.88.0.9", QJsonArray{jsmith, mkeller});
     server.insert("version", "4.11");
     ConnRef ref = conntest::addServer(server);
 
@@ -225,11 +225,11 @@ TEST(FileLocks, LocksAndSemaphoresOfConnectionsAndFiles)
     QJsonArray many;
     for (int i = 0; i < 1100; ++i)
         many << QJsonObject{{"path", "DATA:BIG.DB"}, {"start", i * 16}, {"length", 16}};
-    QJsonObject busy = connection(1, "backup.it.corp", "10.89.0.1");
+    QJsonObject busy = connection(1, "backup.it.corp", "127.89.0.1");
     busy.insert("physicalLocks", many);
-    QJsonObject old = conntest::directoryServer("OLDLOCKS", "10.89.0.9", QJsonArray{busy});
+    QJsonObject old = conntest::directoryServer("OLDLOCKS", "127.89.0.9", QJsonArray{busy});
     old.insert("version", "3.12");
-    QJsonObject big = conntest::directoryServer("BIGLOCKS", "10.89.0.8", QJsonArray{busy});
+    QJsonObject big = conntest::directoryServer("BIGLOCKS", "127.89.0.8", QJsonArray{busy});
     TaggedStringList none, bounded;
     EXPECT_FALSE(ListFilePhysicalLocks(conntest::addServer(old), "DATA:BIG.DB", none));
     EXPECT_TRUE(ListFilePhysicalLocks(conntest::addServer(big), "DATA:BIG.DB", bounded));

@@ -37,12 +37,12 @@ public:
 TEST(ConnectToServer, DirectoryAuthenticationBusyServersAndLogins)
 {
     ConnRef fs1 = FindConnRefByServer("FS1", true);
-    addServerOnly("CONNA", "10.86.0.1", "DEMO_TREE", 0);
-    addServerOnly("CONNB", "10.86.0.2", "DEMO_TREE", 2);
-    addServerOnly("CONNC", "10.86.0.3", "DEMO_TREE", 1);
-    addServerOnly("LONER", "10.86.0.4", "", 0);
-    addServerOnly("LONER2", "10.86.0.5", "", 0);
-    addServerOnly("LONER3", "10.86.0.6", "", 0);
+    addServerOnly("CONNA", "127.86.0.1", "DEMO_TREE", 0);
+    addServerOnly("CONNB", "127.86.0.2", "DEMO_TREE", 2);
+    addServerOnly("CONNC", "127.86.0.3", "DEMO_TREE", 1);
+    addServerOnly("LONER", "127.86.0.4", "", 0);
+    addServerOnly("LONER2", "127.86.0.5", "", 0);
+    addServerOnly("LONER3", "127.86.0.6", "", 0);
     auto service = std::make_shared<TestLoginService>();
     SetNWLoginService(service);
 
@@ -64,7 +64,7 @@ TEST(ConnectToServer, DirectoryAuthenticationBusyServersAndLogins)
     } cases[] = {
         {"FS1", false, false, {}, "FS1", 0}, // the workstation's connection, already authenticated
         {".CONNA", false, false, {}, "CONNA", 0}, // through the directory with the base connection
-        {"10.86.0.2", true, false, {}, "CONNB", 0}, // busy twice, by address, retried
+        {"127.86.0.2", true, false, {}, "CONNB", 0}, // busy twice, by address, retried
         {"CONNC", false, false, {}, "", 0x8819}, // busy, no retry
         {"LONER", false, true, hook, "LONER", 0}, // no directory: the callback logs in
         {"LONER2", false, true, refuse, "", -344}, // the login refused

@@ -11,9 +11,9 @@ using conntest::connection;
 TEST(ServerConnections, UserLoggedInTwiceGivesOneNameAndTwoLines)
 {
     QJsonObject server = conntest::directoryServer(
-        "TWICE", "10.84.0.9",
-        QJsonArray{connection(1, "jsmith.sales.corp", "10.84.0.1"), connection(2, "mkeller.it.corp", "10.84.0.2"),
-                   connection(3, "jsmith.sales.corp", "IPX:0000C0DE:00805F1234AB"), connection(4, "", "10.84.0.4")});
+        "TWICE", "127.84.0.9",
+        QJsonArray{connection(1, "jsmith.sales.corp", "127.84.0.1"), connection(2, "mkeller.it.corp", "127.84.0.2"),
+                   connection(3, "jsmith.sales.corp", "IPX:0000C0DE:00805F1234AB"), connection(4, "", "127.84.0.4")});
     server.insert("agentProcesses", true);
     ConnRef ref = conntest::addServer(server);
     conntest::Handle handle(ref);
@@ -29,7 +29,7 @@ TEST(ServerConnections, UserLoggedInTwiceGivesOneNameAndTwoLines)
 
     TaggedStringList lines;
     ListUserConnections(handle, lines, "jsmith.sales.corp", 0x01000011);
-    EXPECT_EQ(lines.texts(), (QStringList{"  1: 10.84.0.1", "  3: 0000C0DE:00805F1234AB"}));
+    EXPECT_EQ(lines.texts(), (QStringList{"  1: 127.84.0.1", "  3: 0000C0DE:00805F1234AB"}));
     EXPECT_EQ(lines.tag(0), 0); // the user information was read
 
     // Without console rights the user information is refused (0x89C6).
@@ -76,7 +76,7 @@ TEST(ServerConnections, GroupMembershipInTheDirectoryAndTheBindery)
     bindery << QJsonObject{{"name", "BIG"}, {"type", 512}, {"id", 0x200}, {"members", members}};
     ConnRef old = conntest::addServer(QJsonObject{{"name", "OLDFS"},
                                                   {"version", "3.12"},
-                                                  {"address", "10.85.0.1"},
+                                                  {"address", "127.85.0.1"},
                                                   {"operators", QJsonArray{"SUPERVISOR"}},
                                                   {"bindery", bindery}},
                                       "SUPERVISOR");

@@ -88,7 +88,7 @@ TEST(TreeLogins, ATreeIsConnectedByNameAndLicensed)
 TEST(TreeLogins, OpenServerConnectionFindsOrOpensAndNamesTheServer)
 {
     ConnRef ref = 0;
-    EXPECT_EQ(OpenServerConnection("10.0.0.9", "DEMO_TREE", ref), "APPS");
+    EXPECT_EQ(OpenServerConnection("127.0.0.9", "DEMO_TREE", ref), "APPS");
     EXPECT_NE(ref, 0u);
     ConnRef again = 0;
     EXPECT_EQ(OpenServerConnection("apps", "DEMO_TREE", again), "APPS");

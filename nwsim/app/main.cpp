@@ -155,11 +155,17 @@ int main(int argc, char** argv)
         }
         // The port file: the wire's port on the first line, then one line
         // per web portal: "portal <server> http <port> https <port>"
-        // (https 0 when not served).
+        // (https 0 when not served), and per portal also served on its
+        // server's own address "portal-address <server> <address> http
+        // <port> https <port>" (0 when not served there).
         QByteArray portLines = QByteArray::number(server.port()) + '\n';
-        for (const nwsim::WebPortal::Ports& p : portal.ports())
+        for (const nwsim::WebPortal::Ports& p : portal.ports()) {
             portLines += "portal " + p.server.toUtf8() + " http " + QByteArray::number(p.http) + " https " +
                          QByteArray::number(p.https) + '\n';
+            if (!p.address.isEmpty())
+                portLines += "portal-address " + p.server.toUtf8() + ' ' + p.address.toUtf8() + " http " +
+                             QByteArray::number(p.ownHttp) + " https " + QByteArray::number(p.ownHttps) + '\n';
+        }
         if (parser.isSet(portFile)) {
             QSaveFile f(parser.value(portFile));
             if (f.open(QIODevice::WriteOnly)) {
@@ -173,6 +179,10 @@ int main(int argc, char** argv)
             std::printf("nwsim portal of %s: http://127.0.0.1:%u/NWHealth", qPrintable(p.server), p.http);
             if (p.https)
                 std::printf(" https://127.0.0.1:%u/NWHealth", p.https);
+            if (p.ownHttp)
+                std::printf(" http://%s:%u/NWHealth", qPrintable(p.address), p.ownHttp);
+            if (p.ownHttps)
+                std::printf(" https://%s:%u/NWHealth", qPrintable(p.address), p.ownHttps);
             std::printf("\n");
         }
         std::fflush(stdout);

@@ -74,8 +74,8 @@ TEST(NwsimAgentProcesses, OpenCallAndCloseAnswerTheirLayouts)
     ASSERT_EQ(request(QByteArray(1, char(222)) + process + u32(6) + u32(0) + u32(20), 468, reply), 0);
     ASSERT_GE(reply.size(), 8 + 2 * 23);
     EXPECT_EQ(reply.left(8).toHex(), (u32(std::min(total, 20u)) + u32(std::min(total, 20u))).toHex());
-    EXPECT_EQ(reply.mid(8, 23).toHex(), "00000000" "00" "0a000005000000000000" "0000" "0b00" "00000000");
-    EXPECT_EQ(reply.mid(31, 23).toHex(), "01000000" "01" "0a00001f000000000000" "0000" "0b00" "11000001");
+    EXPECT_EQ(reply.mid(8, 23).toHex(), "00000000" "00" "7f000005000000000000" "0000" "0b00" "00000000");
+    EXPECT_EQ(reply.mid(31, 23).toHex(), "01000000" "01" "7f00001f000000000000" "0000" "0b00" "11000001");
 
     // Command 5: the 86-byte record of jsmith's connection.
     ASSERT_EQ(request(QByteArray(1, char(222)) + process + u32(5) + u32(1) + u32(1), 1728, reply), 0);
@@ -87,7 +87,7 @@ TEST(NwsimAgentProcesses, OpenCallAndCloseAnswerTheirLayouts)
     EXPECT_EQ(rec.mid(36, 4).toHex(), "02000000"); // two open files
     EXPECT_EQ(rec.mid(44, 16), QByteArray(16, '\0'));
     EXPECT_EQ(rec.mid(60, 8).toHex(), "7c0506072d0c0100"); // 2024-05-06 07:45:12, a Monday
-    EXPECT_EQ(rec.mid(68, 14).toHex(), "0a00001f000000000000" "0000" "0b00");
+    EXPECT_EQ(rec.mid(68, 14).toHex(), "7f00001f000000000000" "0000" "0b00");
     EXPECT_EQ(rec.mid(82, 4), QByteArray(4, '\0'));
     EXPECT_GE(wire::Reader(rec.mid(12, 4)).u32(), 18350211u & 0xFFFFFFFFu);
 

@@ -138,6 +138,6 @@ TEST(NwsimDirectory, ValuesSplitAcrossRepliesByBufferSize)
         EXPECT_EQ(pieces[i].bytes, whole[i].bytes);
     }
     EXPECT_EQ(whole[0].addressType, nettype::TCP);
-    EXPECT_EQ(whole[0].bytes.toHex(), "020c0a000005");
+    EXPECT_EQ(whole[0].bytes.toHex(), "020c7f000005");
     FreeContext(c);
 }

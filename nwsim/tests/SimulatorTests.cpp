@@ -86,8 +86,8 @@ TEST(NwsimScenario, RejectsBadScenariosWithTheirReason)
                                               {"name":"b","class":"User","id":5}]}]})",
          "is taken by a"},
         {R"({"trees":[{"name":"T","objects":[{"name":"s","class":"NCP Server",
-             "attributes":{"Network Address":["TCP:10.0.0.300:524"]}}]}]})",
-         "\"TCP:10.0.0.300:524\" does not suit syntax 12"},
+             "attributes":{"Network Address":["TCP:127.0.0.300:524"]}}]}]})",
+         "\"TCP:127.0.0.300:524\" does not suit syntax 12"},
         {R"({"trees":[{"name":"T","objects":[{"name":"s","class":"NCP Server",
              "attributes":{"Network Address":["IPX:0102:03"]}}]}]})",
          "does not suit syntax 12"},
@@ -272,7 +272,7 @@ TEST(NwsimConnections, HandlesAddressesBinderyAndRights)
     ConnAddressRecord rec;
     ASSERT_EQ(GetConnAddress(h, 1, rec), 0);
     EXPECT_EQ(rec.type(), 11);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(rec.bytes), 4), QByteArray("\x0A\x00\x00\x1F", 4));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(rec.bytes), 4), QByteArray("\x7F\x00\x00\x1F", 4));
     ASSERT_EQ(GetConnAddress(h, 3, rec), 0);
     EXPECT_EQ(rec.type(), 0);
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(rec.bytes), 10).toHex(), "010203040000a1b2c3d4");

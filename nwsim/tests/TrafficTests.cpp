@@ -30,14 +30,14 @@ const char* const scenario = R"({
       {"name": "admin.o", "class": "User"},
       {"name": "user.o", "class": "User"},
       {"name": "FS9.o", "class": "NCP Server", "attributes": {"Network Address":
-          ["TCP:10.9.0.5:524", "IPX:0A0B0C0D:000000000001:0451", "UDP:10.9.1.5:524"]}}]}],
-  "servers": [{"name": "FS9", "tree": "T_TREE", "version": "6.50", "address": "10.9.0.5",
+          ["TCP:127.9.0.5:524", "IPX:0A0B0C0D:000000000001:0451", "UDP:127.9.1.5:524"]}}]}],
+  "servers": [{"name": "FS9", "tree": "T_TREE", "version": "6.50", "address": "127.9.0.5",
       "directoryName": "FS9.o", "operators": ["admin.o"], "managers": ["admin.o"],
       "maxConnections": 4, "addNlms": ["KLAGENT.NLM"],
       "volumes": [{"name": "SYS", "sizeMB": 64, "blockKB": 4,
           "files": {"DATA/Report 2024.txt": "hello", "DATA/A.TXT": "a"},
           "trustees": [{"path": "DATA", "trustee": "user.o", "rights": "RWCEMF"}]}]},
-    {"name": "OTHER", "version": "4.11", "address": "10.9.0.6"}],
+    {"name": "OTHER", "version": "4.11", "address": "127.9.0.6"}],
   "workstation": {"connections": [{"server": "FS9", "user": "admin.o"}]}
 })";
 
@@ -417,15 +417,15 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
         const char* address;
         const char* server; // "" refused: no such server
     } cases[] = {
-        {"10.9.0.5", "FS9"},
-        {"10.9.0.5:524", "FS9"},
-        {"10.9.1.5", "FS9"}, // a UDP address of its directory object
-        {"10.9.0.6", "OTHER"},
+        {"127.9.0.5", "FS9"},
+        {"127.9.0.5:524", "FS9"},
+        {"127.9.1.5", "FS9"}, // a UDP address of its directory object
+        {"127.9.0.6", "OTHER"},
         {"IPX:0A0B0C0D:000000000001", "FS9"},
         {"0a0b0c0d:000000000001:0451", "FS9"},
-        {"10.9.0.99", ""},
+        {"127.9.0.99", ""},
         {"IPX:0A0B0C0D:000000000002", ""},
-        {"10.9.0", ""},
+        {"127.9.0", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -447,9 +447,9 @@ TEST_F(NwsimTraffic, AttachingByAnAddressWorksAsByName)
 
 TEST(NwsimTrafficLibrary, TheClientLibraryAttachesByAddressAndDetaches)
 {
-    // The program's simulator (the demo scenario): FS1 is 10.0.0.5.
+    // The program's simulator (the demo scenario): FS1 is 127.0.0.5.
     ConnRef ref = 0;
-    ASSERT_EQ(AttachToServer("10.0.0.5", "", ref), 0);
+    ASSERT_EQ(AttachToServer("127.0.0.5", "", ref), 0);
     char name[49] = {};
     ASSERT_EQ(GetConnRefInfo(ref, conninfo::ServerName, sizeof name, name), 0);
     EXPECT_STREQ(name, "FS1");

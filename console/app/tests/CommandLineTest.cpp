@@ -12,7 +12,7 @@ TEST(ConsoleCommandLine, ReadsTheServerAndTheSwitchesIgnoringCase)
     } cases[] = {
         {{}, {}, false, false, false, false},
         {{"FS1"}, "FS1", false, false, false, false},
-        {{"10.0.0.5"}, "10.0.0.5", false, false, false, false},
+        {{"127.0.0.5"}, "127.0.0.5", false, false, false, false},
         {{"?"}, {}, true, false, false, false},
         {{"?", "/M"}, {}, true, false, false, true},
         {{"/D"}, {}, false, true, true, false},

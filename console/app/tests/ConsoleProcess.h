@@ -2,6 +2,7 @@
 // A program folder of the console's tests: copies of a console (the real
 // kltools or its probe) and of the monitor's stand-in as "klmon", a
 // simulator for them, and a console run with its output.
+#include "LocalUpdateCheck.h"
 #include "foundation/MonitorConnection.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
@@ -42,6 +43,7 @@ public:
         if (!sim_.start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO), dir_.filePath("nwsim"),
                         {"--reset"}))
             return Fail(QStringLiteral("the simulator did not start: ") + sim_.errorText());
+        KeepUpdateCheckLocal();
         // The stand-in takes any free port and stores it where the console
         // looks for it.
         QFile::remove(platform::NamedEvent::filePathFor(MonitorSyncEventName));

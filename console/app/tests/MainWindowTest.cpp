@@ -3,6 +3,7 @@
 // clock, the status bar, printing's enabled state, the stored settings and
 // the application's exception handling. Pages are placeholders registered
 // for all eight numbers.
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
@@ -61,6 +62,7 @@ protected:
     {
         RegisterKlView();
         RegisterPlaceholderPages();
+        consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
         window->FormCreate();
         connection = std::make_shared<TFakeConnection>(5, QStringLiteral("FS1"));

@@ -4,7 +4,11 @@
 // the tree's login read from standard input -- never from the command line
 // -- and adds each server, then prints each server's state.
 //
-//   printf '%s\n' "$password" | kal_monitor_setup <tree> <user.context> <server>...
+//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>...
+//
+// --update-folder sets where the console's update check looks (the
+// "UpdateFolder" setting), so that a demo's console asks this machine, not
+// the maker's site.
 //
 // Exit status 0 when the login was stored and every server added, 1
 // otherwise (with the monitor's reason), 2 for a wrong command line.
@@ -12,6 +16,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -37,9 +42,15 @@ QString StateText(qint32 state)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: kal_monitor_setup <tree> <user.context> <server>... (password on standard input)\n");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString updateFolder;
+    if (args.value(0) == QLatin1String("--update-folder") && args.size() > 1) {
+        updateFolder = args.at(1);
+        args = args.mid(2);
+    }
+    if (args.size() < 3 || args.at(0).startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>... "
+                             "(password on standard input)\n");
         return 2;
     }
     const QString tree = args.at(0);
@@ -51,6 +62,9 @@ int main(int argc, char** argv)
     const QString password = input.readLine();
 
     try {
+        if (!updateFolder.isEmpty())
+            platform::RegistryKey::create(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Updates"))
+                .writeString(QStringLiteral("UpdateFolder"), updateFolder);
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
         ConnectMonitorClient(client, services, {}, platform::paths::programFolder());

@@ -143,7 +143,7 @@ TEST_F(ServerSshAccessTest, AddressAndLoginOfAServerTogether)
         const QString server = QStringLiteral("SRV%1").arg(++n);
         auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, ServerKeyPath(server));
         if (c.withAddress)
-            key.writeString(QStringLiteral("Address"), QStringLiteral("10.1.1.%1").arg(n));
+            key.writeString(QStringLiteral("Address"), QStringLiteral("127.1.1.%1").arg(n));
         if (!c.plain.isEmpty())
             key.writeBinary(QStringLiteral("SSHData"), SealSecret(c.plain));
         QString address = "stale", user = "stale", password = "stale", third = "stale";
@@ -153,9 +153,9 @@ TEST_F(ServerSshAccessTest, AddressAndLoginOfAServerTogether)
         EXPECT_EQ(password, c.password) << c.what;
         EXPECT_EQ(third, "") << c.what;
         EXPECT_EQ(port, c.port) << c.what;
-        QString wantedAddress = c.result && c.withAddress ? QStringLiteral("10.1.1.%1").arg(n) : QString();
+        QString wantedAddress = c.result && c.withAddress ? QStringLiteral("127.1.1.%1").arg(n) : QString();
         EXPECT_EQ(address, wantedAddress) << c.what;
-        EXPECT_EQ(ReadServerAddress(server), c.withAddress ? QStringLiteral("10.1.1.%1").arg(n) : QString()) << c.what;
+        EXPECT_EQ(ReadServerAddress(server), c.withAddress ? QStringLiteral("127.1.1.%1").arg(n) : QString()) << c.what;
     }
     EXPECT_EQ(ReadServerAddress("NOSUCHSERVER"), "");
     EXPECT_EQ(StripTrailingNul(QStringLiteral("abc") + QChar(0)), "abc");

@@ -52,13 +52,13 @@ TEST(TaskConnections, DottedNamesGoByTheDirectoryAddressUnlessIpxIsPreferred)
         const char* expected;
     };
     const Case cases[] = {
-        {".APPS.servers.corp", nullptr, "10.0.9.2"},
+        {".APPS.servers.corp", nullptr, "127.0.9.2"},
         {"APPS", nullptr, "APPS"},
         {".NOSUCH.servers.corp", nullptr, "NOSUCH"},
         {".APPS.servers.corp", "[Servers]\nAPPS.servers.corp = IPX, TCP\n", ".APPS.servers.corp"},
         {".APPS.servers.corp", ".apps.SERVERS.corp=ipx\n", ".APPS.servers.corp"},
-        {".APPS.servers.corp", "APPS.servers.corp=TCP IPX\n", "10.0.9.2"},
-        {".APPS.servers.corp", "; APPS.servers.corp=IPX\nFS1.servers.corp=IPX\n", "10.0.9.2"},
+        {".APPS.servers.corp", "APPS.servers.corp=TCP IPX\n", "127.0.9.2"},
+        {".APPS.servers.corp", "; APPS.servers.corp=IPX\nFS1.servers.corp=IPX\n", "127.0.9.2"},
     };
     for (const Case& c : cases) {
         QFile::remove(preferences);

@@ -132,7 +132,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     int reads = 0;
     page.ReadConnectionLines = [&reads] {
         ++reads;
-        return QStringList{"  3: JEAN - 10.0.1.20", "  4: JEAN-PAUL - 10.0.1.21", "  5: NOT-LOGGED-IN - 10.0.1.20",
+        return QStringList{"  3: JEAN - 127.0.1.20", "  4: JEAN-PAUL - 127.0.1.21", "  5: NOT-LOGGED-IN - 127.0.1.20",
                            "  6: X - No address available"};
     };
     page.show();
@@ -145,7 +145,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
         const char* text;
         bool valid;
     } cases[] = {{page.AddressButton(), page.AddressBox(), "", false},
-                 {page.AddressButton(), page.AddressBox(), "10.0.1.*", true},
+                 {page.AddressButton(), page.AddressBox(), "127.0.1.*", true},
                  {page.UserButton(), page.UserBox(), "", false},
                  {page.UserButton(), page.UserBox(), "JEAN", true},
                  {page.NotLoggedInButton(), nullptr, "", true}};
@@ -169,7 +169,7 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     QStringList items;
     for (int i = 0; i < page.AddressBox()->count(); ++i)
         items << page.AddressBox()->itemText(i);
-    EXPECT_EQ(items, (QStringList{"10.0.1.20", "10.0.1.21"}));
+    EXPECT_EQ(items, (QStringList{"127.0.1.20", "127.0.1.21"}));
 
     // A chosen user replaces the text; a cancelled picker keeps it.
     page.UserButton()->setChecked(true);
@@ -187,10 +187,10 @@ TEST(TaskFrames, ClearConnectionsPageValidityAddressesAndUserPicker)
     EXPECT_EQ(task.Mode, TClearMode::ByUser);
     EXPECT_EQ(task.Patterns, QStringList{"JDOE"});
     task.Mode = TClearMode::ByAddress;
-    task.Patterns = {"10.0.2.*"};
+    task.Patterns = {"127.0.2.*"};
     page.LoadFrom(task);
     EXPECT_TRUE(page.AddressButton()->isChecked());
-    EXPECT_EQ(page.AddressBox()->currentText(), "10.0.2.*");
+    EXPECT_EQ(page.AddressBox()->currentText(), "127.0.2.*");
     task.Mode = TClearMode::NotLoggedIn;
     page.LoadFrom(task);
     TTaskClearConn saved;

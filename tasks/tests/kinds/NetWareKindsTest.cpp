@@ -67,11 +67,11 @@ void AddTestServers()
             bindery.append(QJsonObject{{"name", users[i]}, {"type", 256}, {"id", 0x100 + i}});
         connections.append(QJsonObject{{"number", 10 + i},
                                        {"user", users[i]},
-                                       {"address", QStringLiteral("10.0.%1.%2").arg(i < 2 ? 1 : 2).arg(20 + i)}});
+                                       {"address", QStringLiteral("127.0.%1.%2").arg(i < 2 ? 1 : 2).arg(20 + i)}});
     }
     const QJsonObject nw{{"name", "TNW"},
                          {"version", "6.50"},
-                         {"address", "10.0.0.40"},
+                         {"address", "127.0.0.40"},
                          {"operators", QJsonArray{"SUPERVISOR"}},
                          {"managers", QJsonArray{"SUPERVISOR"}},
                          {"bindery", bindery},
@@ -251,8 +251,8 @@ TEST_F(NetWareKinds, ClearConnectionsByUserAddressAndNobodyLoggedIn)
     task.Patterns = {"*AB"};
     EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"ABAB\"", "1 connections cleared"}));
     task.Mode = TClearMode::ByAddress;
-    task.Patterns = {"10.0.1.*"};
-    EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"10.0.1.21\"", "1 connections cleared"}));
+    task.Patterns = {"127.0.1.*"};
+    EXPECT_EQ(Run(task, "TNW"), (QStringList{"Connection cleared: \"127.0.1.21\"", "1 connections cleared"}));
     EXPECT_FALSE(users().contains("JEAN-PAUL"));
     task.Mode = TClearMode::NotLoggedIn;
     const QStringList inactive = Run(task, "TNW");
@@ -296,14 +296,14 @@ TEST(ClearConnectionRules, WildcardsAndTheNamesOfALine)
         {"*", "", true},          {"J*", "JEAN", true},     {"j*", "Jean", true},     {"J*", "ABJ", false},
         {"*AB", "ABAB", true},    {"*AB", "ABA", false},    {"A*B*C", "AXBYC", true}, {"A*B*C", "AXBYCZ", false},
         {"JEAN", "JEAN-PAUL", false}, {"JEAN", "jean", true}, {"**", "X", true},      {"", "", true},
-        {"", "X", false},         {"?", "X", false},        {"10.0.*", "10.0.1.2", true},
+        {"", "X", false},         {"?", "X", false},        {"127.0.*", "127.0.1.2", true},
     };
     for (const Match& m : matches)
         EXPECT_EQ(TTaskClearConn::WildcardMatch(m.pattern, m.text), m.matches) << m.pattern << " / " << m.text;
-    EXPECT_EQ(TTaskClearConn::UserOfLine(" 12: JEAN-PAUL - 10.0.1.21"), "JEAN-PAUL");
-    EXPECT_EQ(TTaskClearConn::UserOfLine("  3: A - B - 10.0.0.1"), "A - B");
+    EXPECT_EQ(TTaskClearConn::UserOfLine(" 12: JEAN-PAUL - 127.0.1.21"), "JEAN-PAUL");
+    EXPECT_EQ(TTaskClearConn::UserOfLine("  3: A - B - 127.0.0.1"), "A - B");
     EXPECT_EQ(TTaskClearConn::UserOfLine("  4: NOBODY"), "NOBODY");
-    EXPECT_EQ(TTaskClearConn::AddressOfLine(" 12: JEAN-PAUL - 10.0.1.21"), "10.0.1.21");
+    EXPECT_EQ(TTaskClearConn::AddressOfLine(" 12: JEAN-PAUL - 127.0.1.21"), "127.0.1.21");
     EXPECT_EQ(TTaskClearConn::AddressOfLine("  3: X - 01020304:0000A1B2C3D4"), "0000A1B2C3D4");
     EXPECT_EQ(TTaskClearConn::AddressOfLine("  4: NOBODY"), "");
 }

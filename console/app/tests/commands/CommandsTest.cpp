@@ -2,6 +2,7 @@
 // simulator (the demo scenario: FS1 6.50 and LEGACY 3.12 with the
 // workstation's connections), the private sshd for a Linux server's
 // restart, and a stand-in terminal program on PATH.
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/app/Animations.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/ServerCommandChecks.h"
@@ -67,7 +68,7 @@ private:
 class TLinuxMonitor : public TFakeMonitor {
 public:
     QString name = QStringLiteral("OES1");
-    QString address = QStringLiteral("10.0.0.7");
+    QString address = QStringLiteral("127.0.0.7");
     QString sshUser;
     QString sshPassword;
     qint32 sshPort = 22;
@@ -142,6 +143,7 @@ protected:
             started << (QStringList{program} + arguments);
             return true;
         };
+        consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
         window->FormCreate();
         Use(QStringLiteral("FS1"), true);
@@ -458,7 +460,7 @@ TEST_F(Commands, LinuxServersGoThroughSshAndTheTerminalGetsAnArgumentList)
     QFile written(argsFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-              (QStringList{"-e", "ssh", "-p", "2222", "--", "admin@10.0.0.7"}));
+              (QStringList{"-e", "ssh", "-p", "2222", "--", "admin@127.0.0.7"}));
     QFile::remove(argsFile);
     for (const char* user : {"-oProxyCommand=x", "two words", "line\nbreak"}) {
         boxes.clear();
@@ -540,7 +542,7 @@ TEST(ServerCommandChecks, WordsForSshAndConsoleLines)
         const char* text;
         bool safeSsh, lineBreak, control;
     };
-    for (const Case& c : {Case{"admin", true, false, false}, Case{"10.0.0.7", true, false, false},
+    for (const Case& c : {Case{"admin", true, false, false}, Case{"127.0.0.7", true, false, false},
                           Case{"-oProxyCommand=x", false, false, false}, Case{"a b", false, false, false},
                           Case{"a\tb", false, false, true}, Case{"a\rb", false, true, true},
                           Case{"a\nb", false, true, true}, Case{"", false, false, false},

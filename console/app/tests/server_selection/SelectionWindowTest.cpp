@@ -3,6 +3,7 @@
 // stand-in over the local protocol: the selection table with the connect
 // job, the agent offer and update question, the default pages, the lost
 // connection, the context button.
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
@@ -106,6 +107,7 @@ protected:
         ConnectToMonitor(nullptr, monitorFolder.path());
         ASSERT_TRUE(MonitorList());
 
+        consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
         window->FormCreate();
         window->UseServerSelection();
@@ -389,7 +391,7 @@ TEST_F(Selection, TheContextButtonShowsTheConnectionsContext)
     EXPECT_EQ(drop->pos(), window->ServerCombo()->mapTo(window.get(), QPoint(0, window->ServerCombo()->height())));
     EXPECT_GE(drop->width(), 200);
     EXPECT_EQ(drop->GetTreeName(), QStringLiteral("SEL_TREE"));
-    EXPECT_EQ(window->FindAction(QStringLiteral("mm_iMonitor"))->toolTip(), QStringLiteral("http://10.0.1.65:8008/nds"))
+    EXPECT_EQ(window->FindAction(QStringLiteral("mm_iMonitor"))->toolTip(), QStringLiteral("http://127.0.1.65:8008/nds"))
         << window->WebConsoleLinks().join(QLatin1Char(' ')).toStdString();
 }
 

@@ -140,9 +140,9 @@ TEST(ConnPage, ClearTargetsAndConfirmations)
     TConnScanRecord a = Record(1, "ADMIN", 1);
     TConnScanRecord b = Record(2, "ADMIN", 1);
     TConnScanRecord c = Record(3, "JSMITH", 2);
-    conntest::SetIp(a.info, 10, 0, 0, 1);
-    conntest::SetIp(b.info, 10, 0, 0, 2);
-    conntest::SetIp(c.info, 10, 0, 0, 1);
+    conntest::SetIp(a.info, 127, 0, 0, 1);
+    conntest::SetIp(b.info, 127, 0, 0, 2);
+    conntest::SetIp(c.info, 127, 0, 0, 1);
     ApplyScan(*view.List(), {a, b, c});
     TGridView& grid = *view.Grid();
 
@@ -173,8 +173,8 @@ TEST(ConnPage, ClearTargetsAndConfirmations)
     page.UpdateActions();
     EXPECT_FALSE(page.Action("AClear")->isEnabled());
 
-    EXPECT_EQ(TConnsForm::ClearConfirmText({"3: JSMITH - 10.0.0.1"}, false),
-              "Do you want to clear connection:\r3: JSMITH - 10.0.0.1");
+    EXPECT_EQ(TConnsForm::ClearConfirmText({"3: JSMITH - 127.0.0.1"}, false),
+              "Do you want to clear connection:\r3: JSMITH - 127.0.0.1");
     EXPECT_EQ(TConnsForm::ClearConfirmText({"ADMIN"}, true),
               "Are you sure you want to clear all connections of user:\rADMIN");
     EXPECT_EQ(TConnsForm::ClearConfirmText({"1: A - x", "2: B - y"}, false), "Do you want to clear selected connections");

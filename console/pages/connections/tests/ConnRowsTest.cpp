@@ -17,11 +17,11 @@ TEST(ConnRows, RecordToRow)
     const std::vector<Case> cases{
         {"IP address",
          [](TConnInfoRec& r) {
-             conntest::SetIp(r, 10, 0, 0, 31);
+             conntest::SetIp(r, 127, 0, 0, 31);
              const std::uint8_t login[7] = {124, 5, 6, 7, 45, 12, 0};
              std::memcpy(r.loginTime, login, 7);
          },
-         "10.0.0.31", true},
+         "127.0.0.31", true},
         {"IPX address",
          [](TConnInfoRec& r) {
              const std::uint8_t ipx[10] = {0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};

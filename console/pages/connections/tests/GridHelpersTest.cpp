@@ -23,7 +23,7 @@ std::unique_ptr<QStandardItemModel> Model()
         model->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(captions[c]));
         model->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(names[c]), GridColumnNameRole);
     }
-    const QList<QStringList> rows{{"ADMIN", "3", "10.0.0.1"}, {"JSMITH", "5", "10.0.0.2"}, {"ÄRGER", "1", "10.0.0.1"}};
+    const QList<QStringList> rows{{"ADMIN", "3", "127.0.0.1"}, {"JSMITH", "5", "127.0.0.2"}, {"ÄRGER", "1", "127.0.0.1"}};
     for (const QStringList& r : rows) {
         QList<QStandardItem*> items;
         for (const QString& text : r)
@@ -60,11 +60,11 @@ TEST(GridHelpers, ExportHiddenColumnsAndCaptionRow)
               (QStringList{"User;Opened Files", "ADMIN;3", "JSMITH;5", QStringLiteral("ÄRGER;1")}));
     // Unless the owner lets it through.
     exporter.OnAllowExportColumn = [](TExportcxGrid&, int column, bool& allow) { allow = column != 1; };
-    EXPECT_EQ(ExportLines(exporter), (QStringList{"User;Where", "ADMIN;10.0.0.1", "JSMITH;10.0.0.2",
-                                                  QStringLiteral("ÄRGER;10.0.0.1")}));
+    EXPECT_EQ(ExportLines(exporter), (QStringList{"User;Where", "ADMIN;127.0.0.1", "JSMITH;127.0.0.2",
+                                                  QStringLiteral("ÄRGER;127.0.0.1")}));
     // Without the caption row the data comes first.
     exporter.ColumnCaptions = false;
-    EXPECT_EQ(ExportLines(exporter).first(), "ADMIN;10.0.0.1");
+    EXPECT_EQ(ExportLines(exporter).first(), "ADMIN;127.0.0.1");
     // Rows as the grid shows them: grouped, group rows included, collapsed
     // groups without their rows.
     exporter.OnAllowExportColumn = {};
@@ -73,9 +73,9 @@ TEST(GridHelpers, ExportHiddenColumnsAndCaptionRow)
     grid.expand(grid.GroupModel()->index(0, 0));
     const QStringList grouped = ExportLines(exporter);
     ASSERT_EQ(grouped.size(), 5) << grouped.join('|').toStdString();
-    EXPECT_TRUE(grouped[1].startsWith("Where: 10.0.0.1")) << grouped[1].toStdString();
+    EXPECT_TRUE(grouped[1].startsWith("Where: 127.0.0.1")) << grouped[1].toStdString();
     EXPECT_EQ(grouped[2], "ADMIN;3");
-    EXPECT_TRUE(grouped[4].startsWith("Where: 10.0.0.2"));
+    EXPECT_TRUE(grouped[4].startsWith("Where: 127.0.0.2"));
 }
 
 TEST(GridHelpers, LayoutRoundTripFallbackAndDuplicates)

@@ -34,7 +34,7 @@ struct OpenFilesFixture {
                     QStringLiteral("IPv6"), 12, -1, 0, 1);
         one.AddFile(5, 12, QStringLiteral("avahi-daemon"), QStringLiteral("bob"), QStringLiteral("/etc/hosts"),
                     QStringLiteral("REG"), 7, 1536);
-        one.AddFile(6, 13, QStringLiteral("named"), QStringLiteral("bob"), QStringLiteral("10.0.0.7:53"),
+        one.AddFile(6, 13, QStringLiteral("named"), QStringLiteral("bob"), QStringLiteral("127.0.0.7:53"),
                     QStringLiteral("IPv4"), 20, -1, 4, 1);
         monitor.Lists(2).user = QStringLiteral("carol");
         monitor.Lists(2).AddFile(9, 30, QStringLiteral("cupsd"), QStringLiteral("carol"),

@@ -38,7 +38,7 @@ ConnRef serverWithModules(const QString& name, const QString& version, int count
                             {"version", "1.2.3"},
                             {"date", "2010-03-15"}};
     const QJsonObject server{{"name", name},       {"tree", "DEMO_TREE"}, {"version", version},
-                             {"address", "10.0.0.88"}, {"operators", QJsonArray{"admin.corp"}},
+                             {"address", "127.0.0.88"}, {"operators", QJsonArray{"admin.corp"}},
                              {"managers", QJsonArray{"admin.corp"}}, {"nlms", nlms}};
     EXPECT_EQ(nwclient::SimAddServer(QJsonDocument(server).toJson(QJsonDocument::Compact)), 0) << name.toStdString();
     return attach(name);

@@ -15,7 +15,7 @@ TEST(PageURL, HostPortSchemeAndPathsThatStayOnTheHost)
         const char* url; // nullptr: refused
     } cases[] = {
         {"host", 8009, true, "/NWHealth", "https://host:8009/NWHealth"},
-        {"10.0.0.5", 8008, false, "/DebugInfo/N", "http://10.0.0.5:8008/DebugInfo/N"},
+        {"127.0.0.5", 8008, false, "/DebugInfo/N", "http://127.0.0.5:8008/DebugInfo/N"},
         {"host", 0, true, "/NWHealth", "https://host/NWHealth"},
         // A base URL is used as it is: port and flag ignored.
         {"https://base.example:1234", 8008, false, "/NWHealth", "https://base.example:1234/NWHealth"},

@@ -238,11 +238,11 @@ TEST(RemoteConsole, TheWebConsoleNeedsAPortalAndProgramsStartWithArgumentLists)
     StartRecord record;
     EXPECT_FALSE(RunRemoteConsoleForServer(QStringLiteral("FS650"), QString(), record.starter()));
     EXPECT_TRUE(record.starts.isEmpty());
-    RunRemoteConsoleForServer(QStringLiteral("FS650"), QStringLiteral("https://10.0.1.65:8009/portal"),
+    RunRemoteConsoleForServer(QStringLiteral("FS650"), QStringLiteral("https://127.0.1.65:8009/portal"),
                               record.starter());
     ASSERT_EQ(record.starts.size(), 1);
     EXPECT_EQ(record.starts[0].first, QStringLiteral("xdg-open"));
-    EXPECT_EQ(record.starts[0].second, QStringList{QStringLiteral("https://10.0.1.65:8009/portal")});
+    EXPECT_EQ(record.starts[0].second, QStringList{QStringLiteral("https://127.0.1.65:8009/portal")});
 
     EXPECT_FALSE(StartProcess(QStringLiteral("/nonexistent/RCONSOLE.EXE"), {QStringLiteral("FS1; rm -rf /")}));
     EXPECT_TRUE(StartProcess(QStringLiteral("true"), {QStringLiteral("FS 1")}));
@@ -278,7 +278,7 @@ TEST(MultiConnect, EnterChoosesAServerAndNothingOnAContainer)
     EXPECT_EQ(tree->SelectedNode()->kind, TMultiConnectDlg::ServerKind);
     QApplication::sendEvent(tree, &enter);
     EXPECT_EQ(chosen.value(1).toUpper(), QStringLiteral(".OLD411.IT.CORP"));
-    EXPECT_EQ(GetServerTCPAddress(QStringLiteral("SEL_TREE"), chosen.value(1)), QStringLiteral("10.0.1.42"));
+    EXPECT_EQ(GetServerTCPAddress(QStringLiteral("SEL_TREE"), chosen.value(1)), QStringLiteral("127.0.1.42"));
 
     drop.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -17,7 +17,7 @@
 // "klmon.calls".
 //
 // klmon.json: {"servers": [{"id": 1, "name": "FS1", "tree": "CORP",
-// "address": "10.0.0.5", "connRef": 0, "state": 3, "info": "...",
+// "address": "127.0.0.5", "connRef": 0, "state": 3, "info": "...",
 // "isLinux": false, "portal": "", "noAgent": false, "pending": false}],
 // "listenDelayMs": 0, "refuseAdd": false, "findDelayMs": 0}
 //

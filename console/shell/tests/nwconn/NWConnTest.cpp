@@ -26,7 +26,7 @@ ConnRef serverOfVersion(const QString& name, const QString& version)
     const QJsonObject server{{"name", name},
                              {"tree", "DEMO_TREE"},
                              {"version", version},
-                             {"address", "10.0.0.77"},
+                             {"address", "127.0.0.77"},
                              {"operators", QJsonArray{"admin.corp"}}};
     EXPECT_EQ(nwclient::SimAddServer(QJsonDocument(server).toJson(QJsonDocument::Compact)), 0);
     return attach(name);

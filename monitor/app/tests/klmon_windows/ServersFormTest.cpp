@@ -69,12 +69,12 @@ TEST(SshTerminalCommand, EachValueIsItsOwnCheckedArgument)
 {
     struct Case { const char* user; const char* address; int port; bool ok; };
     const Case cases[] = {
-        {"root", "10.0.0.7", 22, true},      {"admin", "oes1.corp.example", 2222, true},
-        {"-oProxyCommand=x", "10.0.0.7", 22, false}, {"root", "-oProxyCommand=x", 22, false},
-        {"ro ot", "10.0.0.7", 22, false},    {"root", "10.0.0.7\n", 22, false},
-        {"root\x01", "10.0.0.7", 22, false}, {"", "10.0.0.7", 22, false},
-        {"root", "", 22, false},             {"root", "10.0.0.7", 0, false},
-        {"root", "10.0.0.7", 65536, false},  {"root", "10.0.0.7", 65535, true},
+        {"root", "127.0.0.7", 22, true},      {"admin", "oes1.corp.example", 2222, true},
+        {"-oProxyCommand=x", "127.0.0.7", 22, false}, {"root", "-oProxyCommand=x", 22, false},
+        {"ro ot", "127.0.0.7", 22, false},    {"root", "127.0.0.7\n", 22, false},
+        {"root\x01", "127.0.0.7", 22, false}, {"", "127.0.0.7", 22, false},
+        {"root", "", 22, false},             {"root", "127.0.0.7", 0, false},
+        {"root", "127.0.0.7", 65536, false},  {"root", "127.0.0.7", 65535, true},
     };
     for (const Case& c : cases) {
         QStringList arguments;

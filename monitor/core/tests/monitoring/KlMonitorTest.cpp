@@ -92,7 +92,7 @@ TEST_F(MonitoredServer, ARefusedPasswordStopsScheduledRunsUntilACheckWithPrompt)
     EXPECT_EQ(logins.asked, 1);
     EXPECT_EQ(m->StateValue(), S::scsAuthenticated);
     EXPECT_EQ(m->StringState(), QStringLiteral("Logged-in"));
-    EXPECT_EQ(m->GetIPAddress(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(m->GetIPAddress(), QStringLiteral("127.0.0.5"));
     EXPECT_EQ(m->GetNdsTree(), QLatin1String(Tree));
     EXPECT_TRUE(m->GetConnectedTime().isValid());
     EXPECT_LE(std::abs(m->GetConnectedTime().secsTo(QDateTime::currentDateTime())), 2);
@@ -155,13 +155,13 @@ TEST_F(MonitoredServer, SettingsLoadWithAndWithoutTheirKeyAndTrends)
     EXPECT_EQ(counters, (QStringList{"Server|% Memory used", "Server|% Utilization", "Connections|Total"}));
 
     // A key without "Trends": no counters.
-    WriteServerKey(QStringLiteral("APPS"), 7, QStringLiteral("10.0.0.9"));
+    WriteServerKey(QStringLiteral("APPS"), 7, QStringLiteral("127.0.0.9"));
     const KlMonitorPtr apps = Monitor(-1, QStringLiteral("APPS"));
     apps->LoadSettings(TKlMonitor::ServersKeyPath() + QStringLiteral("APPS"));
     apps->GetMonitoredCounters(counters);
     EXPECT_TRUE(counters.isEmpty());
     EXPECT_EQ(apps->GetId(), 7);
-    EXPECT_EQ(apps->GetIPAddress(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(apps->GetIPAddress(), QStringLiteral("127.0.0.9"));
     EXPECT_TRUE(apps->GetMonitoring()) << "missing flags keep the defaults";
 
     // What a save writes reads back, the SSH login sealed.
@@ -230,10 +230,10 @@ TEST_F(MonitoredServer, ListLoadTakesTheHighestIdAndTheNextAddGoesAboveIt)
 
 TEST_F(MonitoredServer, ListFindsAnAddressWithoutACheckAndDedupesByTheReportedName)
 {
-    WriteServerKey(QStringLiteral("FS1"), 3, QStringLiteral("10.0.0.5"));
+    WriteServerKey(QStringLiteral("FS1"), 3, QStringLiteral("127.0.0.5"));
     list->Load();
     KlMonitorPtr found;
-    ASSERT_TRUE(list->FindOrAddServer(QString(), QStringLiteral("10.0.0.5"), false, found));
+    ASSERT_TRUE(list->FindOrAddServer(QString(), QStringLiteral("127.0.0.5"), false, found));
     EXPECT_EQ(found->GetId(), 3);
     EXPECT_EQ(found->LastCheckTick(), 0u) << "found without a check";
     EXPECT_EQ(logins.asked, 0);
@@ -242,10 +242,10 @@ TEST_F(MonitoredServer, ListFindsAnAddressWithoutACheckAndDedupesByTheReportedNa
     // server's own name, which is listed: nothing is added.
     found->SetAddress(QString());
     KlMonitorPtr again;
-    ASSERT_TRUE(list->FindOrAddServer(QLatin1String(Tree), QStringLiteral("10.0.0.5"), false, again));
+    ASSERT_TRUE(list->FindOrAddServer(QLatin1String(Tree), QStringLiteral("127.0.0.5"), false, again));
     EXPECT_EQ(again.get(), found.get());
     EXPECT_EQ(list->ServerCount(), 1);
-    EXPECT_FALSE(RegistryKey::exists(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath() + QStringLiteral("10.0.0.5")));
+    EXPECT_FALSE(RegistryKey::exists(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath() + QStringLiteral("127.0.0.5")));
 
     // Find only: a server the list does not have stays unlisted.
     KlMonitorPtr none;

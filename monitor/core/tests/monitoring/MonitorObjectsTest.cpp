@@ -116,7 +116,7 @@ TEST_F(MonitorObjects, AMonitoredServerThroughItsProxy)
     const auto proxy = TRemoteKlMonitor::Create(client, fs1->GetId(), [&](IRemoteObject&) { ++removed; });
     EXPECT_EQ(proxy->GetName(), QStringLiteral("FS1"));
     EXPECT_EQ(proxy->GetNdsTree(), QLatin1String(Tree));
-    EXPECT_EQ(proxy->GetIPAddress(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(proxy->GetIPAddress(), QStringLiteral("127.0.0.5"));
     EXPECT_EQ(proxy->GetConnRef(), fs1->GetConnRef());
     EXPECT_EQ(proxy->GetState(), 3);
     EXPECT_EQ(proxy->GetConnState(), 3);
@@ -222,7 +222,7 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
     const auto services = TRemoteKlClient::Create(client, [&](IRemoteObject&) { ++lost; });
     EXPECT_TRUE(services->CheckStatus());
     EXPECT_TRUE(services->HasServer(QStringLiteral("fs1"), 0));
-    EXPECT_TRUE(services->HasServer(QStringLiteral("10.0.0.5"), 0));
+    EXPECT_TRUE(services->HasServer(QStringLiteral("127.0.0.5"), 0));
     EXPECT_FALSE(services->HasServer(QStringLiteral("APPS"), 0));
 
     // Find only (add false): APPS stays out; with add it comes in.

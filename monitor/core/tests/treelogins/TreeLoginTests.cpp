@@ -79,7 +79,7 @@ protected:
         int code = 99;
         ConnRef connection = 0;
     };
-    Outcome login(const QString& server = "OES1", const QString& address = "10.0.0.7")
+    Outcome login(const QString& server = "OES1", const QString& address = "127.0.0.7")
     {
         Outcome o;
         o.ok = manager.Login(Tree, server, address, o.connection, o.message, o.code);
@@ -108,7 +108,7 @@ TEST_F(TreeLogin, CredentialsLockedOutAreNotSentAgainWithinFifteenMinutes)
         storeLogin("admin", "corp", AdminPassword); // right: only the fault refuses it
         ASSERT_EQ(nwclient::SimSetFault(Role::DirLogin, lockOut.code, 0, false, 1), 0);
         Outcome o;
-        EXPECT_FALSE(fresh.Login(Tree, "OES1", "10.0.0.7", o.connection, o.message, o.code));
+        EXPECT_FALSE(fresh.Login(Tree, "OES1", "127.0.0.7", o.connection, o.message, o.code));
         EXPECT_EQ(o.code, treelogin::LockedOut);
         EXPECT_EQ(o.connection, oes);
         EXPECT_EQ(o.message, QStringLiteral("Invalid name or password (%1)").arg(lockOut.name));
@@ -117,14 +117,14 @@ TEST_F(TreeLogin, CredentialsLockedOutAreNotSentAgainWithinFifteenMinutes)
         // sent, they would now succeed.
         clock.advance(treelogin::LockOutMs - 1);
         Outcome again;
-        EXPECT_FALSE(fresh.Login(Tree, "OES1", "10.0.0.7", again.connection, again.message, again.code));
+        EXPECT_FALSE(fresh.Login(Tree, "OES1", "127.0.0.7", again.connection, again.message, again.code));
         EXPECT_EQ(again.code, treelogin::Failed);
         EXPECT_EQ(again.message, o.message);
         EXPECT_EQ(authState(oes), 0u);
 
         clock.advance(2);
         Outcome later;
-        EXPECT_TRUE(fresh.Login(Tree, "OES1", "10.0.0.7", later.connection, later.message, later.code));
+        EXPECT_TRUE(fresh.Login(Tree, "OES1", "127.0.0.7", later.connection, later.message, later.code));
         EXPECT_EQ(later.code, treelogin::Ok);
         EXPECT_EQ(authState(oes), 2u);
         std::uint32_t licensed = 0;
@@ -194,7 +194,7 @@ TEST_F(TreeLogin, WhatCannotBeLoggedInSaysWhy)
     EXPECT_TRUE(manager.HasCredentials(Tree));
     EXPECT_TRUE(manager.CredentialsWork(Tree));
     LogoutOfTree(Tree);
-    Outcome nowhere = login("NOWHERE", "10.9.9.9");
+    Outcome nowhere = login("NOWHERE", "127.9.9.9");
     EXPECT_EQ(nowhere.code, treelogin::Failed);
     EXPECT_EQ(nowhere.message, "No connection found");
 
@@ -208,7 +208,7 @@ TEST_F(TreeLogin, WhatCannotBeLoggedInSaysWhy)
     ASSERT_EQ(authState(fs1), 0u);
     ASSERT_EQ(nwclient::DetachFromServer(fs1), 0);
     ASSERT_EQ(authState(FindConnRefByServer("FS1", false)), 1u);
-    Outcome bindery = login("FS1", "10.0.0.5");
+    Outcome bindery = login("FS1", "127.0.0.5");
     EXPECT_FALSE(bindery.ok);
     EXPECT_EQ(bindery.code, treelogin::Failed);
     EXPECT_EQ(bindery.message, "Bindery connection not supported!");
@@ -343,9 +343,9 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
         int level;
         QString type, protocol, ip;
     } cases[] = {
-        {"FS1 by address, authenticated as admin", "", "10.0.0.5:524", 2, "NDS", "TCP/IP", "10.0.0.5"},
-        {"LEGACY, a bindery login", "LEGACY", "", 1, "BINDERY", "TCP/IP", "10.0.0.11"},
-        {"APPS, opened now, nobody logged in", "APPS", "", 1, "", "TCP/IP", "10.0.0.9"},
+        {"FS1 by address, authenticated as admin", "", "127.0.0.5:524", 2, "NDS", "TCP/IP", "127.0.0.5"},
+        {"LEGACY, a bindery login", "LEGACY", "", 1, "BINDERY", "TCP/IP", "127.0.0.11"},
+        {"APPS, opened now, nobody logged in", "APPS", "", 1, "", "TCP/IP", "127.0.0.9"},
     };
     for (const Case& c : cases) {
         TNWServerConnInfo info;
@@ -365,7 +365,7 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
     EXPECT_EQ(fs1.tree, Tree);
     EXPECT_EQ(fs1.loggedUser, "admin.corp");
     EXPECT_EQ(fs1.info, "NetWare 6.50");
-    EXPECT_EQ(fs1.transportAddress, "10.0.0.5:524");
+    EXPECT_EQ(fs1.transportAddress, "127.0.0.5:524");
 
     // A server reached over IPX: network, node and socket, no IP address.
     ASSERT_EQ(nwclient::SimAddServer(R"({"name": "IPX1", "version": "4.11", "address": "IPX:0A0B0C0D:00001B2C3D4E"})"), 0);
@@ -394,7 +394,7 @@ TEST_F(TreeLogin, ServerConnectionsAreFoundOpenedAndRead)
             ASSERT_EQ(nwclient::SimMarkRole(role), 0);
         EXPECT_EQ(ReadServerConnInfo(again, client), 2);
         EXPECT_EQ(again.loggedUser, "admin.corp");
-        EXPECT_EQ(again.ipAddress, "10.0.0.5");
+        EXPECT_EQ(again.ipAddress, "127.0.0.5");
         const std::uint32_t expected[] = {1, 1, 0, 0};
         for (size_t i = 0; i < std::size(counted); ++i) {
             std::uint32_t n = 99;

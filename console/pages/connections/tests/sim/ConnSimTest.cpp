@@ -51,7 +51,7 @@ ConnRef ServerWith45(const QString& name, bool agent)
         return ref;
     QJsonArray connections;
     for (int n = 1; n <= ScenarioUsers + NotLoggedIn; ++n) {
-        QJsonObject c{{"number", n}, {"address", QStringLiteral("10.45.0.%1").arg(n)}};
+        QJsonObject c{{"number", n}, {"address", QStringLiteral("127.45.0.%1").arg(n)}};
         c.insert("user", n <= ScenarioUsers ? QStringLiteral("desk%1.accounts.hq.corp").arg(n, 3, 10, QLatin1Char('0'))
                                             : QString());
         if (n <= ScenarioUsers) {
@@ -65,7 +65,7 @@ ConnRef ServerWith45(const QString& name, bool agent)
     const QJsonObject server{{"name", name},
                              {"tree", "DEMO_TREE"},
                              {"version", "6.50"},
-                             {"address", agent ? "10.45.0.250" : "10.46.0.250"},
+                             {"address", agent ? "127.45.0.250" : "127.46.0.250"},
                              {"operators", QJsonArray{"admin.corp"}},
                              {"agentProcesses", agent},
                              {"maxConnections", 60},
@@ -148,7 +148,7 @@ TEST(ConnSim, LibraryRoadGivesTheSameRows)
             EXPECT_EQ(r.info.bytesRead, 7000000u);
             EXPECT_EQ(r.info.totalRequests, 700u);
             EXPECT_EQ(r.info.loginTime[0], 126);
-            EXPECT_EQ(ConnAddressText(r.info.address), "10.45.0.7");
+            EXPECT_EQ(ConnAddressText(r.info.address), "127.45.0.7");
         }
     }
     // With "Licensed Only" off, the ones nobody is logged in to too.
@@ -242,7 +242,7 @@ TEST(ConnSim, PageSendsToEachSelectedConnectionOnce)
     const QStringList targets = page.Targets(users);
     EXPECT_FALSE(users);
     ASSERT_EQ(targets.size(), 3);
-    EXPECT_TRUE(targets.contains(QStringLiteral("9: DESK009 - 10.45.0.9")) ||
+    EXPECT_TRUE(targets.contains(QStringLiteral("9: DESK009 - 127.45.0.9")) ||
                 targets.join('|').contains(QStringLiteral("9: ")))
         << targets.join('|').toStdString();
 

@@ -326,7 +326,7 @@ TEST_F(SetPage, TheTimePageCarriesAndKeepsTheSign)
 TEST_F(SetPage, NcfWriteErrorsAreShown)
 {
     // A server without the agent: its STARTUP.NCF cannot be reached.
-    QJsonObject bare{{"name", "BARE6"}, {"version", "6.50"}, {"address", "10.0.0.43"},
+    QJsonObject bare{{"name", "BARE6"}, {"version", "6.50"}, {"address", "127.0.0.43"},
                      {"operators", QJsonArray{"SUPERVISOR"}}, {"managers", QJsonArray{"SUPERVISOR"}},
                      {"bindery", QJsonArray{QJsonObject{{"name", "SUPERVISOR"}, {"type", 256}, {"id", 1}}}}};
     ASSERT_EQ(nwclient::SimAddServer(QJsonDocument(bare).toJson(QJsonDocument::Compact)), 0);

@@ -65,7 +65,7 @@ ConnRef old4()
 ConnRef custom()
 {
     static ConnRef ref = [] {
-        QJsonObject s = server("SETS", "6.50", "10.0.0.41");
+        QJsonObject s = server("SETS", "6.50", "127.0.0.41");
         auto p = [](const char* category, const char* name, int type, int flags, double value) {
             return QJsonObject{{"category", category}, {"name", name}, {"type", type}, {"flags", flags},
                                {"value", value}, {"minimum", 0}, {"maximum", 100}};
@@ -394,7 +394,7 @@ TEST_F(SetServer, WithoutTheAgentStartupNcfIsOutOfReach)
 {
     // A 4.11 server without the agent (and so without a DOSFAT_ entry
     // the agent could report).
-    ConnRef bare = addServer(server("BARE", "4.11", "10.0.0.42"));
+    ConnRef bare = addServer(server("BARE", "4.11", "127.0.0.42"));
     ASSERT_NE(bare, 0u);
     EXPECT_FALSE(IsSetInStartup(bare, "Minimum Packet Receive Buffers"));
     EXPECT_TRUE(QStringList(ReadNcfSetNames(bare, StartupNcfPath, true)).isEmpty());

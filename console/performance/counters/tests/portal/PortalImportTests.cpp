@@ -113,8 +113,10 @@ TEST_F(PortalImport, DirectoryPointsAtThePortal)
         EXPECT_TRUE(page.Import()) << importer->GetLastError().toStdString();
         EXPECT_EQ(page.ProblemCount(), 3);
     }
-    // A server whose scenario gives no portal keeps its registered address.
-    EXPECT_EQ(GetPortalURL("DEMO_TREE", "APPS.it.corp", false), "http://10.0.0.9:8008");
+    // A server whose registered portal address stands for its own address
+    // ("0.0.0.0") is pointed at its portal's port too.
+    EXPECT_EQ(GetPortalURL("DEMO_TREE", "APPS.it.corp", false),
+              QStringLiteral("http://127.0.0.1:%1").arg(env().sim.portalPort("APPS", false)));
 }
 
 TEST_F(PortalImport, DetailPageFetchedOncePerLinkAndStatus)

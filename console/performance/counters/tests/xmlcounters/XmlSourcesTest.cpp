@@ -283,7 +283,7 @@ TEST_F(NWSource, NoConnectionLeavesTheHookedListsEmpty)
 
 TEST_F(NWSource, DottedNameOpensAConnection)
 {
-    src.SetServerName("10.0.0.5");
+    src.SetServerName("127.0.0.5");
     ASSERT_NE(src.ConnectionReference(), 0u);
     EXPECT_EQ(GetConnServerName(src.ConnectionReference()).toUpper(), "FS1");
     src.SetServerName("APPS"); // a plain name only looks up: the workstation has no connection to it

@@ -209,7 +209,7 @@ TEST_F(Panel, AServerSwitchReadsTheNewServerAtOnceAndNoServerBlanksThePanel)
     form->Update();
     EXPECT_EQ(form->ServerNameLabel()->text(), QStringLiteral("FS1"));
     EXPECT_EQ(form->VersionLabel()->text(), QStringLiteral("OS ver 6.50 rev 8"));
-    EXPECT_EQ(form->AddressLabel()->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(form->AddressLabel()->text(), QStringLiteral("127.0.0.5"));
     EXPECT_EQ(form->ProcessorBar()->value(), 42);
     EXPECT_EQ(form->MemoryBar()->value(), 63);
     EXPECT_EQ(form->OpenFilesLabel()->text(), QStringLiteral("120"));
@@ -222,10 +222,11 @@ TEST_F(Panel, AServerSwitchReadsTheNewServerAtOnceAndNoServerBlanksThePanel)
     EXPECT_EQ(events.last().first, shellevent::StatusCounters);
     EXPECT_EQ(events.last().second.toList(), (QVariantList{7, 42, 63}));
 
-    // APPS: another version, its own two volumes, no portal; long intervals
-    // would keep FS1's lists if the switch did not read at once.
+    // APPS: another version, its own two volumes, no portal found; long
+    // intervals would keep FS1's lists if the switch did not read at once.
     auto apps = Select(QStringLiteral("APPS"));
-    apps->address = QStringLiteral("10.0.0.10");
+    apps->portal.reset();
+    apps->address = QStringLiteral("127.0.0.10");
     apps->statusCheckTime = 3600;
     form->Update();
     EXPECT_EQ(form->ServerNameLabel()->text(), QStringLiteral("APPS"));

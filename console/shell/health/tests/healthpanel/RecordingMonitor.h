@@ -16,7 +16,7 @@ class TRecordingMonitor : public TFakeMonitor {
 public:
     qint32 id = 1;
     QString name = QStringLiteral("FS1");
-    QString address = QStringLiteral("10.0.0.5");
+    QString address = QStringLiteral("127.0.0.5");
     qint32 connRef = 0;
     bool monitoring = true, healthMonitoring = true, xmlMonitoring = false, noAgent = false;
     qint32 healthTime = 60, statusCheckTime = 30;

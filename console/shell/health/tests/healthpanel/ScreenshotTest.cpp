@@ -13,6 +13,7 @@
 #include "console/shell/health/PanelLists.h"
 #include "console/shell/health/StatusPanelBar.h"
 #include "console/shell/parts/ImagesModule.h"
+#include "console/app/tests/LocalUpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     if (!TImagesModule::Instance())
         TImagesModule::Create(32);
     RegisterKlView();
+    consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
     auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
     window->FormCreate();
