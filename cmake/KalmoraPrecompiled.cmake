@@ -27,7 +27,46 @@ option(KAL_PCH "Share precompiled headers between the targets" ON)
 # is the libraries, built as the programs ship them.
 option(KAL_UNITY "Build the test programs as unity builds" ON)
 set(KAL_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unity unit")
-set(KAL_UNITY_SKIP)
+# Test files that define a file-scope name another file of their program
+# defines too; each is compiled on its own.
+set(KAL_UNITY_SKIP
+  console/files/core/tests/disk/CopyEngineTest.cpp
+  console/files/core/tests/disk/DeleteEngineTest.cpp
+  console/files/erased/tests/disk/PurgeDirectoryTest.cpp
+  console/files/trustees/tests/disk/TrusteesPageTest.cpp
+  console/pages/nlm/tests/NlmPageTest.cpp
+  console/performance/tests/LineChartTest.cpp
+  console/shell/directory/tests/console/BrowserSettingsTest.cpp
+  console/shell/directory/tests/console/NWObjectsTreeTest.cpp
+  foundation/tests/JobServerTest.cpp
+  foundation/tests/ListStorageTest.cpp
+  foundation/tests/MessageLogTest.cpp
+  foundation/tests/RestartableThreadTest.cpp
+  foundation/tests/ServicesTest.cpp
+  foundation/tests/protocol/KeyAgreementTest.cpp
+  foundation/tests/protocol/PacketEncodingTest.cpp
+  foundation/tests/protocol/PacketReadingTest.cpp
+  foundation/tests/protocol/SessionCipherTest.cpp
+  foundation/tests/protocol/SmartArrayTest.cpp
+  foundation/tests/ssh/SshShellTest.cpp
+  monitor/core/tests/MonitorThreadPoolTest.cpp
+  monitor/core/tests/datalists/LinuxListsSshTest.cpp
+  monitor/core/tests/datalists/ProvidersTest.cpp
+  monitor/core/tests/protocol/KeyAgreementWireTest.cpp
+  monitor/core/tests/protocol/LocalServerTest.cpp
+  monitor/core/tests/protocol/ServerEventsTest.cpp
+  monitor/core/tests/protocol/ServerHoldingsTest.cpp
+  monitor/core/tests/trends/PgrQueryTest.cpp
+  netware/tests/VolumesTests.cpp
+  nwsim/tests/StateTests.cpp
+  nwsim/tests/StatsGroupsTests.cpp
+  nwsim/tests/SystemModuleTests.cpp
+  nwsim/tests/TrafficTests.cpp
+  nwsim/tests/TreeLoginTests.cpp
+  platform/tests/ProcessTest.cpp
+  reporter/model/tests/TrendAnalysisTest.cpp
+  trendcommon/ui/tests/DateSelectionDialogTest.cpp
+)
 set(KAL_TEST_OPTIMIZE -O1)
 
 set(KAL_PCH_CORE_HEADERS
@@ -191,6 +230,9 @@ function(kal_build_tests_cheaply)
     if(KAL_UNITY AND type STREQUAL "EXECUTABLE")
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KAL_UNITY_BATCH})
+      # A fixture of a file's anonymous namespace is a base of its tests;
+      # GCC warns of that in every file a unit includes rather than compiles.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
   foreach(source ${KAL_UNITY_SKIP})
