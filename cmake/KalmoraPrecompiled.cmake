@@ -33,6 +33,7 @@ set(KAL_UNITY_SKIP
   console/files/core/tests/disk/CopyEngineTest.cpp
   console/files/core/tests/disk/DeleteEngineTest.cpp
   console/files/erased/tests/disk/PurgeDirectoryTest.cpp
+  console/files/trustees/tests/disk/TrusteeListExportTest.cpp
   console/files/trustees/tests/disk/TrusteesPageTest.cpp
   console/pages/nlm/tests/NlmPageTest.cpp
   console/performance/tests/LineChartTest.cpp
@@ -52,6 +53,7 @@ set(KAL_UNITY_SKIP
   monitor/core/tests/MonitorThreadPoolTest.cpp
   monitor/core/tests/datalists/LinuxListsSshTest.cpp
   monitor/core/tests/datalists/ProvidersTest.cpp
+  monitor/core/tests/monitoring/MonitorObjectsTest.cpp
   monitor/core/tests/protocol/KeyAgreementWireTest.cpp
   monitor/core/tests/protocol/LocalServerTest.cpp
   monitor/core/tests/protocol/ServerEventsTest.cpp
@@ -65,6 +67,7 @@ set(KAL_UNITY_SKIP
   nwsim/tests/TreeLoginTests.cpp
   platform/tests/ProcessTest.cpp
   reporter/model/tests/TrendAnalysisTest.cpp
+  taskexec/forms/tests/endtoend/KltskEndToEndTest.cpp
   trendcommon/ui/tests/DateSelectionDialogTest.cpp
 )
 set(KAL_TEST_OPTIMIZE -O1)
