@@ -1,5 +1,7 @@
 # One static library per folder: kal_library(<name> LIBS <deps...>)
 # takes every .cpp and .h of the calling folder (not its subfolders).
+# (The precompiled headers are shared by every target, see
+# kal_share_precompiled_headers; PCH is still accepted and changes nothing.)
 function(kal_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -7,10 +9,6 @@ function(kal_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
-    target_compile_options(${name} PRIVATE -fpch-preprocess)
-  endif()
 endfunction()
 
 # Tests of a library: every tests/*.cpp of the calling folder goes into one
