@@ -66,7 +66,10 @@ void ProcessEventsFor(int ms)
 } // namespace
 
 TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations)
-    : commandLine_(commandLine), animations_(animations)
+    : commandLine_(commandLine), animations_(animations),
+      // Known from the start: the first activation's update check and the
+      // web commands read their settings under it, whether or not StartUp ran.
+      registryKeyName_(TMainRegistryStorage().KeyName())
 {
     setObjectName(QStringLiteral("KLMainForm"));
     setWindowTitle(QString::fromLatin1(Title));
@@ -152,7 +155,6 @@ void TKLMainForm::FormCreate()
 
 void TKLMainForm::StartUp()
 {
-    registryKeyName_ = TGlobals::Instance().MainRegistryStorage().KeyName();
     QPointer<TKLMainForm> self(this);
     ConnectToMonitor([self](IRemoteObject& proxy) {
         if (self)
