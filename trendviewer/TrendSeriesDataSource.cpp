@@ -176,14 +176,14 @@ void TTrendSeriesDataSource::TrendAdded(TTrendSeries* trend)
 {
     TCounterSeries row;
     row.trend = trend;
+    // The Average keeps the colour the chart gave its series (one per trend);
+    // Minimum, Maximum and Availability always start with their kind's colour.
     for (int kind = 0; kind < TrendKindCount; ++kind) {
-        const TChartSeries* series = trend->Series(kind);
-        row.colors[size_t(kind)] = series ? series->Color() : DefaultKindColor(kind);
-    }
-    if (rows_.empty()) {
-        row.colors[0] = DefaultKindColor(0);
-        if (TChartSeries* series = trend->Series(0))
-            series->SetColor(row.colors[0]);
+        TChartSeries* series = trend->Series(kind);
+        const bool ownColor = kind > 0 || rows_.empty() || !series;
+        row.colors[size_t(kind)] = ownColor ? DefaultKindColor(kind) : series->Color();
+        if (series && ownColor)
+            series->SetColor(row.colors[size_t(kind)]);
     }
     beginInsertRows({}, rowCount(), rowCount());
     rows_.push_back(row);
