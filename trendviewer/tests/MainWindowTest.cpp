@@ -300,6 +300,9 @@ TEST_F(MainWindowTest, CounterListsKeepTrendsColoursAndThePeriod)
     window->UpdateShowMinMax();
     ASSERT_TRUE(window->LoadCounterList(path));
     ASSERT_EQ(list->rowCount(), 2);
+    // One fill at the end of the load holds every shown series.
+    EXPECT_EQ(window->Frame()->FieldCount(), 3) << "two averages and one maximum";
+    EXPECT_EQ(window->Frame()->Table()->rowCount(), Manager()->GetTrend(0)->Series(0)->Count());
     EXPECT_EQ(list->Row(1).trend->Node(), QStringLiteral("OES1"));
     EXPECT_EQ(list->Row(1).trend->ValueKinds(), vkAverage | vkMaximum);
     EXPECT_EQ(list->Row(1).colors[2], TColor(0x00112233));
