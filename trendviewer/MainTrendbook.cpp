@@ -442,6 +442,7 @@ void TMainTrendbook::AddTrends(const QStringList& servers, const QStringList& co
     TTrendChartManager* manager = frame_->Manager();
     if (!manager)
         return;
+    const TTableUpdate oneFill(*frame_);
     for (const QString& server : servers)
         for (const QString& counter : counters)
             manager->AddTrend(server, counter, vkAverage);

@@ -176,14 +176,14 @@ void TTrendSeriesDataSource::TrendAdded(TTrendSeries* trend)
 {
     TCounterSeries row;
     row.trend = trend;
+    // The Average keeps the colour the chart gave its series (one per trend);
+    // Minimum, Maximum and Availability always start with their kind's colour.
     for (int kind = 0; kind < TrendKindCount; ++kind) {
-        const TChartSeries* series = trend->Series(kind);
-        row.colors[size_t(kind)] = series ? series->Color() : DefaultKindColor(kind);
-    }
-    if (rows_.empty()) {
-        row.colors[0] = DefaultKindColor(0);
-        if (TChartSeries* series = trend->Series(0))
-            series->SetColor(row.colors[0]);
+        TChartSeries* series = trend->Series(kind);
+        const bool ownColor = kind > 0 || rows_.empty() || !series;
+        row.colors[size_t(kind)] = ownColor ? DefaultKindColor(kind) : series->Color();
+        if (series && ownColor)
+            series->SetColor(row.colors[size_t(kind)]);
     }
     beginInsertRows({}, rowCount(), rowCount());
     rows_.push_back(row);
@@ -240,6 +240,7 @@ void TTrendSeriesDataSource::DeleteRow(int row)
 
 void TTrendSeriesDataSource::RemoveAllTrends()
 {
+    const TTableUpdate oneFill(*frame_);
     for (int row = rowCount() - 1; row >= 0; --row)
         DeleteRow(row);
 }
@@ -284,6 +285,7 @@ void TTrendSeriesDataSource::LoadFromCounterList(const TCounterList& list)
     TTrendChartManager* manager = frame_->Manager();
     if (!manager)
         return;
+    const TTableUpdate oneFill(*frame_);
     RemoveAllTrends();
     showMinMax_ = list.showMinMax;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, TrendListColumnCount - 1);
@@ -294,9 +296,9 @@ void TTrendSeriesDataSource::LoadFromCounterList(const TCounterList& list)
             if (kind >= 0 && function.enabled)
                 kinds |= quint8(1u << kind);
         }
-        manager->AddTrend(entry.server, entry.counter, kinds);
-        int row = -1;
-        for (int i = 0; i < rowCount(); ++i) {
+        // A new trend is the last row; a repeated one is looked for.
+        int row = manager->AddTrend(entry.server, entry.counter, kinds) ? rowCount() - 1 : -1;
+        for (int i = 0; row < 0 && i < rowCount(); ++i) {
             const TTrendSeries* trend = rows_[size_t(i)].trend;
             if (trend->Node().compare(entry.server, Qt::CaseInsensitive) == 0
                 && trend->Counter().compare(entry.counter, Qt::CaseInsensitive) == 0)

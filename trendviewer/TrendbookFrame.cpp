@@ -228,8 +228,19 @@ void TTrendbookFrame::UpdateHeaders()
     }
 }
 
+void TTrendbookFrame::EndTableUpdate()
+{
+    if (tableUpdates_ > 0 && --tableUpdates_ == 0 && fillDue_)
+        FillTable();
+}
+
 void TTrendbookFrame::FillTable()
 {
+    if (tableUpdates_ > 0) {
+        fillDue_ = true;
+        return;
+    }
+    fillDue_ = false;
     setUpdatesEnabled(false);
     table_->removeRows(0, table_->rowCount());
     struct Pair {

@@ -45,6 +45,11 @@ public:
     void AddColumn(const QString& fieldName, const QString& title, int kind);
     void RemoveColumn(const QString& fieldName);
     void FillTable();
+    // Between the two, FillTable only notes that it is due; the last
+    // EndTableUpdate fills the table once (many trends added or removed
+    // in a row cost one fill, not one per trend).
+    void BeginTableUpdate() { ++tableUpdates_; }
+    void EndTableUpdate();
     // Column 0 is "Time"; then the fields in order of addition.
     int FieldCount() const { return int(fields_.size()); }
     QString FieldName(int field) const { return fields_.at(size_t(field)).name; }
@@ -66,6 +71,8 @@ public:
     std::function<void(TTrendSeries*, int kind, TChartSeries*)> OnSeriesCreated;
 
 private:
+    int tableUpdates_ = 0;
+    bool fillDue_ = false;
     struct Field {
         QString name;
         QString title;
@@ -85,4 +92,16 @@ private:
     std::vector<Field> fields_;
     int chartStyle_ = 1;
     bool showMinMax_ = true;
+};
+
+// One table fill for the trends added or removed while it lives.
+class TTableUpdate {
+public:
+    explicit TTableUpdate(TTrendbookFrame& frame) : frame_(frame) { frame_.BeginTableUpdate(); }
+    ~TTableUpdate() { frame_.EndTableUpdate(); }
+    TTableUpdate(const TTableUpdate&) = delete;
+    TTableUpdate& operator=(const TTableUpdate&) = delete;
+
+private:
+    TTrendbookFrame& frame_;
 };

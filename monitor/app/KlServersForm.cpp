@@ -532,6 +532,8 @@ void TKlServersForm::UpdateActions()
 void TKlServersForm::Tick()
 {
     try {
+        // States and load values change without a notice from the list: the
+        // rows are read again each tick (a merge: unchanged rows stay as they are).
         if (changed_.exchange(false)) {
             const QList<qint32> ids = SelectedIds();
             dataSet_->RefreshData();
@@ -540,6 +542,8 @@ void TKlServersForm::Tick()
                 SelectIds(ids);
             if (groupMode_ != gmNone)
                 grid_->expandAll();
+        } else {
+            dataSet_->RefreshData();
         }
         if (CurrentView() == vDetails)
             grid_->viewport()->update();

@@ -147,6 +147,9 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
         if (!IsPlainServerName(reported))
             return false;
     }
+    // A new server starts with the default counters of its kind; it is
+    // Linux or NetWare only once its check has answered.
+    added->AddDefaultCounters();
     Add(std::static_pointer_cast<QObject>(added));
     try {
         added->SaveSettings();

@@ -86,17 +86,30 @@ void TKlServerMonitor::AddClassRegistration(RegistrationHook hook)
     Registrations().push_back(std::move(hook));
 }
 
+const QString TKlServerMonitor::TrendsPathKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Options");
+
 QString TKlServerMonitor::GetTrendsPath(TConfigStorage* storage)
 {
+    using platform::RegistryKey;
+    using platform::RegRoot;
+    const QString value = QStringLiteral("TrendsPath.Text");
     QString path;
-    if (auto* registry = dynamic_cast<TRegConfigStorage*>(storage)) {
-        try {
-            const QString key = registry->Key() + QStringLiteral("Options");
-            if (const auto options = platform::RegistryKey::open(platform::RegRoot::CurrentUser, key))
-                path = options->readString(QStringLiteral("TrendsPath.Text"), QString()).trimmed();
-        } catch (const std::exception&) {
-            path.clear();
+    try {
+        // The one key the console's Options and this program share.
+        const auto shared = RegistryKey::open(RegRoot::CurrentUser, TrendsPathKey);
+        if (shared && shared->valueExists(value)) {
+            path = shared->readString(value, QString()).trimmed();
+        } else if (auto* registry = dynamic_cast<TRegConfigStorage*>(storage)) {
+            // Older settings kept it under the monitor's own key: taken over
+            // once, then read from the shared key only.
+            const QString old = registry->Key() + QStringLiteral("Options");
+            if (const auto options = RegistryKey::open(RegRoot::CurrentUser, old))
+                path = options->readString(value, QString()).trimmed();
+            if (!path.isEmpty())
+                RegistryKey::create(RegRoot::CurrentUser, TrendsPathKey).writeString(value, path);
         }
+    } catch (const std::exception&) {
+        path.clear();
     }
     if (path.isEmpty())
         path = GetDataFolder();

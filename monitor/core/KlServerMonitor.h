@@ -42,9 +42,12 @@ public:
     // Every second: switches the trend database when "TrendsPath.Text"
     // names another folder (ignoring case).
     void CheckTrendsPath(TConfigStorage* storage);
-    // "TrendsPath.Text" under the storage's key + "Options", else the
-    // shared data folder; always ends with "/".
+    // "TrendsPath.Text" under TrendsPathKey (the console's Options write
+    // it there), else, once, under the storage's key + "Options" (older
+    // settings; copied to TrendsPathKey), else the shared data folder;
+    // always ends with "/".
     static QString GetTrendsPath(TConfigStorage* storage);
+    static const QString TrendsPathKey;
     void Shutdown();
 
     TChangeNotifier& Notifier() { return notifier_; }

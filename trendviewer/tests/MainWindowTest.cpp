@@ -279,6 +279,20 @@ TEST_F(MainWindowTest, CounterListsKeepTrendsColoursAndThePeriod)
     const QString path = home.filePath(QStringLiteral("list.tvc"));
     window->SaveCounterList(path);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+    // Untouched kinds are written with their kind's colour, in every row.
+    {
+        const TCounterList written = ReadCounterList(path);
+        ASSERT_EQ(written.counters.size(), 2u);
+        for (const TCounterListEntry& entry : written.counters) {
+            ASSERT_EQ(entry.functions.size(), 4u);
+            EXPECT_EQ(entry.functions[1].name, QStringLiteral("Minimum"));
+            EXPECT_EQ(entry.functions[1].color, TColor(0x00FF0000)) << entry.server.toStdString();
+            if (entry.server == Set)
+                EXPECT_EQ(entry.functions[2].color, TColor(0x00008000));
+            EXPECT_EQ(entry.functions[3].color, TColor(0x0000FFFF));
+        }
+        EXPECT_EQ(Manager()->GetTrend(0)->Series(1)->Color(), TColor(0x00FF0000));
+    }
 
     list->RemoveAllTrends();
     SelectView(QStringLiteral("Day"));
@@ -286,6 +300,9 @@ TEST_F(MainWindowTest, CounterListsKeepTrendsColoursAndThePeriod)
     window->UpdateShowMinMax();
     ASSERT_TRUE(window->LoadCounterList(path));
     ASSERT_EQ(list->rowCount(), 2);
+    // One fill at the end of the load holds every shown series.
+    EXPECT_EQ(window->Frame()->FieldCount(), 3) << "two averages and one maximum";
+    EXPECT_EQ(window->Frame()->Table()->rowCount(), Manager()->GetTrend(0)->Series(0)->Count());
     EXPECT_EQ(list->Row(1).trend->Node(), QStringLiteral("OES1"));
     EXPECT_EQ(list->Row(1).trend->ValueKinds(), vkAverage | vkMaximum);
     EXPECT_EQ(list->Row(1).colors[2], TColor(0x00112233));

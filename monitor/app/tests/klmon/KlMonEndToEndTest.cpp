@@ -78,7 +78,9 @@ TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
     ASSERT_EQ(nwclient::SimPinStatistic(QStringLiteral("FS1"), nwclient::Role::FileServerInfo,
                                         QStringLiteral("ServerUtilization"), 42),
               0);
-    EXPECT_TRUE(fs1->AddMonitoredCounter(QStringLiteral("Server|% Utilization")));
+    QStringList counters;
+    fs1->GetMonitoredCounters(counters);
+    EXPECT_TRUE(counters.contains(QStringLiteral("Server|% Utilization"))) << "one of the default counters";
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return fs1->GetCounterValue(QStringLiteral("Server|% Utilization")) == 42; }, 3000))
         << fs1->GetCounterValue(QStringLiteral("Server|% Utilization"));

@@ -226,6 +226,15 @@ TEST_F(MonitoredServer, ListLoadTakesTheHighestIdAndTheNextAddGoesAboveIt)
     QStringList names;
     list->GetServerNames(names);
     EXPECT_TRUE(names.contains(QStringLiteral("10=FS1"))) << names.join(' ').toStdString();
+
+    // A NetWare server starts with the NetWare half of the default list, stored with it.
+    QStringList counters;
+    added->GetMonitoredCounters(counters);
+    EXPECT_EQ(counters, QStringList({"Server|% Memory used", "Server|% Utilization", "Connections|Total"}));
+    const auto trends =
+        RegistryKey::open(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath() + QStringLiteral("FS1\\Trends"));
+    ASSERT_TRUE(trends);
+    EXPECT_EQ(trends->readInteger(QStringLiteral("Count")), 3);
 }
 
 TEST_F(MonitoredServer, ListFindsAnAddressWithoutACheckAndDedupesByTheReportedName)

@@ -86,6 +86,13 @@ protected:
         CreateMonitorList();
         KlMonitorPtr fs1;
         EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
+        // Added with the default counters; these tests count from none.
+        if (fs1) {
+            QStringList defaults;
+            fs1->GetMonitoredCounters(defaults);
+            for (const QString& path : defaults)
+                fs1->RemoveMonitoredCounter(path);
+        }
         return fs1;
     }
 

@@ -82,9 +82,10 @@ protected:
         SetTrendsPath(QString());
         SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     }
+    // Where the console's Options window writes it.
     void SetTrendsPath(const QString& path)
     {
-        RegistryKey::create(RegRoot::CurrentUser, UserKey + QStringLiteral("Options"))
+        RegistryKey::create(RegRoot::CurrentUser, TKlServerMonitor::TrendsPathKey)
             .writeString(QStringLiteral("TrendsPath.Text"), path);
     }
     QString CurrentBase()
@@ -189,4 +190,22 @@ TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
     ASSERT_TRUE(LocalServer());
     EXPECT_TRUE(LocalServer()->Listening());
     EXPECT_TRUE(CurrentTrendDB());
+}
+
+TEST_F(ServerMonitorOwner, TheTrendsFolderOfOlderSettingsIsTakenOverOnce)
+{
+    const QString value = QStringLiteral("TrendsPath.Text");
+    RegistryKey::create(RegRoot::CurrentUser, TKlServerMonitor::TrendsPathKey).deleteValue(value);
+    RegistryKey::create(RegRoot::CurrentUser, UserKey + QStringLiteral("Options"))
+        .writeString(value, QStringLiteral("/srv/old"));
+    EXPECT_EQ(TKlServerMonitor::GetTrendsPath(&storage), QStringLiteral("/srv/old/"));
+    EXPECT_EQ(RegistryKey::open(RegRoot::CurrentUser, TKlServerMonitor::TrendsPathKey)->readString(value),
+              QStringLiteral("/srv/old"));
+
+    // From then on the shared key alone counts.
+    SetTrendsPath(QStringLiteral("/srv/new"));
+    EXPECT_EQ(TKlServerMonitor::GetTrendsPath(&storage), QStringLiteral("/srv/new/"));
+    RegistryKey::create(RegRoot::CurrentUser, UserKey + QStringLiteral("Options"))
+        .writeString(value, QStringLiteral("/srv/older"));
+    EXPECT_EQ(TKlServerMonitor::GetTrendsPath(&storage), QStringLiteral("/srv/new/"));
 }
