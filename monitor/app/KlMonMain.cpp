@@ -5,7 +5,9 @@
 #include "console/shell/KlAdvMenu.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/TimerEvents.h"
+#include "console/shell/ConsoleOptions.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
+#include "console/shell/options/SettingsDlg.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
@@ -210,7 +212,7 @@ void TKlMonMain::BuildCommands()
         link.Execute();
     });
     make("acnPasswordManager", tr("Password Manager"), &TKlMonMain::ShowPasswordManager);
-    make("acnOptions", tr("Options"), [] {}); // the options window is the console's
+    make("acnOptions", tr("Options"), &TKlMonMain::ShowOptions);
     make("acnDefaultCounterList", tr("Default Counter List"), &TKlMonMain::EditDefaultCounterList);
     make("acnKlTools", tr("Kalmora Tools"), &TKlMonMain::RunKlTools);
     make("acnReporter", tr("Performance Trend Reporter"), &TKlMonMain::RunReporter)
@@ -515,6 +517,19 @@ void TKlMonMain::ShowPasswordManager()
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
     dialog.Execute();
+}
+
+void TKlMonMain::ShowOptions()
+{
+    // The suite's options window over the console-wide options it stores.
+    TConsoleOptions options;
+    options.LoadSettings();
+    TSettingsDlg dialog(options, this);
+    if (OnBeforeDialog)
+        OnBeforeDialog(&dialog);
+    if (dialog.Execute())
+        if (const auto list = CurrentMonitorList())
+            list->LoadDefaultProperties();
 }
 
 void TKlMonMain::EditDefaultCounterList()

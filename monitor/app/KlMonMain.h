@@ -62,6 +62,8 @@ public:
     void RunRemoteConsole();
     void RunSshTerminal();
     void ShowPasswordManager();
+    // "Options": the options window (portal certificates among its pages).
+    void ShowOptions();
     void EditDefaultCounterList();
     void ShowAbout();
     void ShowHelpContents();

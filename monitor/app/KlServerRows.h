@@ -1,10 +1,15 @@
 #pragma once
 // The monitored servers as the server grid shows them: the data set's
 // fields (one per published property of a monitored server) and the view
-// of them with the grid's captions, pictures and empty values.
+// of them with the grid's captions, pictures and empty values. A server
+// without health data whose portal certificate is not trusted shows
+// "Portal certificate not trusted" for its health problems (the
+// portal-trust store, looked at every second).
 #include "console/shell/parts/ImageList.h"
 
 #include <QIdentityProxyModel>
+#include <QSet>
+#include <QTimer>
 
 class TObjDataSet;
 
@@ -38,6 +43,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Reads the portal-trust store again (the timer does it every second).
+    void RefreshPortalTrust();
+
 private:
     ImageList stateImages_;
+    QSet<QString> untrustedPortals_; // case-folded server names
+    QTimer trustTimer_;
 };
