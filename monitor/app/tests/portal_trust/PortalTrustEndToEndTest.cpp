@@ -30,7 +30,6 @@ class PortalTrustEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(testsupport::MakeTestCertificates(dir.path()));
         ASSERT_TRUE(sim.start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO),
@@ -96,6 +95,7 @@ protected:
 
 TEST_F(PortalTrustEndToEnd, TheDemoCAMakesThePortalsTrustedInTheMonitorAndTheConsole)
 {
+    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
     QDir().mkpath(Shots);
     const QString monitorShots = dir.filePath("shots-klmon");
     // The monitor in the background: FS1's portal certificate is not

@@ -55,6 +55,7 @@ Environment* env = nullptr;
 
 void Shot(QWidget& widget, const char* name)
 {
+    QCoreApplication::processEvents(); // the layouts follow the texts set last
     widget.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
 }
 
