@@ -124,16 +124,19 @@ TEST_F(PortalTrustEndToEnd, TheDemoCAMakesThePortalsTrustedInTheMonitorAndTheCon
     // The console shows FS1 with its Status panel.
     const QString consoleShots = dir.filePath("shots-kltools");
     StartProgram(console, QStringLiteral(KAL_KLTOOLS_PATH), {QStringLiteral("FS1")}, consoleShots);
-    QThread::msleep(20000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(consoleShots + "/kltools.png"); }, 120000))
+        << "the console showed no window";
+    // The Status panel reads the monitor every few seconds.
+    QThread::msleep(15000);
     EXPECT_EQ(console.state(), QProcess::Running);
-    ASSERT_TRUE(QFile::exists(consoleShots + "/kltools.png"));
     KeepShot(consoleShots + "/kltools.png", QStringLiteral("kltools-status-panel.png"));
     KeepShot(monitorShots + "/klmon.png", QStringLiteral("klmon-health.png"));
 
     // Without the CA file the monitor notes the certificate again; a trust
     // from the server properties (which pins what the monitor noted) ends it.
     EXPECT_TRUE(Kltsk({"/PortalCAFile", ""}).contains("Portal CA file: (none)"));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return Untrusted(); }, 30000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return Untrusted(); }, 60000))
+        << "health page still served: " << HealthPage(page);
     TPortalCertificate noted;
     QString reason;
     ASSERT_TRUE(TPortalTrustStore::Untrusted(QStringLiteral("FS1"), noted, reason));

@@ -202,6 +202,14 @@ TEST_F(PortalTrust, TheCAFileTrustsWithoutAskingAndOnlyItsOwnCertificates)
         SetPortalCertificatePrompt({});
         Prompt(false); // a new run for the next case
     }
+    // The next request of the same importer (its link kept alive) follows a change.
+    QString set;
+    auto kept = Importer(environment->original);
+    ASSERT_TRUE(TPortalTrustStore::SetCAFile(environment->file("test-ca.pem"), set));
+    EXPECT_TRUE(kept->GetPage(QStringLiteral("/NWHealth"))) << kept->GetLastError().toStdString();
+    ASSERT_TRUE(TPortalTrustStore::SetCAFile(QString(), set));
+    EXPECT_FALSE(kept->GetPage(QStringLiteral("/NWHealth")));
+    EXPECT_TRUE(kept->GetLastError().startsWith("SSL certificate problem")) << kept->GetLastError().toStdString();
     // A file that holds no certificate is refused and the store keeps its file.
     QString error;
     ASSERT_TRUE(TPortalTrustStore::SetCAFile(environment->file("test-ca.pem"), error));
