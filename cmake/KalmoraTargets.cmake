@@ -19,13 +19,15 @@ endfunction()
 # library's name and the topic (ctest -L protocol). Every
 # tests/helpers/*.cpp becomes a small program the tests start as a child
 # process (testsupport::helperPath finds it). RESOURCE_LOCK keeps the
-# library's tests from running at the same time as each other.
-#   kal_tests(<library> [GUI] [RESOURCE_LOCK <name>] LIBS <extra deps...>)
+# library's tests from running at the same time as each other. MONITORS:
+# the tests run monitors in their own homes, beside a klmon of another home
+# (the fixture foreign_klmon) that they must leave alone.
+#   kal_tests(<library> [GUI] [MONITORS] [RESOURCE_LOCK <name>] LIBS <extra deps...>)
 function(kal_tests lib)
   if(NOT KAL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "RESOURCE_LOCK" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;MONITORS" "RESOURCE_LOCK" "LIBS" ${ARGN})
   set(helper_dir ${CMAKE_BINARY_DIR}/test-helpers)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
   set(helper_targets "")
@@ -77,6 +79,9 @@ function(kal_tests lib)
     if(ARG_RESOURCE_LOCK)
       set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
+    if(ARG_MONITORS)
+      list(APPEND lock FIXTURES_REQUIRED foreign_klmon)
+    endif()
     gtest_discover_tests(${test_name}
       PROPERTIES LABELS ${topic}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -85,11 +90,18 @@ function(kal_tests lib)
   endforeach()
 endfunction()
 
-# A program of the suite, linked from the libraries it needs.
+# A program of the suite, linked from the libraries it needs. The target
+# "programs" builds every one of them with its data (kal_program_data).
 function(kal_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  kal_program_data(${name})
+endfunction()
+
+# Targets that make what the programs read at run time.
+function(kal_program_data)
+  set_property(GLOBAL APPEND PROPERTY KAL_PROGRAM_TARGETS ${ARGN})
 endfunction()
 
 # kal_help_file(<name> <project.hhp>): <share>/help/<name>.chm from the
@@ -106,4 +118,5 @@ function(kal_help_file name project)
     DEPENDS kal_chmpack ${sources}
     COMMENT "Compiling the help file ${name}.chm")
   add_custom_target(help_${name} ALL DEPENDS ${output})
+  kal_program_data(help_${name})
 endfunction()

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 #include <utility>
@@ -148,7 +149,14 @@ void TMessagesList::AppendLine(const TMessageItem& item)
         const QByteArray line = platform::codepages::toAnsi(item.Line() + QStringLiteral("\r\n"));
         // O_APPEND with one write per line: programs sharing the file never
         // interleave their lines.
-        const int fd = ::open(QFile::encodeName(fileName_).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const QByteArray path = QFile::encodeName(fileName_);
+        if (const qint64 limit = fileLimit_.load(); limit > 0) {
+            struct stat st {};
+            if (::stat(path.constData(), &st) == 0 && st.st_size > 0 && st.st_size + line.size() > limit)
+                ::rename(path.constData(), (path + ".1").constData());
+        }
+        // The log may name servers, users and paths: the user's alone.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
         const char* data = line.constData();

@@ -92,6 +92,11 @@ public:
     void SetLogToFile(bool on);
     QString FileName() const;
     void SetFileName(const QString& name);
+    // 0 (the default): the file grows without bound. Otherwise a line that
+    // would take the file past the limit first moves it to "<name>.1"
+    // (replacing the older copy), so at most twice the limit is kept.
+    qint64 FileLimit() const { return fileLimit_.load(); }
+    void SetFileLimit(qint64 bytes) { fileLimit_.store(bytes); }
     TMessageLevel MaxLevel() const { return maxLevel_.load(); }
     void SetMaxLevel(TMessageLevel level) { maxLevel_.store(level); }
     // Called after an entry was stored, on the adding thread with the list's
@@ -104,6 +109,7 @@ private:
     void AppendLine(const TMessageItem& item);
 
     std::atomic<bool> logToFile_{false};
+    std::atomic<qint64> fileLimit_{0};
     std::atomic<TMessageLevel> maxLevel_{tmsWarning};
     QString fileName_;    // guarded by the list's lock
     MessageEvent onMessage_; // likewise

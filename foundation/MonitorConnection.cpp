@@ -2,6 +2,7 @@
 
 #include "foundation/KlMonClient.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/MonitorInstance.h"
 #include "platform/NamedEvent.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -22,8 +23,10 @@ void Pause(int ms)
     WaitForCondition([] { return false; }, ms);
 }
 
-// Waits for the ready event while the started monitor lives: one that ends
-// at its start-up need not hold its caller for two minutes.
+// Waits for the ready event while the started monitor lives, or another
+// monitor of the home that a program started at the same moment (then ours
+// ends at once, and the port is the other's to store): one that ends at its
+// start-up need not hold its caller for two minutes.
 void WaitUntilReady(qint64 pid, int timeoutMs)
 {
     std::optional<platform::NamedEvent> event;
@@ -35,8 +38,24 @@ void WaitUntilReady(qint64 pid, int timeoutMs)
     const platform::ticks::Tick start = platform::ticks::now();
     constexpr int Step = 100;
     while (!event->wait(Step)) {
-        if (!platform::process::isRunning(pid) || platform::ticks::hasElapsed(start, platform::ticks::Tick(timeoutMs)))
+        if ((!platform::process::isRunning(pid) && RunningMonitorPid() < 0) ||
+            platform::ticks::hasElapsed(start, platform::ticks::Tick(timeoutMs)))
             return;
+    }
+}
+
+// The home's monitor runs and is ready: it has stored the port it listens
+// on. Until then the stored port may be an old one, where another home's
+// monitor may listen.
+bool HomeMonitorReady()
+{
+    if (RunningMonitorPid() < 0)
+        return false;
+    try {
+        const std::optional<platform::NamedEvent> event = platform::NamedEvent::open(MonitorSyncEventName);
+        return event && event->isSet();
+    } catch (const platform::NamedEventError&) {
+        return false;
     }
 }
 
@@ -62,7 +81,7 @@ void OpenMonitorSyncEvent()
 
 void StartMonitorProgram(const QString& programFolder)
 {
-    if (platform::process::findProcessByName(MonitorProgramName) >= 0)
+    if (RunningMonitorPid() >= 0)
         return;
     const QString folder = programFolder.isEmpty() ? platform::paths::programFolder() : programFolder;
     qint64 pid = 0;
@@ -89,17 +108,23 @@ bool ConnectMonitorClient(std::shared_ptr<IRemoteClientEx>& client, std::shared_
     const QString failure = QStringLiteral("Can't connect to Server Monitor");
     services.reset();
     StartMonitorProgram(programFolder);
-    if (!client)
-        client = CreateMonitorClient(QString::fromLatin1(LocalHostText), QString());
-    if (!client)
-        throw EKLClientError(failure);
-
+    // Only the home's own monitor is dialled, once it is ready; a client
+    // made here is made then, at the port that monitor stored (one that
+    // found its port taken stores the free one it took).
+    const bool ownClient = !client;
+    const auto attempt = [&] {
+        if (!HomeMonitorReady())
+            return false;
+        if (ownClient)
+            client = CreateMonitorClient(QString::fromLatin1(LocalHostText), QString());
+        return client && TryConnect(*client);
+    };
     const platform::ticks::Tick start = platform::ticks::now();
-    bool connected = TryConnect(*client);
+    bool connected = attempt();
     while (!connected && !platform::ticks::hasElapsed(start, MonitorConnectTimeoutMs)) {
         Pause(MonitorConnectRetryMs);
         StartMonitorProgram(programFolder);
-        connected = TryConnect(*client);
+        connected = attempt();
     }
     if (!connected)
         throw EKLClientError(failure);

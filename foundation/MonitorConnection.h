@@ -28,19 +28,21 @@ inline constexpr int MonitorConnectRetryMs = 500;
 // Creates the ready event, unset, unless it exists (program start).
 void OpenMonitorSyncEvent();
 
-// When no process named klmon runs: starts the klmon of the program folder
-// with "-Embedding" and waits until it is ready (the ready event, at most
+// When no monitor of this home runs (RunningMonitorPid): starts the klmon
+// of the program folder with "-Embedding" and waits until it is ready (the ready event, at most
 // MonitorSyncWaitMs, less when the started program ends first). Raises
 // Exception "Can't run Kalmora Monitor" when it cannot be started.
 void StartMonitorProgram(const QString& programFolder = {});
 // Waits for the ready event, at most MonitorSyncWaitMs; true when it is set.
 bool WaitMonitorSyncEvent(int timeoutMs = MonitorSyncWaitMs);
 
-// Starts the monitor when needed, makes the monitor client for 127.0.0.1
-// when client is empty, connects it (every MonitorConnectRetryMs, starting
-// the monitor again before each retry, for MonitorConnectTimeoutMs) and
-// makes the client-services proxy into services with the handler. Raises
-// EKLClientError "Can't connect to Server Monitor" when no connection comes
+// Starts the monitor when needed and connects the client to it (every
+// MonitorConnectRetryMs, starting the monitor again before each retry, for
+// MonitorConnectTimeoutMs), then makes the client-services proxy into
+// services with the handler. It dials only while the home's monitor runs
+// and has set the ready event; when client is empty it is made for
+// 127.0.0.1 at the port that monitor stored. Raises EKLClientError "Can't
+// connect to Server Monitor" when no connection comes
 // about, and what StartMonitorProgram raises. Any thread may call it with
 // variables of its own.
 bool ConnectMonitorClient(std::shared_ptr<IRemoteClientEx>& client, std::shared_ptr<TRemoteKlClient>& services,

@@ -1,5 +1,6 @@
 #include "foundation/MonitorProxy.h"
 
+#include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
 #include "foundation/RemoteRequest.h"
 #include "foundation/TimerEvents.h"
@@ -47,6 +48,7 @@ bool TMonitorProxy::CheckStatus()
 
 bool TMonitorProxy::Call(qint32 method, qint32 replySize, const ArgWriter& write, const ReplyReader& read)
 {
+    SetLastError(QString());
     try {
         const IRemoteRequestPtr request = NewMethodCall(method, replySize);
         if (write)
@@ -60,11 +62,27 @@ bool TMonitorProxy::Call(qint32 method, qint32 replySize, const ArgWriter& write
             read(*reply);
         }
         return true;
+    } catch (const EServerException& e) {
+        // The monitor refused the call and said why.
+        SetLastError(ExceptionMessage(e));
+        return false;
     } catch (const std::exception&) {
-        // A lost connection, a server exception or a reply too short for
-        // what it should hold: the caller's default.
+        // A lost connection or a reply too short for what it should hold:
+        // the caller's default.
         return false;
     }
+}
+
+QString TMonitorProxy::LastError() const
+{
+    std::lock_guard hold(errorLock_);
+    return lastError_;
+}
+
+void TMonitorProxy::SetLastError(const QString& text)
+{
+    std::lock_guard hold(errorLock_);
+    lastError_ = text;
 }
 
 QString TMonitorProxy::CallString(qint32 method, qint32 replySize, const ArgWriter& write)

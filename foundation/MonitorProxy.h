@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TPacket;
 class TxTimerEvent;
@@ -31,6 +32,10 @@ public:
     bool Lost() const { return lost_; }
     // Null when the proxy has none (see the proxies).
     std::shared_ptr<TxTimerEvent> StatusTimer() const { return statusTimer_; }
+
+    // What the monitor said when the last call of this proxy failed with
+    // an error of its own ("" after any other call).
+    QString LastError() const;
 
     using ArgWriter = std::function<void(TPacket& args)>;
     using ReplyReader = std::function<void(TPacket& reply)>;
@@ -54,7 +59,11 @@ protected:
     void CallStrings(qint32 method, qint32 replySize, QStringList& list, const ArgWriter& write = {});
 
 private:
+    void SetLastError(const QString& text);
+
     const Handler onLost_;
+    mutable std::mutex errorLock_;
+    QString lastError_;
     std::atomic<bool> lost_{false};
     std::shared_ptr<TxTimerEvent> statusTimer_;
 };

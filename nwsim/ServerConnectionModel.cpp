@@ -1,5 +1,7 @@
 #include "nwsim/ServerConnectionModel.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include "nwsim/SimState.h"
 #include "platform/nwwire/CompletionCodes.h"
 
@@ -27,7 +29,11 @@ std::int64_t number(const QJsonObject& o, const char* key, const QString& where,
     std::int64_t n = 0;
     bool ok = false;
     if (v.isDouble()) {
-        n = static_cast<std::int64_t>(v.toDouble());
+        // Checked before the cast: a double outside the range has no value.
+        const double d = v.toDouble();
+        if (!(d >= double(low) && d <= double(high)))
+            fail(QStringLiteral("%1: \"%2\" must be from %3 to %4").arg(where, QLatin1String(key)).arg(low).arg(high));
+        n = scenarioNumber(v, QStringLiteral("%1: %2").arg(where, QLatin1String(key)), low, high);
         ok = true;
     } else if (v.isString()) {
         n = v.toString().toLongLong(&ok, 0);

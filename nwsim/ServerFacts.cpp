@@ -1,5 +1,7 @@
 #include "nwsim/ServerFacts.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include <algorithm>
 
 #include "nwsim/SimState.h"
@@ -23,7 +25,7 @@ std::uint32_t number(const QJsonValue& v, std::uint32_t fallback)
         uint n = v.toString().toUInt(&ok, 0);
         return ok ? n : fallback;
     }
-    return v.isDouble() ? static_cast<std::uint32_t>(v.toDouble()) : fallback;
+    return v.isDouble() ? scenarioUInt32(v, QStringLiteral("a count of the server facts")) : fallback;
 }
 
 void readMedia(const QJsonArray& list, std::uint32_t parent, QList<MediaObject>& out, const QString& where, int depth)
@@ -121,7 +123,8 @@ ServerFacts ServerFacts::fromJson(const QJsonObject& o, const QString& where)
     f.firstLanBoard = number(o.value(QLatin1String("firstLanBoard")), 0);
     f.processorType = number(o.value(QLatin1String("processorType")), f.processorType);
     f.processorSpeed = number(o.value(QLatin1String("processorSpeed")), f.processorSpeed);
-    f.clockOffsetSeconds = static_cast<std::int64_t>(o.value(QLatin1String("clockOffsetSeconds")).toDouble());
+    if (const QJsonValue offset = o.value(QLatin1String("clockOffsetSeconds")); !offset.isUndefined())
+        f.clockOffsetSeconds = scenarioNumber(offset, QStringLiteral("clockOffsetSeconds"), -3153600000LL, 3153600000LL);
     if (o.contains(QLatin1String("media")))
         readMedia(o.value(QLatin1String("media")).toArray(), 0, f.media, where, 0);
     else

@@ -1,5 +1,7 @@
 #include "nwsim/ServerSystem.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include "nwsim/SimState.h"
 #include "nwsim/StandardModules.h"
 #include "nwsim/TextPool.h"
@@ -124,11 +126,17 @@ ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor,
 
     for (const QJsonValue& v : arrayAt(so, "connectionActivity", where)) {
         QJsonObject a = v.toObject();
-        auto number = static_cast<std::uint32_t>(a.value(QLatin1String("number")).toDouble());
+        // A missing figure is 0.
+        const auto figure = [&](const char* key) {
+            const QJsonValue value = a.value(QLatin1String(key));
+            return value.isUndefined()
+                       ? 0u
+                       : scenarioUInt32(value, where + QStringLiteral(": connectionActivity.") + QLatin1String(key));
+        };
+        const std::uint32_t number = figure("number");
         if (number == 0)
             fail(where + QStringLiteral(": connection activity needs a connection number"));
-        s.activity.insert(number, {static_cast<std::uint32_t>(a.value(QLatin1String("idleMinutes")).toDouble()),
-                                   static_cast<std::uint32_t>(a.value(QLatin1String("openFiles")).toDouble())});
+        s.activity.insert(number, {figure("idleMinutes"), figure("openFiles")});
     }
     s.load = serverstats::fromJson(so.value(QLatin1String("processorLoad")).toObject(), major);
     s.facts = ServerFacts::fromJson(so.value(QLatin1String("facts")).toObject(), where);

@@ -1,5 +1,7 @@
 #include "nwsim/SetParameters.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include "nwsim/SimState.h"
 #include "nwsim/TextPool.h"
 
@@ -401,18 +403,28 @@ SetParameters SetParameters::fromJson(const QJsonArray& categories, const QJsonA
         if (p.name.isEmpty() || !s.categories_.contains(p.category))
             throw ScenarioError((where + QStringLiteral(": a SET parameter needs a name and a listed category"))
                                     .toStdString());
-        p.type = static_cast<std::uint32_t>(o.value(QLatin1String("type")).toDouble());
+        // A missing figure is 0.
+        const auto figure = [&](const char* key, std::int64_t low, std::int64_t high) -> std::int64_t {
+            const QJsonValue value = o.value(QLatin1String(key));
+            return value.isUndefined()
+                       ? 0
+                       : scenarioNumber(value, where + QStringLiteral(": SET parameter %1 %2").arg(p.name,
+                                                                                                 QLatin1String(key)),
+                                        low, high);
+        };
+        constexpr std::int64_t Whole = std::int64_t(1) << 53; // what a JSON number holds exactly
+        p.type = std::uint32_t(figure("type", 0, 4294967295LL));
         if (p.type > Trigger)
             throw ScenarioError((where + QStringLiteral(": SET parameter %1 has an unknown type").arg(p.name))
                                     .toStdString());
-        p.flags = static_cast<std::uint32_t>(o.value(QLatin1String("flags")).toDouble());
-        p.minimum = static_cast<std::int64_t>(o.value(QLatin1String("minimum")).toDouble());
-        p.maximum = static_cast<std::int64_t>(o.value(QLatin1String("maximum")).toDouble());
+        p.flags = std::uint32_t(figure("flags", 0, 4294967295LL));
+        p.minimum = figure("minimum", -Whole, Whole);
+        p.maximum = figure("maximum", -Whole, Whole);
         p.description = pooled(o.value(QLatin1String("description")).toString());
         if (p.type == String)
             p.text = o.value(QLatin1String("value")).toString();
         else
-            p.value = static_cast<std::int64_t>(o.value(QLatin1String("value")).toDouble());
+            p.value = figure("value", -Whole, Whole);
         s.parameters_ << p;
     }
     // Servers whose parameters are alike share one table until one changes.

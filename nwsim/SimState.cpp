@@ -1,5 +1,7 @@
 #include "nwsim/SimState.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include "nwsim/DirectorySchema.h"
 #include "nwsim/NetWareNames.h"
 #include "nwsim/StandardModules.h"
@@ -30,7 +32,7 @@ std::int64_t number(const QJsonValue& v, const QString& what, std::int64_t fallb
     if (v.isUndefined() || v.isNull())
         return fallback;
     if (v.isDouble())
-        return static_cast<std::int64_t>(v.toDouble());
+        return scenarioNumber(v, what, -(std::int64_t(1) << 53), std::int64_t(1) << 53);
     if (v.isString()) {
         bool ok = false;
         std::int64_t n = v.toString().toLongLong(&ok, 0);
@@ -943,7 +945,12 @@ SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, 
     if (!QDir().mkpath(dataFolder))
         fail(QStringLiteral("cannot make the data folder %1").arg(dataFolder));
     QDir folder(dataFolder);
-    auto store = std::make_unique<StateStore>(folder.filePath(QStringLiteral("state.db")));
+    const QString statePath = folder.filePath(QStringLiteral("state.db"));
+    auto store = std::make_unique<StateStore>(statePath);
+    // It holds the users' password hashes: a file of an earlier run that
+    // others could read is closed to them.
+    QFile::setPermissions(statePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The whole-file state of earlier versions is read once, then dropped.
     QString legacyPath = folder.filePath(QStringLiteral("state.json"));
     bool saved = !reset && !store->isEmpty();

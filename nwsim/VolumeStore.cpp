@@ -1,5 +1,7 @@
 #include "nwsim/VolumeStore.h"
 
+#include "nwsim/ScenarioNumbers.h"
+
 #include "nwsim/DosNames.h"
 #include "nwsim/FolderGenerator.h"
 #include "nwsim/NetWareNames.h"
@@ -37,7 +39,7 @@ QString stripDot(QString name)
 std::uint16_t parseRights(const QJsonValue& v, const QString& where)
 {
     if (v.isDouble())
-        return std::uint16_t(v.toInt());
+        return std::uint16_t(scenarioNumber(v, QStringLiteral("%1: rights").arg(where), 0, 0xFFFF));
     static const QString letters = QStringLiteral("RWCEMFAS");
     static const std::uint16_t bits[] = {0x01, 0x02, 0x08, 0x10, 0x80, 0x40, 0x20, 0x100};
     std::uint16_t r = 0;
@@ -314,14 +316,19 @@ void VolumeStore::seed(Volume& volume, const QJsonObject& seed)
         QJsonObject l = lv.toObject();
         QString path = existing(l.value(QLatin1String("path")).toString());
         EntryMeta m = volume.meta(path);
-        const double kb = l.value(QLatin1String("limitKB")).toDouble();
-        m.maxSpace = kb < 0 ? Volume::NoSpaceLimit : std::uint32_t(std::min(kb / 4, 4294967294.0));
+        // Below 0: no limit; a limit is counted in 4 KB blocks.
+        const std::int64_t kb = scenarioNumber(l.value(QLatin1String("limitKB")),
+                                               QStringLiteral("%1: dirLimits.limitKB").arg(where),
+                                               -(std::int64_t(1) << 53), 4294967294LL * 4);
+        m.maxSpace = kb < 0 ? Volume::NoSpaceLimit : std::uint32_t(kb / 4);
         volume.putMeta(path, m);
     }
     for (const QJsonValue& lv : seed.value(QLatin1String("userLimits")).toArray()) {
         QJsonObject l = lv.toObject();
-        volume.metadata().setUserLimit(objectId(l.value(QLatin1String("user")).toString()),
-                                       std::uint32_t(l.value(QLatin1String("limitKB")).toDouble() / 4));
+        const std::int64_t kb = scenarioNumber(l.value(QLatin1String("limitKB")),
+                                               QStringLiteral("%1: userLimits.limitKB").arg(where), 0,
+                                               4294967295LL * 4);
+        volume.metadata().setUserLimit(objectId(l.value(QLatin1String("user")).toString()), std::uint32_t(kb / 4));
     }
 }
 

@@ -135,6 +135,11 @@ void Registry::reopen()
     RegistryStore::closeAll();
 }
 
+void Registry::writeTogether(RegRoot root, const std::function<void()>& body)
+{
+    RegistryStore::forRoot(root)->writeDurable([&](Transaction&) { body(); });
+}
+
 // --- RegistryKey: opening --------------------------------------------------
 
 RegistryKey::RegistryKey(std::shared_ptr<detail::RegistryStore> store, qint64 id, QString path)

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +57,14 @@ public:
     // Closes the process's stores: the next use opens the files of the
     // current configFolder(). Handles opened before keep using their file.
     static void reopen();
+    // Runs body with every write it makes to the root (from this thread) in
+    // one transaction: all of them reach the file, or none does when body
+    // throws or the program dies before it returns; and when it returns they
+    // are on the disk, so a power cut loses none of them either (a plain
+    // write survives a crash of the program, and may be lost with one of
+    // the machine). Other threads' registry calls wait meanwhile, so body
+    // only writes.
+    static void writeTogether(RegRoot root, const std::function<void()>& body);
 };
 
 // A handle to one key. Copies share the key. A handle outlives the key: once

@@ -410,6 +410,19 @@ void RegistryStore::rollback() noexcept
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+void RegistryStore::rollbackSavepoint() noexcept
+{
+    if (!sqlite3_get_autocommit(m_db)) {
+        sqlite3_exec(m_db, "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "RELEASE nested", nullptr, nullptr, nullptr);
+    }
+}
+
+void RegistryStore::execQuietly(const char* sql) noexcept
+{
+    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
 void RegistryStore::exec(const char* sql)
 {
     Query(*this, statement(sql)).run();

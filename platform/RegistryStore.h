@@ -154,11 +154,29 @@ public:
     const QString& readOnlyReason() const { return m_readOnlyReason; }
 
     // Runs body(Transaction&) in one transaction and returns its result;
-    // an exception rolls everything back.
+    // an exception rolls everything back. A call inside another one on the
+    // same thread joins it as a savepoint: its own exception undoes only
+    // its own part, and nothing is committed before the outermost ends.
     template <typename Body>
     auto read(Body&& body) { return run(false, std::forward<Body>(body)); }
     template <typename Body>
     auto write(Body&& body) { return run(true, std::forward<Body>(body)); }
+    // A write whose commit also reaches the disk before it returns (the
+    // others survive a crash of the program, not always one of the
+    // machine). Inside another transaction it is a part of that one.
+    template <typename Body>
+    auto writeDurable(Body&& body)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_depth > 0)
+            return run(true, std::forward<Body>(body)); // the outermost one commits
+        exec("PRAGMA synchronous = FULL");
+        struct Restore {
+            RegistryStore& store;
+            ~Restore() { store.execQuietly("PRAGMA synchronous = NORMAL"); }
+        } restore{*this};
+        return run(true, std::forward<Body>(body));
+    }
 
     [[noreturn]] void fail(int code) const;
 
@@ -174,9 +192,12 @@ private:
     {
         std::lock_guard lock(m_mutex);
         checkUsable(writing);
+        if (m_depth > 0)
+            return runNested(writing, std::forward<Body>(body));
         exec(writing ? "BEGIN IMMEDIATE" : "BEGIN");
         RollbackGuard guard{*this};
         Transaction tx = writing ? beginWrite() : Transaction(*this, 0, 0);
+        const DepthGuard depth(*this, writing, tx);
         if constexpr (std::is_void_v<std::invoke_result_t<Body, Transaction&>>) {
             body(tx);
             exec("COMMIT");
@@ -189,6 +210,49 @@ private:
         }
     }
 
+    template <typename Body>
+    auto runNested(bool writing, Body&& body)
+    {
+        if (writing && !m_outerWriting)
+            throw RegistryError(QStringLiteral("A registry write was asked for inside a read of %1").arg(m_file));
+        Transaction tx(*this, m_outerStamp, m_outerNow);
+        exec("SAVEPOINT nested");
+        SavepointGuard guard{*this};
+        ++m_depth;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
+        if constexpr (std::is_void_v<std::invoke_result_t<Body, Transaction&>>) {
+            body(tx);
+            exec("RELEASE nested");
+            guard.released = true;
+        } else {
+            auto result = body(tx);
+            exec("RELEASE nested");
+            guard.released = true;
+            return result;
+        }
+    }
+
+    struct SavepointGuard {
+        RegistryStore& store;
+        bool released = false;
+        ~SavepointGuard() { if (!released) store.rollbackSavepoint(); }
+    };
+    // The outermost transaction of the thread that holds the mutex.
+    struct DepthGuard {
+        DepthGuard(RegistryStore& s, bool writing, const Transaction& tx) : store(s)
+        {
+            store.m_depth = 1;
+            store.m_outerWriting = writing;
+            store.m_outerStamp = tx.stamp();
+            store.m_outerNow = tx.now();
+        }
+        ~DepthGuard() { store.m_depth = 0; }
+        RegistryStore& store;
+    };
+
     // Throws when the file is damaged, or read-only and writing.
     void checkUsable(bool writing) const;
     void openConnection(bool readOnly, bool immutable);
@@ -197,6 +261,8 @@ private:
     [[noreturn]] void failDamaged(const QString& detail) const;
     Transaction beginWrite();
     void rollback() noexcept;
+    void rollbackSavepoint() noexcept;
+    void execQuietly(const char* sql) noexcept;
     void exec(const char* sql);
     sqlite3_stmt* statement(const char* sql);
     void prepareSchema();
@@ -207,7 +273,13 @@ private:
     QString m_readOnlyReason;
     mutable std::atomic<bool> m_damaged{false};
     sqlite3* m_db = nullptr;
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
+    // Transactions open on the thread that holds the mutex, and the
+    // outermost one's kind, change counter and time.
+    int m_depth = 0;
+    bool m_outerWriting = false;
+    qint64 m_outerStamp = 0;
+    qint64 m_outerNow = 0;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
 };
 

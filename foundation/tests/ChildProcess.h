@@ -88,6 +88,7 @@ public:
     }
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
     // Waits up to timeoutMs for the end; a child still running then is
     // killed and reported as neither exited nor crashed.

@@ -3,6 +3,7 @@
 #include "console/shell/IntfPluginMgr.h"
 #include "console/shell/IntfRegistry.h"
 #include "console/shell/KlAdvMenu.h"
+#include "foundation/Exception.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/TimerEvents.h"
 #include "console/shell/ConsoleOptions.h"
@@ -12,6 +13,7 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/KlServersForm.h"
+#include "monitor/app/MessageLogView.h"
 #include "monitor/app/ScheduledJobsRunner.h"
 #include "monitor/app/ServersHealthDetails.h"
 #include "monitor/app/SuitePrograms.h"
@@ -39,6 +41,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -141,6 +144,11 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
     status_[1] = new QLabel(this);
     statusBar()->addWidget(status_[0]);
     statusBar()->addWidget(status_[1], 1);
+    // The newest failure of the monitor (a trend that is not recorded, a
+    // login that could not be stored), until a newer one replaces it.
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("ProblemStatus"));
+    statusBar()->addPermanentWidget(problem_);
     RestoreWindowPlace();
     if (refreshTimer_)
         refreshTimer_->SetEnabled(true);
@@ -186,7 +194,12 @@ QAction* TKlMonMain::Command(const QString& objectName) const
     return nullptr;
 }
 
-QString TKlMonMain::StatusText(int panel) const { return panel >= 0 && panel < 2 ? status_[panel]->text() : QString(); }
+QString TKlMonMain::StatusText(int panel) const
+{
+    if (panel == 2)
+        return problem_->toolTip();
+    return panel >= 0 && panel < 2 ? status_[panel]->text() : QString();
+}
 
 void TKlMonMain::BuildCommands()
 {
@@ -212,6 +225,7 @@ void TKlMonMain::BuildCommands()
         link.Execute();
     });
     make("acnPasswordManager", tr("Password Manager"), &TKlMonMain::ShowPasswordManager);
+    make("acnMessageLog", tr("Message Log"), &TKlMonMain::ShowMessageLog);
     make("acnOptions", tr("Options"), &TKlMonMain::ShowOptions);
     make("acnDefaultCounterList", tr("Default Counter List"), &TKlMonMain::EditDefaultCounterList);
     make("acnKlTools", tr("Kalmora Tools"), &TKlMonMain::RunKlTools);
@@ -252,7 +266,7 @@ void TKlMonMain::BuildMenus()
     };
     auto cmd = [this](const char* name) { return Command(QString::fromLatin1(name)); };
     top(tr("&File"), 100)->addAction(cmd("acnExit"));
-    top(tr("&View"), 300);
+    top(tr("&View"), 300)->addAction(cmd("acnMessageLog"));
     QMenu* tools = top(tr("&Tools"), 320);
     tools->addActions({cmd("acnRemoteConsole"), cmd("acnSshTerminal")});
     tools->addSeparator();
@@ -460,7 +474,16 @@ void TKlMonMain::Exit()
 {
     hide();
     exitAllowed_ = true;
-    QCoreApplication::quit();
+    EndEventLoops();
+}
+
+void EndEventLoops()
+{
+    // exit, not quit: quit first asks every window to close, and a window
+    // that only hides (this one) or a dialog in its own loop would keep
+    // the program running. exit ends every loop, a dialog's with it (the
+    // dialog answers as cancelled).
+    QCoreApplication::exit(0);
 }
 
 void TKlMonMain::CloseForExit()
@@ -516,7 +539,20 @@ void TKlMonMain::ShowPasswordManager()
     TKlPasswordManagerDialog dialog(this, GetPasswordDatabase(), CurrentMonitorList());
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
-    dialog.Execute();
+    try {
+        dialog.Execute();
+    } catch (const std::exception& e) {
+        // Nothing that failed to be stored is kept: the user hears why.
+        QMessageBox::critical(this, windowTitle(), tr("The logins were not stored: %1").arg(ExceptionMessage(e)));
+    }
+}
+
+void TKlMonMain::ShowMessageLog()
+{
+    TMessageLogView view(this);
+    if (OnBeforeDialog)
+        OnBeforeDialog(&view);
+    view.exec();
 }
 
 void TKlMonMain::ShowOptions()
@@ -566,6 +602,9 @@ void TKlMonMain::RefreshStatusBar()
     const auto list = CurrentMonitorList();
     status_[0]->setText(tr("Servers: %1").arg(list ? list->ServerCount() : 0));
     status_[1]->setText(serversForm_ ? serversForm_->GetNlmStatusText() : QString());
+    const QString problem = NewestMessageLogProblem();
+    problem_->setText(fontMetrics().elidedText(problem, Qt::ElideRight, 480));
+    problem_->setToolTip(problem);
     UpdateCommands();
 }
 

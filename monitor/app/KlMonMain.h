@@ -25,6 +25,11 @@ class TKlServersForm;
 class TPopupMenuEx;
 class TxTimerEvent;
 
+// Ends the program's event loop and every dialog's loop inside it; the
+// program body then runs the orderly end (File > Exit, signals, the end of
+// the session).
+void EndEventLoops();
+
 class TKlMonMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -64,6 +69,7 @@ public:
     void ShowPasswordManager();
     // "Options": the options window (portal certificates among its pages).
     void ShowOptions();
+    void ShowMessageLog();
     void EditDefaultCounterList();
     void ShowAbout();
     void ShowHelpContents();
@@ -78,6 +84,7 @@ public:
     QMenu* QuickTasksMenu() const { return quickTasks_; }
     QMenu* TrayQuickTasksMenu() const { return trayQuickTasks_; }
     QAction* Command(const QString& objectName) const;
+    // Panels 0 and 1; 2 is the newest failure of the message log.
     QString StatusText(int panel) const;
     std::shared_ptr<IKlAdvMenu> AdvMenu() const { return advMenu_; }
     // The default counter list dialog's own ways (tests set them).
@@ -115,4 +122,5 @@ private:
     QMenu* trayQuickTasks_ = nullptr;
     QAction* trayReporter_ = nullptr;
     QLabel* status_[2] = {nullptr, nullptr};
+    QLabel* problem_ = nullptr;
 };

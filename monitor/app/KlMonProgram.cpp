@@ -1,8 +1,10 @@
 #include "monitor/app/KlMonProgram.h"
 
+#include "foundation/CommandLine.h"
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "foundation/MonitorConnection.h"
+#include "foundation/MonitorInstance.h"
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
 #include "monitor/app/MonitorWindowEvents.h"
@@ -15,7 +17,6 @@
 #include "monitor/core/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
-#include "platform/Paths.h"
 #include "tasks/TaskRegistry.h"
 #include "ui/WindowSnapshots.h"
 #include "console/shell/advmenu/KlAdvPlugin.h"
@@ -23,7 +24,6 @@
 #include "console/shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
 
-#include <QLockFile>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -57,6 +57,19 @@ void InstallSignalHandlers()
         ::sigaction(number, &action, nullptr);
 }
 
+// The message log always goes to "klmon.msg" in the log folder, so that
+// what went wrong can be read after the fact; "/t" adds the trace lines.
+void StartMessageLog()
+{
+    InitMessageLog();
+    const auto log = GlobalMessageLog();
+    if (!log)
+        return;
+    log->SetFileLimit(MonitorLogFileLimit);
+    log->SetMaxLevel(FindCmdLineSwitch(QStringLiteral("t")) ? tmsTrace : tmsMessage);
+    log->SetLogToFile(true);
+}
+
 void InstallLoginDialog()
 {
     InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
@@ -75,11 +88,6 @@ void CloseMonitor(TKlServerMonitor& monitor)
 
 } // namespace
 
-QString MonitorLockFilePath()
-{
-    return platform::paths::ensureFolder(platform::paths::runtimeFolder(), true) + QStringLiteral("/klmon.lck");
-}
-
 bool IsEmbeddingStart(const QStringList& arguments)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0;
@@ -87,16 +95,16 @@ bool IsEmbeddingStart(const QStringList& arguments)
 
 int RunMonitorProgram(int argc, char** argv)
 {
-    // One monitor per user: a second one ends before it shows anything.
-    QLockFile instanceLock(MonitorLockFilePath());
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0))
+    // One monitor per home: a second one ends before it shows anything.
+    MonitorInstanceLock instanceLock;
+    if (!instanceLock.TryLock())
         return 1;
 
     InstallSignalHandlers();
     GuardedApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
+    StartMessageLog();
     const bool hidden = IsEmbeddingStart(QCoreApplication::arguments());
 
     platform::NamedEvent ready = platform::NamedEvent::createOrOpen(MonitorSyncEventName);
@@ -131,10 +139,10 @@ int RunMonitorProgram(int argc, char** argv)
         QObject::connect(signals.get(), &QSocketNotifier::activated, [] {
             char byte = 0;
             [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-            QCoreApplication::quit();
+            EndEventLoops();
         });
     }
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { QCoreApplication::quit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager&) { EndEventLoops(); });
 
     ready.set();
     const int status = app.exec();
@@ -147,5 +155,6 @@ int RunMonitorProgram(int argc, char** argv)
     } catch (const std::exception&) {
         // the next start resets it
     }
+    DoneMessageLog();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "monitor/app/KlServerRows.h"
 
+#include "monitor/core/TrendRecordingStatus.h"
+
 #include "console/shell/parts/ImagesModule.h"
 #include "console/performance/counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
@@ -140,7 +142,18 @@ QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
                 QIdentityProxyModel::data(index.sibling(index.row(), ServerField::Name), Qt::EditRole).toString();
             return untrustedPortals_.contains(name.toCaseFolded()) ? PortalNotTrustedText : QStringLiteral("N/A");
         }
+        if (field == ServerField::StringState) {
+            // A server whose samples cannot be written says so where its
+            // state is read, with the reason.
+            const QString problem = TrendProblemOf(index);
+            if (!problem.isEmpty())
+                return value.toString() + QStringLiteral(" - ") + problem;
+        }
         return value;
+    case Qt::ToolTipRole: {
+        const QString problem = TrendProblemOf(index);
+        return problem.isEmpty() ? value : QVariant(problem);
+    }
     case Qt::DecorationRole:
         if (field == ServerField::ConnState)
             return stateImages_.icon(ConnStatePicture(QIdentityProxyModel::data(index, Qt::EditRole).toInt()));
@@ -154,6 +167,12 @@ QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
     default:
         return value;
     }
+}
+
+QString TKlServerRowsModel::TrendProblemOf(const QModelIndex& index) const
+{
+    const QString name = QIdentityProxyModel::data(index.siblingAtColumn(ServerField::Name), Qt::DisplayRole).toString();
+    return name.isEmpty() ? QString() : trendstatus::ProblemText(name);
 }
 
 QVariant TKlServerRowsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,10 +1,11 @@
 #pragma once
 // The monitored servers as the server grid shows them: the data set's
 // fields (one per published property of a monitored server) and the view
-// of them with the grid's captions, pictures and empty values. A server
-// without health data whose portal certificate is not trusted shows
-// "Portal certificate not trusted" for its health problems (the
-// portal-trust store, looked at every second).
+// of them with the grid's captions, pictures and empty values; a server
+// whose trends are not recorded says why after its state and in the
+// tooltip of its row. A server without health data whose portal
+// certificate is not trusted shows "Portal certificate not trusted" for
+// its health problems (the portal-trust store, looked at every second).
 #include "console/shell/parts/ImageList.h"
 
 #include <QIdentityProxyModel>
@@ -47,6 +48,9 @@ public:
     void RefreshPortalTrust();
 
 private:
+    // "Trends not recorded: <reason>" for the row's server, or empty.
+    QString TrendProblemOf(const QModelIndex& index) const;
+
     ImageList stateImages_;
     QSet<QString> untrustedPortals_; // case-folded server names
     QTimer trustTimer_;

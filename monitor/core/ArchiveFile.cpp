@@ -198,12 +198,16 @@ void TArchiveFile::SetAside(const QString& problem)
         file_.Close();
         return;
     }
-    // Writing keeps the damaged file for inspection and starts a new one.
+    // Writing keeps the damaged file for inspection and starts a new one;
+    // an earlier damaged copy stays too ("<name>.bad", then ".bad-2" ...).
     file_.Close();
-    const QString aside = fileName_ + QStringLiteral(".bad");
-    QFile::remove(aside);
-    if (QFile::rename(fileName_, aside))
+    QString aside = fileName_ + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = fileName_ + QStringLiteral(".bad-%1").arg(n);
+    if (QFile::rename(fileName_, aside)) {
+        LogMessage(tmsWarning, LogSource, QStringLiteral("The damaged trend archive is kept as \"%1\"").arg(aside));
         file_.Open(fileName_, true, true);
+    }
 }
 
 bool TArchiveFile::CompactionDue() const { return date_ == 0 || std::floor(std::fabs(NowAsDays() - date_)) > 1; }
@@ -454,6 +458,7 @@ void TArchiveFile::Compact(int keepDays)
             std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
             auto target = std::make_unique<TCounterPages>();
             target->name = counter->name;
+            target->defaultPageSize = NewPageSize;
             for (size_t first = 0; first < days.size(); first += MaxBlocksPerPage) {
                 auto page = std::make_unique<TArchivePage>();
                 const size_t last = qMin(days.size(), first + MaxBlocksPerPage);
@@ -484,6 +489,9 @@ void TArchiveFile::Compact(int keepDays)
         }
         counters_ = std::move(compacted);
         date_ = platform::toDelphiDateTime(now);
+        // The new file is of the current form, whatever form it came from.
+        version_ = CurrentVersion;
+        defaultPageSize_ = NewPageSize;
         const QByteArray directory = DirectoryBytes();
         out.WriteAt(position, directory);
         out.WriteAt(0, HeaderBytes(position));

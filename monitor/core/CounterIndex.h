@@ -4,10 +4,14 @@
 // control characters, "<id>#,<hex bytes>".
 //
 // Each line carries its id, so a line that does not parse is skipped
-// without moving the ids after it; a new counter gets the highest id + 1
-// and its line is appended and synced before the id is handed out, so no
-// day record ever names an id the file lacks. An unfinished last line (a
-// crash while appending) is ignored and cut before the next append.
+// without moving the ids after it; a new counter gets an id above every id
+// of the file and of the base's day files, and its line is appended and
+// synced before the id is handed out, so no day record ever names an id the
+// file lacks, and a file that lost lines (emptied, cut short, removed)
+// never hands a lost id to a new counter: the records of the lost id would
+// read as the new counter's. Such damage is logged once, as an Error. An
+// unfinished last line (a crash while appending) is ignored and cut before
+// the next append. Without a file that opens no id is handed out.
 //
 // "CounterIndex.Lock" is taken inside each call and never held while
 // another lock is taken.
@@ -24,7 +28,7 @@ public:
     explicit TCounterIndex(const QString& baseFolder);
 
     // The counter's id; -1 when unknown and add is false. Raises the file
-    // error when a new line cannot be written.
+    // error when counters.idx cannot be opened or a new line not written.
     qint32 GetId(const QString& name, bool add);
     // The name of an id; raises "List index out of bounds (%d)" for an id
     // the index does not hold.
@@ -43,9 +47,15 @@ public:
 private:
     void LoadLocked();
     bool OpenLocked();
+    // Once: the day files' ids raise the floor of new ids; damage is logged.
+    void CheckDayFilesLocked(int unreadLines, bool cutShort);
 
     TXCriticalSection lock_{QStringLiteral("CounterIndex.Lock")};
+    QString baseFolder_;
     QString fileName_;
+    QString openError_;
+    bool dayFilesChecked_ = false;
+    qint32 floor_ = 0; // the highest id of the day files
     TTrendFile file_;
     bool loaded_ = false;
     qint64 end_ = 0; // end of the last complete line

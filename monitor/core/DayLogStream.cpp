@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -111,8 +112,12 @@ void TDayLogStream::OpenDayLocked(const QByteArray& dayKey)
         path = (folder.isEmpty() ? baseFolder_ + QStringLiteral("trends/") + setName_ : folder) + QLatin1Char('/') +
                QString::fromLatin1(dayKey) + DayFileSuffix;
     }
-    if (!file_.Open(path, true, true))
-        throw Exception(QStringLiteral("Cannot open day file \"%1\"").arg(path));
+    errno = 0;
+    if (!file_.Open(path, true, true)) {
+        const int code = errno;
+        throw Exception(QStringLiteral("Cannot open day file \"%1\" (%2)")
+                            .arg(path, code ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("not a file")));
+    }
     // A record cut short by a crash is dropped before anything follows it.
     const qint64 size = file_.Size();
     end_ = size - size % RecordSize;

@@ -50,10 +50,14 @@ void TKlDefaultCounterList::Store(const QStringList& paths)
         std::lock_guard hold(lock_);
         paths_ = paths;
     }
-    RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, KeyPath);
-    key.writeInteger(QStringLiteral("Count"), qint32(paths.size()));
-    for (int i = 0; i < paths.size(); ++i)
-        key.writeString(QStringLiteral("String%1").arg(i), paths[i]);
+    // The count and its strings together: a crash never leaves a count
+    // that names strings not yet written.
+    platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+        RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, KeyPath);
+        key.writeInteger(QStringLiteral("Count"), qint32(paths.size()));
+        for (int i = 0; i < paths.size(); ++i)
+            key.writeString(QStringLiteral("String%1").arg(i), paths[i]);
+    });
 }
 
 QStringList TKlDefaultCounterList::Paths() const

@@ -1,6 +1,7 @@
 #include "monitor/core/KlMonitor.h"
 
 #include "foundation/Diagnostics.h"
+#include "foundation/MessageLog.h"
 #include "foundation/SmartArray.h"
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/DefaultCounterList.h"
@@ -29,6 +30,7 @@ using S = TKlServerState;
 namespace {
 
 constexpr std::uint32_t ConnectionLost = 0x8819;
+const QString KlMonitorSettingsLogSource = QStringLiteral("Kalmora Monitor");
 constexpr ticks::Tick TouchWindowMs = 30000;
 constexpr ticks::Tick IdleRecheckMs = 60000;
 
@@ -146,9 +148,73 @@ QString TKlMonitor::GetPortalURL()
 }
 
 void TKlMonitor::GetMonitoredCounters(QStringList& list) { list = counters_->Paths(); }
-bool TKlMonitor::AddMonitoredCounter(const QString& path) { return !path.isEmpty() && counters_->Add(path); }
-void TKlMonitor::RemoveMonitoredCounter(const QString& path) { counters_->Remove(path); }
-void TKlMonitor::MoveMonitoredCounter(const QString& path, qint32 index) { counters_->Exchange(path, index); }
+
+bool TKlMonitor::AddMonitoredCounter(const QString& path)
+{
+    if (path.isEmpty() || !counters_->Add(path))
+        return false;
+    try {
+        SettingsChanged();
+    } catch (...) {
+        counters_->Remove(path); // not kept, so not answered as kept
+        throw;
+    }
+    return true;
+}
+
+void TKlMonitor::RemoveMonitoredCounter(const QString& path)
+{
+    counters_->Remove(path);
+    SettingsChanged();
+}
+
+void TKlMonitor::MoveMonitoredCounter(const QString& path, qint32 index)
+{
+    counters_->Exchange(path, index);
+    SettingsChanged();
+}
+
+void TKlMonitor::SetHealthMonitoring(bool value)
+{
+    healthMonitoring_ = value;
+    SettingsChanged();
+}
+
+void TKlMonitor::SetMonitoring(bool value)
+{
+    monitoring_ = value;
+    SettingsChanged();
+}
+
+void TKlMonitor::SetXMLMonitoring(bool value)
+{
+    xmlMonitoring_ = value;
+    SettingsChanged();
+}
+
+void TKlMonitor::SetHealthMonitoringTime(qint32 seconds)
+{
+    healthMonitoringTime_ = seconds;
+    SettingsChanged();
+}
+
+void TKlMonitor::SetStatusCheckTime(qint32 seconds)
+{
+    statusCheckTime_ = seconds;
+    SettingsChanged();
+}
+
+void TKlMonitor::SetNoAgent(bool value)
+{
+    noAgent_ = value;
+    SettingsChanged();
+}
+
+void TKlMonitor::SettingsChanged()
+{
+    if (stored_)
+        SaveSettings();
+}
 bool TKlMonitor::GetCounterHistory(const QString& path, quint8 kind, std::unique_ptr<TDynSmartArray>& history)
 {
     return counters_->GetHistory(path, kind, history);
@@ -199,12 +265,28 @@ void TKlMonitor::GetSSHData(QString& user, QString& password, qint32& port)
 
 void TKlMonitor::SetSSHData(const QString& user, const QString& password, qint32 port)
 {
+    const Texts before = CopyTexts();
+    const qint32 portBefore = sshPort_;
+    const bool writableBefore = sshWritable_;
     UpdateTexts([&](Texts& t) {
         t.sshUser = user;
         t.sshPassword = password;
     });
     sshPort_ = port > 0 && port <= 65535 ? port : 22;
-    SaveSettings();
+    sshWritable_ = true;
+    sshSet_ = true;
+    try {
+        SaveSettings();
+    } catch (...) {
+        // Not stored, so the login in use stays the stored one.
+        UpdateTexts([&](Texts& t) {
+            t.sshUser = before.sshUser;
+            t.sshPassword = before.sshPassword;
+        });
+        sshPort_ = portBefore;
+        sshWritable_ = writableBefore;
+        throw;
+    }
 }
 
 void TKlMonitor::GetLinuxCounterInstances(const QString& path, QStringList& list)
@@ -542,17 +624,18 @@ int TKlMonitor::IntervalSeconds()
     return 60;
 }
 
-void TKlMonitor::LoadSettings(const QString& keyPath)
+bool TKlMonitor::LoadSettings(const QString& keyPath)
 {
+    bool loaded = false;
     try {
         const auto key = RegistryKey::open(RegRoot::CurrentUser, keyPath);
         if (!key) {
             counters_->Clear();
             AddDefaultCounters();
-            return;
+            return true;
         }
         if (!key->valueExists(QStringLiteral("Id")))
-            return; // a key without its id is not one of ours
+            return false; // a key without its id is not one of ours
         id_ = key->readInteger(QStringLiteral("Id"));
         const QString tree = key->readString(QStringLiteral("Tree"), QString());
         const QString ndsName = key->readString(QStringLiteral("NdsName"), QString());
@@ -594,21 +677,43 @@ void TKlMonitor::LoadSettings(const QString& keyPath)
                     linux_ = v != 0;
             }
         }
-        if (linux_) {
-            const QString name = GetName();
-            if (const auto ssh = credentials::ReadServerSshData(name)) {
-                UpdateTexts([&](Texts& t) {
-                    t.sshUser = ssh->User;
-                    t.sshPassword = ssh->Password;
-                });
-                sshPort_ = ssh->Port;
-            }
-        }
+        if (key->valueExists(QStringLiteral("SSHData")))
+            LoadSshData();
         if (const auto trends = key->openSubKey(QStringLiteral("Trends")))
             counters_->LoadFrom(*trends);
-    } catch (const std::exception&) {
-        // a damaged key keeps what was read
+        loaded = true;
+    } catch (const std::exception& e) {
+        // A damaged key keeps what was read, and is not written over.
+        LogMessage(tmsWarning, KlMonitorSettingsLogSource,
+                   QStringLiteral("The settings of %1 cannot be read completely (%2); they are not saved over.")
+                       .arg(GetName(), QString::fromUtf8(e.what())));
     }
+    return loaded;
+}
+
+void TKlMonitor::LoadSshData()
+{
+    const QString name = GetName();
+    QString why;
+    try {
+        if (const auto ssh = credentials::ReadServerSshData(name)) {
+            UpdateTexts([&](Texts& t) {
+                t.sshUser = ssh->User;
+                t.sshPassword = ssh->Password;
+            });
+            sshPort_ = ssh->Port;
+            sshSet_ = true;
+            return;
+        }
+        why = QStringLiteral("it does not open with the credential key");
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    }
+    // Kept for a key that opens it again; only a login set anew replaces it.
+    sshWritable_ = false;
+    LogMessage(tmsWarning, KlMonitorSettingsLogSource,
+               QStringLiteral("The SSH login of %1 cannot be read: %2. It is kept as it is until a new one is set.")
+                   .arg(name, why));
 }
 
 void TKlMonitor::SaveSettings()
@@ -616,7 +721,9 @@ void TKlMonitor::SaveSettings()
     const Texts t = CopyTexts();
     if (t.name.isEmpty())
         return;
-    try {
+    // All values at once: a crash never leaves half a key (the counter
+    // list deleted and not yet written again, say).
+    platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
         auto key = RegistryKey::create(RegRoot::CurrentUser, ServersKeyPath() + t.name);
         key.writeInteger(QStringLiteral("Id"), id_);
         key.writeString(QStringLiteral("NdsName"), t.ndsName);
@@ -629,12 +736,10 @@ void TKlMonitor::SaveSettings()
         key.writeInteger(QStringLiteral("StatusCheckTime"), statusCheckTime_);
         key.writeInteger(QStringLiteral("NoKLAGENT"), noAgent_ ? 1 : 0);
         key.writeInteger(QStringLiteral("Linux"), linux_ ? 1 : 0);
-        if (linux_)
+        if (sshWritable_ && sshSet_)
             credentials::WriteServerSshData(t.name, {t.sshUser, t.sshPassword, QString(), sshPort_});
         key.deleteSubKeyTree(QStringLiteral("Trends"));
         auto trends = key.createSubKey(QStringLiteral("Trends"));
         counters_->SaveTo(trends);
-    } catch (const std::exception& e) {
-        Trace(QStringLiteral("SaveSettings %1: %2").arg(t.name, QString::fromUtf8(e.what())));
-    }
+    });
 }

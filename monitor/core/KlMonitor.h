@@ -135,13 +135,14 @@ public:
     bool GetNoAgent() override { return noAgent_; }
     bool GetIsLinux() override { return linux_; }
     void GetSSHData(QString& user, QString& password, qint32& port) override;
-    void SetHealthMonitoring(bool value) override { healthMonitoring_ = value; }
-    void SetMonitoring(bool value) override { monitoring_ = value; }
-    void SetXMLMonitoring(bool value) override { xmlMonitoring_ = value; }
-    void SetHealthMonitoringTime(qint32 seconds) override { healthMonitoringTime_ = seconds; }
-    void SetStatusCheckTime(qint32 seconds) override { statusCheckTime_ = seconds; }
-    void SetNoAgent(bool value) override { noAgent_ = value; }
-    // Also stores the server's whole key at once.
+    // Each change below is saved (the server's whole key) before the call
+    // returns once the server is stored; a failure to save raises.
+    void SetHealthMonitoring(bool value) override;
+    void SetMonitoring(bool value) override;
+    void SetXMLMonitoring(bool value) override;
+    void SetHealthMonitoringTime(qint32 seconds) override;
+    void SetStatusCheckTime(qint32 seconds) override;
+    void SetNoAgent(bool value) override;
     void SetSSHData(const QString& user, const QString& password, qint32 port) override;
     void GetLinuxCounterInstances(const QString& path, QStringList& list) override;
     qint32 GetConnState() override { return ConnStateOf(StateValue()); }
@@ -175,8 +176,16 @@ public:
     quint8 Flags() override { return MonitoringJobFlags::Enabled | MonitoringJobFlags::Killable; }
 
     // The registry key "Software\Tovik\Kalmora\7.0\Servers\<name>".
-    void LoadSettings(const QString& keyPath);
+    // False when the key could not be read completely (logged) or is not
+    // one of the list's.
+    bool LoadSettings(const QString& keyPath);
+    // Writes the whole key in one registry transaction; raises when it
+    // cannot be written (the key then stays as it was).
     void SaveSettings();
+    // Set once the server is in the list with its key written (the list's
+    // add and load): from then on every change is saved at once.
+    void SetStored(bool value) { stored_ = value; }
+    bool Stored() const { return stored_; }
     static QString ServersKeyPath();
 
     // The collector's error callback: a lost connection disconnects.
@@ -207,6 +216,9 @@ private:
     void DropConnection();
     void MarkLost() { DropConnection(); }
     qint32 LiveValue(const QString& path);
+    void LoadSshData();
+    // Saves the settings when the server is stored.
+    void SettingsChanged();
 
     const std::weak_ptr<IKlMonitorOwner> owner_;
     ServerCollectorPtr collector_;
@@ -225,6 +237,12 @@ private:
     std::atomic<bool> monitoring_;
     std::atomic<bool> xmlMonitoring_;
     std::atomic<bool> noAgent_;
+    std::atomic<bool> stored_{false};
+    // False while a stored SSH login could not be opened: it is not written
+    // over until the login is set anew.
+    std::atomic<bool> sshWritable_{true};
+    // An SSH login was set or read: only then is "SSHData" written.
+    std::atomic<bool> sshSet_{false};
     std::atomic<qint32> healthMonitoringTime_;
     std::atomic<qint32> statusCheckTime_;
     std::mutex checkLock_; // one check at a time (a worker's and a client's)

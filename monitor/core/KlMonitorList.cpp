@@ -1,6 +1,7 @@
 #include "monitor/core/KlMonitorList.h"
 
 #include "foundation/MainThreadDispatcher.h"
+#include "foundation/MessageLog.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
@@ -147,7 +148,14 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
             return false;
     }
     Add(std::static_pointer_cast<QObject>(added));
-    added->SaveSettings();
+    try {
+        added->SaveSettings();
+    } catch (...) {
+        // A server that is not stored is not answered as added.
+        RemoveFromList(added->GetId());
+        throw;
+    }
+    added->SetStored(true);
     FireChange(added->GetId());
     monitor = added;
     return true;
@@ -224,7 +232,7 @@ void TKlMonitorList::Load()
                 continue; // not a key this list writes
             KlMonitorPtr m = MakeMonitor(-1);
             m->SetName(name);
-            m->LoadSettings(TKlMonitor::ServersKeyPath() + name);
+            m->SetStored(m->LoadSettings(TKlMonitor::ServersKeyPath() + name));
             qint32 last = lastId_;
             while (m->GetId() > last && !lastId_.compare_exchange_weak(last, m->GetId())) {
             }
@@ -243,9 +251,34 @@ void TKlMonitorList::Save()
     TStorageWriteLock hold(*this);
     auto servers = RegistryKey::create(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath());
     servers.writeInteger(QStringLiteral("CachePasswords"), cachePasswords_ ? 1 : 0);
-    for (int i = 0; i < Count(); ++i)
-        if (const KlMonitorPtr m = MonitorAt(i))
+    for (int i = 0; i < Count(); ++i) {
+        const KlMonitorPtr m = MonitorAt(i);
+        if (!m || !m->Stored())
+            continue; // a key read only in part is not written over
+        try {
             m->SaveSettings();
+        } catch (const std::exception& e) {
+            LogMessage(tmsError, QStringLiteral("Kalmora Monitor"),
+                       QStringLiteral("The settings of %1 cannot be saved: %2").arg(m->GetName(), QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void TKlMonitorList::RemoveFromList(qint32 id)
+{
+    TStorageWriteLock hold(*this);
+    for (int i = Count() - 1; i >= 0; --i)
+        if (const KlMonitorPtr m = MonitorAt(i); m && m->GetId() == id)
+            Delete(i);
+}
+
+void TKlMonitorList::SetCachePasswords(bool value)
+{
+    cachePasswords_ = value;
+    platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+        RegistryKey::create(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath())
+            .writeInteger(QStringLiteral("CachePasswords"), value ? 1 : 0);
+    });
 }
 
 void TKlMonitorList::RemoveServer(qint32 id)
@@ -257,10 +290,16 @@ void TKlMonitorList::RemoveServer(qint32 id)
             if (!m || m->GetId() != id)
                 continue;
             try {
-                if (auto servers = RegistryKey::open(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath()))
-                    servers->deleteSubKeyTree(m->GetName());
-            } catch (const std::exception&) {
-                // the server goes from the list all the same
+                platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+                    if (auto servers = RegistryKey::open(RegRoot::CurrentUser, TKlMonitor::ServersKeyPath()))
+                        servers->deleteSubKeyTree(m->GetName());
+                });
+            } catch (const std::exception& e) {
+                // The server goes from the list all the same; the log says
+                // that its key stays.
+                LogMessage(tmsError, QStringLiteral("Kalmora Monitor"),
+                           QStringLiteral("The settings of %1 cannot be deleted: %2")
+                               .arg(m->GetName(), QString::fromUtf8(e.what())));
             }
             Delete(i);
             break;

@@ -62,7 +62,8 @@ public:
     void CheckAllSoon();
     // 25, 26
     bool GetCachePasswords() override { return cachePasswords_; }
-    void SetCachePasswords(bool value) { cachePasswords_ = value; }
+    // Stored at once.
+    void SetCachePasswords(bool value);
     // 27, 28
     qint32 TotalHealthProblems();
     qint32 ServersWithProblems();
@@ -81,6 +82,8 @@ private:
     void FireChange(qint32 data);
     KlMonitorPtr MonitorAt(int index) const;
     KlMonitorPtr MakeMonitor(qint32 id);
+    // Takes the server out of the list without touching its key.
+    void RemoveFromList(qint32 id);
 
     std::atomic<qint32> lastId_{0};
     std::atomic<bool> cachePasswords_{true};

@@ -11,8 +11,10 @@
 #include "monitor/core/SrvKlClient.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"
+#include "monitor/core/TrendFiles.h"
 #include "monitor/core/VolumeInventory.h"
 #include "netware/NlmMgr.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
 
@@ -108,7 +110,12 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         CreateMonitorThreadPool(storage);
         // 2, 3. The trends folder and its database.
         const QString folder = GetTrendsPath(storage);
-        QDir().mkpath(folder);
+        trendfiles::MakeFolders(folder);
+        if (WithSlash(GetDataFolder()).compare(folder, Qt::CaseInsensitive) == 0) {
+            // The default trends folder is the monitor's own under the
+            // home (the shared data folder code makes it open to all).
+            Step(tmsWarning, KlMonitorLogSource, [&] { platform::paths::ensureFolder(folder, true); });
+        }
         SetCurrentTrendsFolder(folder);
         SetCurrentTrendDB(OpenTrendDB(folder));
         // 4. The storage is the process-wide user storage.
@@ -197,7 +204,7 @@ void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
     SetCurrentTrendsFolder(folder);
     if (WithSlash(current->GetBasePath()).compare(folder, Qt::CaseInsensitive) == 0)
         return;
-    QDir().mkpath(folder);
+    trendfiles::MakeFolders(folder);
     TrendDBPtr next = OpenTrendDB(folder);
     if (!next)
         return; // the current one stays while the new folder does not open

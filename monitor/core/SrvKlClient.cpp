@@ -1,5 +1,7 @@
 #include "monitor/core/SrvKlClient.h"
 
+#include "foundation/Exception.h"
+#include "foundation/MessageLog.h"
 #include "foundation/Packet.h"
 #include "foundation/SmartArray.h"
 #include "monitor/core/KlMonitorList.h"
@@ -183,7 +185,16 @@ qint32 TSrvKlMonitor::CallAttached(TKlMonitor& m, qint32 method, TPacket& reques
     case 37: {
         const QString user = request.ReadString();
         const QString password = request.ReadString();
-        m.SetSSHData(user, password, request.ReadInteger());
+        const qint32 port = request.ReadInteger();
+        try {
+            m.SetSSHData(user, password, port);
+        } catch (const std::exception& e) {
+            // A one-way call has nobody to answer: the log and the window
+            // say it.
+            LogMessage(tmsError, QStringLiteral("Kalmora Monitor"),
+                       QStringLiteral("The SSH login of %1 was not stored: %2").arg(m.GetName(), ExceptionMessage(e)));
+            throw;
+        }
         return 0;
     }
     case 38:
@@ -246,7 +257,16 @@ qint32 TSrvKlClient::Call(qint32 method, TPacket& request, TPacket* replyPacket)
         const QString tree = request.ReadString();
         const QString user = request.ReadString();
         const QString context = request.ReadString();
-        list->StoreTreeCredentials(tree, user, context, request.ReadWideString());
+        const QString password = request.ReadWideString();
+        try {
+            list->StoreTreeCredentials(tree, user, context, password);
+        } catch (const std::exception& e) {
+            // The caller hears why (the call fails with the text); the
+            // window shows it too.
+            LogMessage(tmsError, QStringLiteral("Password Database"),
+                       QStringLiteral("The login of tree %1 was not stored: %2").arg(tree, ExceptionMessage(e)));
+            throw;
+        }
         return 0;
     }
     case 5:

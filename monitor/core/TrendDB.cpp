@@ -1,5 +1,7 @@
 #include "monitor/core/TrendDB.h"
 
+#include "monitor/core/TrendRecordingStatus.h"
+
 #include "console/performance/counters/CounterPath.h"
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
@@ -75,7 +77,13 @@ void TTrendDB::AddSample(const QString& set, const QString& counter, qint32 star
 {
     CheckSetName(set);
     TQueuedSample sample;
-    sample.counterId = CounterId(counter);
+    try {
+        sample.counterId = CounterId(counter);
+    } catch (const std::exception& e) {
+        // Without an id in counters.idx the sample could never be read back.
+        trendstatus::ReportFailure(set, ExceptionMessage(e));
+        return;
+    }
     const TTrendMinute now = TrendLocalMinute();
     sample.set = set;
     sample.start = start;

@@ -19,7 +19,8 @@ bool TTrendFile::Open(const QString& path, bool writable, bool create)
     if (create)
         flags |= O_CREAT;
     const QByteArray name = QFile::encodeName(path);
-    fd_ = ::open(name.constData(), flags, 0644);
+    // Trend files are the user's own: readable by nobody else.
+    fd_ = ::open(name.constData(), flags, 0600);
     if (fd_ < 0)
         return false;
     struct stat info {};
@@ -170,7 +171,23 @@ QStringList SubFolders(const QString& folder)
     return names;
 }
 
-bool MakeFolders(const QString& path) { return QDir().mkpath(path); }
+bool MakeFolders(const QString& path)
+{
+    // Each missing folder is made closed to other users; folders that are
+    // there already keep their modes.
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    qsizetype at = 0;
+    while (at >= 0) {
+        at = clean.indexOf(QLatin1Char('/'), at + 1);
+        const QByteArray part = QFile::encodeName(at < 0 ? clean : clean.left(at));
+        struct stat info {};
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST &&
+            !(::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+            return false;
+    }
+    struct stat info {};
+    return ::stat(QFile::encodeName(clean).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool RemoveTree(const QString& path)
 {

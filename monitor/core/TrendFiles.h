@@ -46,7 +46,7 @@ QString FindEntry(const QString& folder, const QString& name, bool folders);
 QStringList FilesEndingIn(const QString& folder, const QString& suffix);
 // Names of the real folders (no links) inside a folder.
 QStringList SubFolders(const QString& folder);
-// Creates the folder and its missing parents; false on failure.
+// Creates the folder and its missing parents (mode 0700); false on failure.
 bool MakeFolders(const QString& path);
 // Deletes a real folder with everything in it; links inside are removed,
 // never followed. False when path is no real folder or a part remains.

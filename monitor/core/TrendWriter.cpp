@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
+#include "monitor/core/TrendRecordingStatus.h"
 #include "monitor/core/TrendTime.h"
 
 #include <QHash>
@@ -89,10 +90,13 @@ void TTrendWriter::Run()
             for (const auto& stream : streams_) {
                 try {
                     stream->FlushBuffer();
+                    if (!failedSets_.contains(stream->GetSetName().toCaseFolded()))
+                        trendstatus::ReportSuccess(stream->GetSetName());
                 } catch (const std::exception& e) {
-                    LogMessage(tmsWarning, QStringLiteral("Trend DataBase"), ExceptionMessage(e));
+                    trendstatus::ReportFailure(stream->GetSetName(), ExceptionMessage(e));
                 }
             }
+            failedSets_.clear();
         }
         {
             std::lock_guard guard(queueLock_);
@@ -152,7 +156,9 @@ void TTrendWriter::Store(const std::vector<TQueuedSample>& samples)
         try {
             stream->AppendRecords(KeyOf(runDay), run.data(), run.size());
         } catch (const std::exception& e) {
-            LogMessage(tmsWarning, QStringLiteral("Trend DataBase"), ExceptionMessage(e));
+            // Logged once per reason; the set shows it until a flush works.
+            trendstatus::ReportFailure(stream->GetSetName(), ExceptionMessage(e));
+            failedSets_.insert(stream->GetSetName().toCaseFolded());
         }
         run.clear();
     };

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -90,7 +91,9 @@ private:
     bool idle_ = false; // the writer waits for samples
     bool stopping_ = false;
 
-    // Writer thread only.
+    // Writer thread only. Sets whose records could not be appended since
+    // the last flush: a flush of what they had buffered is no success.
+    QSet<QString> failedSets_;
     qint64 keyDay_[2] = {-1, -1};
     QByteArray keys_[2];
     std::thread thread_;

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -57,6 +58,9 @@ int checkRunning(const QString& scenarioPath, uint port)
 
 int main(int argc, char** argv)
 {
+    // What the simulator keeps (its state with the users' password hashes,
+    // the volumes) is the user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nwsim"));
     QCommandLineParser parser;

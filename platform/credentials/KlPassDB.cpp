@@ -50,6 +50,11 @@ public:
     // Sorted by tree ignoring case; guarded by lock.
     std::vector<TNdsPasswordData> entries;
 
+    // False while "passdb" may hold entries this object has not read: before
+    // Load, and after a Load that could not open it. A store then keeps
+    // those entries (merged, or the value copied aside).
+    bool inSync = false;
+
     std::mutex listenersMutex;
     std::vector<std::shared_ptr<IKlPassDBListener>> listeners;
 
@@ -64,7 +69,27 @@ public:
     }
 };
 
-TKlPassDB::TKlPassDB(QString registryKey) : registryKey_(std::move(registryKey)), impl_(std::make_unique<Impl>()) {}
+TKlPassDB::TKlPassDB(QString registryKey, bool saveOnChange)
+    : registryKey_(std::move(registryKey)), saveOnChange_(saveOnChange), impl_(std::make_unique<Impl>())
+{
+}
+
+template <class F>
+bool TKlPassDB::Change(F&& change)
+{
+    TXLocker guard(impl_->lock);
+    const std::vector<TNdsPasswordData> before = impl_->entries;
+    const bool changed = change();
+    if (saveOnChange_) {
+        try {
+            Store();
+        } catch (...) {
+            impl_->entries = before;
+            throw;
+        }
+    }
+    return changed;
+}
 
 TKlPassDB::~TKlPassDB() = default;
 
@@ -78,22 +103,20 @@ void TKlPassDB::SetTreeLogin(const QString& tree, const QString& user, const QSt
                 QStringLiteral("The login of tree \"%1\" holds a control character that cannot be stored.")
                     .arg(XmlCanCarry(tree) ? tree : QStringLiteral("?")));
     }
-    bool changed = false;
-    {
-        TXLocker guard(impl_->lock);
+    const bool changed = Change([&] {
         bool found = false;
         auto it = impl_->Find(tree, found);
         if (!found) {
             impl_->entries.insert(it, TNdsPasswordData{tree, user, context, password});
-            changed = true;
-        } else {
-            // Names ignore case in eDirectory; passwords do not.
-            changed = !SameText(it->User, user) || !SameText(it->Context, context) || it->Password != password;
-            it->User = user;
-            it->Context = context;
-            it->Password = password;
+            return true;
         }
-    }
+        // Names ignore case in eDirectory; passwords do not.
+        const bool differs = !SameText(it->User, user) || !SameText(it->Context, context) || it->Password != password;
+        it->User = user;
+        it->Context = context;
+        it->Password = password;
+        return differs;
+    });
     if (changed)
         NotifyListeners(tree);
 }
@@ -111,13 +134,13 @@ bool TKlPassDB::GetTreeLogin(const QString& tree, QString& user, QString& contex
 
 void TKlPassDB::RemoveTree(const QString& tree)
 {
-    {
-        TXLocker guard(impl_->lock);
+    Change([&] {
         bool found = false;
         auto it = impl_->Find(tree, found);
         if (found)
             impl_->entries.erase(it);
-    }
+        return found;
+    });
     NotifyListeners(tree);
 }
 
@@ -248,39 +271,91 @@ void TKlPassDB::FromXml(const QString& text)
 
 void TKlPassDB::Save()
 {
-    const QString activity = QStringLiteral("Saving %1").arg(LogSource);
-    LogActivityBegin(LogSource, activity);
     try {
-        const QByteArray plain = ToXml().toUtf8();
-        platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, registryKey_);
-        LogActivityStep();
-        const QByteArray box = credentials::SealSecret(plain);
-        LogActivityStep();
-        key.writeBinary(ValueName, box);
-        LogActivityStep();
+        Store();
     } catch (const std::exception& e) {
         LogMessage(tmsError, LogSource, ExceptionMessage(e));
     }
-    LogActivityEnd(LogSource, activity);
+}
+
+void TKlPassDB::Store()
+{
+    const QString activity = QStringLiteral("Saving %1").arg(LogSource);
+    LogActivityBegin(LogSource, activity);
+    struct End {
+        const QString& activity;
+        ~End() { LogActivityEnd(LogSource, activity); }
+    } end{activity};
+    TXLocker guard(impl_->lock);
+    platform::Registry::writeTogether(platform::RegRoot::CurrentUser, [&] {
+        platform::RegistryKey key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, registryKey_);
+        if (key.valueExists(ValueName))
+            KeepStoredEntries(key, !impl_->inSync);
+        LogActivityStep();
+        const QByteArray box = credentials::SealSecret(ToXml().toUtf8());
+        LogActivityStep();
+        key.writeBinary(ValueName, box);
+        LogActivityStep();
+    });
+    impl_->inSync = true;
+}
+
+// Before the stored value is written over: one that does not open with
+// the key at hand (sealed under another key, damaged) is copied aside, and
+// with merge (it holds entries this object never read) those of a value
+// that opens join the entries, the ones set here winning. An unfit key
+// file raises: nothing is written then.
+void TKlPassDB::KeepStoredEntries(platform::RegistryKey& key, bool merge)
+{
+    const QByteArray stored = key.readBinary(ValueName);
+    QString why;
+    if (const auto plain = credentials::OpenSecret(stored, &why)) {
+        if (!merge)
+            return;
+        TKlPassDB earlier(registryKey_);
+        earlier.FromXml(QString::fromUtf8(*plain));
+        for (const TNdsPasswordData& entry : earlier.impl_->entries) {
+            bool found = false;
+            auto it = impl_->Find(entry.Tree, found);
+            if (!found)
+                impl_->entries.insert(it, entry);
+        }
+        return;
+    }
+    QString aside = ValueName + QStringLiteral(".unreadable");
+    for (int n = 2; key.valueExists(aside); ++n)
+        aside = ValueName + QStringLiteral(".unreadable-%1").arg(n);
+    key.writeBinary(aside, stored);
+    LogMessage(tmsWarning, LogSource,
+               QStringLiteral("The stored passwords could not be read (%1); they are kept in \"%2\" and the "
+                              "logins stored from now on are saved beside them.").arg(why, aside));
 }
 
 void TKlPassDB::Load()
 {
     const QString activity = QStringLiteral("Loading %1").arg(LogSource);
     LogActivityBegin(LogSource, activity);
+    TXLocker guard(impl_->lock);
     Clear();
+    impl_->inSync = false;
     try {
         QString text;
+        bool read = true;
         if (auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, registryKey_);
             key && key->valueExists(ValueName)) {
             QString why;
-            if (const auto plain = credentials::OpenSecret(key->readBinary(ValueName), &why))
+            if (const auto plain = credentials::OpenSecret(key->readBinary(ValueName), &why)) {
                 text = QString::fromUtf8(*plain);
-            else
-                LogMessage(tmsWarning, LogSource, QStringLiteral("The stored passwords cannot be read: %1.").arg(why));
+            } else {
+                read = false;
+                LogMessage(tmsWarning, LogSource,
+                           QStringLiteral("The stored passwords cannot be read: %1. They are kept aside when the "
+                                          "next login is stored.").arg(why));
+            }
         }
         if (!text.isEmpty())
             FromXml(text);
+        impl_->inSync = read;
     } catch (const std::exception& e) {
         LogMessage(tmsWarning, LogSource, ExceptionMessage(e));
     }
@@ -318,7 +393,7 @@ QString PasswordDatabaseKey()
 void CreatePasswordDatabase()
 {
     try {
-        SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey()));
+        SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey(), true));
     } catch (const std::exception& e) {
         LogMessage(tmsError, LogSource, ExceptionMessage(e));
     }

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+namespace platform {
+class RegistryKey;
+}
+
 // Told after a tree's login was changed or removed, outside the database's
 // lock; it may add or remove listeners meanwhile.
 class IKlPassDBListener {
@@ -58,7 +62,9 @@ public:
     virtual void Clear() = 0;
     // Replaces the entries with the stored ones. A value that does not open
     // or parse leaves the database empty with a Warning of "Password
-    // Database"; nothing is thrown.
+    // Database"; nothing is thrown. Such a value is never written over: the
+    // next store first copies it to "passdb.unreadable" (then
+    // "passdb.unreadable-2" and so on, never replacing an earlier copy).
     virtual void Load() = 0;
     // Seals and stores the entries; a failure is logged as an Error of
     // "Password Database" and the stored value stays as it was.
@@ -68,7 +74,10 @@ public:
 class TKlPassDB final : public IKlPassDBStore {
 public:
     // registryKey: the key under HKEY_CURRENT_USER that holds "passdb".
-    explicit TKlPassDB(QString registryKey);
+    // saveOnChange: SetTreeLogin and RemoveTree store the entries before
+    // they return, and raise (keeping the entries as they were) when that
+    // fails -- a credential key file that is unfit, say.
+    explicit TKlPassDB(QString registryKey, bool saveOnChange = false);
     ~TKlPassDB() override;
     TKlPassDB(const TKlPassDB&) = delete;
     TKlPassDB& operator=(const TKlPassDB&) = delete;
@@ -89,6 +98,8 @@ public:
     void Clear() override;
     void Load() override;
     void Save() override;
+    // Save, raising its failure.
+    void Store();
 
     // The plain XML text of the entries, and the entries of such a text
     // (the first ctx of a tree wins); exposed for the tests.
@@ -98,8 +109,14 @@ public:
 private:
     class Impl;
     void NotifyListeners(const QString& tree);
+    // Runs change on the entries and stores them when saving on change;
+    // a failed store puts the entries back and raises.
+    template <class F>
+    bool Change(F&& change);
+    void KeepStoredEntries(platform::RegistryKey& key, bool merge);
 
     const QString registryKey_;
+    const bool saveOnChange_;
     std::unique_ptr<Impl> impl_;
 };
 

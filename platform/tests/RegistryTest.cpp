@@ -695,3 +695,37 @@ TEST_F(RegistryTest, ProcessesAndThreadsWritingAtOnceLoseNothing)
     // At least two write transactions per round and writer, all counted.
     EXPECT_GE(Registry::changeCounter(RegRoot::CurrentUser), start + 2 * kCount * prefixes.size());
 }
+
+TEST_F(RegistryTest, WritesTogetherReachTheFileAllOrNone)
+{
+    // A body that fails half-way leaves nothing of it behind.
+    EXPECT_THROW(Registry::writeTogether(RegRoot::CurrentUser,
+                                         [] {
+                                             RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, "Software\\Together");
+                                             key.writeInteger("First", 1);
+                                             key.deleteSubKeyTree("Gone");
+                                             throw RegistryError("stopped");
+                                         }),
+                 RegistryError);
+    EXPECT_FALSE(RegistryKey::exists(RegRoot::CurrentUser, "Software\\Together"));
+
+    // A failure inside the body that the body catches undoes only its own
+    // part; the rest commits.
+    Registry::writeTogether(RegRoot::CurrentUser, [] {
+        RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, "Software\\Together");
+        key.writeInteger("First", 1);
+        try {
+            Registry::writeTogether(RegRoot::CurrentUser, [&] {
+                key.writeInteger("Inner", 2);
+                throw RegistryError("inner stopped");
+            });
+        } catch (const RegistryError&) {
+        }
+        key.writeString("Last", "3");
+    });
+    const auto key = RegistryKey::open(RegRoot::CurrentUser, "Software\\Together");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readInteger("First"), 1);
+    EXPECT_FALSE(key->valueExists("Inner"));
+    EXPECT_EQ(key->readString("Last"), "3");
+}

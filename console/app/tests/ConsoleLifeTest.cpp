@@ -36,7 +36,7 @@ TEST_F(ConsoleLifeTest, AnAbsentMonitorIsStartedHiddenAndTheWindowComesUpConnect
 {
     ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Product));
     ASSERT_TRUE(folder_.AddMonitor());
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "a monitor runs already";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a monitor of the test's home runs already";
 
     ConsoleRun console(folder_, {});
     ASSERT_TRUE(console.Start());
@@ -68,7 +68,8 @@ TEST_F(ConsoleLifeTest, ARunningMonitorIsNotStartedAgainAndItsClosingEventEndsTh
     ASSERT_TRUE(console.WaitForEnd(20000)) << console.Output().toStdString();
     EXPECT_EQ(console.ExitCode(), 0);
     ExpectOneOrderedShutdown(console.Output());
-    EXPECT_GE(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "the monitor stayed";
+    EXPECT_TRUE(platform::process::isRunning(folder_.MonitorPid())) << "the monitor stayed";
+    EXPECT_EQ(testsupport::HomeMonitorPid(), folder_.MonitorPid());
 }
 
 TEST_F(ConsoleLifeTest, AMonitorWithoutItsListEndsTheConsoleThroughTheStatusCheck)

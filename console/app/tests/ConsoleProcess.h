@@ -6,6 +6,7 @@
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/nwclient/SimProcess.h"
+#include "testsupport/HomeMonitor.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +83,12 @@ public:
         }
         return !waitUntilReady || platform::NamedEvent::createOrOpen(MonitorSyncEventName).wait(15000);
     }
-    // Ends a stand-in of this folder that still runs.
+    // Ends the monitor of the test's home that still runs: the one started
+    // here, or the one the test's console or connect started.
     void StopMonitor()
     {
-        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-        if (pid < 0)
+        const qint64 pid = platform::process::isRunning(monitorPid_) ? monitorPid_ : testsupport::HomeMonitorPid(1000);
+        if (pid <= 0)
             return;
         if (realMonitor_)
             ::kill(pid_t(pid), SIGTERM);
@@ -96,6 +98,7 @@ public:
             ::kill(pid_t(pid), SIGKILL);
         platform::process::waitForExit(pid, 5000);
     }
+    qint64 MonitorPid() const { return monitorPid_; }
 
     void Command(const QString& command)
     {

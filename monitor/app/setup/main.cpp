@@ -6,8 +6,8 @@
 //
 //   printf '%s\n' "$password" | kal_monitor_setup <tree> <user.context> <server>...
 //
-// Exit status 0 when every server was added, 1 otherwise, 2 for a wrong
-// command line.
+// Exit status 0 when the login was stored and every server added, 1
+// otherwise (with the monitor's reason), 2 for a wrong command line.
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
@@ -54,7 +54,12 @@ int main(int argc, char** argv)
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
         ConnectMonitorClient(client, services, {}, platform::paths::programFolder());
-        services->StoreTreeLogin(tree, name, context, password);
+        if (!services->StoreTreeLogin(tree, name, context, password)) {
+            const QString why = services->LastError();
+            std::fprintf(stderr, "The tree login was not stored: %s\n",
+                         qPrintable(why.isEmpty() ? QStringLiteral("the monitor did not answer") : why));
+            return 1;
+        }
         int failed = 0;
         for (const QString& server : args.mid(2)) {
             IKlMonitorPtr monitor;

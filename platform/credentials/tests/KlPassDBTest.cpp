@@ -324,3 +324,36 @@ TEST_F(KlPassDBTest, ThreadsShareTheDatabase)
 }
 
 } // namespace
+
+TEST_F(KlPassDBTest, WhatIsStoredIsNeverWrittenOverUnread)
+{
+    {
+        TKlPassDB first(TestKey, true);
+        first.Load();
+        first.SetTreeLogin("CORP", "admin", "", "first");
+    }
+    // Another object that never loaded: its login joins the stored one.
+    {
+        TKlPassDB second(TestKey, true);
+        second.SetTreeLogin("OTHER", "someone", "", "second");
+    }
+    TKlPassDB both(TestKey);
+    both.Load();
+    EXPECT_EQ(both.Count(), 2);
+
+    // A key file replaced by another key: the value sealed under the old
+    // one is copied aside before anything is sealed under the new one.
+    const QByteArray sealedUnderOld = StoredValue();
+    QFile::remove(credentials::KeyFilePath());
+    credentials::ObtainCredentialKey();
+    both.SetTreeLogin("CORP", "admin", "", "changed");
+    both.Save();
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, TestKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readBinary(QStringLiteral("passdb.unreadable")), sealedUnderOld);
+    TKlPassDB reread(TestKey);
+    reread.Load();
+    QString user, context, password;
+    EXPECT_TRUE(reread.GetTreeLogin("CORP", user, context, password));
+    EXPECT_EQ(password, QStringLiteral("changed"));
+}

@@ -5,15 +5,14 @@
 // SIGTERM ends it.
 #include "foundation/DataFolder.h"
 #include "foundation/MonitorConnection.h"
+#include "foundation/MonitorInstance.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"
 #include "platform/NamedEvent.h"
-#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -31,9 +30,8 @@ void OnSignal(int)
 
 int main(int argc, char** argv)
 {
-    QLockFile instance(platform::paths::ensureFolder(platform::paths::runtimeFolder(), true) + QStringLiteral("/klmon.lck"));
-    instance.setStaleLockTime(0);
-    if (!instance.tryLock(0))
+    MonitorInstanceLock instance;
+    if (!instance.TryLock())
         return 1;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0)
         std::signal(SIGTERM, OnSignal);

@@ -31,11 +31,8 @@ namespace {
 
 const QString Counter = QStringLiteral("Server|% Utilization");
 
-void StopKlmon() { ownklmon::StopAnyKlmon(); }
-
-// Another klmon of this user (another test program's) would take the
-// place of the one Trendbook starts.
-void WaitForNoKlmon() { ownklmon::WaitForNoKlmon(); }
+// The klmon of the test's home (a connect or Trendbook started it).
+void StopKlmon() { ownklmon::Stop(); }
 
 int Colours(const QImage& image)
 {
@@ -55,8 +52,7 @@ protected:
 
 TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrintsIt)
 {
-    WaitForNoKlmon();
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     WriteServerPort(KlMonServerPortKey, 0);
     qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
@@ -76,8 +72,7 @@ TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrint
             << trends->GetSetCounters(QStringLiteral("FS1")).join(';').toStdString();
     }
     StopKlmon(); // it keeps FS1 in its settings
-    WaitForNoKlmon();
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "the test's klmon has ended";
 
     const QString shot = QStringLiteral(KAL_TEST_HELPER_DIR "/../trendbook-endtoend");
     QFile::remove(shot + QStringLiteral(".png"));
@@ -98,7 +93,7 @@ TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrint
     ASSERT_TRUE(ended) << "Trendbook did not end";
     EXPECT_EQ(trendbook.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(trendbook.exitCode(), 0) << "3: the points did not come";
-    EXPECT_GT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "Trendbook started klmon";
+    EXPECT_GT(testsupport::HomeMonitorPid(), 0) << "Trendbook started klmon";
 
     const QImage window(shot + QStringLiteral(".png"));
     ASSERT_FALSE(window.isNull());

@@ -70,14 +70,11 @@ TEST_F(MonitorStartTest, AnAbsentMonitorIsStartedHiddenAndWaitedForUntilReady)
 
 TEST_F(MonitorStartTest, AMonitorThatNeverListensEndsTheAttemptAfterFifteenSeconds)
 {
-    // A "klmon" that runs and serves nothing.
-    QFile script(folder_.Path(QStringLiteral("klmon")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nwhile :; do sleep 1; done\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A "klmon" that holds the home's lock and serves nothing.
+    ASSERT_TRUE(folder_.AddMonitor(QStringLiteral(R"({"listenDelayMs": 60000})")));
     WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
-    const qint64 pid = platform::process::startProgram(folder_.Path(QStringLiteral("klmon")), {});
+    ASSERT_TRUE(folder_.StartMonitorOurselves(false));
+    ASSERT_TRUE(folder_.WaitForMonitorStarts(1));
 
     std::shared_ptr<IRemoteClientEx> client;
     std::shared_ptr<TRemoteKlClient> services;
@@ -92,6 +89,5 @@ TEST_F(MonitorStartTest, AMonitorThatNeverListensEndsTheAttemptAfterFifteenSecon
     EXPECT_GE(clock.elapsed(), MonitorConnectTimeoutMs - 100);
     EXPECT_LT(clock.elapsed(), MonitorConnectTimeoutMs + 5000);
     EXPECT_FALSE(services);
-    ::kill(pid_t(pid), SIGKILL);
-    platform::process::waitForExit(pid, 5000);
+    EXPECT_EQ(folder_.MonitorStarts().size(), 1) << "a running monitor is not started again";
 }

@@ -22,6 +22,7 @@
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/nwwire/Roles.h"
+#include "testsupport/HomeMonitor.h"
 #include "testsupport/TestSupport.h"
 #include "ui/ConnectingDlg.h"
 #include "ui/FormViewer.h"
@@ -117,7 +118,8 @@ protected:
     }
     void StopMonitor()
     {
-        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
+        // The stand-in the connect started, in the test's home.
+        const qint64 pid = testsupport::HomeMonitorPid(1000);
         if (pid < 0)
             return;
         QFile command(monitorFolder.filePath(QStringLiteral("klmon.command")));

@@ -13,6 +13,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Process.h"
+#include "testsupport/HomeMonitor.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 
@@ -46,12 +47,8 @@ protected:
     {
         services.reset();
         client.reset();
-        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-        if (pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            if (!platform::process::waitForExit(pid, 15000))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        // The klmon the connect started, in the test's home.
+        testsupport::StopHomeMonitor();
     }
 
     std::shared_ptr<IRemoteClientEx> client;
@@ -69,7 +66,7 @@ QString Picture(const QString& name)
 
 TEST_F(PerformanceEndToEnd, FS1sCountersChartLiveAndFollowAnotherClient)
 {
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     TChartForm::animationsEnabled = false;
     const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));

@@ -10,7 +10,8 @@
 //   exit           ends without a word to its clients
 //   reload         reads "klmon.json" again (the monitored servers change)
 //
-// It records what it is asked beside itself: every start's arguments, one
+// Like the monitor it holds its home's instance lock (a second one of the
+// home ends at once). It records what it is asked beside itself: every start's arguments, one
 // line each, in "klmon.starts"; the calls of methods 2, 5, 6, 51 and 52
 // of the client services and 34 (the never-load setting) of a server in
 // "klmon.calls".
@@ -24,6 +25,7 @@
 // of it answers "not known", later ones find it. With "refuseAdd" an
 // unknown server is never added; "findDelayMs" slows every lookup that
 // does not add.
+#include "foundation/MonitorInstance.h"
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "monitor/core/KlMonServer.h"
@@ -298,6 +300,9 @@ void PollCommands()
 
 int main(int argc, char** argv)
 {
+    MonitorInstanceLock instance;
+    if (!instance.TryLock())
+        return 1;
     QCoreApplication app(argc, argv);
     State().folder = QCoreApplication::applicationDirPath();
     QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/StatsClient.h"
+#include "testsupport/HomeMonitor.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
 
@@ -49,12 +50,8 @@ protected:
         qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
         services.reset();
         client.reset();
-        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-        if (pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            if (!platform::process::waitForExit(pid, 15000))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        // The klmon the connect started, in the test's home.
+        testsupport::StopHomeMonitor();
     }
 
     std::shared_ptr<IRemoteClientEx> client;
@@ -65,10 +62,10 @@ protected:
 
 TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
 {
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
-    ASSERT_GT(platform::process::findProcessByName(QStringLiteral("klmon")), 0);
+    ASSERT_GT(testsupport::HomeMonitorPid(), 0);
 
     ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
                                          QStringLiteral("Kalmora-Admin1")));
@@ -105,7 +102,7 @@ TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
 TEST_F(KlmonEndToEnd, ALinuxServerIsWatchedOverSsh)
 {
     REQUIRE_SSHD();
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     SshTestServer& ssh = SshTestServer::Get();
     const QJsonObject oes{{"name", "OES2"},          {"tree", QLatin1String(Tree)}, {"version", "6.50"},
                           {"oes", true},             {"address", ssh.Host()},       {"directoryName", "OES2.corp"},

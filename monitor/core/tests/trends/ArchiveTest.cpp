@@ -215,10 +215,21 @@ TEST_F(ArchiveTest, AnOldFormFileIsReadAndWrittenBackInTheCurrentForm)
         AddDays(archive, QStringLiteral("old"), first.addDays(2), 1);
         archive.Close();
     }
-    TArchiveFile archive(path, true);
-    EXPECT_EQ(archive.Version(), 0x1002);
-    EXPECT_EQ(archive.DefaultPageSize(), 32000);
-    ExpectDays(archive, QStringLiteral("old"), first, 3);
+    {
+        TArchiveFile archive(path, true);
+        EXPECT_EQ(archive.Version(), 0x1002);
+        EXPECT_EQ(archive.DefaultPageSize(), 32000);
+        ExpectDays(archive, QStringLiteral("old"), first, 3);
+    }
+    // Compaction writes a file of the current form: 12000-byte pages.
+    {
+        TArchiveFile archive(path, false);
+        archive.Compact(0);
+    }
+    TArchiveFile compacted(path, true);
+    EXPECT_EQ(compacted.Version(), 0x1002);
+    EXPECT_EQ(compacted.DefaultPageSize(), 12000);
+    ExpectDays(compacted, QStringLiteral("old"), first, 3);
 }
 
 class DamagedArchiveTest : public ArchiveTest {
@@ -280,8 +291,27 @@ TEST_F(DamagedArchiveTest, ADamagedDirectoryReadsAsAnEmptyArchive)
     AddDays(archive, Counter, QDate(2009, 6, 3), 1);
     archive.Close();
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".bad")));
-    TArchiveFile reread(path, true);
-    ExpectDays(reread, Counter, QDate(2009, 6, 3), 1);
+    {
+        TArchiveFile reread(path, true);
+        ExpectDays(reread, Counter, QDate(2009, 6, 3), 1);
+    }
+
+    // A second damaged file goes beside the first copy, never over it.
+    QFile first(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstCopy = first.readAll();
+    first.close();
+    Write(QByteArray("not an archive at all, but long enough to be looked at as one........"));
+    {
+        TArchiveFile again(path, false);
+        AddDays(again, Counter, QDate(2009, 6, 4), 1);
+        again.Close();
+    }
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), firstCopy);
+    QFile second(path + QStringLiteral(".bad-2"));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.readAll().startsWith("not an archive"));
 }
 
 TEST_F(DamagedArchiveTest, ADamagedPageOrBlockReadsAsADayWithoutValues)

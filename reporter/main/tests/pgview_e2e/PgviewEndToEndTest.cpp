@@ -54,9 +54,8 @@ namespace {
 
 const QString Counter = QStringLiteral("Server|% Utilization");
 
-void StopKlmon() { ownklmon::StopAnyKlmon(); }
-
-void WaitForNoKlmon() { ownklmon::WaitForNoKlmon(); }
+// The klmon of the test's home (a connect or pgview started it).
+void StopKlmon() { ownklmon::Stop(); }
 
 // Every series value the report window's charts hold, chart by chart.
 QList<QList<double>> Values(IReportForm* window)
@@ -137,8 +136,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     const int minuteNow = now.time().hour() * 60 + now.time().minute();
     if (minuteNow < 90 || minuteNow > 1430)
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
-    WaitForNoKlmon();
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     WriteServerPort(KlMonServerPortKey, 0);
     QString trendsBase;
@@ -158,7 +156,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
         trendsBase = trends->GetBasePath();
     }
     StopKlmon();
-    WaitForNoKlmon();
+    ASSERT_LT(RunningMonitorPid(), 0) << "the test's klmon has ended";
     ASSERT_FALSE(trendsBase.isEmpty());
     SeedMonthBeforeToday(trendsBase, QStringLiteral("FS1"), Counter, now.date());
 
@@ -167,7 +165,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     QStringList errors;
     form->showError = [&](const QString& text) { errors << text; };
     form->ConnectToTrendDatabase(programs);
-    const qint64 klmon = platform::process::findProcessByName(QStringLiteral("klmon"));
+    const qint64 klmon = testsupport::HomeMonitorPid();
     ASSERT_GT(klmon, 0) << "pgview started klmon";
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(klmon));
     ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));

@@ -66,19 +66,22 @@ TEST_F(FileView, SizesScreensAndLineNumbers)
     EXPECT_EQ(form.Viewer()->CaretLine(), 1);
     EXPECT_TRUE(form.Viewer()->ScreenLines(60).isEmpty());
 
-    // The first and the last screen, and the caret's line once counted.
+    // The first and the last screen, and the caret's line once counted,
+    // in a window of several rows.
+    form.resize(640, 480);
+    form.show();
     const QByteArray text = MixedLines(20000);
     Open(Write(QStringLiteral("big.log"), text + "last line without end"));
     TTextFileView* view = form.Viewer();
-    const QStringList all = QString::fromLatin1(text).split(QStringLiteral("\r\n"));
+    QStringList lines = QString::fromLatin1(text).split(QStringLiteral("\r\n"));
+    lines.last() = QStringLiteral("last line without end");
     EXPECT_EQ(view->Index()->LineCount(), 20001);
     EXPECT_EQ(view->CaretLine(), 20001);
-    const QStringList last = view->ScreenLines(view->VisibleRows());
-    ASSERT_FALSE(last.isEmpty());
-    EXPECT_EQ(last.last(), QStringLiteral("last line without end"));
-    EXPECT_EQ(last.first(), all.value(20000 - last.size() + 1));
+    const int rows = view->VisibleRows();
+    EXPECT_GT(rows, 3);
+    EXPECT_EQ(view->ScreenLines(rows), lines.mid(lines.size() - rows)) << "the last screen ends with the last line";
     view->MoveToStart();
-    EXPECT_EQ(view->ScreenLines(3), all.mid(0, 3));
+    EXPECT_EQ(view->ScreenLines(3), lines.mid(0, 3));
     EXPECT_EQ(form.StatusText(1), QStringLiteral("1"));
 }
 
