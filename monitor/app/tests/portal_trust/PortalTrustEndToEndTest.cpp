@@ -5,9 +5,9 @@
 // the build folder (screenshots/portal_trust/).
 #include "console/performance/counters/PortalTrust.h"
 #include "foundation/MonitorConnection.h"
+#include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
-#include "platform/Process.h"
 #include "platform/nwclient/SimProcess.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 
 namespace {
 
@@ -95,18 +94,25 @@ protected:
 
 TEST_F(PortalTrustEndToEnd, TheDemoCAMakesThePortalsTrustedInTheMonitorAndTheConsole)
 {
-    ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+    ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
     QDir().mkpath(Shots);
     const QString monitorShots = dir.filePath("shots-klmon");
     // The monitor in the background: FS1's portal certificate is not
     // trusted, so it asks nobody and notes it for the user.
     StartProgram(monitor, QStringLiteral(KAL_KLMON_PATH), {}, monitorShots);
+    // Connect once it holds the home's lock, so that the connect starts no
+    // second monitor.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return RunningMonitorPid() == monitor.processId(); }, 30000))
+        << "the monitor took no lock of the test's home";
     ASSERT_TRUE(ConnectMonitorClient(client, services, {}, QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath()));
     ASSERT_TRUE(services->StoreTreeLogin(QStringLiteral("DEMO_TREE"), QStringLiteral("admin"), QStringLiteral("corp"),
                                          QStringLiteral("Kalmora-Admin1")));
     ASSERT_TRUE(services->FindOrAddServer(QStringLiteral("DEMO_TREE"), QStringLiteral("FS1"), fs1, true));
     fs1->SetHealthMonitoring(true);
     fs1->SetHealthMonitoringTime(2);
+    // The user's "never load the agent" choice: the console opens FS1
+    // without asking to update the demo's older agent NLM first.
+    fs1->SetNoAgent(true);
     EXPECT_TRUE(testsupport::waitUntil([&] { return Untrusted(); }, 30000)) << "the monitor noted no certificate";
     QString page;
     EXPECT_FALSE(HealthPage(page));
