@@ -125,6 +125,13 @@ TEST_F(PortalTrustEndToEnd, TheDemoCAMakesThePortalsTrustedInTheMonitorAndTheCon
     EXPECT_TRUE(Kltsk({"/PortalCAFile", ca}).contains("Portal CA file: " + ca));
     EXPECT_TRUE(testsupport::waitUntil([&] { return HealthPage(page); }, 30000)) << "no health page in the monitor";
     EXPECT_TRUE(page.contains("Available Memory"));
+    // The busy NLMs the Status panel's "NLM Usage" lists come from the
+    // portal's profile page.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QStringList busy;
+        fs1->GetHealthItems(busy);
+        return !busy.isEmpty();
+    }, 30000)) << "no busy NLMs from the portal";
     EXPECT_TRUE(testsupport::waitUntil([&] { return !Untrusted(); }, 10000));
 
     // The console shows FS1 with its Status panel.
