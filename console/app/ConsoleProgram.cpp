@@ -32,6 +32,8 @@
 #include "console/shell/advmenu/KlAdvPlugin.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/parts/ImagesModule.h"
+#include "console/shell/health/PortalCertificateDlg.h"
+#include "ui/WindowSnapshots.h"
 #include "console/shell/selection/AgentInstaller.h"
 #include "console/shell/selection/InstallNLMForm.h"
 #include "console/shell/selection/NoConnsForm.h"
@@ -98,6 +100,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     QApplication::setApplicationName(QStringLiteral("kltools"));
     QApplication::setApplicationDisplayName(ProgramTitle);
     InstallUiMessageBoxes();
+    // A portal certificate that fails the check asks the user.
+    InstallPortalCertificatePrompt();
     const TConsoleCommandLine commandLine = TConsoleCommandLine::Parse(QApplication::arguments().mid(1));
 
     OpenMonitorSyncEvent();
@@ -191,6 +195,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         window->showMinimized();
     else
         window->show();
+    StartWindowSnapshots(window.get(), QStringLiteral("kltools"));
     if (window->ShowFailed()) {
         window->FormCloseQuery();
         window.reset();

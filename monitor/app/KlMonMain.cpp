@@ -6,7 +6,9 @@
 #include "foundation/Exception.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/TimerEvents.h"
+#include "console/shell/ConsoleOptions.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
+#include "console/shell/options/SettingsDlg.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
@@ -224,7 +226,7 @@ void TKlMonMain::BuildCommands()
     });
     make("acnPasswordManager", tr("Password Manager"), &TKlMonMain::ShowPasswordManager);
     make("acnMessageLog", tr("Message Log"), &TKlMonMain::ShowMessageLog);
-    make("acnOptions", tr("Options"), [] {}); // the options window is the console's
+    make("acnOptions", tr("Options"), &TKlMonMain::ShowOptions);
     make("acnDefaultCounterList", tr("Default Counter List"), &TKlMonMain::EditDefaultCounterList);
     make("acnKlTools", tr("Kalmora Tools"), &TKlMonMain::RunKlTools);
     make("acnReporter", tr("Performance Trend Reporter"), &TKlMonMain::RunReporter)
@@ -551,6 +553,19 @@ void TKlMonMain::ShowMessageLog()
     if (OnBeforeDialog)
         OnBeforeDialog(&view);
     view.exec();
+}
+
+void TKlMonMain::ShowOptions()
+{
+    // The suite's options window over the console-wide options it stores.
+    TConsoleOptions options;
+    options.LoadSettings();
+    TSettingsDlg dialog(options, this);
+    if (OnBeforeDialog)
+        OnBeforeDialog(&dialog);
+    if (dialog.Execute())
+        if (const auto list = CurrentMonitorList())
+            list->LoadDefaultProperties();
 }
 
 void TKlMonMain::EditDefaultCounterList()

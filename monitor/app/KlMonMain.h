@@ -67,6 +67,8 @@ public:
     void RunRemoteConsole();
     void RunSshTerminal();
     void ShowPasswordManager();
+    // "Options": the options window (portal certificates among its pages).
+    void ShowOptions();
     void ShowMessageLog();
     void EditDefaultCounterList();
     void ShowAbout();

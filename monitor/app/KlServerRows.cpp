@@ -3,6 +3,7 @@
 #include "monitor/core/TrendRecordingStatus.h"
 
 #include "console/shell/parts/ImagesModule.h"
+#include "console/performance/counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
 
 #include <QPainter>
@@ -104,6 +105,26 @@ TKlServerRowsModel::TKlServerRowsModel(QObject* parent)
     DrawStatePictures(stateImages_);
     if (const TImagesModule* images = TImagesModule::Instance())
         images->LoadImageList(stateImages_);
+    connect(&trustTimer_, &QTimer::timeout, this, &TKlServerRowsModel::RefreshPortalTrust);
+    trustTimer_.start(1000);
+}
+
+void TKlServerRowsModel::RefreshPortalTrust()
+{
+    QSet<QString> untrusted;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString name = QIdentityProxyModel::data(index(row, ServerField::Name), Qt::EditRole).toString();
+        TPortalCertificate certificate;
+        QString reason;
+        if (TPortalTrustStore::Untrusted(name, certificate, reason))
+            untrusted.insert(name.toCaseFolded());
+    }
+    if (untrusted == untrustedPortals_)
+        return;
+    untrustedPortals_ = untrusted;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, ServerField::HealthProblems),
+                           index(rowCount() - 1, ServerField::HealthProblems));
 }
 
 QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
@@ -116,8 +137,11 @@ QVariant TKlServerRowsModel::data(const QModelIndex& index, int role) const
             return QString();
         if ((field == ServerField::Requests || field == ServerField::Connections) && value.toInt() == -1)
             return QString();
-        if (field == ServerField::HealthProblems && value.toInt() == -1)
-            return QStringLiteral("N/A");
+        if (field == ServerField::HealthProblems && value.toInt() == -1) {
+            const QString name =
+                QIdentityProxyModel::data(index.sibling(index.row(), ServerField::Name), Qt::EditRole).toString();
+            return untrustedPortals_.contains(name.toCaseFolded()) ? PortalNotTrustedText : QStringLiteral("N/A");
+        }
         if (field == ServerField::StringState) {
             // A server whose samples cannot be written says so where its
             // state is read, with the reason.

@@ -3,10 +3,14 @@
 // fields (one per published property of a monitored server) and the view
 // of them with the grid's captions, pictures and empty values; a server
 // whose trends are not recorded says why after its state and in the
-// tooltip of its row.
+// tooltip of its row. A server without health data whose portal
+// certificate is not trusted shows "Portal certificate not trusted" for
+// its health problems (the portal-trust store, looked at every second).
 #include "console/shell/parts/ImageList.h"
 
 #include <QIdentityProxyModel>
+#include <QSet>
+#include <QTimer>
 
 class TObjDataSet;
 
@@ -40,9 +44,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Reads the portal-trust store again (the timer does it every second).
+    void RefreshPortalTrust();
+
 private:
     // "Trends not recorded: <reason>" for the row's server, or empty.
     QString TrendProblemOf(const QModelIndex& index) const;
 
     ImageList stateImages_;
+    QSet<QString> untrustedPortals_; // case-folded server names
+    QTimer trustTimer_;
 };

@@ -205,6 +205,7 @@ void TNWSrvMonitor::ProfileNlms(IKlMonitor& server)
 {
     profiler_.SetCredentials(server.GetLogonUserName(), server.GetLogonPassword());
     profiler_.SetURL(server.GetPortalURL());
+    profiler_.SetServerName(server.GetName());
     if (!profiler_.URL().isEmpty() && profiler_.Refresh()) {
         QStringList lines;
         profiler_.Lock();
@@ -227,6 +228,8 @@ void TNWSrvMonitor::ImportHealth(IKlMonitor& server)
     {
         TXLocker hold(healthLock_);
         pageSource_->SetHost(server.GetPortalURL());
+        if (auto* importer = dynamic_cast<THTMLPageImporter*>(pageSource_.get()))
+            importer->SetServerName(server.GetName());
         if (!pageSource_->GetHost().isEmpty()) {
             pageSource_->SetCredentials(server.GetLogonUserName(), server.GetLogonPassword());
             if (healthPage_->Import()) {

@@ -316,6 +316,7 @@ bool TXMLFileData::RunInventory()
     importer.SetHost(url);
     importer.SetCredentials(user, password);
     importer.SetAllowPlainLogin(allowPlain);
+    importer.SetServerName(ServerName());
 
     const QDateTime start = InventoryNow();
     inventoryStarted_ = true;

@@ -6,6 +6,7 @@
 #include "netware/NetWareServerFiles.h"
 #include "netware/ServerFiles.h"
 #include "netware/NlmMgr.h"
+#include "taskexec/PortalTrustCommand.h"
 #include "taskexec/ReportKinds.h"
 #include "taskexec/TaskCommandLine.h"
 #include "taskexec/forms/TaskDlg.h"
@@ -37,6 +38,8 @@ int RunTaskExecutor(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TTaskApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kltsk"));
+    if (const auto status = RunPortalTrustCommand(QApplication::arguments().mid(1), stdout, stderr))
+        return *status;
     const TTaskCommandLine commandLine = ParseTaskCommandLine(QApplication::arguments().mid(1));
     if (!commandLine.Runnable)
         return 0;

@@ -1,6 +1,7 @@
 #include "console/pages/connections/HTTPSClient.h"
 
 #include "console/performance/counters/HTMLPageImporter.h"
+#include "console/performance/counters/PortalTrust.h"
 
 #include <curl/curl.h>
 
@@ -74,8 +75,7 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
     response_.clear();
     error_.clear();
     status_ = 0;
-    auto* c = static_cast<CURL*>(curl_);
-    if (!c) {
+    if (!curl_) {
         error_ = QStringLiteral("Cannot create the HTTP client");
         return false;
     }
@@ -85,8 +85,34 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
     }
     const QByteArray url = address.toUtf8();
     QByteArray body;
+    int result = Transfer(url, postData, contentType,
+                          pinnedKey_.isEmpty() ? PortalTrustFor(serverName_).pinnedKey : pinnedKey_, body);
+    // A certificate the user trusts now is pinned: the request is made again.
+    if (result != CURLE_OK && PortalCertificateFailed(serverName_, address, result, timeout_, error_)) {
+        body.clear();
+        result = Transfer(url, postData, contentType,
+                          pinnedKey_.isEmpty() ? PortalTrustFor(serverName_).pinnedKey : pinnedKey_, body);
+        if (result != CURLE_OK)
+            PortalCertificateFailed(serverName_, address, result, timeout_, error_);
+    }
+    response_ = QString::fromUtf8(body);
+    if (result != CURLE_OK)
+        return false;
+    PortalRequestPassed(serverName_);
+    if (status_ < 200 || status_ > 299) {
+        error_ = QStringLiteral("The requested URL returned error: %1").arg(status_);
+        return false;
+    }
+    return true;
+}
+
+int THTTPSClient::Transfer(const QByteArray& url, const QByteArray* postData, const QByteArray& contentType,
+                           const QString& pin, QByteArray& body)
+{
+    auto* c = static_cast<CURL*>(curl_);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
+    error_.clear();
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -100,7 +126,7 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeout_ > 0 ? timeout_ : DefaultTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    THTMLPageImporter::ApplyCertificateChecks(c, caFile_, pinnedKey_);
+    THTMLPageImporter::ApplyCertificateChecks(c, caFile_, pin);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
@@ -124,16 +150,10 @@ bool THTTPSClient::Perform(const QString& address, const QByteArray* postData, c
     curl_slist_free_all(headers);
 
     status_ = int(status);
-    response_ = QString::fromUtf8(body);
     if (result != CURLE_OK) {
         error_ = QString::fromUtf8(errorText).trimmed();
         if (error_.isEmpty())
             error_ = QString::fromUtf8(curl_easy_strerror(result));
-        return false;
     }
-    if (status_ < 200 || status_ > 299) {
-        error_ = QStringLiteral("The requested URL returned error: %1").arg(status_);
-        return false;
-    }
-    return true;
+    return int(result);
 }

@@ -4,9 +4,10 @@
 // a kept-alive link; each request waits at most the time-out (20 s).
 //
 // Certificates are checked as the portal pages' importer checks them: the
-// system's store plus a CA file (the client's own, else the importer's
-// process-wide one) and, when the user accepted a server's certificate,
-// its pinned public key. There is no way to switch the checks off.
+// system's store plus a CA file (the client's own, else the user's), or,
+// when the user accepted the server's certificate, its pinned public key
+// from the portal-trust store; a failed check may ask the user (see
+// PortalTrust.h). There is no way to switch the checks off.
 // Redirects are followed only within the scheme, and the login is sent to
 // the original host and port only. Basic authentication is set per
 // operation, never put into an address, and wiped with the client.
@@ -30,8 +31,10 @@ public:
     void WipeCredentials();
     void SetTimeout(int seconds) { timeout_ = seconds; }
     void SetCAFile(const QString& path) { caFile_ = path; }
-    // "sha256//<base64>;..." or a PEM/DER file; empty: none.
+    // "sha256//<base64>;..." or a PEM/DER file; empty: the store's.
     void SetPinnedPublicKey(const QString& pin) { pinnedKey_ = pin; }
+    // The server whose trust in the store holds for the requests.
+    void SetServerName(const QString& server) { serverName_ = server; }
 
     // True for a 2xx answer; the body is Response() either way.
     bool Get(const QString& address);
@@ -44,11 +47,13 @@ public:
 
 private:
     bool Perform(const QString& address, const QByteArray* postData, const QByteArray& contentType);
+    int Transfer(const QByteArray& url, const QByteArray* postData, const QByteArray& contentType,
+                 const QString& pin, QByteArray& body);
 
     void* curl_ = nullptr;
     QByteArray user_, password_;
     int timeout_ = DefaultTimeoutSeconds;
-    QString caFile_, pinnedKey_;
+    QString caFile_, pinnedKey_, serverName_;
     QString response_, error_;
     int status_ = 0;
 };

@@ -607,7 +607,7 @@ void TOpenFilesForm::UnlockSelected()
                 request.connections = connections;
                 request.filePath = file;
                 request.timeoutSeconds = PortalTimeoutSeconds;
-                request.caFile = PortalCAFile;
+                request.server = ServerName();
                 closed = PortalCloseFile(std::move(request), &reason);
             }
             request.password.fill(QChar(0));

@@ -94,14 +94,12 @@ public:
     QString SearchText() const { return searchText_; }
 
     // Seams: the Yes/No question, error boxes, the operation dialog, the
-    // portal logon of the server (the monitor's), the portal's time-out
-    // and trusted CA file.
+    // portal logon of the server (the monitor's) and the portal's time-out.
     std::function<bool(const QString& text)> Confirm;
     std::function<void(const QString& text)> ShowError;
     std::function<TCloseOperationChoice(const QString& question, bool forConnection)> ChooseOperation;
     std::function<bool(QString& user, QString& password, QString& portalURL)> PortalLogon;
     int PortalTimeoutSeconds = 20;
-    QString PortalCAFile;
 
 Q_SIGNALS:
     // After each load has been merged and the header set.

@@ -153,6 +153,7 @@ bool PortalCloseFile(TPortalCloseRequest request, QString* reason)
         client.SetTimeout(request.timeoutSeconds);
         client.SetCAFile(request.caFile);
         client.SetPinnedPublicKey(request.pinnedKey);
+        client.SetServerName(request.server);
         client.SetCredentials(request.user, request.password);
 
         if (!client.Get(lockUrl))

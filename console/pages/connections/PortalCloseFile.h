@@ -14,8 +14,9 @@ struct TPortalCloseRequest {
     QList<int> connections; // empty: every connection holding the file
     QString filePath; // "SYS:DATA\X.DBF"
     int timeoutSeconds = 20;
-    QString caFile; // empty: the process-wide one
-    QString pinnedKey;
+    QString server; // whose trust in the portal-trust store holds
+    QString caFile; // empty: the user's
+    QString pinnedKey; // empty: the store's
 };
 
 // True when the portal released the file for the connections: every

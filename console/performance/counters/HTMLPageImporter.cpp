@@ -1,6 +1,7 @@
 #include "console/performance/counters/HTMLPageImporter.h"
 
 #include "console/performance/counters/PageBusyHook.h"
+#include "console/performance/counters/PortalTrust.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -10,9 +11,6 @@
 #include <mutex>
 
 namespace {
-
-std::mutex defaultCALock;
-QString defaultCAFile;
 
 void InitCurlOnce()
 {
@@ -106,16 +104,9 @@ void THTMLPageImporter::Abort()
         curl_multi_wakeup(h->multi);
 }
 
-void THTMLPageImporter::SetDefaultCAFile(const QString& path)
-{
-    std::lock_guard<std::mutex> guard(defaultCALock);
-    defaultCAFile = path;
-}
-
 QString THTMLPageImporter::DefaultCAFile()
 {
-    std::lock_guard<std::mutex> guard(defaultCALock);
-    return defaultCAFile;
+    return TPortalTrustStore::CAFile();
 }
 
 void THTMLPageImporter::ApplyCertificateChecks(void* curlEasy, const QString& caFile, const QString& pinnedKey)
@@ -124,12 +115,15 @@ void THTMLPageImporter::ApplyCertificateChecks(void* curlEasy, const QString& ca
     const QString ca = caFile.isEmpty() ? DefaultCAFile() : caFile;
     // curl keeps copies of the texts.
     const QByteArray caBytes = ca.toLocal8Bit(), pinBytes = pinnedKey.toUtf8();
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // An accepted certificate stands for itself: its key is what the user
+    // trusted for this server, whoever signed it and whatever name it has.
+    const bool pinned = !pinnedKey.isEmpty();
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, pinned ? 0L : 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, pinned ? 0L : 2L);
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.isEmpty() ? nullptr : caBytes.constData());
     if (!ca.isEmpty() && QFileInfo(QStringLiteral("/etc/ssl/certs")).isDir())
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs"); // the system's roots stay trusted
-    curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, pinnedKey.isEmpty() ? nullptr : pinBytes.constData());
+    curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, pinned ? pinBytes.constData() : nullptr);
 }
 
 bool THTMLPageImporter::MakePageURL(const QString& host, int port, bool secure, const QString& path, QString& url,
@@ -220,18 +214,45 @@ bool THTMLPageImporter::Fetch(const QString& path)
         return false;
     }
     const bool plain = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
-    if (plain && !user_.isEmpty() && !allowPlainLogin_) {
-        SetLastError(QStringLiteral("Plain HTTP login is not allowed for %1").arg(host_));
+    TPortalTrust trust = PortalTrustFor(serverName_);
+    if (plain && !user_.isEmpty() && !allowPlainLogin_ && !trust.allowPlainLogin) {
+        SetLastError(QStringLiteral("Plain HTTP login is not allowed for %1")
+                         .arg(serverName_.isEmpty() ? host_ : serverName_));
         return false;
     }
-
     auto* h = static_cast<CurlHandles*>(curl_);
     if (!h->multi || !h->easy) {
         SetLastError(QStringLiteral("Cannot create the HTTP client"));
         return false;
     }
-    CURL* c = h->easy;
     QByteArray body;
+    int result = Transfer(url, plain, pinnedKey_.isEmpty() ? trust.pinnedKey : pinnedKey_, body, error);
+    // A certificate the user trusts now is pinned: the page is asked again.
+    if (result != CURLE_OK && !plain && !abort_ &&
+        PortalCertificateFailed(serverName_, url, result, timeout_, error)) {
+        trust = PortalTrustFor(serverName_);
+        body.clear();
+        result = Transfer(url, plain, pinnedKey_.isEmpty() ? trust.pinnedKey : pinnedKey_, body, error);
+        if (result != CURLE_OK)
+            PortalCertificateFailed(serverName_, url, result, timeout_, error);
+    }
+    if (result != CURLE_OK) {
+        SetLastError(error);
+        return false;
+    }
+    if (!plain)
+        PortalRequestPassed(serverName_);
+    char* contentType = nullptr;
+    curl_easy_getinfo(h->easy, CURLINFO_CONTENT_TYPE, &contentType);
+    pageText_ = DecodeBody(body, contentType);
+    return true;
+}
+
+int THTMLPageImporter::Transfer(const QString& url, bool plain, const QString& pin, QByteArray& body,
+                                QString& error)
+{
+    auto* h = static_cast<CurlHandles*>(curl_);
+    CURL* c = h->easy;
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray userBytes = user_.toUtf8(), passwordBytes = password_.toUtf8();
@@ -250,7 +271,7 @@ bool THTMLPageImporter::Fetch(const QString& path)
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeout_ > 0 ? timeout_ : DefaultTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    ApplyCertificateChecks(c, caFile_, pinnedKey_);
+    ApplyCertificateChecks(c, caFile_, pin);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L); // a status of 400 or more is a failure
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
@@ -286,14 +307,9 @@ bool THTMLPageImporter::Fetch(const QString& path)
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
 
     if (result != CURLE_OK) {
-        QString text = QString::fromUtf8(errorText).trimmed();
-        if (text.isEmpty())
-            text = QString::fromUtf8(curl_easy_strerror(result));
-        SetLastError(text);
-        return false;
+        error = QString::fromUtf8(errorText).trimmed();
+        if (error.isEmpty())
+            error = QString::fromUtf8(curl_easy_strerror(result));
     }
-    char* contentType = nullptr;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType);
-    pageText_ = DecodeBody(body, contentType);
-    return true;
+    return int(result);
 }

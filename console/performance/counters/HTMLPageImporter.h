@@ -3,9 +3,11 @@
 // (libcurl, one handle per importer, used on the calling thread).
 //
 // Certificates are always checked: against the system's store plus the
-// CA file set process-wide or for this importer, and, when a public key
-// was pinned for the server (the user accepted its certificate), against
-// that key as well. There is no way to ignore a failed check.
+// user's CA file (the portal-trust store) or this importer's own; a server
+// whose certificate the user accepted is held to its pinned public key
+// instead. There is no way to ignore a failed check. Each request reads
+// the server's trust from the store (see PortalTrust.h), and a failed
+// check goes through PortalCertificateFailed, which may ask the user.
 //
 // A login (a user name) goes over plain HTTP only when plain HTTP was
 // allowed for this server; paths start with "/" and stay on the host, so
@@ -42,24 +44,27 @@ public:
     int GetPort() const { return port_; }
     void SetSecure(bool secure) { secure_ = secure; }
     bool GetSecure() const { return secure_; }
-    // Whether a login may go over plain HTTP to this server (off unless
-    // the user allowed it).
+    // The server the portal belongs to: its trust in the store (accepted
+    // certificate, plain-HTTP logins) holds for the requests.
+    void SetServerName(const QString& server) { serverName_ = server; }
+    QString GetServerName() const { return serverName_; }
+    // Whether a login may go over plain HTTP to this server besides the
+    // store's permission (the monitor's own setting).
     void SetAllowPlainLogin(bool allow) { allowPlainLogin_ = allow; }
     // A PEM file of further trusted roots for this importer (empty: the
-    // process-wide one).
+    // user's CA file).
     void SetCAFile(const QString& path) { caFile_ = path; }
     // The server's pinned public key as curl takes it
-    // ("sha256//<base64>;...", or a PEM/DER file); empty: none.
+    // ("sha256//<base64>;...", or a PEM/DER file); empty: the store's.
     void SetPinnedPublicKey(const QString& pin) { pinnedKey_ = pin; }
 
-    // Further trusted roots for every importer without its own CA file
-    // (and for the portal's other clients).
-    static void SetDefaultCAFile(const QString& path);
+    // The user's CA file of the portal-trust store.
     static QString DefaultCAFile();
     // Sets the certificate checks on a curl easy handle as every portal
-    // client of the suite makes them: peer and host verified, the system's
-    // roots plus caFile (empty: the process-wide one), the pinned key when
-    // one is given.
+    // client of the suite makes them: without a pinned key, peer and host
+    // verified against the system's roots plus caFile (empty: the user's
+    // CA file); with one, the server's key must be that key (the user
+    // accepted that certificate for the server).
     static void ApplyCertificateChecks(void* curlEasy, const QString& caFile, const QString& pinnedKey);
 
     // The URL of path on host: host + path when host is a base URL
@@ -71,12 +76,14 @@ public:
 
 private:
     bool Fetch(const QString& path);
+    // One transfer of url; the curl result code.
+    int Transfer(const QString& url, bool plain, const QString& pin, QByteArray& body, QString& error);
 
     int timeout_ = DefaultTimeoutSeconds;
     void* curl_ = nullptr; // the curl handles, made with the importer
     QString user_, password_;
     QString pageText_;
-    QString host_;
+    QString host_, serverName_;
     int port_ = 0;
     bool secure_ = false;
     bool allowPlainLogin_ = false;

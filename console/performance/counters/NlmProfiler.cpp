@@ -35,6 +35,13 @@ void TNlmProfiler::SetServer(ConnRef ref)
 {
     connRef_ = ref;
     baseUrl_ = ref ? GetPortalURL(GetConnTreeName(ref), GetServerDN(ref), secure_) : QString();
+    SetServerName(ref ? GetConnServerName(ref) : QString());
+}
+
+void TNlmProfiler::SetServerName(const QString& server)
+{
+    if (reader_)
+        reader_->SetServerName(server);
 }
 
 void TNlmProfiler::SetCredentials(const QString& user, const QString& password)

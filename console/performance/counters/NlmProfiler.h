@@ -35,6 +35,8 @@ public:
     virtual QString Cell(int row, int column) const = 0;
     // Ends a read under way on another thread.
     virtual void Abort() = 0;
+    // The server whose portal trust holds for the reads.
+    virtual void SetServerName(const QString&) {}
 };
 
 // The process-wide portal login the console's options set; the profiler
@@ -55,6 +57,8 @@ public:
     void SetServer(ConnRef ref);
     void SetCredentials(const QString& user, const QString& password);
     void SetURL(const QString& url) { baseUrl_ = url; }
+    // The server whose portal trust holds for the reads (SetServer sets it).
+    void SetServerName(const QString& server);
     QString URL() const { return baseUrl_; }
     void SetSecure(bool secure) { secure_ = secure; }
     // Reads the page when 10 s have passed since the last try; true when

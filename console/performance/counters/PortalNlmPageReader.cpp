@@ -28,4 +28,6 @@ QString TPortalNlmPageReader::Cell(int row, int column) const { return page_->Ge
 
 void TPortalNlmPageReader::Abort() { importer_->Abort(); }
 
+void TPortalNlmPageReader::SetServerName(const QString& server) { importer_->SetServerName(server); }
+
 QString TPortalNlmPageReader::LastError() const { return importer_->GetLastError(); }

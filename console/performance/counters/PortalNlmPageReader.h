@@ -22,6 +22,7 @@ public:
     int ColumnCount() const override;
     QString Cell(int row, int column) const override;
     void Abort() override;
+    void SetServerName(const QString& server) override;
     QString LastError() const;
 
 private:

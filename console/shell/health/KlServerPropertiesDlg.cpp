@@ -1,5 +1,6 @@
 #include "console/shell/health/KlServerPropertiesDlg.h"
 
+#include "console/shell/health/PortalTrustPages.h"
 #include "console/shell/health/ServerPropertiesFrame.h"
 #include "ui/StyleRegistry.h"
 
@@ -18,7 +19,7 @@ const QString TKlServerPropertiesDlg::PasswordPlaceholder = QStringLiteral("****
 
 TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
     : QDialog(parent), pages_(new QTabWidget(this)), monitoringPage_(new QWidget), sshPage_(new QWidget),
-      frame_(new TServerPropertiesFrame(monitoringPage_)), sshName_(new QLineEdit(sshPage_)),
+      portalPage_(new TServerPortalTrustPage), frame_(new TServerPropertiesFrame(monitoringPage_)), sshName_(new QLineEdit(sshPage_)),
       sshPassword_(new QLineEdit(sshPage_)), port_(new QSpinBox(sshPage_))
 {
     setObjectName(QStringLiteral("KlServerPropertiesDlg"));
@@ -52,6 +53,7 @@ TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
 
     pages_->addTab(monitoringPage_, tr("Monitoring"));
     pages_->addTab(sshPage_, tr("SSH"));
+    pages_->addTab(portalPage_, tr("Portal"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -82,6 +84,7 @@ void TKlServerPropertiesDlg::Load(IKlMonitor& monitor)
     frame_->edNLMMonitoringTime()->setValue(monitor.GetStatusCheckTime());
     frame_->cbNeverLoadNLM()->setChecked(monitor.GetNoAgent());
 
+    portalPage_->Load(monitor.GetName());
     isLinux_ = monitor.GetIsLinux();
     frame_->cbXMLMonitoring()->setEnabled(!isLinux_);
     frame_->cbNeverLoadNLM()->setEnabled(!isLinux_);
@@ -90,7 +93,8 @@ void TKlServerPropertiesDlg::Load(IKlMonitor& monitor)
     if (isLinux_) {
         frame_->cbNeverLoadNLM()->setChecked(true);
         if (!HasSSHPage())
-            pages_->addTab(sshPage_, tr("SSH"));
+            pages_->insertTab(1, sshPage_, tr("SSH"));
+    pages_->addTab(portalPage_, tr("Portal"));
         QString user;
         qint32 port = 22;
         monitor.GetSSHData(user, storedPassword_, port);
@@ -110,6 +114,7 @@ void TKlServerPropertiesDlg::Store(IKlMonitor& monitor)
     monitor.SetXMLMonitoring(frame_->cbXMLMonitoring()->isChecked());
     monitor.SetStatusCheckTime(frame_->edNLMMonitoringTime()->value());
     monitor.SetNoAgent(frame_->cbNeverLoadNLM()->isChecked());
+    portalPage_->Apply();
     if (isLinux_)
         monitor.SetSSHData(sshName_->text(), passwordTyped_ ? sshPassword_->text() : storedPassword_,
                            port_->value());
@@ -121,7 +126,10 @@ bool TKlServerPropertiesDlg::Execute(const IKlMonitorPtr& monitor, int page)
         return false;
     const IKlMonitorPtr held = monitor; // kept for the whole run
     Load(*held);
-    pages_->setCurrentWidget(page != 0 && HasSSHPage() ? sshPage_ : monitoringPage_);
+    if (page == PortalPageIndex)
+        pages_->setCurrentWidget(portalPage_);
+    else
+        pages_->setCurrentWidget(page != 0 && HasSSHPage() ? sshPage_ : monitoringPage_);
     const bool confirmed = exec() == QDialog::Accepted;
     if (confirmed)
         Store(*held);

@@ -1,7 +1,9 @@
 #pragma once
 // "Server Properties": how the monitor watches one server, read from and
 // written back to the server's monitor object (the console stores nothing
-// itself). For a Linux server a second page holds the SSH login.
+// itself). For a Linux server a second page holds the SSH login; the
+// "Portal" page holds the user's trust in the server's web portal (its
+// certificate, plain-HTTP logins), written to the portal-trust store.
 //
 // The stored SSH password never comes back into the window: the password
 // field shows a fixed placeholder, and unless the user types a new one OK
@@ -15,6 +17,7 @@ class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+class TServerPortalTrustPage;
 class TServerPropertiesFrame;
 
 class TKlServerPropertiesDlg : public QDialog {
@@ -22,18 +25,20 @@ class TKlServerPropertiesDlg : public QDialog {
 public:
     // What the password field shows while the stored password is kept.
     static const QString PasswordPlaceholder;
+    static constexpr int PortalPageIndex = 2;
 
     explicit TKlServerPropertiesDlg(QWidget* parent = nullptr);
 
     // Fills the window from the monitor, runs it and, after OK, writes
     // every setting back; page 0 opens the first page, any other the SSH
-    // page (where the server has one). True after OK; false at once for a
-    // null monitor.
+    // page (where the server has one), PortalPageIndex the portal page.
+    // True after OK; false at once for a null monitor.
     bool Execute(const IKlMonitorPtr& monitor, int page);
 
     QTabWidget* Pages() const { return pages_; }
     QWidget* MonitoringPage() const { return monitoringPage_; }
     QWidget* SSHPage() const { return sshPage_; }
+    TServerPortalTrustPage* PortalPage() const { return portalPage_; }
     TServerPropertiesFrame* ServerProperties() const { return frame_; }
     QLineEdit* edSSHName() const { return sshName_; }
     QLineEdit* edSSHPasswd() const { return sshPassword_; }
@@ -48,6 +53,7 @@ private:
     QTabWidget* pages_;
     QWidget* monitoringPage_;
     QWidget* sshPage_;
+    TServerPortalTrustPage* portalPage_;
     TServerPropertiesFrame* frame_;
     QLineEdit* sshName_;
     QLineEdit* sshPassword_;

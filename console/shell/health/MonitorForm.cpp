@@ -7,6 +7,8 @@
 #include "console/shell/health/KlMonitorHealthProvider.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/health/PanelLists.h"
+#include "console/shell/health/PortalCertificateDlg.h"
+#include "console/performance/counters/PortalTrust.h"
 #include "console/shell/health/StatusPanelBar.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/parts/TrendViewerLauncher.h"
@@ -231,6 +233,11 @@ TMonitorForm::TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent)
     healthLayout->setSpacing(1);
     healthLayout->addWidget(healthList_, 1);
     healthLayout->addWidget(seeMore_);
+    trustLink_ = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(tr("Trust certificate...")), healthPanel);
+    trustLink_->setObjectName(QStringLiteral("lblTrustPortalCertificate"));
+    trustLink_->hide();
+    healthLayout->addWidget(trustLink_);
+    connect(trustLink_, &QLabel::linkActivated, this, [this] { TrustPortalCertificate(); });
     connect(seeMore_, &QLabel::linkActivated, this, [this] { ShowHealthStatus(false); });
     connect(healthList_, &QListWidget::itemDoubleClicked, this, [this] { ShowHealthStatus(true); });
 
@@ -433,8 +440,12 @@ void TMonitorForm::UpdateHealth(bool force)
         return;
     healthTick_ = Now();
     healthList_->clear();
-    if (!healthData_->Import()) {
-        bar_->SetGroupVisible(Health, false);
+    const bool imported = healthData_->Import();
+    seeMore_->setVisible(imported);
+    trustLink_->hide();
+    if (!imported) {
+        if (!ShowUntrustedPortal())
+            bar_->SetGroupVisible(Health, false);
         return;
     }
     QStringList lines;
@@ -460,6 +471,33 @@ void TMonitorForm::UpdateHealth(bool force)
     else
         bar_->SetGroupCaption(Health, tr("No Health Problems"));
     bar_->SetGroupHeight(Health, int(std::min<qsizetype>(lines.size(), 5)) * PanelItemHeight + 19);
+}
+
+bool TMonitorForm::ShowUntrustedPortal()
+{
+    TPortalCertificate certificate;
+    QString reason;
+    if (!TPortalTrustStore::Untrusted(CurrentServerName(), certificate, reason))
+        return false;
+    healthList_->setVisible(false);
+    trustLink_->setToolTip(reason);
+    trustLink_->show();
+    bar_->SetGroupImage(Health, TImagesModule::Instance() ? TImagesModule::Instance()->HealthStatusImages.pixmap(0)
+                                                           : QPixmap());
+    bar_->SetGroupCaption(Health, PortalNotTrustedText);
+    bar_->SetGroupVisible(Health, true);
+    bar_->SetGroupHeight(Health, PanelItemHeight + 19);
+    return true;
+}
+
+void TMonitorForm::TrustPortalCertificate()
+{
+    const QString server = CurrentServerName();
+    TPortalCertificate certificate;
+    QString reason;
+    if (TPortalTrustStore::Untrusted(server, certificate, reason) &&
+        ::TrustPortalCertificate(this, server, certificate, reason))
+        UpdateHealth(true);
 }
 
 void TMonitorForm::UpdateVolumes(IKlMonitor& monitor, int connRef, bool force)

@@ -109,6 +109,10 @@ private:
     void UpdateCounters(IKlMonitor& monitor, bool isLinux);
     void UpdateAgentGroup(IKlMonitor& monitor, int connRef, bool isLinux);
     void UpdateHealth(bool force);
+    // The health group for a server whose portal certificate the monitor
+    // found untrusted; false when it is not so.
+    bool ShowUntrustedPortal();
+    void TrustPortalCertificate();
     void UpdateVolumes(IKlMonitor& monitor, int connRef, bool force);
     void UpdateNlms(IKlMonitor& monitor, bool isLinux);
     void UpdateProcesses(IKlMonitor& monitor, bool isLinux);
@@ -142,6 +146,7 @@ private:
     QLabel* inactive_;
     TPanelList* healthList_;
     QLabel* seeMore_;
+    QLabel* trustLink_; // while the server's portal certificate is not trusted
     TPanelList* volumes_;
     TPanelList* nlms_;
     TPanelList* processes_;

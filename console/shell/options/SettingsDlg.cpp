@@ -1,6 +1,7 @@
 #include "console/shell/options/SettingsDlg.h"
 
 #include "console/shell/ConsoleOptions.h"
+#include "console/shell/health/PortalTrustPages.h"
 #include "console/shell/health/ServerPropertiesFrame.h"
 #include "ui/ColorPicker.h"
 #include "ui/ColorStandardDlg.h"
@@ -265,6 +266,10 @@ void TSettingsDlg::BuildPages()
     radio(opened, "rbCloseFileForConns", tr("Force system to close the file for connection(s)"), &V::closeFileForConns);
     radio(opened, "rbAskForCloseFileOp", tr("Always Ask"), &V::askForCloseFileOp);
 
+    QWidget* portal = AddPage(tr("Portal Certificates"), 1);
+    portalTrust_ = new TPortalTrustOptionsPage(portal);
+    LayoutOf(portal)->addWidget(portalTrust_);
+
     // File Manager
     QWidget* files = AddPage(tr("File Manager"), 0);
     check(files, "cb_ExplorerMenus", tr("Show explorer context menus as default"), &V::explorerMenus);
@@ -396,6 +401,7 @@ void TSettingsDlg::LoadControls()
     for (const Binding& b : bindings_)
         b.load(options_.Values());
     frame_->State()->RestoreState();
+    portalTrust_->Load();
     UpdateInterlocks();
 }
 
@@ -452,6 +458,9 @@ bool TSettingsDlg::Execute()
 
 void TSettingsDlg::OkClicked()
 {
+    // A CA file the store refuses keeps the window open.
+    if (!portalTrust_->Apply())
+        return;
     StoreControls();
     // The time is not noted: the next tick reloads and tells everyone.
     options_.WriteSettings();

@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TColorPicker;
 class TConsoleOptions;
+class TPortalTrustOptionsPage;
 class TServerPropertiesFrame;
 struct TOptionValues;
 
@@ -46,6 +47,9 @@ public:
     QStackedWidget* SetupPages() const { return pages_; }
     QLabel* HeaderLabel() const { return headerLabel_; }
     TServerPropertiesFrame* DefServerProperties() const { return frame_; }
+    // The user's portal trust (CA file, accepted certificates, plain-HTTP
+    // logins): read at each show, written at OK.
+    TPortalTrustOptionsPage* PortalTrust() const { return portalTrust_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 
@@ -80,6 +84,7 @@ private:
     QPushButton* ok_;
     QPushButton* cancel_;
     TServerPropertiesFrame* frame_ = nullptr;
+    TPortalTrustOptionsPage* portalTrust_ = nullptr;
     QList<int> tags_;
     QList<Binding> bindings_;
 };

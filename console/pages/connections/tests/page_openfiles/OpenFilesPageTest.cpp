@@ -8,6 +8,7 @@
 
 #include "console/pages/connections/OpenFilesMaskDlg.h"
 #include "console/pages/connections/OpenFilesPage.h"
+#include "console/performance/counters/PortalTrust.h"
 #include "console/pages/connections/RadioGroup.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/SendMsgBox.h"
@@ -39,7 +40,9 @@ struct Page {
           form(nullptr, nullptr, connection)
     {
         form.resize(900, 600);
-        form.PortalCAFile = portaltest::env().file("test-ca.pem");
+        QString error;
+        EXPECT_TRUE(TPortalTrustStore::SetCAFile(portaltest::env().file("test-ca.pem"), error))
+            << error.toStdString();
         form.PortalLogon = [](QString& user, QString& password, QString& url) {
             user = portaltest::AdminUser;
             password = portaltest::AdminPassword;

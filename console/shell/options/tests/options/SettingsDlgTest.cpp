@@ -63,7 +63,8 @@ TEST_F(SettingsWindow, PagesHangInATreeThatNeverCollapses)
         EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("File Manager"));
         EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("Remote"));
         EXPECT_EQ(Titles(tree->topLevelItem(0)),
-                  (QStringList{"Monitoring", "Active/Opened", "Advanced", "Chart Colors", "Opened Files"}));
+                  (QStringList{"Monitoring", "Active/Opened", "Advanced", "Chart Colors", "Opened Files",
+                               "Portal Certificates"}));
         EXPECT_EQ(Titles(tree->topLevelItem(1)), QStringList{"Highlighting"});
         EXPECT_EQ(Titles(tree->topLevelItem(2)), (QStringList{"Scanning", "File Operations"}));
         // The first node is chosen at the show.
