@@ -341,6 +341,10 @@ void TKLMainForm::ServerChanged()
     }
     UpdateNavGroups();
     UpdateLoginTtsItems();
+    // The page in front lets go of the server left before the new one is
+    // checked: a question of that check may keep its refresh waiting.
+    if (currentPage_ && ref != 0)
+        currentPage_->Refresh(true);
     CheckServer(true);
     // The tick also carries the monitor's events (its closing among them):
     // it goes on while no server is current.

@@ -2,8 +2,8 @@
 // program body of kltools) and the real klmon against the simulator's
 // demo. The monitor tells the Linux/OES server from the NetWare ones (an
 // idle one among them) by what each says of itself; the console shows the
-// NetWare groups of FS1, every page of them bound to FS1, and no row of
-// another server. The pages' pictures go to the build folder
+// groups of FS1, APPS and OES1 chosen in turn, every page of them bound
+// to its server, and no row of another server. The pages' pictures go to the build folder
 // (screenshots/roads/).
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/RemoteClient.h"
@@ -95,33 +95,57 @@ TEST_F(ConsoleRoads, TheMonitorTellsLinuxServersByTheirOwnDescription)
     }
 }
 
-TEST_F(ConsoleRoads, EveryGroupOfANetWareServerShowsItsPageAndNoRowOfAnotherServer)
+TEST_F(ConsoleRoads, EachServerChosenInTurnShowsItsOwnGroupsAndPagesAndNoRowOfAnotherServer)
 {
+    // The servers are chosen as the user names them in the window, one
+    // after the other; each comes up on a page of its own (never the
+    // no-connection page) with the groups of its kind.
+    struct Case {
+        const char* server;
+        bool linux;
+        QSet<QString> groups;
+    };
+    const QList<Case> cases = {
+        {"FS1", false, {"1", "2", "3", "4", "5", "6"}},
+        {"APPS", false, {"1", "2", "3", "4", "5", "6"}},
+        {"OES1", true, {"5", "6", "7", "8"}},
+    };
+    QStringList names;
+    for (const Case& c : cases)
+        names << QLatin1String(c.server);
     const QString pictures = QStringLiteral(KAL_SCREENSHOT_DIR "/roads");
     ConsoleRun console(folder_, {},
                        {{QStringLiteral("KLTOOLS_PROBE_ROADS"), pictures},
-                        {QStringLiteral("KLTOOLS_PROBE_ROADS_SERVERS"), QStringLiteral("FS1")},
+                        {QStringLiteral("KLTOOLS_PROBE_ROADS_SERVERS"), names.join(QLatin1Char(' '))},
                         {QStringLiteral("KLTOOLS_PROBE_ROADS_TREE"), QLatin1String(Tree)}});
     ASSERT_TRUE(console.Start());
-    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Roads done"), 300000)) << console.Output().toStdString();
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Roads done"), 600000)) << console.Output().toStdString();
     const QString output = console.Output();
     EXPECT_TRUE(Lines(output, QStringLiteral("Roads foreign row: ")).isEmpty()) << output.toStdString();
+    // Every server came up, each on a page of its own.
+    EXPECT_TRUE(Lines(output, QStringLiteral("Roads timeout: server")).isEmpty()) << output.toStdString();
+    EXPECT_TRUE(Lines(output, QStringLiteral("Roads no page: ")).isEmpty()) << output.toStdString();
+    // FS1 holds the current agent: it asks nothing at its first connection.
+    EXPECT_TRUE(Lines(output, QStringLiteral("Roads question: FS1")).isEmpty()) << output.toStdString();
 
     const QStringList servers = Lines(output, QStringLiteral("Roads server: "));
-    ASSERT_EQ(servers.size(), 1) << output.toStdString();
-    const QStringList words = servers[0].split(QLatin1Char(' '));
-    ASSERT_GE(words.size(), 4) << servers[0].toStdString();
-    EXPECT_EQ(words[0], QStringLiteral("FS1"));
-    EXPECT_EQ(words[2], QStringLiteral("0")) << "no Linux server";
-    const QStringList tagList = words.mid(4);
-    const QSet<QString> tags(tagList.begin(), tagList.end());
-    EXPECT_EQ(tags, (QSet<QString>{"1", "2", "3", "4", "5", "6"})) << "the NetWare groups, no Linux one";
-    // Every group's page shows, bound to the server chosen.
+    ASSERT_EQ(servers.size(), cases.size()) << output.toStdString();
     const QStringList pages = Lines(output, QStringLiteral("Roads page: "));
-    for (const QString& tag : tagList) {
-        const QString expected = QStringLiteral("FS1 %1 server FS1 current %1").arg(tag);
-        EXPECT_TRUE(pages.contains(expected)) << expected.toStdString() << "\n" << pages.join('\n').toStdString();
-        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/FS1-page%2.png").arg(pictures, tag)));
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QStringList words = servers[i].split(QLatin1Char(' '));
+        ASSERT_GE(words.size(), 4) << servers[i].toStdString();
+        EXPECT_EQ(words[0], QLatin1String(c.server));
+        EXPECT_EQ(words[2], c.linux ? QStringLiteral("1") : QStringLiteral("0")) << c.server;
+        const QStringList tagList = words.mid(4);
+        const QSet<QString> tags(tagList.begin(), tagList.end());
+        EXPECT_EQ(tags, c.groups) << c.server;
+        // Every group's page shows, bound to the server chosen.
+        for (const QString& tag : tagList) {
+            const QString expected = QStringLiteral("%1 %2 server %1 current %2").arg(QLatin1String(c.server), tag);
+            EXPECT_TRUE(pages.contains(expected)) << expected.toStdString() << "\n" << pages.join('\n').toStdString();
+            EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2-page%3.png").arg(pictures, QLatin1String(c.server), tag)));
+        }
     }
     console.Close();
     console.WaitForEnd(20000);

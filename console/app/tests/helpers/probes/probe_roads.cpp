@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -82,6 +83,16 @@ bool Ready(TKLMainForm& window, const QString& name)
     if (auto* install = qobject_cast<TInstallNLMForm*>(global ? global->Active() : nullptr);
         install && install->isVisible()) {
         install->ContinueButton()->click();
+        return false;
+    }
+    // A question of the server's choice (the agent's update) is answered
+    // No, as a user would who wants the pages, and told.
+    if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Say(QStringLiteral("Roads question: %1 %2").arg(name, question->text().simplified()));
+        if (QAbstractButton* no = question->button(QMessageBox::No))
+            no->click();
+        else
+            question->reject();
         return false;
     }
     const auto monitor = window.GetMonitor();
@@ -229,6 +240,8 @@ void WalkServerRoads(TKLMainForm& window, const QString& folder)
     walk->folder = folder;
     walk->tree = qEnvironmentVariable("KLTOOLS_PROBE_ROADS_TREE");
     walk->servers = qEnvironmentVariable("KLTOOLS_PROBE_ROADS_SERVERS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Pictures of an earlier walk would stand for pages not shown now.
+    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     // The window comes up on the server of its command line first.
     After(&window, 500, [walk] { NextServer(walk); });
