@@ -39,6 +39,10 @@ set(KAL_UNITY_SKIP
   console/performance/tests/LineChartTest.cpp
   console/shell/directory/tests/console/BrowserSettingsTest.cpp
   console/shell/directory/tests/console/NWObjectsTreeTest.cpp
+  monitor/app/tests/klmon_durability/KlmonCounterIdsTest.cpp
+  monitor/app/tests/klmon_durability/KlmonCredentialKeyTest.cpp
+  monitor/app/tests/klmon_durability/KlmonEndingTest.cpp
+  monitor/app/tests/trend_programs/ServerListFollowsTest.cpp
   foundation/tests/JobServerTest.cpp
   foundation/tests/ListStorageTest.cpp
   foundation/tests/MessageLogTest.cpp
