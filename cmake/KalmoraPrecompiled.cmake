@@ -43,6 +43,8 @@ set(KAL_UNITY_SKIP
   monitor/app/tests/klmon_durability/KlmonCredentialKeyTest.cpp
   monitor/app/tests/klmon_durability/KlmonEndingTest.cpp
   monitor/app/tests/trend_programs/ServerListFollowsTest.cpp
+  trendcommon/tests/trends/TrendDataTest.cpp
+  trendcommon/tests/trends/TrendQueryTest.cpp
   foundation/tests/JobServerTest.cpp
   foundation/tests/ListStorageTest.cpp
   foundation/tests/MessageLogTest.cpp

@@ -68,7 +68,7 @@ TEST(Volumes, InformationInTheExtendedAndTheBasicLayout)
     EXPECT_EQ(at(8), 512u);
     EXPECT_EQ(at(12), 128u);
     EXPECT_EQ(at(16), 131072u); // clusters
-    EXPECT_EQ(at(48), 20u); // the seeded files of SYS (four of them keyboard scripts and events, four in the trustee tree)
+    EXPECT_EQ(at(48), 21u); // the seeded files of SYS (four of them keyboard scripts and events, four in the trustee tree, the agent)
     EXPECT_EQ(at(124), 0x01000040u); // the volume object FS1_SYS.corp
 
     TVolInfo info;
@@ -78,7 +78,7 @@ TEST(Volumes, InformationInTheExtendedAndTheBasicLayout)
     EXPECT_EQ(info.VolumeNumber, 0u);
     EXPECT_EQ(info.Total, 8192 * 1024);
     EXPECT_EQ(info.BlockSize, 64);
-    EXPECT_EQ(info.TotalFiles, 20u);
+    EXPECT_EQ(info.TotalFiles, 21u);
     EXPECT_EQ(info.Free, std::int64_t(at(20)) * 64);
     EXPECT_EQ(info.Reserved, std::int64_t(at(88) + at(92)) * 64);
     EXPECT_EQ(info.Total, info.Free + info.Reserved + info.Uncompressed + info.Compressed);
@@ -91,7 +91,7 @@ TEST(Volumes, InformationInTheExtendedAndTheBasicLayout)
     TVolInfo after;
     ASSERT_TRUE(GetVolumeInfoByNumber(fs1, 0, after));
     EXPECT_EQ(info.Free - after.Free, 128);
-    EXPECT_EQ(after.TotalFiles, 21u);
+    EXPECT_EQ(after.TotalFiles, 22u);
     ASSERT_EQ(DeleteServerFile("\\\\FS1\\SYS\\SYSTEM\\big.dat"), 0);
     TVolInfo deleted;
     ASSERT_TRUE(GetVolumeInfoByNumber(fs1, 0, deleted));

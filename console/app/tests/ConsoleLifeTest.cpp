@@ -270,7 +270,7 @@ TEST_F(ConsoleLifeTest, TheOptionsWindowOpensOverTheConsole)
     ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_OPTIONS"), picture}});
     ASSERT_TRUE(console.Start());
     ASSERT_TRUE(console.WaitForLine(QStringLiteral("Options window closed"), 60000)) << console.Output().toStdString();
-    EXPECT_TRUE(console.Output().contains(QStringLiteral("Options window shown: pages 11 modal 1")))
+    EXPECT_TRUE(console.Output().contains(QStringLiteral("Options window shown: pages 12 modal 1")))
         << console.Output().toStdString();
     EXPECT_TRUE(console.Output().contains(QStringLiteral("Options window picture saved")));
     EXPECT_FALSE(QImage(picture).isNull());

@@ -7,6 +7,7 @@
 // check refusing what the monitor dials.
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "foundation/MonitorConnection.h"
+#include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Process.h"
@@ -51,7 +52,7 @@ class DemoOnLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_LT(platform::process::findProcessByName(QStringLiteral("klmon")), 0) << "another klmon of this user runs";
+        ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of this test's home runs already";
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(testsupport::MakeTestCertificates(folder.path(), DemoAddresses()));
         // Every program started from here on goes through the check, with a
@@ -75,10 +76,9 @@ protected:
         }
         services.reset();
         client.reset();
-        // The klmon this test started: the program of this build.
-        const qint64 pid = platform::process::findProcessByName(QStringLiteral("klmon"));
-        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (pid > 0 && program == QFileInfo(QStringLiteral(KAL_KLMON_PATH)).canonicalFilePath()) {
+        // The klmon the console started: the monitor of this test's home.
+        const qint64 pid = RunningMonitorPid();
+        if (pid > 0) {
             ::kill(pid_t(pid), SIGTERM);
             if (!platform::process::waitForExit(pid, 15000))
                 ::kill(pid_t(pid), SIGKILL);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -256,6 +257,10 @@ TEST_F(Editor, AWriteFailingHalfWayKeepsTheFileAndTheText)
     EXPECT_TRUE(form.Editor()->text().startsWith(QStringLiteral("NEW FIRST LINE\r\nLINE 0")));
     QList<nwclient::ServerEntry> left;
     nwclient::ListServerDirectory(QStringLiteral("\\\\FS1\\SYS\\SYSTEM"), QStringLiteral("KL*.*"), left);
+    // The agent's module lives there too; only temporary files count.
+    left.erase(std::remove_if(left.begin(), left.end(),
+                              [](const nwclient::ServerEntry& e) { return e.name.compare(QStringLiteral("KLAGENT.NLM"), Qt::CaseInsensitive) == 0; }),
+               left.end());
     EXPECT_TRUE(left.isEmpty()) << "no temporary file stays";
 }
 
