@@ -30,6 +30,11 @@ QString LonePgview(const QTemporaryDir& dir)
 {
     const QString copy = dir.filePath(QStringLiteral("pgview"));
     QFile::copy(QStringLiteral(KAL_PGVIEW_PATH), copy);
+    // Its help goes through the help viewer beside it; without one it
+    // would stop at start-up to say so.
+    const QString vuedoc = QFileInfo(QStringLiteral(KAL_PGVIEW_PATH)).absolutePath() + QStringLiteral("/Vuedoc");
+    if (QFileInfo::exists(vuedoc))
+        QFile::link(vuedoc, dir.filePath(QStringLiteral("Vuedoc")));
     return copy;
 }
 
