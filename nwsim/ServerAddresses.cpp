@@ -76,4 +76,16 @@ Server* findServerByNameOrAddress(SimState& state, const QString& text)
     return nullptr;
 }
 
+QByteArray MoveToLoopbackNet(const QByteArray& text, int net)
+{
+    if (net == 0)
+        return text;
+    // A whole dotted address only: "127.0.0.5" and "TCP:127.0.0.5:524",
+    // never the tail of a longer number.
+    static const QRegularExpression loopback(QStringLiteral(R"((?<![0-9.])127\.0\.([0-9]{1,3})\.([0-9]{1,3})(?![0-9]|\.[0-9]))"));
+    QString moved = QString::fromUtf8(text);
+    moved.replace(loopback, QStringLiteral("127.%1.\\1.\\2").arg(net));
+    return moved.toUtf8();
+}
+
 } // namespace nwsim

@@ -4,6 +4,7 @@
 
 #include "nwsim/DirectorySchema.h"
 #include "nwsim/NetWareNames.h"
+#include "nwsim/ServerAddresses.h"
 #include "nwsim/StandardModules.h"
 #include "nwsim/StateStore.h"
 #include "platform/nwwire/CompletionCodes.h"
@@ -504,13 +505,15 @@ SimState SimState::fromScenario(const QJsonObject& root, const QString& baseFold
     return s;
 }
 
-SimState SimState::loadScenarioFile(const QString& path)
+SimState SimState::loadScenarioFile(const QString& path, int loopbackNet)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    if (loopbackNet < 0 || loopbackNet > 255)
+        fail(QStringLiteral("loopback net %1 is not 0..255").arg(loopbackNet));
     QJsonParseError err{};
-    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    QJsonDocument doc = QJsonDocument::fromJson(MoveToLoopbackNet(f.readAll(), loopbackNet), &err);
     if (err.error != QJsonParseError::NoError)
         fail(QStringLiteral("%1: %2 at offset %3").arg(path, err.errorString()).arg(err.offset));
     if (!doc.isObject())
@@ -940,7 +943,7 @@ SimState SimState::fromStore(StateStore& store)
     return s;
 }
 
-SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, bool reset)
+SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, bool reset, int loopbackNet)
 {
     if (!QDir().mkpath(dataFolder))
         fail(QStringLiteral("cannot make the data folder %1").arg(dataFolder));
@@ -970,7 +973,7 @@ SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, 
             fail(QStringLiteral("no scenario given and no saved state in %1").arg(dataFolder));
         // Read before anything saved is dropped: a scenario with a mistake
         // leaves the saved state as it was.
-        s = loadScenarioFile(scenarioPath);
+        s = loadScenarioFile(scenarioPath, loopbackNet);
         s.freshStart_ = true;
     }
     s.store_ = std::move(store);

@@ -145,13 +145,18 @@ public:
     // Reads a scenario document; a ScenarioError names what is wrong.
     // baseFolder: where files the scenario names relative to it are found.
     static SimState fromScenario(const QJsonObject& scenario, const QString& baseFolder = {});
-    static SimState loadScenarioFile(const QString& path);
+    // loopbackNet: the scenario's loopback addresses 127.0.x.y are read as
+    // 127.<loopbackNet>.x.y (0 keeps them), so that several simulators of
+    // one machine each answer at addresses of their own.
+    static SimState loadScenarioFile(const QString& path, int loopbackNet = 0);
 
     // The data folder's saved state, or the scenario when there is none or
     // reset is set; the state is saved there from then on. Throws
     // ScenarioError (also for a saved state that no longer reads) or
     // StorageError.
-    static SimState open(const QString& scenarioPath, const QString& dataFolder, bool reset);
+    // loopbackNet applies to a scenario read here (a saved state keeps the
+    // addresses it was saved with).
+    static SimState open(const QString& scenarioPath, const QString& dataFolder, bool reset, int loopbackNet = 0);
 
     QJsonObject toJson() const;
 

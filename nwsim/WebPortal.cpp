@@ -165,7 +165,7 @@ bool WebPortal::start(const QString& certificateFile, const QString& keyFile, QS
         // its own is served there too. Another simulator of the machine may
         // hold them: the portal is then found through the directory alone.
         const QHostAddress own(server.address);
-        if (own.protocol() == QAbstractSocket::IPv4Protocol && own.isLoopback() &&
+        if (addressPortals_ && own.protocol() == QAbstractSocket::IPv4Protocol && own.isLoopback() &&
             own != QHostAddress(QHostAddress::LocalHost)) {
             for (bool https : {false, true}) {
                 if (https && !secure)

@@ -1,8 +1,8 @@
 #pragma once
 // The web portal of the simulated servers: for every server whose scenario
 // gives a "portal", an HTTP and (with a certificate) an HTTPS listener on
-// 127.0.0.1 (and on the server's own loopback address at the standard
-// ports 8008 and 8009) that serve the health page, its detail pages, the NLM load
+// 127.0.0.1 (and, when asked, on the server's own loopback address at the
+// standard ports 8008 and 8009) that serve the health page, its detail pages, the NLM load
 // page and the volume inventory request to users of the server's tree (basic authentication against the
 // directory's passwords). The server's directory object is pointed at the
 // ports actually taken. See nwsim/README.md, "Web portal".
@@ -52,6 +52,10 @@ public:
     // Where "/VolumeStatus/<vol>/INVENTORY1" writes the inventory (none:
     // the page answers 404).
     void setPublishedFiles(PublishedFiles* files) { published_ = files; }
+    // Whether start() also listens on each server's own loopback address at
+    // the standard ports (off: those stay free for the demo and for other
+    // simulators of the machine).
+    void setAddressPortals(bool on) { addressPortals_ = on; }
 
 private:
     struct Listener;
@@ -68,6 +72,7 @@ private:
     SimState& state_;
     bool testControl_;
     PublishedFiles* published_ = nullptr;
+    bool addressPortals_ = false;
     QList<Ports> ports_;
     std::vector<std::unique_ptr<Listener>> listeners_;
 };

@@ -91,6 +91,15 @@ int main(int argc, char** argv)
     QCommandLineOption portalKey(QStringLiteral("portal-key"),
                                  QStringLiteral("Private key (PEM, RSA) of the portal certificate."),
                                  QStringLiteral("file"));
+    QCommandLineOption addressPortals(
+        QStringLiteral("address-portals"),
+        QStringLiteral("With --portal, serve each portal also on its server's own loopback address at the standard "
+                       "ports 8008 and 8009, where clients that know only the address look."));
+    QCommandLineOption loopbackNet(QStringLiteral("loopback-net"),
+                                   QStringLiteral("Serve the scenario's addresses 127.0.x.y as 127.<net>.x.y (1..255; "
+                                                  "0, the default, keeps them), so that simulators of one machine "
+                                                  "do not share addresses."),
+                                   QStringLiteral("net"), QStringLiteral("0"));
     QCommandLineOption xmlFiles(QStringLiteral("xml-files"),
                                 QStringLiteral("Publish the NetWare servers' XML statistics files on their SYS "
                                                "volumes, rewritten every few seconds."));
@@ -99,7 +108,7 @@ int main(int argc, char** argv)
                                                "and end (load runs)."),
                                 QStringLiteral("count"));
     parser.addOptions({scenario, data, reset, port, portFile, testControl, check, portalOn, portalCert, portalKey,
-                       xmlFiles, generate});
+                       addressPortals, loopbackNet, xmlFiles, generate});
     parser.process(app);
     if (parser.isSet(generate)) {
         bool countOk = false;
@@ -126,6 +135,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nwsim: invalid port %s\n", qPrintable(parser.value(port)));
         return 2;
     }
+    bool netOk = false;
+    const int net = parser.value(loopbackNet).toInt(&netOk);
+    if (!netOk || net < 0 || net > 255) {
+        std::fprintf(stderr, "nwsim: invalid loopback net %s (0..255)\n", qPrintable(parser.value(loopbackNet)));
+        return 2;
+    }
     if (parser.isSet(check))
         return checkRunning(parser.value(scenario), portNumber);
 
@@ -133,7 +148,7 @@ int main(int argc, char** argv)
     QString dataFolder = parser.isSet(data) ? parser.value(data)
                                             : QDir(platform::paths::dataFolder()).filePath(QStringLiteral("nwsim"));
     try {
-        nwsim::SimState state = nwsim::SimState::open(parser.value(scenario), dataFolder, parser.isSet(reset));
+        nwsim::SimState state = nwsim::SimState::open(parser.value(scenario), dataFolder, parser.isSet(reset), net);
         nwsim::WireOptions options;
         options.testControl = parser.isSet(testControl);
         nwsim::WireServer server(state, options);
@@ -148,6 +163,7 @@ int main(int argc, char** argv)
             published.start();
         nwsim::WebPortal portal(state, options.testControl);
         portal.setPublishedFiles(&published);
+        portal.setAddressPortals(parser.isSet(addressPortals));
         QString portalError;
         if (parser.isSet(portalOn) && !portal.start(parser.value(portalCert), parser.value(portalKey), portalError)) {
             std::fprintf(stderr, "nwsim: %s\n", qPrintable(portalError));

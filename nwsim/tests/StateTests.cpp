@@ -4,6 +4,7 @@
 // killed at random points while it writes losing nothing it acknowledged.
 #include "RawLink.h"
 #include "nwsim/ScenarioGenerator.h"
+#include "nwsim/ServerAddresses.h"
 #include "nwsim/SimState.h"
 #include "nwsim/StateStore.h"
 #include "nwsim/VolumeStore.h"
@@ -425,4 +426,37 @@ TEST(NwsimScenarioGenerator, AddsCountServersOfTheirOwnToTheBaseScenario)
     EXPECT_EQ(last->major, 6);
     EXPECT_EQ(last->minor, 50);
     EXPECT_EQ(last->tree, QStringLiteral("DEMO_TREE"));
+}
+
+TEST(NwsimLoopbackNet, OnlyWholeLoopbackAddressesMove)
+{
+    const struct {
+        const char* text;
+        const char* moved;
+    } cases[] = {
+        {"127.0.0.5", "127.42.0.5"},
+        {"\"TCP:127.0.0.7:524\"", "\"TCP:127.42.0.7:524\""},
+        {"URL:https://127.0.1.5:8009/portal", "URL:https://127.42.1.5:8009/portal"},
+        {"127.0.0.31,127.0.0.32", "127.42.0.31,127.42.0.32"},
+        {"1127.0.0.5", "1127.0.0.5"},
+        {"3.127.0.0.5", "3.127.0.0.5"},
+        {"127.0.0.5.6", "127.0.0.5.6"},
+        {"127.1.0.5", "127.1.0.5"},
+        {"10.0.0.5", "10.0.0.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nwsim::MoveToLoopbackNet(c.text, 42), QByteArray(c.moved)) << c.text;
+    EXPECT_EQ(nwsim::MoveToLoopbackNet("127.0.0.5", 0), "127.0.0.5");
+}
+
+TEST(NwsimLoopbackNet, TheDemoOnANetOfItsOwnKeepsNoAddressOfTheDefaultNet)
+{
+    const nwsim::SimState state = nwsim::SimState::loadScenarioFile(demoScenario(), 42);
+    ASSERT_FALSE(state.servers().isEmpty());
+    for (const nwsim::Server& s : state.servers())
+        EXPECT_TRUE(s.address.startsWith(QLatin1String("127.42."))) << s.name.toStdString() << " " << s.address.toStdString();
+    const QByteArray all = QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact);
+    EXPECT_FALSE(all.contains("127.0.")) << "an address left on the default net";
+    EXPECT_TRUE(all.contains("TCP:127.42.0.7:524")) << "OES1's directory address";
+    EXPECT_THROW(nwsim::SimState::loadScenarioFile(demoScenario(), 256), nwsim::ScenarioError);
 }

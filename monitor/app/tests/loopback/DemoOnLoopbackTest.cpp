@@ -4,7 +4,9 @@
 // loopback), the demo's servers of the tree are watched for two minutes --
 // portal polling, health, counters, the Linux collector -- and not one
 // attempt is recorded. A server planted at an outside address shows the
-// check refusing what the monitor dials.
+// check refusing what the monitor dials. The simulator serves the demo on a
+// loopback net of its own, so that the portals on the servers' own addresses
+// are this test's, whatever else runs on the machine.
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
@@ -13,6 +15,7 @@
 #include "platform/Process.h"
 #include "platform/nwclient/SimProcess.h"
 #include "platform/nwclient/ConnectionServices.h"
+#include "testsupport/LoopbackNet.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"
 
@@ -36,15 +39,16 @@ constexpr const char* Tree = "DEMO_TREE";
 // The demo servers of the tree scripts/run puts under the monitor's watch.
 const QStringList Watched{"FS1", "OES1", "APPS"};
 
-// The demo servers' own addresses, for the portals' certificate.
-QStringList DemoAddresses()
+// The demo servers' own addresses on the test's net, for the portals'
+// certificate.
+QStringList DemoAddresses(const testsupport::LoopbackNet& net)
 {
     QFile file(QStringLiteral(KAL_NWSIM_SCENARIO));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList addresses;
     for (const QJsonValue server : QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("servers")).toArray())
-        addresses << server.toObject().value(QLatin1String("address")).toString();
+        addresses << net.address(server.toObject().value(QLatin1String("address")).toString());
     return addresses;
 }
 
@@ -54,7 +58,8 @@ protected:
     {
         ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of this test's home runs already";
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(testsupport::MakeTestCertificates(folder.path(), DemoAddresses()));
+        ASSERT_NE(net.net(), 0) << "no loopback net free";
+        ASSERT_TRUE(testsupport::MakeTestCertificates(folder.path(), DemoAddresses(net)));
         // Every program started from here on goes through the check, with a
         // record of this test's own.
         savedPreload = qgetenv("LD_PRELOAD");
@@ -62,8 +67,9 @@ protected:
         qputenv("LD_PRELOAD", KAL_LOOPBACK_GUARD_PATH);
         qputenv("KAL_LOOPBACK_GUARD_LOG", guardLog().toLocal8Bit());
         ASSERT_TRUE(sim.start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO), file("data"),
-                              {"--reset", "--portal", "--xml-files", "--portal-cert", file("server.pem"),
-                               "--portal-key", file("server.key")}))
+                              QStringList{"--reset", "--portal", "--xml-files", "--portal-cert", file("server.pem"),
+                                          "--portal-key", file("server.key"), "--address-portals"}
+                                  + net.arguments()))
             << sim.errorText().toStdString();
         qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
     }
@@ -113,6 +119,7 @@ protected:
         return monitor;
     }
 
+    testsupport::LoopbackNet net;
     QTemporaryDir folder;
     QByteArray savedPreload, savedLog;
     nwclient::SimProcess sim;
@@ -148,7 +155,10 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
     QProcess setup;
     setup.setProcessChannelMode(QProcess::ForwardedChannels);
     setup.start(QStringLiteral(KAL_MONITOR_SETUP_PATH),
-                QStringList{"--update-folder", "https://127.0.0.5:8009/kalmora/updates/", Tree, "admin.corp"} + Watched);
+                QStringList{"--update-folder",
+                            QStringLiteral("https://%1:8009/kalmora/updates/").arg(net.address("127.0.0.5")), Tree,
+                            "admin.corp"}
+                    + Watched);
     ASSERT_TRUE(setup.waitForStarted(10000));
     setup.write("Kalmora-Admin1\n");
     setup.closeWriteChannel();
@@ -194,7 +204,8 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
         const QString url = monitors.at(Watched.indexOf(name))->GetPortalURL();
         ExpectPortalAnswers(name, url, file(QStringLiteral("test-ca.pem")));
     }
-    EXPECT_TRUE(oes1->GetPortalURL().startsWith(QStringLiteral("https://127.0.0.7:8009"))) << oes1->GetPortalURL().toStdString();
+    EXPECT_TRUE(oes1->GetPortalURL().startsWith(QStringLiteral("https://%1:8009").arg(net.address("127.0.0.7"))))
+        << oes1->GetPortalURL().toStdString();
 
     EXPECT_TRUE(attempts().isEmpty()) << "attempts outside loopback:\n" << attempts().join('\n').toStdString();
 }

@@ -3,6 +3,7 @@
 // FS1 in the background, the real kltsk making the CA the user's portal CA
 // file, and the real kltools showing FS1. Pictures of both windows go to
 // the build folder (screenshots/portal_trust/).
+#include "console/app/tests/LocalUpdateCheck.h"
 #include "console/performance/counters/PortalTrust.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
@@ -134,7 +135,9 @@ TEST_F(PortalTrustEndToEnd, TheDemoCAMakesThePortalsTrustedInTheMonitorAndTheCon
     }, 30000)) << "no busy NLMs from the portal";
     EXPECT_TRUE(testsupport::waitUntil([&] { return !Untrusted(); }, 10000));
 
-    // The console shows FS1 with its Status panel.
+    // The console shows FS1 with its Status panel (its update check asks
+    // this machine).
+    consoletest::KeepUpdateCheckLocal();
     const QString consoleShots = dir.filePath("shots-kltools");
     StartProgram(console, QStringLiteral(KAL_KLTOOLS_PATH), {QStringLiteral("FS1")}, consoleShots);
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(consoleShots + "/kltools.png"); }, 120000))
