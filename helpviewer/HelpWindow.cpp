@@ -90,6 +90,8 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmFile> file, QWidget* parent) : QMainWi
     const QString title = m_file->systemInfo().title;
     setWindowTitle(title.isEmpty() ? QFileInfo(m_file->path()).completeBaseName() : title);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A help window shown by a program itself never keeps it running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(860, 600);
 
     m_browser = new HelpBrowser(*m_file);

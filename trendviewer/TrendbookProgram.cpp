@@ -11,6 +11,8 @@
 #include "trendviewer/TrendChartManager.h"
 #include "trendviewer/TrendbookFrame.h"
 #include "ui/GuardedApplication.h"
+#include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
 #include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
@@ -75,7 +77,9 @@ int RunTrendbookProgram(int argc, char** argv)
     OpenMonitorSyncEvent();
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
-    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook.chm"));
+    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook"));
+    THelpAssist::Instance().GetWhatsThis().SetActive(true);
+    THelpAssist::Instance().SetDefaultContext(25000);
     InitHelpViewer();
     InstallOperationLog();
     const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");

@@ -30,6 +30,15 @@ bool isUnnamed(const QString& name)
     return name.isEmpty() || name.startsWith(QStringLiteral("qt_"));
 }
 
+// A window, or a form embedded in one (a console page): the component that
+// holds its controls and gives them its topic.
+bool isFormWidget(const QWidget* widget)
+{
+    if (qobject_cast<const QMenu*>(widget))
+        return false;
+    return widget->isWindow() || widget->property(kHelpFormProperty).toBool();
+}
+
 QString nameOf(const QObject* object)
 {
     if (const auto* action = qobject_cast<const QAction*>(object); action && action->objectName().isEmpty() && action->menu())
@@ -77,9 +86,9 @@ QString rawPath(const QObject* component)
             return rawPath(item);
         return joined(rawPath(menu->parentWidget() ? menu->parentWidget() : menu->parent()), nameOf(menu));
     }
-    if (const auto* widget = qobject_cast<const QWidget*>(component); widget && !widget->isWindow()) {
+    if (const auto* widget = qobject_cast<const QWidget*>(component); widget && !isFormWidget(widget)) {
         const QWidget* parent = widget->parentWidget();
-        while (parent && !parent->isWindow() && isUnnamed(parent->objectName()))
+        while (parent && !isFormWidget(parent) && isUnnamed(parent->objectName()))
             parent = parent->parentWidget();
         return joined(rawPath(parent), isUnnamed(widget->objectName()) ? QString() : widget->objectName());
     }
@@ -89,7 +98,14 @@ QString rawPath(const QObject* component)
 bool isForm(const QObject* component)
 {
     const auto* widget = qobject_cast<const QWidget*>(component);
-    return widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget);
+    return widget && isFormWidget(widget);
+}
+
+QWidget* formOf(QWidget* widget)
+{
+    while (!isFormWidget(widget) && widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget;
 }
 
 } // namespace
@@ -121,16 +137,16 @@ QObject* TopComponent(QObject* component)
         if (container)
             return container->window();
         if (auto* owner = qobject_cast<QWidget*>(action->parent()))
-            return owner->window();
+            return formOf(owner);
         return action->parent() ? action->parent() : component;
     }
     if (auto* menu = qobject_cast<QMenu*>(component)) {
         if (QAction* item = parentItemOf(menu))
             return TopComponent(item);
-        return menu->parentWidget() ? menu->parentWidget()->window() : component;
+        return menu->parentWidget() ? formOf(menu->parentWidget()) : component;
     }
     if (auto* widget = qobject_cast<QWidget*>(component))
-        return widget->window();
+        return formOf(widget);
     return component;
 }
 

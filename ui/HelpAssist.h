@@ -20,6 +20,11 @@ class QWidget;
 class TKeyHook;
 class THelpAssistEditor;
 
+// A widget with this property true is a form embedded in a window (a
+// console page): its controls take their path from it and fall back to its
+// topic, as those of a window do.
+inline constexpr char kHelpFormProperty[] = "helpForm";
+
 // The "What's this?" mode of the program.
 class TWhatsThis {
 public:

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 using namespace helpview;
 
 THtmlHelpEntry HtmlHelpEntry;
@@ -20,6 +22,36 @@ std::shared_ptr<TSPHelpViewer> g_viewer;
 bool shown(qint32 result)
 {
     return result != 0 && result != kNoHelp && result != kServerUnavailable;
+}
+
+// A help request that shows nothing tells the user why: the help system
+// puts the error in front of them.
+[[noreturn]] void failHelp(const QString& text)
+{
+    throw std::runtime_error(text.toStdString());
+}
+
+// The help file of the request, or the error that it is nowhere.
+QString helpFileOrFail(const QString& helpFile)
+{
+    const QString file = ResolveHelpFile(helpFile);
+    if (file.isEmpty()) {
+        const QString name = helpFile.isEmpty() ? THelpManager::Instance().HelpFile() : helpFile;
+        failHelp(QStringLiteral("The help file \"%1\" was not found (looked for it in the current folder and in %2).")
+                     .arg(name, QDir::toNativeSeparators(ProgramHelpFolder())));
+    }
+    return file;
+}
+
+// What a result that shows nothing means; "what" names what was asked for.
+bool shownOrFail(qint32 result, const QString& file, const QString& what)
+{
+    if (shown(result))
+        return true;
+    if (result == kNoHelp)
+        failHelp(QStringLiteral("The help viewer cannot read the help file \"%1\".").arg(QDir::toNativeSeparators(file)));
+    failHelp(QStringLiteral("The help file \"%1\" has no %2, or the help viewer could not show it.")
+                 .arg(QDir::toNativeSeparators(file), what));
 }
 
 qint32 callHtmlHelp(const QString& file, qint32 command, const QVariant& data)
@@ -75,26 +107,31 @@ QStringList TSPHelpViewer::GetHelpStrings(const QString& keyword)
 
 bool TSPHelpViewer::ShowHelp(const QString& keyword)
 {
-    const QString file = ResolveHelpFile(QString());
-    return !file.isEmpty() && shown(callHtmlHelp(file, HH_DISPLAY_INDEX, keyword));
+    const QString file = helpFileOrFail(QString());
+    return shownOrFail(callHtmlHelp(file, HH_DISPLAY_INDEX, keyword), file, QStringLiteral("index"));
 }
 
 bool TSPHelpViewer::ShowTableOfContents()
 {
-    const QString file = ResolveHelpFile(QString());
-    return HtmlHelpEntry && !file.isEmpty() && shown(callHtmlHelp(file, HH_DISPLAY_TOC, 0));
+    if (!HtmlHelpEntry)
+        return false;
+    const QString file = helpFileOrFail(QString());
+    return shownOrFail(callHtmlHelp(file, HH_DISPLAY_TOC, 0), file, QStringLiteral("contents"));
 }
 
 bool TSPHelpViewer::DisplayTopic(const QString& topic)
 {
-    const QString file = ResolveHelpFile(QString());
-    return !file.isEmpty() && shown(callHtmlHelp(file + QStringLiteral(" ::/") + topic + QStringLiteral(".htm"), HH_DISPLAY_TOPIC, 0));
+    const QString file = helpFileOrFail(QString());
+    const QString page = topic + QStringLiteral(".htm");
+    return shownOrFail(callHtmlHelp(file + QStringLiteral(" ::/") + page, HH_DISPLAY_TOPIC, 0), file,
+                       QStringLiteral("topic \"%1\"").arg(page));
 }
 
 bool TSPHelpViewer::DisplayHelpByContext(int context, const QString& helpFile)
 {
-    const QString file = ResolveHelpFile(helpFile);
-    return !file.isEmpty() && shown(callHtmlHelp(file, HH_HELP_CONTEXT, context));
+    const QString file = helpFileOrFail(helpFile);
+    return shownOrFail(callHtmlHelp(file, HH_HELP_CONTEXT, context), file,
+                       QStringLiteral("topic for the help context %1").arg(context));
 }
 
 bool HtmlHelpAvailable()
@@ -102,6 +139,18 @@ bool HtmlHelpAvailable()
     const QFileInfo program(QDir(platform::paths::programFolder()).filePath(HelpViewerProgram));
     return (program.isFile() && program.isExecutable()) || !registeredCommand().isEmpty();
 }
+
+namespace {
+
+void registerViewer()
+{
+    g_viewer = std::make_shared<TSPHelpViewer>();
+    THelpManager& manager = THelpManager::Instance();
+    manager.RegisterViewer(g_viewer);
+    manager.SetHelpSelector(std::make_shared<TSPHelpSelector>(g_viewer));
+}
+
+} // namespace
 
 void InitHtmlHelp()
 {
@@ -111,10 +160,15 @@ void InitHtmlHelp()
         ShowMessageBox(QStringLiteral("Unable to view HTML help (*.chm)."), QStringLiteral("Warning!"), MessageBoxKind::Warning);
         return;
     }
-    g_viewer = std::make_shared<TSPHelpViewer>();
-    THelpManager& manager = THelpManager::Instance();
-    manager.RegisterViewer(g_viewer);
-    manager.SetHelpSelector(std::make_shared<TSPHelpSelector>(g_viewer));
+    registerViewer();
+}
+
+void InitOwnHtmlHelp(THtmlHelpEntry entry)
+{
+    if (g_viewer)
+        return;
+    HtmlHelpEntry = std::move(entry);
+    registerViewer();
 }
 
 void DoneHtmlHelp()
@@ -126,6 +180,8 @@ void DoneHtmlHelp()
     manager.ReleaseViewer(g_viewer->ViewerId());
     manager.SetHelpSelector(nullptr);
     g_viewer.reset();
+    // The program's own help windows go with it.
+    HtmlHelpEntry = nullptr;
 }
 
 std::shared_ptr<TSPHelpViewer> HtmlHelpViewer()

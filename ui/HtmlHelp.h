@@ -45,6 +45,9 @@ public:
     int UnderstandsKeyword(const QString&) override { return 1; }
     // "HtmlHelp: <keyword>".
     QStringList GetHelpStrings(const QString& keyword) override;
+    // The Show... and Display... calls raise std::runtime_error, with what
+    // went wrong for the user, when they show nothing: the help file is
+    // missing or unreadable, or it lacks what was asked for.
     // The index with the keyword.
     bool ShowHelp(const QString& keyword) override;
     bool CanShowTableOfContents() override { return true; }
@@ -76,7 +79,11 @@ bool HtmlHelpAvailable();
 // HTML Help is unavailable shows "Unable to view HTML help (*.chm)." once
 // instead, and help requests show nothing.
 void InitHtmlHelp();
-// Shuts the viewer down and takes it out of the help system.
+// Registers the HtmlHelp viewer with help that the program shows in its own
+// windows through entry; no help viewer process is needed.
+void InitOwnHtmlHelp(THtmlHelpEntry entry);
+// Shuts the viewer down, takes it out of the help system and empties
+// HtmlHelpEntry.
 void DoneHtmlHelp();
 // The registered viewer; null before InitHtmlHelp or without HTML Help.
 std::shared_ptr<TSPHelpViewer> HtmlHelpViewer();

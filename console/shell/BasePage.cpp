@@ -1,6 +1,8 @@
 #include "console/shell/BasePage.h"
 
 #include "console/shell/KLConnection.h"
+#include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 #include "ui/StyleRegistry.h"
 
 #include <QTabWidget>
@@ -32,6 +34,8 @@ bool TPageTicket::IsCurrent() const
 TBasePage::TBasePage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
     : QWidget(owner), shell_(std::move(shell)), connection_(std::move(connection))
 {
+    // F1 inside the page shows the page's topic, not the main window's.
+    setProperty(kHelpFormProperty, true);
 }
 
 TBasePage::~TBasePage()

@@ -30,6 +30,8 @@
 #include "ui/ExecFile.h"
 #include "ui/GoToWeb.h"
 #include "ui/GridView.h"
+#include "ui/HelpAssist.h"
+#include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
 #include "ui/PopupMenuEx.h"
 
@@ -125,6 +127,8 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
         });
     QGuiApplication::setApplicationDisplayName(windowTitle());
     THelpManager::Instance().SetHelpFile(QStringLiteral("kl7"));
+    THelpAssist::Instance().GetWhatsThis().SetActive(true);
+    THelpAssist::Instance().SetDefaultContext(100);
     exitAllowed_ = false;
     if (const auto timer = GlobalTimer())
         refreshTimer_ = timer->AddEvent(1000, QStringLiteral("Servers Refresh Timer"), true, [self](TxTimer&) {

@@ -68,7 +68,7 @@ std::unique_ptr<ICounterList> MonitorCounterList() { return std::make_unique<TMo
 TCntSelDlg::TCntSelDlg(QWidget* parent, std::unique_ptr<ICounterList> counters) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Select Counters"));
-    setProperty("HelpContext", HelpContext);
+    setProperty("helpContext", HelpContext);
     auto* layout = new QGridLayout(this);
     objects_ = new QComboBox(this);
     objects_->setObjectName(QStringLiteral("cbxObject"));

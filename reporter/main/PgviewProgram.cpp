@@ -6,6 +6,7 @@
 #include "foundation/MonitorConnection.h"
 #include "foundation/Operation.h"
 #include "platform/DBusServiceFile.h"
+#include "helpviewer/HelpViewer.h"
 #include "reporter/ReporterState.h"
 #include "reporter/main/MainForm.h"
 #include "reporter/main/PgViewerService.h"
@@ -14,7 +15,7 @@
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
-#include "ui/HelpViewAdapter.h"
+#include "ui/HtmlHelp.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDBusConnection>
@@ -77,7 +78,12 @@ int RunPgviewProgram(int argc, char** argv)
         LogMessage(tmsWarning, QStringLiteral("pgview"), QString::fromUtf8(error.what()));
     }
 
-    InitHelpViewer();
+    // The reporter shows its help in windows of its own: it needs no help
+    // viewer beside it, and nothing at start-up waits for one.
+    HelpViewer ownHelp;
+    InitOwnHtmlHelp([&ownHelp](quintptr, const QString& file, qint32 command, const QVariant& data) {
+        return ownHelp.HHelpA(file, command, data);
+    });
     int status = 0;
     {
         TPgvDataModule dataModule;
@@ -98,7 +104,7 @@ int RunPgviewProgram(int argc, char** argv)
         status = app.exec();
     }
     reporter::MonitorClient().reset();
-    DoneHelpViewer();
+    DoneHtmlHelp();
     DoneMessageLog();
     return status;
 }

@@ -51,7 +51,7 @@ TInstallNLMForm::TInstallNLMForm(std::shared_ptr<IKLShell> shell, QWidget* paren
 {
     setObjectName(QStringLiteral("InstallNLMForm"));
     setMinimumSize(495, 370);
-    setProperty("HelpContext", 100069);
+    setProperty("helpContext", 100069);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

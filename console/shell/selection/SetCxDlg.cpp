@@ -24,7 +24,7 @@ TSetCxDlg::TSetCxDlg(const QString& registryKey, QWidget* parent)
 {
     setObjectName(QStringLiteral("SetCxDlg"));
     setWindowTitle(QStringLiteral("Change NDS context"));
-    setProperty("HelpContext", 62359);
+    setProperty("helpContext", 62359);
     setMinimumSize(240, 240);
     resize(320, 380);
     auto* layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 // system reach a Vuedoc process of the program's own.
 #include "helpviewer/tests/help/HelpTestSupport.h"
 
+#include "foundation/FatalError.h"
 #include "helpviewer/client/HelpViewClient.h"
 #include "helpviewer/client/HelpViewProtocol.h"
 #include "helpviewer/client/HelpViewRegistration.h"
@@ -178,4 +179,35 @@ TEST_F(HelpAdapterTest, WithoutTheViewerProgramTheSecondAttemptsFailureReachesTh
     EXPECT_TRUE(stale.contains(QStringLiteral("failed: The program \"/nonexistent/folder/Vuedoc\" does not exist"))) << qPrintable(stale);
     EXPECT_TRUE(stale.contains(QStringLiteral("box \"Error\": The program \"/nonexistent/folder/Vuedoc\" does not exist"))) << qPrintable(stale);
     EXPECT_TRUE(stale.contains(QStringLiteral("shown 0"))) << qPrintable(stale);
+}
+
+TEST_F(HelpAdapterTest, HelpThatShowsNothingTellsTheUserWhy)
+{
+    QStringList boxes;
+    SetMessageBoxHandler([&](const QString& text, const QString& caption, MessageBoxKind) { boxes << caption + u':' + text; });
+    const struct {
+        const char* helpFile;
+        int context;
+        const char* message;
+    } cases[] = {
+        {"nothere.chm", 1002, "Error:The help file \"nothere.chm\" was not found"},
+        {"kl7", 4711, "has no topic for the help context 4711"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        THelpManager::Instance().SetHelpFile(QString::fromUtf8(c.helpFile));
+        EXPECT_FALSE(HelpContext(c.context)) << c.helpFile;
+        ASSERT_EQ(boxes.size(), 1) << c.helpFile;
+        EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.message))) << qPrintable(boxes.first());
+    }
+    // A topic the file lacks, and then one it has: no message.
+    boxes.clear();
+    EXPECT_FALSE(HelpJump(QStringLiteral("nosuchtopic")));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("has no topic \"nosuchtopic.htm\""))) << qPrintable(boxes.first());
+    boxes.clear();
+    EXPECT_TRUE(HelpContext(25000));
+    EXPECT_TRUE(shownTopic().endsWith(QStringLiteral("::/console.htm")));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'\n'));
+    SetMessageBoxHandler({});
 }

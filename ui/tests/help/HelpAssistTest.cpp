@@ -221,6 +221,37 @@ TEST_F(HelpAssistTest, F1FallsBackFromControlToFormToTheDefaultContext)
     EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("context 100")});
 }
 
+TEST_F(HelpAssistTest, ControlsOfAnEmbeddedFormTakeItsPathAndTopic)
+{
+    // Panel1 holds a page of the window, as the console's pages are held.
+    Form form;
+    auto assist = makeAssist();
+    form.panel->setProperty(kHelpFormProperty, true);
+    EXPECT_EQ(GetComponentPath(form.okButton), QStringLiteral("Panel1.OkBtn"));
+    EXPECT_EQ(GetComponentPath(form.inner), QStringLiteral("Panel1.Tabs.Inner"));
+    EXPECT_EQ(TopComponent(form.okButton), form.panel);
+    EXPECT_EQ(TopComponent(form.panel), form.panel);
+
+    const struct {
+        const char* what;
+        int buttonProperty;
+        int pageProperty;
+        int windowProperty;
+        const char* shown;
+    } cases[] = {
+        {"the control's own", 77, 500, 900, "context 77"},
+        {"the page's topic, not the window's", 0, 500, 900, "context 500"},
+        {"the default context, not the window's", 0, 0, 900, "context 99999"},
+    };
+    for (const auto& c : cases) {
+        form.okButton->setProperty("helpContext", c.buttonProperty);
+        form.panel->setProperty("helpContext", c.pageProperty);
+        form.window.setProperty("helpContext", c.windowProperty);
+        QTest::keyClick(form.okButton, Qt::Key_F1);
+        EXPECT_EQ(takeCalls(), QStringList{QString::fromUtf8(c.shown)}) << c.what;
+    }
+}
+
 TEST_F(HelpAssistTest, AMenuEntryWhoseHelpFailsFallsBackToItsFormsTopic)
 {
     Form form;
