@@ -28,8 +28,12 @@ void TTrendData::ReportPoints()
 
 void TTrendData::ReportDistribution()
 {
+    // A bucket without points is a gap, not a zero.
     const auto report = [this](const TTrendBucket& bucket, int position) {
-        AddValue(bucket.average, bucket.minimum, position, bucket.maximum, bucket.count);
+        if (bucket.count <= 0)
+            AddValue(NoValue, NoValue, position, NoValue, 0);
+        else
+            AddValue(bucket.average, bucket.minimum, position, bucket.maximum, bucket.count);
     };
     switch (analysis_) {
     case taSummary:

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -23,6 +24,21 @@ TTagNode* FirstChildElement(const THierarchyNode& parent, const QString& name)
             return static_cast<TTagNode*>(child);
     }
     return nullptr;
+}
+
+QString XmlSyntaxProblem(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("the file is empty");
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return {};
+    return QStringLiteral("it is not well-formed XML (line %1, column %2: %3)")
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber())
+        .arg(reader.errorString());
 }
 
 } // namespace
@@ -50,7 +66,9 @@ void TXmlConfig::LoadFromFile(const QString& fileName, bool trimText)
     if (bytes.size() > MaxXmlConfigSize)
         throw EXmlConfigError(
             QStringLiteral("\"%1\" is larger than %2 bytes").arg(fileName).arg(MaxXmlConfigSize));
-    ParseEx(platform::codepages::fromAnsi(bytes), trimText);
+    const QString text = platform::codepages::fromAnsi(bytes);
+    syntaxProblem_ = XmlSyntaxProblem(text);
+    ParseEx(text, trimText);
 }
 
 void TXmlConfig::SelectRoot(const QString& rootName) { root_ = FirstChildElement(Root(), rootName); }

@@ -42,6 +42,10 @@ public:
     // there is no such element).
     void SelectRoot(const QString& rootName);
     TTagNode* CurrentRoot() const { return root_; }
+    // What keeps the loaded text from being a well-formed XML document
+    // ("the file is empty", the first syntax error with its line); empty
+    // when it is one. The tolerant tree is read all the same.
+    QString SyntaxProblem() const { return syntaxProblem_; }
     // The first child element of the root with that name.
     TTagNode* FindSection(const QString& name) const;
     // Appends one item per direct child element of the section (the root
@@ -57,6 +61,7 @@ public:
 
 private:
     TTagNode* root_ = nullptr;
+    QString syntaxProblem_;
 };
 
 // Sets an enumeration from a parameter by the names of its values

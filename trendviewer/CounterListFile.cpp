@@ -177,8 +177,14 @@ TCounterList ReadCounterList(const QString& fileName)
         if (c.tagName().compare(QLatin1String("Counter"), Qt::CaseInsensitive) != 0)
             continue;
         TCounterListEntry entry;
-        entry.counter = FirstChild(c, QStringLiteral("Name")).text();
-        entry.server = FirstChild(c, QStringLiteral("Server")).text();
+        entry.counter = FirstChild(c, QStringLiteral("Name")).text().trimmed();
+        entry.server = FirstChild(c, QStringLiteral("Server")).text().trimmed();
+        // A trend needs both; the file is not loaded by halves.
+        const int number = int(list.counters.size()) + 1;
+        if (entry.counter.isEmpty())
+            throw Exception(QStringLiteral("Counter %1 has no \"Name\" (line %2).").arg(number).arg(c.lineNumber()));
+        if (entry.server.isEmpty())
+            throw Exception(QStringLiteral("Counter %1 has no \"Server\" (line %2).").arg(number).arg(c.lineNumber()));
         for (QDomElement f = c.firstChildElement(); !f.isNull(); f = f.nextSiblingElement()) {
             if (f.tagName().compare(QLatin1String("Function"), Qt::CaseInsensitive) != 0)
                 continue;

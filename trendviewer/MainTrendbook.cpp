@@ -375,6 +375,11 @@ void TMainTrendbook::InitTrendViewer()
                    QStringLiteral("Cannot load configuration file \"%1\". %2").arg(path, ExceptionMessage(e)));
         return;
     }
+    // A damaged file is told once; the views it still holds are offered.
+    const QStringList problems = ViewManager()->Problems();
+    if (!problems.isEmpty())
+        LogMessage(tmsWarning, Source,
+                   QStringLiteral("Configuration file \"%1\" is damaged: %2.").arg(path, problems.join(QStringLiteral("; "))));
     QStringList views;
     ViewManager()->ListViews(views);
     const QDateTime now = QDateTime::currentDateTime();

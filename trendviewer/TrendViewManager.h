@@ -20,6 +20,11 @@ public:
     const TParamList* GetGraphStyle(const QString& name) const;
     // Appends the "id" of every direct item of "views", in file order.
     void ListViews(QStringList& names) const;
+    // What is wrong with the loaded file, one text a fault, in file order:
+    // its syntax, a missing root or section, no view, a parameter that is
+    // no value of its kind, a view naming a detail or graph style that is
+    // not there. Empty for a sound file.
+    QStringList Problems() const;
 };
 
 // The process-wide view manager (none until the program loads one).

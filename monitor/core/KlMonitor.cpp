@@ -30,6 +30,7 @@ using S = TKlServerState;
 namespace {
 
 constexpr std::uint32_t ConnectionLost = 0x8819;
+constexpr std::uint32_t NoConnectionToServer = 0x880F;
 const QString KlMonitorSettingsLogSource = QStringLiteral("Kalmora Monitor");
 constexpr ticks::Tick TouchWindowMs = 30000;
 constexpr ticks::Tick IdleRecheckMs = 60000;
@@ -437,6 +438,23 @@ void TKlMonitor::ApplyConnInfo(const TNWServerConnInfo& info, S& s, bool loggedI
     }
 }
 
+bool TKlMonitor::ServerAnswers()
+{
+    std::uint32_t value1 = 0, value2 = 0;
+    QDateTime clock;
+    const std::int32_t code = GetServerDateTime(connection_, value1, value2, clock);
+    if (code == 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        UpdateTexts([&](Texts& t) {
+            t.serverClock = clock;
+            t.connectTime = now;
+        });
+        return true;
+    }
+    // Other codes are answers of the server: it is there.
+    return std::uint32_t(code) != ConnectionLost && std::uint32_t(code) != NoConnectionToServer;
+}
+
 bool TKlMonitor::Check(bool prompt)
 {
     if (StateValue() == S::scsInvalidPassword && !prompt)
@@ -457,8 +475,16 @@ bool TKlMonitor::Check(bool prompt)
     S s = StateValue();
     try {
         level = ReadServerConnInfo(info, client);
-        if (connection_ == 0)
+        // A lost server keeps its state while it is sought again.
+        if (connection_ == 0 && s != S::scsConnectionLost)
             s = S::scsUnknown;
+        // The connection table outlives a server that stopped answering:
+        // a working server is asked itself, by reading its clock.
+        const bool lostNow = IsWorkingState(s) && !ServerAnswers();
+        if (lostNow) {
+            s = S::scsConnectionLost;
+            DropConnection();
+        }
         // Step 4: a working server whose connection went away, and the
         // occasional refresh of an idle one.
         if (s == S::scsAuthenticated) {
@@ -467,8 +493,11 @@ bool TKlMonitor::Check(bool prompt)
             else if (!monitoring_ && ticks::elapsedSince(lastCheck_) > IdleRecheckMs)
                 ApplyConnInfo(info, s, false);
         }
-        const bool settled = (IsWorkingState(s) || s == S::scsInvalidPassword || s == S::scsConnectionLost) &&
-                             Owner() && Owner()->HasTreeCredentials(GetNdsTree());
+        // A lost server without its connection is sought again.
+        const bool seekLost = s == S::scsConnectionLost && connection_ == 0 && !lostNow;
+        const bool settled = lostNow || (!seekLost &&
+                                         (IsWorkingState(s) || s == S::scsInvalidPassword || s == S::scsConnectionLost) &&
+                                         Owner() && Owner()->HasTreeCredentials(GetNdsTree()));
         bool loggedIn = false;
         bool connect = false;
         if (!settled) {

@@ -213,6 +213,9 @@ private:
     void DetectLinux();
     void RefreshTreeLogin();
     bool PromptLogin(const QString& userWithContext, const QString& tree, const QString& serverName);
+    // Whether the server itself answers on the connection (not only the
+    // connection table); refreshes the server clock when it does.
+    bool ServerAnswers();
     void DropConnection();
     void MarkLost() { DropConnection(); }
     qint32 LiveValue(const QString& path);

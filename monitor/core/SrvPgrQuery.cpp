@@ -173,6 +173,8 @@ void TPgrQuery::Init(TPacket& creation)
     int minuteOfDay = 0;
     start_ = LocalMinuteOf(start, &date, &minuteOfDay);
     end_ = LocalMinuteOf(end);
+    const TTrendMinute now = TrendLocalMinute();
+    now_ = (now.julianDay - JulianDay1970) * MinutesPerDay + now.minute;
     current_ = start_;
     clock_.date = date;
     clock_.dayOfMonth = date.day();
@@ -297,38 +299,40 @@ void TPgrQuery::ComputePoint(qint32 minutes)
     for (qint32 done = 0; done < minutes; ++done) {
         const int i = clock_.hour * 60 + clock_.minute;
         if (Counts(i)) {
-            ++counted;
             if (clock_.dayOfMonth != loadedDayOfMonth_)
                 LoadDay();
-            if (dayLoaded_) {
-                qint32 x = day_[size_t(i)];
-                if (percentCounter_ && x != NoTrendValue && x > 100)
-                    x = NoTrendValue;
-                if (x != NoTrendValue) {
-                    ++valued;
-                    sum += x;
-                    if (!hasExtremes || x > maximum)
-                        maximum = x;
-                    if (!hasExtremes || x < minimum)
-                        minimum = x;
-                    hasExtremes = true;
-                    if (first) {
-                        peak = quint32(x);
-                        const qint32 before = i > 0 ? day_[size_t(i - 1)] : NoTrendValue;
-                        runStart = quint32(before != NoTrendValue ? before : x);
-                        first = false;
-                    }
-                    // x as a signed number against the peak as an unsigned one.
-                    if (qint64(x) > qint64(peak)) {
-                        peak = quint32(x);
-                    } else if (qint64(x) < qint64(peak)) {
-                        accumulated += qint64(quint32(peak - runStart));
-                        peak = runStart = quint32(x);
-                    }
-                    // A negative state value never matches.
-                    if (qint64(x) == qint64(quint32(stateValue_)))
-                        ++stateHits;
+            qint32 x = dayLoaded_ ? day_[size_t(i)] : NoTrendValue;
+            if (percentCounter_ && x != NoTrendValue && x > 100)
+                x = NoTrendValue;
+            // Minutes still to come hold no value yet, and are not missing
+            // ones: the hour and the day in progress are judged by what has
+            // passed of them.
+            if (x != NoTrendValue || current_ <= now_)
+                ++counted;
+            if (x != NoTrendValue) {
+                ++valued;
+                sum += x;
+                if (!hasExtremes || x > maximum)
+                    maximum = x;
+                if (!hasExtremes || x < minimum)
+                    minimum = x;
+                hasExtremes = true;
+                if (first) {
+                    peak = quint32(x);
+                    const qint32 before = i > 0 ? day_[size_t(i - 1)] : NoTrendValue;
+                    runStart = quint32(before != NoTrendValue ? before : x);
+                    first = false;
                 }
+                // x as a signed number against the peak as an unsigned one.
+                if (qint64(x) > qint64(peak)) {
+                    peak = quint32(x);
+                } else if (qint64(x) < qint64(peak)) {
+                    accumulated += qint64(quint32(peak - runStart));
+                    peak = runStart = quint32(x);
+                }
+                // A negative state value never matches.
+                if (qint64(x) == qint64(quint32(stateValue_)))
+                    ++stateHits;
             }
         }
         if (valueKinds_ & tvkDistribution) {

@@ -112,6 +112,7 @@ private:
     // stopping, which the worker looks at between points.
     qint64 start_ = 0, end_ = 0;
     qint64 current_ = 0;
+    qint64 now_ = 0; // local minute of the query's creation
     std::atomic<bool> stopping_{false};
     int loadedDayOfMonth_ = 0;
     TClock clock_;

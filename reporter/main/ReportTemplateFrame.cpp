@@ -1,6 +1,7 @@
 #include "reporter/main/ReportTemplateFrame.h"
 
 #include "reporter/ReporterState.h"
+#include "reporter/main/DamagedFileNotices.h"
 #include "reporter/main/ReportsWatcher.h"
 #include "reporter/main/TemplateDeletion.h"
 #include "reporter/model/PgvFolders.h"
@@ -26,21 +27,24 @@ QString ShownName(const QString& name) { return name.isEmpty() ? kNoName : name;
 
 } // namespace
 
-TReportTemplList ReadTemplateList(const QString& folder)
+TReportTemplList ReadTemplateList(const QString& folder, TDamagedFileNotices* damaged)
 {
     TReportTemplList list;
     const QDir base(folder);
     for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString file = QDir(base.filePath(name)).filePath(QStringLiteral("template.dtp"));
         TPgvReportTemplate header;
-        if (ReadTemplateHeader(file, header))
+        QString problem;
+        if (ReadTemplateHeader(file, header, &problem))
             list.append({header.Id(), file, header.Name(), header.Description()});
+        else if (damaged && !problem.isEmpty())
+            damaged->Note(file, problem);
     }
     return list;
 }
 
 TPgvReportTemplateFrame::TPgvReportTemplateFrame(QWidget* parent)
-    : QWidget(parent), grid_(new QTreeView(this)), model_(new QStandardItemModel(0, 1, this)),
+    : QWidget(parent), damaged_(std::make_unique<TDamagedFileNotices>()), grid_(new QTreeView(this)), model_(new QStandardItemModel(0, 1, this)),
       acnDelete_(new QAction(QStringLiteral("Delete"), this)),
       watcher_(new TReportsWatcher(reporter::ReportsFolder(), this))
 {
@@ -76,7 +80,7 @@ void TPgvReportTemplateFrame::Refresh()
 {
     // Re-armed before the read, so nothing written meanwhile goes unseen.
     watcher_->Rearm();
-    TReportTemplList fresh = ReadTemplateList(watcher_->Folder());
+    TReportTemplList fresh = ReadTemplateList(watcher_->Folder(), damaged_.get());
     bool changed = false;
     for (int row = model_->rowCount() - 1; row >= 0; --row) {
         QStandardItem* item = model_->item(row);
@@ -106,6 +110,17 @@ void TPgvReportTemplateFrame::Refresh()
         model_->sort(0, Qt::AscendingOrder);
     UpdateDelete();
     Q_EMIT refreshed();
+    // Told from the event loop: the list is shown meanwhile, and the first
+    // read, in the constructor, reaches the owner's showError.
+    QMetaObject::invokeMethod(this, &TPgvReportTemplateFrame::TellDamaged, Qt::QueuedConnection);
+}
+
+void TPgvReportTemplateFrame::TellDamaged()
+{
+    const QStringList damaged = damaged_->TakeNew();
+    if (!damaged.isEmpty() && showError)
+        showError(QStringLiteral("These templates cannot be read and are left out of the list:\n%1")
+                      .arg(damaged.join(QLatin1Char('\n'))));
 }
 
 int TPgvReportTemplateFrame::CurrentRow() const

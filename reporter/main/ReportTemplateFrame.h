@@ -2,11 +2,14 @@
 // The template list: the templates of the Reports folder by name ("< no
 // name >" for a nameless one), kept current by watching the folder, with
 // Delete for the focused template and its reports.
+#include "reporter/main/DamagedFileNotices.h"
 #include "reporter/main/Prompts.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QStandardItemModel;
@@ -21,8 +24,9 @@ struct TReportTemplData {
 };
 using TReportTemplList = QList<TReportTemplData>;
 
-// Every subfolder of the folder whose template.dtp reads (any folder name).
-TReportTemplList ReadTemplateList(const QString& folder);
+// Every subfolder of the folder whose template.dtp reads (any folder name);
+// the template files that do not read go to damaged, when given.
+TReportTemplList ReadTemplateList(const QString& folder, TDamagedFileNotices* damaged = nullptr);
 
 class TPgvReportTemplateFrame : public QWidget {
     Q_OBJECT
@@ -57,7 +61,10 @@ Q_SIGNALS:
 private:
     int CurrentRow() const;
     void UpdateDelete();
+    // Shows the damaged templates not told before, in one message.
+    void TellDamaged();
 
+    std::unique_ptr<TDamagedFileNotices> damaged_;
     QTreeView* grid_;
     QStandardItemModel* model_;
     QAction* acnDelete_;

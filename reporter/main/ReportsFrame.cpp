@@ -146,7 +146,7 @@ bool HasPlaceholder(const QStandardItem* day)
 }
 
 // The report nodes of one day of a template, replacing the children.
-void FillReports(QStandardItem* day, const QString& templateFolder)
+void FillReports(QStandardItem* day, const QString& templateFolder, TDamagedFileNotices& damaged)
 {
     QString year;
     qint32 dayNumber = 0;
@@ -169,8 +169,10 @@ void FillReports(QStandardItem* day, const QString& templateFolder)
             for (QString& name : names)
                 name = name.trimmed();
             text = names.join(QStringLiteral(", "));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Listed by its file name, so it can still be deleted.
             text = file;
+            damaged.Note(path, QString::fromUtf8(e.what()));
         }
         QStandardItem* node = NewNode(kReportNode, file, text, k * 512 + dayNumber);
         node->setData(path, FileRole);
@@ -192,7 +194,8 @@ void UpdateTemplateNode(QStandardItem* node, const QString& templateFolder)
 } // namespace
 
 TPgvReportsFrame::TPgvReportsFrame(QWidget* parent)
-    : QWidget(parent), tree_(new QTreeView(this)), model_(new QStandardItemModel(this)),
+    : QWidget(parent), damaged_(std::make_unique<TDamagedFileNotices>()), tree_(new QTreeView(this)),
+      model_(new QStandardItemModel(this)),
       acnDeleteReport_(new QAction(QStringLiteral("Delete"), this)), baseDate_(new QLabel(this)),
       servers_(new QLabel(this)), created_(new QLabel(this)),
       watcher_(new TReportsWatcher(reporter::ReportsFolder(), this))
@@ -257,6 +260,8 @@ void TPgvReportsFrame::Refresh()
     ShowInfo();
     UpdateDelete();
     Q_EMIT refreshed();
+    // Told from the event loop, as the first read runs in the constructor.
+    QMetaObject::invokeMethod(this, &TPgvReportsFrame::TellDamaged, Qt::QueuedConnection);
 }
 
 void TPgvReportsFrame::RefreshByTemplate()
@@ -270,7 +275,7 @@ void TPgvReportsFrame::RefreshByTemplate()
         const QList<QStandardItem*> days = MergeChildren(node, DayKeys(folder), [](const QString& key) { return NewDayNode(key, true); });
         for (QStandardItem* day : days)
             if (!HasPlaceholder(day))
-                FillReports(day, folder);
+                FillReports(day, folder, *damaged_);
     }
 }
 
@@ -298,7 +303,7 @@ void TPgvReportsFrame::RefreshByDate()
             UpdateTemplateNode(node, folder);
             // The template node stands for the day here: its reports are that day's.
             auto* holder = NewDayNode(dayKey, false);
-            FillReports(holder, folder);
+            FillReports(holder, folder, *damaged_);
             node->removeRows(0, node->rowCount());
             while (holder->rowCount() > 0)
                 node->appendRow(holder->takeRow(0));
@@ -311,7 +316,15 @@ void TPgvReportsFrame::ExpandDay(QStandardItem* day)
 {
     if (!day || day->data(KindRole).toInt() != kDayNode || !HasPlaceholder(day) || !day->parent())
         return;
-    FillReports(day, day->parent()->data(FileRole).toString());
+    FillReports(day, day->parent()->data(FileRole).toString(), *damaged_);
+    QMetaObject::invokeMethod(this, &TPgvReportsFrame::TellDamaged, Qt::QueuedConnection);
+}
+
+void TPgvReportsFrame::TellDamaged()
+{
+    const QStringList damaged = damaged_->TakeNew();
+    if (!damaged.isEmpty() && showError)
+        showError(QStringLiteral("These reports cannot be read:\n%1").arg(damaged.join(QLatin1Char('\n'))));
 }
 
 QString TPgvReportsFrame::ReportFile(const QModelIndex& index) const

@@ -8,10 +8,13 @@
 // Numbers carried by the nodes: a template its id, a day year * 512 + day
 // of the year, a report k * 512 + day (k = 0 for day.pgr, k for day_k.pgr).
 // Keys are ordered as text, so day 100 comes before day 36.
+#include "reporter/main/DamagedFileNotices.h"
 #include "reporter/main/Prompts.h"
 
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -59,8 +62,11 @@ private:
     QString ReportFile(const QModelIndex& index) const;
     void ShowInfo();
     void UpdateDelete();
+    // Shows the damaged reports not told before, in one message.
+    void TellDamaged();
 
     Arrangement arrangement_ = ByTemplate;
+    std::unique_ptr<TDamagedFileNotices> damaged_;
     QTreeView* tree_;
     QStandardItemModel* model_;
     QAction* acnDeleteReport_;

@@ -66,13 +66,15 @@ QString TPgvReport::GetFileName()
     return name;
 }
 
-bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header)
+bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header, QString* problem)
 {
     if (!QFileInfo(file).isFile())
         return false;
     try {
         header.LoadFromFile(file, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (problem)
+            *problem = QString::fromUtf8(e.what());
         return false;
     }
     return true;

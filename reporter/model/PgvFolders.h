@@ -14,8 +14,9 @@ QString TemplateFolder(qint32 id);
 
 class TPgvReportTemplate;
 // Reads the header of a template file into header; false when the file is
-// missing or does not read.
-bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header);
+// missing or does not read (then problem, when given, says why; it stays
+// empty for a missing file).
+bool ReadTemplateHeader(const QString& file, TPgvReportTemplate& header, QString* problem = nullptr);
 
 // Name and id of every template whose header reads; others are skipped.
 using TTemplateEntry = QPair<QString, qint32>;

@@ -105,17 +105,30 @@ TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
     SetTrendQueryBasePath(basePath);
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
 
-    // Averages of minutes first .. last of today, as the monitor rounds.
-    const auto expected = [&](int first, int last) -> std::pair<qint32, qint32> {
+    // Averages of minutes first .. last of today, as the monitor rounds;
+    // the minutes after the query's minute (passed) are still to come and
+    // count for nothing.
+    const auto expected = [&](int first, int last, int passed) -> std::pair<qint32, qint32> {
         qint64 sum = 0, count = 0;
         for (auto it = seeded.lower_bound(first); it != seeded.end() && it->first <= last; ++it) {
             sum += it->second;
             ++count;
         }
-        const qint32 availability = qint32(count * 100 / (last - first + 1));
+        const int counted = std::min(last, passed) - first + 1;
+        const qint32 availability = counted > 0 ? qint32(count * 100 / counted) : 0;
         if (count == 0 || availability < 10)
             return {NoValue, availability};
         return {qint32(Nearest(sum, count)), availability};
+    };
+    const auto minuteOfNow = [] { return ownklmon::MinuteOfDay(QTime::currentTime()); };
+    // The point as the monitor gives it at one of the minutes the query ran in.
+    const auto expectPoint = [&](const auto& point, int first, int last, int before, int after, const QDateTime& start) {
+        const auto early = expected(first, last, before);
+        const auto late = expected(first, last, after);
+        const std::pair<qint32, qint32> got{point.average, point.availability};
+        EXPECT_TRUE(got == early || got == late)
+            << start.toString(Qt::ISODate).toStdString() << ": " << got.first << "/" << got.second << " against "
+            << early.first << "/" << early.second;
     };
 
     {
@@ -132,25 +145,33 @@ TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
     {
         SCOPED_TRACE("a week by hours");
         const QDate monday = StartOfWeek(today);
+        const int before = minuteOfNow();
         auto week = Load(trHour, StartOfDay(monday), EndOfDay(monday.addDays(6)));
+        const int after = minuteOfNow();
         ASSERT_EQ(week->byStart.size(), 7u * 24u);
         for (const auto& [start, point] : week->byStart) {
-            const auto [average, availability] =
-                start.date() == today ? expected(start.time().hour() * 60, start.time().hour() * 60 + 59)
-                                      : std::pair<qint32, qint32>{NoValue, 0};
-            ASSERT_EQ(point.average, average) << start.toString(Qt::ISODate).toStdString();
-            ASSERT_EQ(point.availability, availability) << start.toString(Qt::ISODate).toStdString();
+            if (start.date() == today) {
+                const int first = start.time().hour() * 60;
+                expectPoint(point, first, first + 59, before, after, start);
+            } else {
+                ASSERT_EQ(point.average, NoValue) << start.toString(Qt::ISODate).toStdString();
+                ASSERT_EQ(point.availability, 0) << start.toString(Qt::ISODate).toStdString();
+            }
         }
     }
     {
         SCOPED_TRACE("a month by days");
+        const int before = minuteOfNow();
         auto month = Load(trDay, StartOfDay(StartOfMonth(today)), EndOfDay(EndOfMonth(today)));
+        const int after = minuteOfNow();
         ASSERT_EQ(month->byStart.size(), size_t(today.daysInMonth()));
         for (const auto& [start, point] : month->byStart) {
-            const auto [average, availability] =
-                start.date() == today ? expected(0, 1439) : std::pair<qint32, qint32>{NoValue, 0};
-            ASSERT_EQ(point.average, average) << start.toString(Qt::ISODate).toStdString();
-            ASSERT_EQ(point.availability, availability) << start.toString(Qt::ISODate).toStdString();
+            if (start.date() == today) {
+                expectPoint(point, 0, 1439, before, after, start);
+            } else {
+                ASSERT_EQ(point.average, NoValue) << start.toString(Qt::ISODate).toStdString();
+                ASSERT_EQ(point.availability, 0) << start.toString(Qt::ISODate).toStdString();
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "monitor/core/ServerNames.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "platform/Registry.h"
+#include "platform/nwclient/NWClient.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,34 @@ TEST_F(MonitoredServer, ARefusedPasswordStopsScheduledRunsUntilACheckWithPrompt)
     EXPECT_TRUE(list->HasTreeCredentials(QLatin1String(Tree)));
     EXPECT_TRUE(m->Check(false));
     EXPECT_EQ(logins.asked, 1);
+}
+
+// The connection table answers for a server that stopped answering: the
+// server itself is asked, and the server is sought again while it is away.
+TEST_F(MonitoredServer, AServerThatStopsAnsweringTurnsLostUntilItAnswersAgain)
+{
+    const KlMonitorPtr m = Monitor(1, QStringLiteral("FS1"));
+    ASSERT_TRUE(m->Check(true));
+    ASSERT_EQ(m->StateValue(), S::scsAuthenticated);
+
+    // Every request that reaches FS1 for its information drops the link.
+    ASSERT_EQ(nwclient::SimSetFault(nwclient::Role::ServerInformation, 0, 0, true, 0, "FS1"), 0);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        m->Execute();
+        EXPECT_EQ(m->StateValue(), S::scsConnectionLost);
+        EXPECT_EQ(m->StringState(), QStringLiteral("Connecting..."));
+        EXPECT_EQ(m->GetConnState(), 1);
+        EXPECT_EQ(m->IntervalSeconds(), 30);
+        EXPECT_EQ(m->GetConnRef(), 0);
+    }
+
+    ASSERT_EQ(nwclient::SimClearFaults(), 0);
+    m->Execute();
+    EXPECT_EQ(m->StateValue(), S::scsAuthenticated);
+    EXPECT_EQ(m->GetConnState(), 3);
+    EXPECT_EQ(m->IntervalSeconds(), 1);
+    EXPECT_NE(m->GetConnRef(), 0);
 }
 
 TEST_F(MonitoredServer, ARefusedDialogEndsInTheInvalidPasswordState)
