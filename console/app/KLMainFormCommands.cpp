@@ -35,6 +35,7 @@
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
+#include "ui/report/preview/ReportPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,8 +49,6 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTabWidget>
 
 namespace {
@@ -232,12 +231,10 @@ void TKLMainForm::OpenNewWindow()
 
 void TKLMainForm::PrintSetup()
 {
-    if (!PrinterInstalled()) {
-        Error(QStringLiteral("There is no default printer currently selected"));
-        return;
-    }
-    QPrinter printer;
-    QPageSetupDialog dialog(&printer, this);
+    // The console's printer: without an installed one the set-up is that of
+    // the PDF output, which the print preview writes.
+    QPageSetupDialog dialog(&CurrentPrinter(), this);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
     RunDialog(dialog);
 }
 

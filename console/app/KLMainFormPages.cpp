@@ -533,12 +533,12 @@ void TKLMainForm::UpdatePrintAction()
 {
     if (closing_)
         return;
-    QAction* print = FindAction(QStringLiteral("PrintAction"));
-    if (!print)
-        return;
     // Printing goes through the preview, which also writes PDF and exports:
-    // no printer is needed for it.
-    print->setEnabled(currentPage_ && currentPage_->CanPrint());
+    // no printer is needed for it, nor for its set-up.
+    const bool printable = currentPage_ && currentPage_->CanPrint();
+    for (const char* name : {"PrintAction", "mm_PrintSetup"})
+        if (QAction* action = FindAction(QString::fromLatin1(name)))
+            action->setEnabled(printable);
 }
 
 void TKLMainForm::UpdateToolBarVisibility()

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QAction>
 #include <QMessageBox>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -145,10 +144,6 @@ TStoredConfigView::TStoredConfigView(TCompareSets& store, QWidget* parent) : QDi
     connect(printText, &QAction::triggered, this, &TStoredConfigView::PrintConfigFile);
     preview_->setContextMenuPolicy(Qt::ActionsContextMenu);
     preview_->addAction(printText);
-    SetUpPrinter = [this](QPrinter& printer) {
-        bool selectionOnly = false;
-        return RunTextPrintDialog(this, printer, false, selectionOnly);
-    };
 
     RestoreSnapshotGridLayouts({grids_[0], grids_[1], grids_[2], grids_[3]}, GridLayoutsKey);
     auto* placement = new TxOvcComponentState(this);
@@ -260,16 +255,23 @@ void TStoredConfigView::LoadSnapshot(const QString& name)
     grids_[FilesTab]->expandAll();
 }
 
+int TStoredConfigView::FocusedFile() const
+{
+    const QModelIndex source = grids_[FilesTab]->SourceIndexOf(grids_[FilesTab]->currentIndex());
+    if (!snapshot_ || !source.isValid())
+        return -1;
+    const int row = models_[FilesTab]->index(source.row(), 0).data().toInt();
+    return row >= 0 && row < snapshot_->ConfigFileCount() ? row : -1;
+}
+
 void TStoredConfigView::ShowFocusedFile()
 {
-    const QModelIndex current = grids_[FilesTab]->currentIndex();
-    const QModelIndex source = grids_[FilesTab]->SourceIndexOf(current);
-    if (!snapshot_ || !source.isValid()) {
+    const int row = FocusedFile();
+    if (row < 0) {
         preview_->clear();
         return;
     }
-    const int row = models_[FilesTab]->index(source.row(), 0).data().toInt();
-    preview_->setText(row >= 0 && row < snapshot_->ConfigFileCount() ? snapshot_->GetConfigFile(row).GetText() : QString());
+    preview_->setText(snapshot_->GetConfigFile(row).GetText());
 }
 
 void TStoredConfigView::Print()
@@ -295,12 +297,14 @@ void TStoredConfigView::Export()
 
 void TStoredConfigView::PrintConfigFile()
 {
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    if (!SetUpPrinter(*printer_))
-        return;
     QStringList lines = preview_->text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    PrintTextLines(*printer_, lines, preview_->font());
+    const int file = FocusedFile();
+    QString title = header_->text();
+    if (file >= 0) {
+        const TCfgFileData& data = snapshot_->GetConfigFile(file);
+        title = data.NWOrDOSPath().isEmpty() ? data.Name() : data.NWOrDOSPath() + QLatin1Char('\\') + data.Name();
+    }
+    PreviewTextLines(title, lines, preview_->font(), this);
 }

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QLabel;
-class QPrinter;
 class QSplitter;
 class QStandardItemModel;
 class QTabWidget;
@@ -44,18 +43,17 @@ public:
     // has the focus on the files tab.
     void Print();
     void Export();
-    // The previewed text, one printed line per line, after the printer
-    // dialog.
+    // The print preview of the previewed file's text, its long lines
+    // wrapped, under the file's name.
     void PrintConfigFile();
-
-    // The printer dialog, replaceable in tests; false on Cancel.
-    std::function<bool(QPrinter& printer)> SetUpPrinter;
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowFocusedFile();
+    // The snapshot's file in the preview, -1 when none.
+    int FocusedFile() const;
     // The preview splitter: open or closed, the grid's and the preview's
     // heights, in the "StoredConfigViewer" section.
     void RestoreSplitter();
@@ -71,7 +69,6 @@ private:
     QLabel* pathsNote_;
     QsciScintilla* preview_;
     QSplitter* splitter_;
-    std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TReport> report_;
     std::unique_ptr<TGridReport> gridReport_;
 };

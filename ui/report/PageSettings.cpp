@@ -13,3 +13,8 @@ QPageLayout TPageSettings::Layout() const
     layout.setMode(QPageLayout::FullPageMode);
     return layout;
 }
+
+QPageLayout TPageSettings::PrinterLayout() const
+{
+    return QPageLayout(paper, orientation, marginsMm, QPageLayout::Millimeter);
+}

@@ -13,4 +13,7 @@ struct TPageSettings {
     // The sheet as printed (turned for landscape).
     QSizeF SizeMm() const;
     QPageLayout Layout() const;
+    // The same paper and orientation with the margins kept apart, as a
+    // printer's page set-up holds them.
+    QPageLayout PrinterLayout() const;
 };

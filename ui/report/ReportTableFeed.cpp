@@ -29,7 +29,7 @@ QVariant TReportTableFeed::Value(int column, int role) const
     return model_->index(row_ - 1, column).data(role);
 }
 
-void TReportTableFeed::BuildTable(TReport& report, const QList<double>& widthsMm)
+void TReportTableFeed::BuildTable(TReport& report, const QList<double>& widthsMm, bool wrapCells)
 {
     if (!model_)
         return;
@@ -56,7 +56,8 @@ void TReportTableFeed::BuildTable(TReport& report, const QList<double>& widthsMm
         captions.Add(TReportItem::Label(QRectF(x, 0, w - 1, 6), model_->headerData(c, Qt::Horizontal).toString())
                          .WithFont(bold)
                          .Aligned(align));
-        TReportItem cell = TReportItem::Label(QRectF(x, 0, w - 1, 5), QString(), name);
+        const QRectF rect(x, 0, w - 1, 5);
+        TReportItem cell = wrapCells ? TReportItem::Memo(rect, QString(), name) : TReportItem::Label(rect, QString(), name);
         cell.alignment = align;
         detail.Add(cell);
         bindings << Binding{c, name};

@@ -26,8 +26,9 @@ public:
     // A plain table report of the model's columns: column captions in the
     // column header, one detail row per model row, the title on every
     // page's header and "Page %d of %d" in the footer. Widths in mm; the
-    // page width is shared out when none are given.
-    void BuildTable(TReport& report, const QList<double>& widthsMm = {});
+    // page width is shared out when none are given. With wrapCells a text
+    // wider than its column wraps onto more lines and the row grows.
+    void BuildTable(TReport& report, const QList<double>& widthsMm = {}, bool wrapCells = false);
 
 private:
     bool Next(TReportBand& band);

@@ -359,9 +359,11 @@ TEST_F(MainWindow, ToolBarShowsExactlyWhileAMergeBarIsMerged)
     EXPECT_TRUE(toolBar->actions().isEmpty());
 }
 
-TEST_F(MainWindow, PrintIsEnabledWithAPrintablePagePrinterOrNot)
+TEST_F(MainWindow, PrintAndPrintSetupAreEnabledWithAPrintablePagePrinterOrNot)
 {
     QAction* print = window->FindAction(QStringLiteral("PrintAction"));
+    QAction* setup = window->FindAction(QStringLiteral("mm_PrintSetup"));
+    ASSERT_NE(setup, nullptr);
     struct Case {
         bool printer;
         bool printable;
@@ -373,6 +375,7 @@ TEST_F(MainWindow, PrintIsEnabledWithAPrintablePagePrinterOrNot)
         Page(pageno::Connections)->printable = c.printable;
         ShellGlobal()->UpdatePrintAction();
         EXPECT_EQ(print->isEnabled(), c.enabled) << c.printer << c.printable;
+        EXPECT_EQ(setup->isEnabled(), c.enabled) << c.printer << c.printable;
         window->ShowPage(pageno::DiskManager);
     }
 }

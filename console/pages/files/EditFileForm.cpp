@@ -9,6 +9,7 @@
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ComponentState.h"
+#include "ui/report/preview/ReportPrinting.h"
 
 #include <algorithm>
 
@@ -27,8 +28,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -126,7 +125,7 @@ const QString kOpenFilter = QStringLiteral("Text Files (*.txt);;Batch Files (*.b
 } // namespace
 
 TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
-    : QWidget(parent), owner_(owner), printer_(std::make_unique<QPrinter>())
+    : QWidget(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("TEditFileForm"));
     setWindowTitle(QStringLiteral("Editor"));
@@ -223,9 +222,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
         return ok;
     };
     AskFont = [this](QFont& font) { return RunFixedFontDialog(this, font); };
-    SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly);
-    };
+    AskSelection = [this](bool& selectionOnly) { return AskPrintSelection(this, selectionOnly); };
 
     // The font and the insert mode live in the "Editor" section.
     editor_->setProperty("FixedFont", editor_->font().toString());
@@ -263,7 +260,7 @@ void TEditFileForm::BuildActions()
             &QAction::triggered, this, &TEditFileForm::SaveAs);
     connect(MakeAction(this, "APrint", QStringLiteral("Print")), &QAction::triggered, this, &TEditFileForm::Print);
     connect(MakeAction(this, "APrintSetup", QStringLiteral("Print setup...")), &QAction::triggered, this, [this] {
-        QPageSetupDialog(printer_.get(), this).exec();
+        RunPageSetup(this);
     });
     QAction* close = MakeAction(this, "AClose", QStringLiteral("Close"), {}, QStringLiteral("Close file"));
     close->setEnabled(false);
@@ -876,8 +873,6 @@ QStringList TEditFileForm::PrintLines(bool selectionOnly) const
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
     }
-    for (QString& line : lines)
-        line.truncate(PrintLineChars);
     return lines;
 }
 
@@ -886,10 +881,9 @@ void TEditFileForm::Print()
     if (editor_->document()->isEmpty())
         return;
     bool selectionOnly = false;
-    const bool selection = editor_->textCursor().hasSelection();
-    if (!SetUpPrinter(*printer_, selection, selectionOnly))
+    if (editor_->textCursor().hasSelection() && !AskSelection(selectionOnly))
         return;
-    PrintTextLines(*printer_, PrintLines(selectionOnly && selection), editor_->font(), PrintLineChars);
+    PreviewTextLines(fileName_.isEmpty() ? windowTitle() : fileName_, PrintLines(selectionOnly), editor_->font(), this);
 }
 
 // --- docking and status ------------------------------------------------------

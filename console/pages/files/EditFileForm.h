@@ -18,7 +18,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
-class QPrinter;
 class QToolButton;
 class TxOvcComponentState;
 
@@ -30,7 +29,6 @@ public:
     enum SearchOption { Find = 1, Backward = 2, MatchCase = 4, Global = 8, ReplaceOne = 16, ReplaceAll = 32,
                         WholeWord = 64 };
     enum TabType { FixedTabs, RealTabs, SmartTabs };
-    static constexpr int PrintLineChars = 1024;
 
     explicit TEditFileForm(IDiskManForm* owner, QWidget* parent = nullptr);
     ~TEditFileForm() override;
@@ -107,7 +105,8 @@ public:
     // An input box (title, prompt, value); false when cancelled.
     std::function<bool(const QString& title, const QString& prompt, QString& value)> AskValue;
     std::function<bool(QFont& font)> AskFont;
-    std::function<bool(QPrinter& printer, bool selectionAllowed, bool& selectionOnly)> SetUpPrinter;
+    // With a selection: whether only the selection is printed; false cancels.
+    std::function<bool(bool& selectionOnly)> AskSelection;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,8 +129,6 @@ private:
     void AskNumber(const QString& title, const QString& prompt, int current, const std::function<void(int)>& apply);
 
     IDiskManForm* owner_;
-    // Kept between prints, so that "Print setup..." choices hold.
-    std::unique_ptr<QPrinter> printer_;
     QPlainTextEdit* editor_;
     QMenuBar* menuBar_;
     QWidget* topPanel_;

@@ -20,8 +20,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStackedLayout>
 #include <QThread>
 #include <QToolBar>
@@ -148,9 +146,7 @@ TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
                 return;
             }
     };
-    SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly, false);
-    };
+    AskSelection = [this](bool& selectionOnly) { return AskPrintSelection(this, selectionOnly); };
     UpdateActions();
 }
 
@@ -484,11 +480,12 @@ void TFileEditForm::Print()
         return;
     const long selected = editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND) -
                           editor_->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
-    QPrinter printer;
     bool selectionOnly = false;
-    if (!SetUpPrinter(printer, selected >= 2, selectionOnly))
+    if (selected >= 2 && !AskSelection(selectionOnly))
         return;
-    PrintTextLines(printer, PrintLines(selectionOnly && selected >= 2), QFont());
+    // Under the path as the status bar shows it (a DOS partition's file by
+    // its own name, not the agent's copy).
+    PreviewTextLines(panels_[3]->text(), PrintLines(selectionOnly), QFont(), window());
 }
 
 QString TFileEditForm::StatusText(int panel) const

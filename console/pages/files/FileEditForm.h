@@ -67,8 +67,8 @@ public:
     std::function<bool(const QString& text)> Warn;
     // The shell's "Load/Execute" dialog.
     std::function<void()> ShowLoadDialog;
-    // The printer a print goes to (the print dialog unless replaced).
-    std::function<bool(class QPrinter& printer, bool selectionAllowed, bool& selectionOnly)> SetUpPrinter;
+    // With a selection: whether only the selection is printed; false cancels.
+    std::function<bool(bool& selectionOnly)> AskSelection;
     // How long the save waits for the workstation to let the agent's copy
     // go, in 500 ms steps.
     int releaseTries = 60;

@@ -15,10 +15,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <limits>
 
 TFileViewForm::TFileViewForm(QWidget* parent) : QWidget(parent)
 {
@@ -75,9 +75,7 @@ TFileViewForm::TFileViewForm(QWidget* parent) : QWidget(parent)
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Error"), QString(text).replace('\r', '\n'));
     };
-    SetUpPrinter = [this](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        return RunTextPrintDialog(this, printer, selectionAllowed, selectionOnly);
-    };
+    AskSelection = [this](bool& selectionOnly) { return AskPrintSelection(this, selectionOnly); };
     UpdateActions();
 }
 
@@ -161,7 +159,11 @@ QStringList TFileViewForm::PrintLines(bool selectionOnly) const
     TByteSource* source = viewer_->Source();
     if (!source)
         return lines;
-    auto line = [source](qint64 at) { return platform::codepages::fromOem(source->LineAt(at, PrintLineChars)); };
+    // Whole lines: a long line wraps in print, it is never cut.
+    auto line = [source](qint64 at) {
+        const qint64 length = std::min<qint64>(source->NextLineStart(at) - at, std::numeric_limits<int>::max());
+        return platform::codepages::fromOem(source->LineAt(at, int(length)));
+    };
     if (!selectionOnly || !viewer_->HasSelection()) {
         for (qint64 at = 0; at < source->Size(); at = source->NextLineStart(at))
             lines << line(at);
@@ -183,11 +185,11 @@ void TFileViewForm::Print()
 {
     if (!IsOpen())
         return;
-    QPrinter printer;
     bool selectionOnly = false;
-    if (!SetUpPrinter(printer, viewer_->HasSelection(), selectionOnly))
+    if (viewer_->HasSelection() && !AskSelection(selectionOnly))
         return;
-    PrintTextLines(printer, PrintLines(selectionOnly && viewer_->HasSelection()), viewer_->font());
+    PreviewTextLines(printTitle_.isEmpty() ? fileName_ : printTitle_, PrintLines(selectionOnly), viewer_->font(),
+                     window());
 }
 
 void TFileViewForm::ClearFile()

@@ -11,7 +11,6 @@
 
 class QAction;
 class QLabel;
-class QPrinter;
 class TTextFileView;
 
 class TFileViewForm : public QWidget {
@@ -19,8 +18,6 @@ class TFileViewForm : public QWidget {
 public:
     // The options of the view's search.
     enum SearchOption { Find = 1, Backward = 2, MatchCase = 4, Global = 8 };
-    static constexpr int PrintLineChars = 1024;
-
     explicit TFileViewForm(QWidget* parent = nullptr);
 
     void OpenFile(const QString& fileName);
@@ -31,9 +28,12 @@ public:
     QString Text() const;
 
     bool CanPrint() const { return IsOpen(); }
+    // The print preview of the file or of the selection's lines.
     void Print();
     // What a print gives: every line, or the selection's lines.
     QStringList PrintLines(bool selectionOnly) const;
+    // The printed pages' title (the file's name when empty).
+    void SetPrintTitle(const QString& title) { printTitle_ = title; }
     void FindText();
     void FindNext();
     // "Do you want to clear log file?", BeforeClear, then the file is
@@ -55,7 +55,8 @@ public:
     std::function<bool(TFindOptions& options)> AskFind;
     std::function<void(const QString& text)> ShowInfo;
     std::function<void(const QString& text)> ShowError;
-    std::function<bool(QPrinter& printer, bool selectionAllowed, bool& selectionOnly)> SetUpPrinter;
+    // With a selection: whether only the selection is printed; false cancels.
+    std::function<bool(bool& selectionOnly)> AskSelection;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -74,5 +75,6 @@ private:
     QString findText_;
     int searchOptions_ = 0;
     QString fileName_;
+    QString printTitle_;
     bool closedByHide_ = false;
 };

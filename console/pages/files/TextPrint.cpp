@@ -1,34 +1,13 @@
 #include "console/pages/files/TextPrint.h"
 
-#include <QFontMetrics>
-#include <QPagedPaintDevice>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
+#include "ui/report/Report.h"
+#include "ui/report/ReportLayout.h"
+#include "ui/report/TextReport.h"
+#include "ui/report/preview/ReportPreview.h"
+#include "ui/report/preview/ReportPrinting.h"
 
-bool PrintTextLines(QPagedPaintDevice& device, const QStringList& lines, const QFont& font, int maxChars)
-{
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    painter.setFont(font);
-    const QFontMetrics metrics(painter.font(), &device);
-    const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int pageHeight = device.height();
-    int y = metrics.ascent();
-    for (QString line : lines) {
-        if (maxChars > 0 && line.size() > maxChars)
-            line.truncate(maxChars);
-        if (y > pageHeight) {
-            device.newPage();
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, line);
-        y += lineHeight;
-    }
-    painter.end();
-    return true;
-}
+#include <QMessageBox>
+#include <QPushButton>
 
 QStringList SelectionLines(QStringList lines, int startColumn, int endColumn)
 {
@@ -42,13 +21,27 @@ QStringList SelectionLines(QStringList lines, int startColumn, int endColumn)
     return lines;
 }
 
-bool RunTextPrintDialog(QWidget* parent, QPrinter& printer, bool selectionAllowed, bool& selectionOnly, bool pageRanges)
+bool AskPrintSelection(QWidget* parent, bool& selectionOnly)
 {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionAllowed);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageRanges);
-    if (dialog.exec() != QDialog::Accepted)
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Print"), QStringLiteral("Print:"), QMessageBox::NoButton,
+                    parent);
+    QPushButton* selection = box.addButton(QStringLiteral("Selection"), QMessageBox::AcceptRole);
+    QPushButton* all = box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(selection);
+    box.exec();
+    if (box.clickedButton() != selection && box.clickedButton() != all)
         return false;
-    selectionOnly = printer.printRange() == QPrinter::Selection;
+    selectionOnly = box.clickedButton() == selection;
     return true;
+}
+
+TReportPreview* PreviewTextLines(const QString& title, const QStringList& lines, const QFont& font, QWidget* parent)
+{
+    // Laid out now: the preview shows the text as it was when asked.
+    TReport report;
+    UseCurrentPrinterPage(report);
+    BuildTextReport(report, title, lines, font);
+    TReportDocument doc = LayOutReport(report);
+    return TReportPreview::Open([doc = std::move(doc)] { return doc; }, parent);
 }

@@ -500,7 +500,7 @@ void TAbendLogViewerForm::BuildListReport(TReport& report)
     }
     auto feed = std::make_shared<TReportTableFeed>(model.get());
     report.title = QStringLiteral("Abend List");
-    feed->BuildTable(report, {32, 70, 12, 30, 30, 20});
+    feed->BuildTable(report, {32, 70, 12, 30, 30, 20}, true);
     report.keepAlive.push_back(model);
     report.keepAlive.push_back(feed);
 }
@@ -529,7 +529,8 @@ void TAbendLogViewerForm::BuildAbendReport(TReport& report, const TAbendData& a)
         add(row[0], QStringLiteral("%1 %2 Code %3 %4 Data %5 %6").arg(row[2], row[3], row[4], row[5], row[6], row[7]));
     auto feed = std::make_shared<TReportTableFeed>(model.get());
     report.title = QStringLiteral("Abend Data");
-    feed->BuildTable(report, {40, 140});
+    // Code and module lines may be wider than the page: they wrap.
+    feed->BuildTable(report, {40, 140}, true);
     report.keepAlive.push_back(model);
     report.keepAlive.push_back(feed);
 }

@@ -322,6 +322,8 @@ void TLogViewerForm::JobTerminated(TAnalyzerJob* job)
         BusyCursor busy;
         if (viewer_)
             viewer_->EndUpdate();
+        // The raw text prints under the server's log, not the local copy.
+        fileView_->SetPrintTitle(serverPath_);
         fileView_->LoadFile(job->TempFile());
     }
     pageControl_->setCurrentIndex(pageControl_->isTabVisible(0) ? 0 : 1);

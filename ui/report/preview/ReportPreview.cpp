@@ -325,6 +325,12 @@ void TReportPreview::PrintReport()
     if (!hasPages_)
         return;
     QPrinter printer(QPrinter::HighResolution);
+    // The printer chosen in Print Setup; PDF when none is installed.
+    const QPrinter& chosen = CurrentPrinter();
+    if (chosen.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    else
+        printer.setPrinterName(chosen.printerName());
     printer.setPageLayout(doc_.page.Layout());
     printer.setDocName(doc_.title);
     printer.setFromTo(1, PageCount());

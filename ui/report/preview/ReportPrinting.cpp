@@ -2,9 +2,11 @@
 
 #include "ui/report/ReportExport.h"
 
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 QPageLayout::Orientation TQPrinterFacts::Orientation() const
 {
@@ -50,5 +52,33 @@ bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent)
     dialog.setMinMax(1, qMax(1, pageCount));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QPrinter& CurrentPrinter()
+{
+    // Made once and kept to the end of the process, as the set-up is.
+    static QPrinter* printer = [] {
+        auto* made = new QPrinter(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().isEmpty())
+            made->setOutputFormat(QPrinter::PdfFormat);
+        made->setPageLayout(TPageSettings().PrinterLayout());
+        return made;
+    }();
+    return *printer;
+}
+
+void UseCurrentPrinterPage(TReport& report)
+{
+    const QPageLayout layout = CurrentPrinter().pageLayout();
+    report.page.paper = layout.pageSize();
+    report.page.orientation = layout.orientation();
+    report.page.marginsMm = layout.margins(QPageLayout::Millimeter);
+}
+
+bool RunPageSetup(QWidget* parent)
+{
+    QPageSetupDialog dialog(&CurrentPrinter(), parent);
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
     return dialog.exec() == QDialog::Accepted;
 }

@@ -4,6 +4,8 @@
 #include "ui/report/ReportDocument.h"
 #include "ui/report/SetupReport.h"
 
+#include "ui/report/Report.h"
+
 class QPrinter;
 class QWidget;
 
@@ -24,3 +26,14 @@ bool PrintReportDocument(const TReportDocument& doc, QPrinter& printer);
 
 // The print dialog (printer, copies, page range); true when confirmed.
 bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent);
+
+// The console's printer: what Print Setup chose (paper, orientation,
+// margins, the printer itself). Without an installed printer it writes
+// PDF, so set-up, preview and printing all work on a machine without one.
+QPrinter& CurrentPrinter();
+
+// The report takes the current printer's paper, orientation and margins.
+void UseCurrentPrinterPage(TReport& report);
+
+// The page set-up dialog for the current printer; true when confirmed.
+bool RunPageSetup(QWidget* parent);

@@ -27,6 +27,7 @@
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
+#include "ui/report/preview/ReportPrinting.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,6 +39,11 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -506,11 +512,31 @@ TEST_F(Commands, OpenNewWindowPrintSetupAndTheRemoteConsolePassword)
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], (QStringList{QCoreApplication::applicationFilePath(), "FS1", "/S"}));
 
-    const auto printer = TKLMainForm::PrinterInstalled;
-    TKLMainForm::PrinterInstalled = [] { return false; };
+    // Print Setup sets up the console's printer, PDF without an installed
+    // one: landscape chosen there holds for the next print.
+    QPrinter& printer = CurrentPrinter();
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    const QPageLayout before = printer.pageLayout();
+    QString caption;
+    Answer<QPageSetupDialog>([&](QPageSetupDialog& dialog) {
+        caption = dialog.windowTitle();
+        EXPECT_EQ(dialog.printer(), &printer);
+        // The real dialog runs; landscape is chosen in it and confirmed.
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape"))
+                    button->click();
+            dialog.accept();
+        });
+        return dialog.exec();
+    });
     window->PrintSetup();
-    TKLMainForm::PrinterInstalled = printer;
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("There is no default printer currently selected")});
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("QPageSetupDialog")});
+    EXPECT_EQ(caption, QStringLiteral("Print Setup"));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    printer.setPageLayout(before);
 
     // A password with a line break is refused and never reaches the console.
     boxes.clear();

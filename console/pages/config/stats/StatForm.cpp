@@ -1,10 +1,9 @@
 #include "console/pages/config/stats/StatForm.h"
 
 #include "console/pages/sets/RepSetsForm.h"
-#include "ui/report/preview/ReportPrinting.h"
+#include "ui/report/preview/ReportPreview.h"
 #include "ui/report/ReportLayout.h"
 
-#include <QPrinter>
 #include <QVBoxLayout>
 
 TStatForm::TStatForm(QWidget* owner) : TStatSubPage(owner)
@@ -65,9 +64,7 @@ void TStatForm::Print()
 {
     TRepSetsForm& report = PrepareReport();
     const TReportDocument doc = LayOutReport(report.Report());
-    QPrinter printer;
-    if (RunPrintDialog(printer, doc.PageCount(), this))
-        PrintReportDocument(doc, printer);
+    TReportPreview::Open([doc] { return doc; }, window());
 }
 
 void TStatForm::Export(bool sendTo) { ExportList(viewer_->View(), name_, sendTo); }

@@ -9,11 +9,11 @@
 #include "tasks/forms/StoredConfigView.h"
 #include "tasks/forms/TextFilesDiffViewer.h"
 #include "platform/Registry.h"
+#include "testsupport/PreviewPdf.h"
 #include "ui/GridView.h"
 
 #include <QFile>
 #include <QHeaderView>
-#include <QPrinter>
 #include <QProcess>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -196,34 +196,20 @@ TEST_F(SnapshotPreview, PrintWithThePreviewFocusedPrintsTheFileTextAlone)
     TStoredConfigView view(store);
     view.resize(800, 500);
     ShowFile(view);
-    const QString pdf = dir.filePath("preview.pdf");
-    int asked = 0;
-    view.SetUpPrinter = [&](QPrinter& printer) {
-        ++asked;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.Preview()->setFocus();
     ASSERT_TRUE(view.Preview()->hasFocus());
     view.Print();
-    ASSERT_EQ(asked, 1);
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    TReportPreview* preview = testsupport::WaitForPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Document().title, "SYS:SYSTEM\\autoexec.ncf");
+    const QString printed = testsupport::ExportPreviewText(preview, dir.filePath("preview.pdf"), true);
+    EXPECT_TRUE(printed.contains("SYS:SYSTEM\\autoexec.ncf")) << printed.toStdString();
     const qsizetype first = printed.indexOf("LOAD FIRSTLINE.NLM");
     ASSERT_GE(first, 0) << printed.toStdString();
     EXPECT_GT(printed.indexOf("SEARCH ADD SECONDLINE:"), first);
     EXPECT_FALSE(printed.contains("Extension")) << "the grid is not printed";
-
-    // Cancel in the printer dialog prints nothing.
-    QFile::remove(pdf);
-    view.SetUpPrinter = [](QPrinter&) { return false; };
-    view.PrintConfigFile();
-    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(SnapshotPreview, ThePreviewSplitterKeepsItsOpenOrClosedStateAndHeight)

@@ -13,6 +13,7 @@
 #include "platform/nwclient/ServerControlClient.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwwire/Roles.h"
+#include "testsupport/PreviewPdf.h"
 #include "testsupport/SimEnvironment.h"
 #include "ui/report/ReportLayout.h"
 
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -217,6 +219,17 @@ TEST(StatFormTest, NamedStatisticsLoadFromTheServerAndPrintWithTheirTitle)
             texts << piece.text;
     EXPECT_TRUE(texts.contains(QStringLiteral("Cache statistics of FS1"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Num Cache Hits")));
+
+    // Print shows the same pages in the preview first.
+    ASSERT_TRUE(form.CanPrint());
+    form.Print();
+    TReportPreview* preview = testsupport::WaitForPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PageCount(), doc.PageCount());
+    QTemporaryDir dir;
+    const QString printed = testsupport::ExportPreviewText(preview, dir.filePath(QStringLiteral("cache.pdf")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Cache statistics of FS1"))) << printed.left(400).toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Num Cache Hits"))) << printed.left(400).toStdString();
 
     form.SetStatistics(int(Fs1()), QStringLiteral("Totals"));
     EXPECT_EQ(form.Viewer()->StatType(), TStatType::Global);

@@ -7,6 +7,7 @@
 #include "netware/Volumes.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 #include "platform/nwwire/Roles.h"
+#include "testsupport/PreviewPdf.h"
 
 #include "console/pages/files/QsciHeaders.h"
 
@@ -193,6 +194,31 @@ TEST_F(Editor, SwitchingFilesAsksToSaveAndPrintsLines)
     EXPECT_EQ(form.PrintLines(false), (QStringList{"LOAD TWO", "  SET A = 1"}));
     form.Editor()->setSelection(1, 2, 1, 5);
     EXPECT_EQ(form.PrintLines(true), (QStringList{"  SET"}));
+}
+
+TEST_F(Editor, PrintPreviewsTheServerFileWithItsLongLineWrapped)
+{
+    const QString path = QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\WIDE.NCF");
+    QByteArray longLine = "SEARCH ADD";
+    for (int i = 1; longLine.size() < 400; ++i)
+        longLine += " SYS:P" + QByteArray::number(i).rightJustified(3, '0');
+    longLine.truncate(400);
+    ASSERT_EQ(nwclient::WriteServerFile(path, "LOAD FIRST.NLM\r\n" + longLine + "\r\nLOAD LAST.NLM\r\n"), 0);
+    form.OpenFile(path, int(ref), false);
+    ASSERT_TRUE(form.CanPrint());
+    form.Print();
+    const QString text = testsupport::ExportPreviewText(testsupport::WaitForPreview(), dir.filePath(QStringLiteral("ncf.pdf")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), form.StatusText(3));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("WIDE.NCF"))) << text.toStdString();
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral("LOAD FIRST.NLM"));
+    const qsizetype last = lines.indexOf(QStringLiteral("LOAD LAST.NLM"));
+    ASSERT_GT(last, 3) << text.toStdString();
+    QStringList pieces;
+    for (qsizetype i = 2; i < last; ++i)
+        pieces << lines[i].trimmed();
+    EXPECT_EQ(pieces.join(QLatin1Char(' ')), QString::fromLatin1(longLine).trimmed());
 }
 
 TEST_F(Editor, StartupNcfInPlaceAndThroughTheAgentCopy)

@@ -1,14 +1,15 @@
 // The file view over workstation files and server files: sizes, the first
 // and last screens and the line count, find without restarting, the veto
-// of a clear, and printing (a one-line selection, long lines cut).
+// of a clear, and printing through the preview (a one-line selection, long
+// lines wrapped whole).
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/FileViewForm.h"
 #include "console/pages/files/LineIndex.h"
 #include "console/pages/files/TextFileView.h"
 #include "FilesTestSupport.h"
+#include "testsupport/PreviewPdf.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -153,12 +154,14 @@ TEST_F(FileView, ClearAsksAndMayBeVetoed)
     }
 }
 
-TEST_F(FileView, PrintsSelectionsAndCutsLongLines)
+TEST_F(FileView, PrintsSelectionsAndWrapsLongLines)
 {
-    Open(Write(QStringLiteral("print.log"), "first line\nsecond line here\n" + QByteArray(1500, 'L') + "\n"));
+    const QByteArray longLine = QByteArray(1500, 'L');
+    const QString path = Write(QStringLiteral("print.log"), "first line\nsecond line here\n" + longLine + "\n");
+    Open(path);
     const QStringList all = form.PrintLines(false);
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[2].size(), TFileViewForm::PrintLineChars);
+    EXPECT_EQ(all[2], QString::fromLatin1(longLine));
     // A selection inside one line prints that part at its column.
     form.Viewer()->SetSelection(18, 22);
     EXPECT_EQ(form.PrintLines(true), QStringList{QStringLiteral("       line")});
@@ -166,19 +169,45 @@ TEST_F(FileView, PrintsSelectionsAndCutsLongLines)
     form.Viewer()->SetSelection(6, 17);
     EXPECT_EQ(form.PrintLines(true), (QStringList{QStringLiteral("      line"), QStringLiteral("second")}));
 
-    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
-    form.SetUpPrinter = [&](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        EXPECT_TRUE(selectionAllowed);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+    // The selection, asked for, previews alone under the file's name.
+    bool asked = false;
+    form.AskSelection = [&](bool& selectionOnly) {
+        asked = true;
         selectionOnly = true;
         return true;
     };
     form.Viewer()->SetSelection(18, 22);
+    form.PrintAction()->trigger();
+    EXPECT_TRUE(asked);
+    QString text = testsupport::ExportPreviewText(testsupport::WaitForPreview(), dir.filePath(QStringLiteral("sel.pdf")));
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << text.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), path);
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral("line"));
+    EXPECT_FALSE(text.contains(QStringLiteral("first"))) << text.toStdString();
+
+    // The whole file: the long line wraps over printed lines, every L kept.
+    form.AskSelection = [](bool& selectionOnly) {
+        selectionOnly = false;
+        return true;
+    };
     form.Print();
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(text, QStringLiteral("line"));
+    text = testsupport::ExportPreviewText(testsupport::WaitForPreview(), dir.filePath(QStringLiteral("all.pdf")));
+    lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString ls;
+    int pieces = 0;
+    for (const QString& line : lines)
+        if (line.trimmed().startsWith(QLatin1Char('L'))) {
+            ls += line.trimmed();
+            ++pieces;
+        }
+    EXPECT_EQ(ls, QString::fromLatin1(longLine));
+    EXPECT_GE(pieces, 10) << "1500 characters wrap onto many lines";
+    EXPECT_TRUE(text.contains(QStringLiteral("second line here"))) << text.toStdString();
+
+    // Cancelled, nothing is previewed.
+    form.AskSelection = [](bool&) { return false; };
+    form.Print();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TReportPreview::Current(), nullptr);
 }

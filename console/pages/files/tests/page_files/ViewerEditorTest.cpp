@@ -8,6 +8,7 @@
 #include "console/pages/files/ViewFileForm.h"
 #include "FilesTestSupport.h"
 #include "foundation/ZipArchive.h"
+#include "testsupport/PreviewPdf.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -553,7 +553,7 @@ TEST(TextEditor, GoToLineEditActionsAndTheMenus)
     EXPECT_EQ(tabs, (QStringList{"Fixed tabs", "Real tabs", "Smart tabs", "", "Tab Size..."}));
 }
 
-TEST(TextEditor, PrintsTheSelectionAndCutsLongLines)
+TEST(TextEditor, PrintsTheSelectionAndWrapsLongLines)
 {
     const QString longLine(1500, u'L');
     EditorFixture f(QStringLiteral("first line\nsecond line\nthird line\n") + longLine);
@@ -565,29 +565,52 @@ TEST(TextEditor, PrintsTheSelectionAndCutsLongLines)
     EXPECT_EQ(f.editor.PrintLines(true), (QStringList{"   ond line", "third"}));
     const QStringList all = f.editor.PrintLines(false);
     ASSERT_EQ(all.size(), 4);
-    EXPECT_EQ(all.last().size(), TEditFileForm::PrintLineChars);
+    EXPECT_EQ(all.last(), longLine);
 
-    // Printed as a PDF with the selection only.
+    // The selection alone, in the preview.
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("sel.pdf"));
     bool offered = false;
-    f.editor.SetUpPrinter = [&](QPrinter& printer, bool selectionAllowed, bool& selectionOnly) {
-        offered = selectionAllowed;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+    f.editor.AskSelection = [&](bool& selectionOnly) {
+        offered = true;
         selectionOnly = true;
         return true;
     };
     f.editor.Action("APrint")->trigger();
     EXPECT_TRUE(offered);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(20000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed =
+        testsupport::ExportPreviewText(testsupport::WaitForPreview(), dir.filePath(QStringLiteral("sel.pdf")), true);
     EXPECT_TRUE(printed.contains(QLatin1String("ond line"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QLatin1String("third"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("first"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("third line"))) << printed.toStdString();
+}
+
+TEST(TextEditor, PrintsAFileUnderItsNameWithA400CharacterLineWrapped)
+{
+    QTemporaryDir dir;
+    QString line;
+    for (int i = 1; line.size() < 400; ++i)
+        line += QStringLiteral("word%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    line = line.left(400);
+    const QString path = WriteLocal(dir, "long.txt", ("HEAD\r\n" + line + "\r\nTAIL\r\n").toLatin1());
+    THost host;
+    TEditFileForm editor(&host);
+    editor.OpenFile(path);
+    int asked = 0;
+    editor.AskSelection = [&](bool&) { return ++asked > 0; };
+    editor.Action("APrint")->trigger();
+    EXPECT_EQ(asked, 0) << "nothing selected, nothing to ask";
+    const QString text = testsupport::ExportPreviewText(testsupport::WaitForPreview(), dir.filePath(QStringLiteral("all.pdf")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), path);
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral("HEAD"));
+    const qsizetype tail = lines.indexOf(QStringLiteral("TAIL"));
+    ASSERT_GT(tail, 3) << "the line took more than one printed line: " << text.toStdString();
+    QStringList pieces;
+    for (qsizetype i = 2; i < tail; ++i)
+        pieces << lines[i].trimmed();
+    EXPECT_EQ(pieces.join(QLatin1Char(' ')), line.trimmed());
 }
 
 TEST(TextEditor, DocksIntoTheHostAndFloatsAgain)

@@ -12,6 +12,7 @@
 #include "console/pages/logs/analyzer/AbendLog.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
+#include "testsupport/PreviewPdf.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/GridView.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -164,6 +166,52 @@ TEST(AbendViewer, HtmlPageIsEscapedAndOneAbendPrintsAsPdf)
     for (const char* expected : {"Abend Data", "Server Name", "FS1", "Stack Pointer: 9B3A0F80", "9B3A1250h",
                                  "MYAPP.NLM"})
         EXPECT_NE(text.indexOf(QLatin1String(expected)), -1) << expected;
+}
+
+TEST(AbendViewer, PrintPreviewsTheAbendOrTheListWithLongTextWrapped)
+{
+    QString description;
+    for (int i = 1; description.size() < 400; ++i)
+        description += QStringLiteral("fault%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    description = description.left(400).trimmed();
+    TAbendLogViewerForm viewer;
+    Analyze(viewer, Report(description));
+    SelectFirstAbend(viewer);
+    ASSERT_TRUE(viewer.CurrentAbend());
+    // The description as the viewer holds it (the reader keeps its first
+    // 255 characters): still far wider than its column in either report.
+    const QString held = viewer.ListModel()->index(0, TAbendLogViewerForm::Description).data().toString();
+    ASSERT_GT(held.size(), 200);
+    const QStringList expected = held.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    struct Case {
+        bool selectedAbend;
+        const char* title;
+        QStringList rows;
+    };
+    for (const Case& c : {Case{true, "Abend Data", {"Server Name", "FS1", "Stack Pointer: 9B3A0F80", "MYAPP.NLM"}},
+                          Case{false, "Abend List", {"Description", "Running", "Thread"}}}) {
+        viewer.RunSelectDialog = [&](TAbendSelectViewDlg& dialog) {
+            (c.selectedAbend ? dialog.AbendButton() : dialog.ListButton())->setChecked(true);
+            return true;
+        };
+        viewer.Print();
+        TReportPreview* preview = testsupport::WaitForPreview();
+        ASSERT_NE(preview, nullptr) << c.title;
+        EXPECT_EQ(preview->Document().title, QString::fromLatin1(c.title));
+        QTemporaryDir dir;
+        const QString text = testsupport::ExportPreviewText(preview, dir.filePath(QStringLiteral("abend.pdf")));
+        EXPECT_TRUE(text.contains(QLatin1String(c.title))) << text.toStdString();
+        for (const QString& row : c.rows)
+            EXPECT_TRUE(text.contains(row)) << c.title << ": " << row.toStdString();
+        // The description is there word for word, wrapped, none cut off.
+        // Reading order may put a neighbouring cell between two of its lines:
+        // only its own words are compared.
+        QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        words.removeIf([](const QString& word) { return !word.startsWith(QLatin1String("fau")); });
+        const qsizetype first = words.indexOf(expected.first());
+        ASSERT_GE(first, 0) << text.toStdString();
+        EXPECT_EQ(words.mid(first, expected.size()), expected) << c.title << ": " << text.toStdString();
+    }
 }
 
 TEST(AbendViewer, TheAbendsNodeOfFS1)

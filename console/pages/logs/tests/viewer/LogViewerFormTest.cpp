@@ -14,6 +14,7 @@
 #include "ui/report/ReportLayout.h"
 #include "ui/report/preview/GridReport.h"
 
+#include "testsupport/PreviewPdf.h"
 #include "testsupport/TestSupport.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,35 @@ TEST_F(LogViewer, SystemErrorsInTheGridPrintedToPdf)
                                  QStringLiteral("-singlefile"), pdf,
                                  QStringLiteral(KAL_SCREENSHOT_DIR "/logviewer-system-errors-print")}),
               0);
+}
+
+TEST_F(LogViewer, RawTextPrintsThroughThePreviewUnderTheServersLog)
+{
+    QByteArray longLine;
+    for (int i = 1; longLine.size() < 400; ++i)
+        longLine += "event" + QByteArray::number(i).rightJustified(3, '0') + ' ';
+    longLine.truncate(400);
+    Put(QStringLiteral("WIDE.LOG"), "opening line\n" + longLine + "\nclosing line\n");
+    TLogViewerForm form;
+    ASSERT_TRUE(OpenAndWait(form, Unc(QStringLiteral("WIDE.LOG"))));
+    ASSERT_EQ(form.PageControl()->currentIndex(), 1);
+    ASSERT_TRUE(form.CanPrint());
+    form.Print();
+    TReportPreview* preview = testsupport::WaitForPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Document().title, QStringLiteral("SYS:SYSTEM\\WIDE.LOG"));
+    QTemporaryDir dir;
+    const QString text = testsupport::ExportPreviewText(preview, dir.filePath(QStringLiteral("log.pdf")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("SYS:SYSTEM\\WIDE.LOG"));
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral("opening line"));
+    const qsizetype closing = lines.indexOf(QStringLiteral("closing line"));
+    ASSERT_GT(closing, 3) << text.toStdString();
+    QStringList pieces;
+    for (qsizetype i = 2; i < closing; ++i)
+        pieces << lines[i].trimmed();
+    EXPECT_EQ(pieces.join(QLatin1Char(' ')), QString::fromLatin1(longLine).trimmed());
 }
 
 TEST_F(LogViewer, TheNewestOfTwoOpensIsShownAndNoCopyStays)
