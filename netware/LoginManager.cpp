@@ -21,6 +21,34 @@ TLoginDialogHook TNWLoginManager::hook() const
     return hook_;
 }
 
+void TNWLoginManager::SetBinderyDialogHook(TBinderyDialogHook hook)
+{
+    std::lock_guard lock(hookLock_);
+    binderyHook_ = std::move(hook);
+}
+
+TBinderyDialogHook TNWLoginManager::binderyHook() const
+{
+    std::lock_guard lock(hookLock_);
+    return binderyHook_;
+}
+
+bool TNWLoginManager::QueryBinderyCredentials(const QString& serverName, QString& user, QString& password)
+{
+    TXLocker serve(lock_);
+    TBinderyDialogHook dialog = binderyHook();
+    if (!dialog)
+        return false;
+    QString requestUser = user, requestPassword = password;
+    bool confirmed = false;
+    const bool ran = ExSynchronize([&] { confirmed = dialog(serverName, requestUser, requestPassword); });
+    if (!ran || !confirmed)
+        return false;
+    user = requestUser;
+    password = requestPassword;
+    return true;
+}
+
 bool TNWLoginManager::QueryCredentials(QString& tree, QString& user, QString& context, QString& password,
                                        const QString& serverName)
 {

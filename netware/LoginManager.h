@@ -18,6 +18,12 @@
 using TLoginDialogHook =
     std::function<bool(QString& tree, QString& user, QString& password, const QString& serverName)>;
 
+// Shows the bindery login dialog of a server outside any tree on the main
+// thread; true when the user confirmed a login that logged the
+// workstation's connection to the server in (user and password then hold
+// it), false on Cancel.
+using TBinderyDialogHook = std::function<bool(const QString& serverName, QString& user, QString& password)>;
+
 class TNWLoginManager : public INWLoginService {
 public:
     // The process-wide manager.
@@ -25,6 +31,7 @@ public:
 
     // The interface installs its dialog here; empty: nobody is asked.
     void SetDialogHook(TLoginDialogHook hook);
+    void SetBinderyDialogHook(TBinderyDialogHook hook);
 
     // Asks the user; true when confirmed credentials log in to the tree.
     // tree, user (split from its context), context and password come back
@@ -32,16 +39,22 @@ public:
     bool QueryCredentials(QString& tree, QString& user, QString& context, QString& password,
                           const QString& serverName);
 
+    // Asks the user for a bindery login of the server, served in turn with
+    // the tree requests; false without a bindery hook.
+    bool QueryBinderyCredentials(const QString& serverName, QString& user, QString& password);
+
     // INWLoginService: asks for the login of the user's tree.
     bool Login(const QString& userName, const QString& tree, const QString& serverName) override;
 
 private:
     TNWLoginManager() = default;
     TLoginDialogHook hook() const;
+    TBinderyDialogHook binderyHook() const;
 
     TXCriticalSection lock_{QStringLiteral("NWLoginManager.Lock")};
     mutable std::mutex hookLock_;
     TLoginDialogHook hook_;
+    TBinderyDialogHook binderyHook_;
 };
 
 // Makes the process-wide manager the access layer's login service, so

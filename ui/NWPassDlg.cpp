@@ -56,16 +56,21 @@ TNWPassDlg::TNWPassDlg(QWidget* owner) : TTransparentForm(owner)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
 
+    lbServer = new QLabel(this);
+    lbServer->setObjectName(QStringLiteral("lbServer"));
+
     auto* fields = new QGridLayout;
     const auto addRow = [&](int row, const QString& caption, QWidget* field) {
         auto* label = new QLabel(caption, this);
         label->setBuddy(field);
         fields->addWidget(label, row * 2, 0);
         fields->addWidget(field, row * 2 + 1, 0);
+        return label;
     };
-    addRow(0, QStringLiteral("&eDirectory Tree:"), edTree);
-    addRow(1, QStringLiteral("&User Name (eDirectory name with full context):"), edName);
-    addRow(2, QStringLiteral("&Password:"), edPassword);
+    fields->addWidget(lbServer, 0, 0);
+    treeLabel_ = addRow(1, QStringLiteral("&eDirectory Tree:"), edTree);
+    nameLabel_ = addRow(2, QString(), edName);
+    addRow(3, QStringLiteral("&Password:"), edPassword);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -84,8 +89,26 @@ TNWPassDlg::TNWPassDlg(QWidget* owner) : TTransparentForm(owner)
     connect(edPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
     // A login that fails the check and that the user does not keep ends
     // the dialog unconfirmed.
-    connect(OKBtn, &QPushButton::clicked, this, [this] { Finish(CheckCredentials()); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (!bindery_)
+            Finish(CheckCredentials());
+        else if (CheckBinderyCredentials())
+            Finish(true);
+    });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { Finish(false); });
+    ShowForm(false);
+}
+
+void TNWPassDlg::ShowForm(bool bindery)
+{
+    bindery_ = bindery;
+    setWindowTitle(bindery ? QStringLiteral("Enter bindery user name and password")
+                           : QStringLiteral("Enter eDirectory user name and password"));
+    nameLabel_->setText(bindery ? QStringLiteral("&User Name:")
+                                : QStringLiteral("&User Name (eDirectory name with full context):"));
+    treeLabel_->setVisible(!bindery);
+    edTree->setVisible(!bindery);
+    lbServer->setVisible(bindery);
     UpdateOkButton();
 }
 
@@ -126,7 +149,8 @@ void TNWPassDlg::FillTrees()
 
 void TNWPassDlg::UpdateOkButton()
 {
-    OKBtn->setEnabled(!edName->text().trimmed().isEmpty() && !edTree->currentText().trimmed().isEmpty());
+    const bool tree = bindery_ || !edTree->currentText().trimmed().isEmpty();
+    OKBtn->setEnabled(!edName->text().trimmed().isEmpty() && tree);
 }
 
 bool TNWPassDlg::CheckCredentials()
@@ -148,8 +172,28 @@ bool TNWPassDlg::CheckCredentials()
            == QMessageBox::Yes;
 }
 
+bool TNWPassDlg::CheckBinderyCredentials()
+{
+    if (!checker_)
+        return true;
+    QString error;
+    {
+        const BusyCursor busy;   // the check is a login to the server
+        error = checker_(QString(), edName->text().trimmed(), GetPassword());
+    }
+    if (error.isEmpty())
+        return true;
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Can't log in to %1 as %2: %3")
+                             .arg(lbServer->property("server").toString(), edName->text().trimmed(), error));
+    edPassword->selectAll();
+    edPassword->setFocus();
+    return false;
+}
+
 bool TNWPassDlg::Execute(QString& tree, QString& user, QString& password)
 {
+    ShowForm(false);
     edTree->setEnabled(true);
     edTree->setEditText(tree);
     FillTrees();
@@ -160,6 +204,7 @@ bool TNWPassDlg::Execute(QString& tree, QString& user, QString& password)
 
 bool TNWPassDlg::ExecuteFor(const QString& tree, QString& user, QString& password)
 {
+    ShowForm(false);
     edTree->clear();
     edTree->addItem(tree);
     edTree->setCurrentIndex(0);
@@ -169,6 +214,19 @@ bool TNWPassDlg::ExecuteFor(const QString& tree, QString& user, QString& passwor
     SetPassword(password);
     QString chosen = tree;
     return Run(chosen, user, password);
+}
+
+bool TNWPassDlg::ExecuteForBindery(const QString& serverName, QString& user, QString& password)
+{
+    edTree->clear();
+    treesFilled_ = true;   // no tree to choose
+    lbServer->setProperty("server", serverName);
+    lbServer->setText(QStringLiteral("Server: %1").arg(serverName));
+    ShowForm(true);
+    edName->setText(user);
+    SetPassword(password);
+    QString noTree;
+    return Run(noTree, user, password);
 }
 
 bool TNWPassDlg::Run(QString& tree, QString& user, QString& password)
@@ -233,18 +291,37 @@ void TNWPassDlg::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool RunNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
-                      const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker)
+namespace {
+
+// Owned by owner, stay-on-top and centred on the screen.
+void PlaceLoginDialog(TNWPassDlg& dialog, QWidget* owner)
 {
-    TNWPassDlg dialog(owner);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dialog.SetTreeLister(lister);
-    dialog.SetCredentialChecker(checker);
     dialog.adjustSize();
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = dialog.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         dialog.move(frame.topLeft());
     }
+}
+
+} // namespace
+
+bool RunNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
+                      const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker)
+{
+    TNWPassDlg dialog(owner);
+    dialog.SetTreeLister(lister);
+    dialog.SetCredentialChecker(checker);
+    PlaceLoginDialog(dialog, owner);
     return dialog.ExecuteFor(tree, user, password);
+}
+
+bool RunBinderyLoginDialog(QWidget* owner, const QString& serverName, QString& user, QString& password,
+                           const TNWPassDlg::CredentialChecker& checker)
+{
+    TNWPassDlg dialog(owner);
+    dialog.SetCredentialChecker(checker);
+    PlaceLoginDialog(dialog, owner);
+    return dialog.ExecuteForBindery(serverName, user, password);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The dialog that asks the user for an eDirectory login: a tree, a user
-// name with its full context and a password.
+// name with its full context and a password; or, for a server outside any
+// tree, for a bindery login of that server: a user name and a password.
 //
 // A preset password is never shown: the box shows ten asterisks while a
 // user name or a preset exists, and OK without editing the box gives the
@@ -15,6 +16,11 @@
 //   if (dlg.ExecuteFor("CORP", user, password)) ...   // tree fixed
 //   QString tree;                                        // or chosen
 //   if (dlg.Execute(tree, user, password)) ...
+//   if (dlg.ExecuteForBindery("LEGACY", user, password)) ...
+//
+// In the bindery form OK needs only a user name, and a login that fails
+// its check is refused with the server's reason: the dialog stays open
+// for another try or Cancel.
 #include "ui/TransparentForm.h"
 
 #include <QString>
@@ -24,6 +30,7 @@
 
 class QComboBox;
 class QEventLoop;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -48,6 +55,10 @@ public:
     bool Execute(QString& tree, QString& user, QString& password);
     // The same with the tree fixed: the tree box holds only it, disabled.
     bool ExecuteFor(const QString& tree, QString& user, QString& password);
+    // The bindery form for the server; the checker is called with an empty
+    // tree. True on OK with a login that passed the check.
+    bool ExecuteForBindery(const QString& serverName, QString& user, QString& password);
+    bool IsBinderyForm() const { return bindery_; }
 
     // The preset password: the box shows asterisks (see above), not edited.
     void SetPassword(const QString& password);
@@ -60,6 +71,7 @@ public:
     QLineEdit* edPassword = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+    QLabel* lbServer = nullptr;   // the bindery form's server
 
     static QString MaskText() { return QStringLiteral("**********"); }
 
@@ -72,6 +84,8 @@ private:
     void FillTrees();
     void UpdateOkButton();
     bool CheckCredentials();
+    bool CheckBinderyCredentials();
+    void ShowForm(bool bindery);
     bool Run(QString& tree, QString& user, QString& password);
     void Finish(bool confirmed);
 
@@ -81,6 +95,9 @@ private:
     bool passwordEdited_ = false;
     bool treesFilled_ = false;
     bool confirmed_ = false;
+    bool bindery_ = false;
+    QLabel* treeLabel_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
     QEventLoop* loop_ = nullptr;
 };
 
@@ -92,3 +109,6 @@ private:
 // false.
 bool RunNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
                       const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker);
+// The same for the bindery login of a server outside any tree.
+bool RunBinderyLoginDialog(QWidget* owner, const QString& serverName, QString& user, QString& password,
+                           const TNWPassDlg::CredentialChecker& checker);

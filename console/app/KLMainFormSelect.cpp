@@ -82,12 +82,16 @@ T Safely(F&& call, T fallback)
 }
 
 // The monitor's object of the server, asked of the main monitor
-// connection (null without one).
-IKlMonitorPtr FindServerMonitor(const QString& name, const QString& tree, bool add)
+// connection (null without one). whyNot, when given, gets what the monitor
+// said when it refused the call (a login cancelled or refused).
+IKlMonitorPtr FindServerMonitor(const QString& name, const QString& tree, bool add, QString* whyNot = nullptr)
 {
     IKlMonitorPtr monitor;
-    if (const auto list = MonitorList())
+    if (const auto list = MonitorList()) {
         list->FindOrAddServer(tree, name, monitor, add);
+        if (whyNot)
+            *whyNot = list->LastError();
+    }
     return monitor;
 }
 
@@ -157,12 +161,18 @@ void TKLMainForm::ConnectToServer(const QString& name, const QString& tree)
     if (name.isEmpty() || name == current)
         return;
     IKlMonitorPtr monitor;
+    QString whyNot;
     {
         Activity activity;
-        monitor = FindServerMonitor(name, tree, true);
+        monitor = FindServerMonitor(name, tree, true, &whyNot);
     }
     if (monitor) {
         SetCurrentMonitor(monitor);
+        return;
+    }
+    if (!whyNot.isEmpty()) {
+        // The monitor found the server and could not log in to it.
+        ShowMessageBox(whyNot, QString::fromLatin1(Title), MessageBoxKind::Error);
         return;
     }
     // The monitor cannot answer now: a search of its own on the work

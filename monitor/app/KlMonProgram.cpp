@@ -76,6 +76,9 @@ void InstallLoginDialog()
     InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
                             const TNWPassDlg::CredentialChecker& checker) {
         return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
+    },
+    [](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
+        return ShowBinderyLoginDialog(nullptr, server, user, password, checker);
     });
 }
 

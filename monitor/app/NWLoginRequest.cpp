@@ -9,3 +9,11 @@ bool ShowNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QStri
         Q_EMIT TMonitorWindowEvents::Instance().ShowMainWindowRequested();
     return RunNWLoginDialog(owner, tree, user, password, lister, checker);
 }
+
+bool ShowBinderyLoginDialog(QWidget* owner, const QString& serverName, QString& user, QString& password,
+                            const TNWPassDlg::CredentialChecker& checker)
+{
+    if (owner && !owner->isVisible())
+        Q_EMIT TMonitorWindowEvents::Instance().ShowMainWindowRequested();
+    return RunBinderyLoginDialog(owner, serverName, user, password, checker);
+}

@@ -7,3 +7,6 @@
 // TMonitorWindowEvents::ShowMainWindowRequested; then RunNWLoginDialog.
 bool ShowNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
                        const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker);
+// The same for the bindery form of a server outside any tree.
+bool ShowBinderyLoginDialog(QWidget* owner, const QString& serverName, QString& user, QString& password,
+                            const TNWPassDlg::CredentialChecker& checker);

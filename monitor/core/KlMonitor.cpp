@@ -1,6 +1,7 @@
 #include "monitor/core/KlMonitor.h"
 
 #include "foundation/Diagnostics.h"
+#include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
 #include "foundation/SmartArray.h"
 #include "monitor/core/DSTreeManager.h"
@@ -8,10 +9,13 @@
 #include "netware/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "monitor/core/ServerNames.h"
+#include "netware/BinderyLogins.h"
 #include "netware/IPAddress.h"
 #include "netware/NDSAttributes.h"
 #include "netware/NDSNames.h"
+#include "netware/NWErrors.h"
 #include "netware/ServerConnect.h"
+#include "netware/ServerConnections.h"
 #include "netware/ServerDateTime.h"
 #include "netware/ServerOperations.h"
 #include "netware/TreeLogins.h"
@@ -455,6 +459,89 @@ bool TKlMonitor::ServerAnswers()
     return std::uint32_t(code) != ConnectionLost && std::uint32_t(code) != NoConnectionToServer;
 }
 
+QString TKlMonitor::BinderyLoginFailure() const { return CopyTexts().binderyFailure; }
+
+S TKlMonitor::BinderyRefused(const QString& reason)
+{
+    UpdateTexts([&](Texts& t) { t.binderyFailure = reason; });
+    Trace(QStringLiteral("%1: %2").arg(GetName(), reason));
+    return S::scsInvalidPassword;
+}
+
+S TKlMonitor::BinderyLoggedIn(const QString& user)
+{
+    UpdateTexts([&](Texts& t) {
+        t.binderyFailure.clear();
+        t.connType = QStringLiteral("BINDERY");
+        t.loggedUser = user;
+    });
+    S s = S::scsAuthenticated;
+    std::uint32_t value1 = 0, value2 = 0;
+    QDateTime clock;
+    const std::int32_t code = GetServerDateTime(connection_, value1, value2, clock);
+    if (code == 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        UpdateTexts([&](Texts& t) {
+            t.serverClock = clock;
+            t.connectTime = now;
+        });
+        DetectLinux();
+    } else if (std::uint32_t(code) == ConnectionLost) {
+        s = S::scsConnectionLost;
+    }
+    collector_->SetConnection(connection_);
+    return s;
+}
+
+S TKlMonitor::CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, S s)
+{
+    if (connection_ == 0 || s == S::scsDisconnected || s == S::scsUnknown)
+        return s;
+    const QString server = GetName();
+    const bool loggedIn = info.connectionType == QLatin1String("BINDERY");
+    // A working server whose connection is still logged in stays so.
+    if (loggedIn && IsWorkingState(StateValue()))
+        return BinderyLoggedIn(GetConnUserName(connection_));
+    QString user, context, password;
+    const QString key = BinderyLoginKey(server);
+    const bool stored = CachePasswords() && LookupTreeCredentials(key, user, context, password);
+    if (stored) {
+        if (loggedIn && GetConnUserName(connection_).compare(user, Qt::CaseInsensitive) == 0)
+            return BinderyLoggedIn(user);
+        const std::int32_t code = LoginToBindery(connection_, user, password);
+        if (code == 0)
+            return BinderyLoggedIn(user.toUpper());
+        if (!prompt)
+            return BinderyRefused(tr("The stored login of %1 was refused: %2").arg(server, NWErrorText(code)));
+    } else if (!prompt) {
+        // Somebody else's login of the workstation serves as it is; with
+        // nobody logged in there is nothing to watch with.
+        if (loggedIn)
+            return BinderyLoggedIn(GetConnUserName(connection_));
+        return BinderyRefused(tr("No login is stored for %1").arg(server));
+    }
+    QString enteredUser, enteredPassword;
+    if (!TNWLoginManager::Instance().QueryBinderyCredentials(server, enteredUser, enteredPassword))
+        return BinderyRefused(tr("The login to %1 was cancelled").arg(server));
+    // The dialog's check logged the workstation's connection in; this
+    // connection is the one watched, so it logs in here too.
+    const std::int32_t code = LoginToBindery(connection_, enteredUser, enteredPassword);
+    if (code != 0)
+        return BinderyRefused(tr("The login to %1 was refused: %2").arg(server, NWErrorText(code)));
+    UpdateTexts([&](Texts& t) {
+        t.loginUser = enteredUser.toUpper();
+        t.loginPassword = enteredPassword;
+    });
+    if (CachePasswords()) {
+        try {
+            StoreCredentials(key, enteredUser.toUpper(), QString(), enteredPassword);
+        } catch (const std::exception& e) {
+            return BinderyRefused(tr("The login of %1 was not stored: %2").arg(server, ExceptionMessage(e)));
+        }
+    }
+    return BinderyLoggedIn(enteredUser.toUpper());
+}
+
 bool TKlMonitor::Check(bool prompt)
 {
     if (StateValue() == S::scsInvalidPassword && !prompt)
@@ -508,8 +595,13 @@ bool TKlMonitor::Check(bool prompt)
                 info = resolved;
                 ApplyConnInfo(info, s, false);
             }
-            // Step 7: how to log in.
-            if (s == S::scsOK || s == S::scsAuthenticated || s == S::scsConnectionLost) {
+            // A server outside any tree (its connection names none, whatever
+            // tree the caller expected) logs in to its own bindery instead.
+            const bool bindery = connection_ != 0 && info.level > 0 && GetConnTreeName(connection_).isEmpty();
+            if (bindery) {
+                UpdateTexts([](Texts& t) { t.tree.clear(); });
+                s = CheckBinderyLogin(prompt, info, s);
+            } else if (s == S::scsOK || s == S::scsAuthenticated || s == S::scsConnectionLost) {
                 const QString tree = GetNdsTree();
                 const auto owner = Owner();
                 if (CachePasswords() && owner && owner->HasTreeCredentials(tree) &&

@@ -154,6 +154,10 @@ public:
     // One connection and login check; prompt allows the login dialog.
     // True when the server ends authenticated.
     bool Check(bool prompt);
+    // Why the last login of a server outside any tree failed (cancelled,
+    // refused by the server, not stored); empty after a success and for
+    // servers of a tree.
+    QString BinderyLoginFailure() const;
     // The collector's problem count while the server works or is attached
     // and health monitoring is on; else -1.
     qint32 HealthProblems();
@@ -197,7 +201,7 @@ public:
 private:
     struct Texts {
         QString loginMessage, name, portalURL, ndsName, tree, loginUser, loginPassword, address;
-        QString sshUser, sshPassword, info, connType, protocol, loggedUser;
+        QString sshUser, sshPassword, info, connType, protocol, loggedUser, binderyFailure;
         QDateTime connectTime, serverClock;
     };
     Texts CopyTexts() const;
@@ -216,6 +220,11 @@ private:
     // Whether the server itself answers on the connection (not only the
     // connection table); refreshes the server clock when it does.
     bool ServerAnswers();
+    // The login of a server outside any tree to its own bindery, with the
+    // stored login or, with prompt, the one the user enters (then stored).
+    TKlServerState CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, TKlServerState s);
+    TKlServerState BinderyLoggedIn(const QString& user);
+    TKlServerState BinderyRefused(const QString& reason);
     void DropConnection();
     void MarkLost() { DropConnection(); }
     qint32 LiveValue(const QString& path);

@@ -117,9 +117,12 @@ bool TKlMonitorList::HasServer(const QString& nameOrAddress, quint32 connection)
     return FindServer(nameOrAddress, connection) != nullptr;
 }
 
-bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, bool findOnly, KlMonitorPtr& monitor)
+bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, bool findOnly, KlMonitorPtr& monitor,
+                                     QString* whyNot)
 {
     monitor.reset();
+    if (whyNot)
+        whyNot->clear();
     KlMonitorPtr found = FindServer(name, 0);
     if (found || findOnly) {
         if (found && found->StateValue() == S::scsInvalidPassword)
@@ -136,8 +139,11 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
     added->SetName(name);
     if (IsIPAddressText(name))
         added->SetAddress(name);
-    if (!added->Check(true))
+    if (!added->Check(true)) {
+        if (whyNot)
+            *whyNot = added->BinderyLoginFailure();
         return false;
+    }
     const QString reported = added->GetName();
     if (reported.compare(name, Qt::CaseInsensitive) != 0) {
         if (KlMonitorPtr existing = FindServer(reported, 0)) {

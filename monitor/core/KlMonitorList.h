@@ -32,7 +32,10 @@ public:
     // 2: a listed server (checked again with a prompt when its password was
     // refused), or with findOnly false a new one that passed a check with
     // prompt; null when none.
-    bool FindOrAddServer(const QString& tree, const QString& name, bool findOnly, KlMonitorPtr& monitor);
+    // whyNot, when given, receives why a new server outside any tree was
+    // not added (its login was cancelled or refused); empty otherwise.
+    bool FindOrAddServer(const QString& tree, const QString& name, bool findOnly, KlMonitorPtr& monitor,
+                         QString* whyNot = nullptr);
     // 3, 13
     KlMonitorPtr GetServerById(qint32 id);
     // 4, 6: the main window's hooks, run on the main thread.

@@ -238,7 +238,12 @@ qint32 TSrvKlClient::Call(qint32 method, TPacket& request, TPacket* replyPacket)
         const QString name = request.ReadString();
         const bool findOnly = request.ReadWord() != 0;
         KlMonitorPtr monitor;
-        const bool found = list->FindOrAddServer(tree, name, findOnly, monitor);
+        QString whyNot;
+        const bool found = list->FindOrAddServer(tree, name, findOnly, monitor, &whyNot);
+        // A login that was cancelled or refused fails the call with its
+        // reason, so the caller can tell it from a server not found.
+        if (!found && !whyNot.isEmpty())
+            throw Exception(whyNot);
         reply.WriteByte(found ? 1 : 0);
         if (found)
             reply.WriteInteger(monitor->GetId());

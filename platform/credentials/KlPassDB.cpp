@@ -448,3 +448,8 @@ void StoreCredentials(const QString& tree, const QString& user, const QString& c
     if (auto database = GetPasswordDatabase())
         database->SetTreeLogin(tree, user, context, password);
 }
+
+QString BinderyLoginKey(const QString& serverName)
+{
+    return QStringLiteral("\\\\") + serverName.trimmed().toUpper();
+}

@@ -139,3 +139,8 @@ void FreePasswordDatabase();
 // without a database or a stored login; Store does nothing without one.
 bool LookupTreeCredentials(const QString& tree, QString& user, QString& context, QString& password);
 void StoreCredentials(const QString& tree, const QString& user, const QString& context, const QString& password);
+
+// The database keeps one login per tree; a server outside any tree keeps
+// its bindery login under "\\" + the server's name in upper case
+// ("\\LEGACY"), a key no tree name can take.
+QString BinderyLoginKey(const QString& serverName);

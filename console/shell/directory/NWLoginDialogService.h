@@ -17,5 +17,12 @@ using TNWLoginDialogRunner = std::function<bool(const QString& tree, QString& us
                                                 const TNWPassDlg::TreeLister& lister,
                                                 const TNWPassDlg::CredentialChecker& checker)>;
 
-// Without a runner, RunNWLoginDialog without an owner.
-void InstallNWLoginDialog(TNWLoginDialogRunner runner = {});
+// Shows the bindery form for a server outside any tree; true when the user
+// confirmed a login that the checker accepted.
+using TBinderyLoginDialogRunner = std::function<bool(const QString& serverName, QString& user, QString& password,
+                                                       const TNWPassDlg::CredentialChecker& checker)>;
+
+// Without a runner, RunNWLoginDialog (RunBinderyLoginDialog) without an
+// owner. The bindery form's check logs the workstation's connection to the
+// server in.
+void InstallNWLoginDialog(TNWLoginDialogRunner runner = {}, TBinderyLoginDialogRunner binderyRunner = {});

@@ -5,6 +5,10 @@
 // -- and adds each server, then prints each server's state.
 //
 //   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>...
+//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] - <user> <server>...
+//
+// A tree of "-" names servers outside any tree: the user and password are
+// each server's bindery login, stored for every server named.
 //
 // --update-folder sets where the console's update check looks (the
 // "UpdateFolder" setting), so that a demo's console asks this machine, not
@@ -17,6 +21,7 @@
 #include "foundation/RemoteKlClient.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/credentials/KlPassDB.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -50,10 +55,11 @@ int main(int argc, char** argv)
     }
     if (args.size() < 3 || args.at(0).startsWith(QLatin1String("--"))) {
         std::fprintf(stderr, "usage: kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>... "
-                             "(password on standard input)\n");
+                             "(password on standard input; a tree of \"-\": bindery servers, <user> their login)\n");
         return 2;
     }
-    const QString tree = args.at(0);
+    const bool bindery = args.at(0) == QLatin1String("-");
+    const QString tree = bindery ? QString() : args.at(0);
     const QString user = args.at(1);
     const qsizetype point = user.indexOf(QLatin1Char('.'));
     const QString name = point < 0 ? user : user.left(point);
@@ -68,17 +74,28 @@ int main(int argc, char** argv)
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
         ConnectMonitorClient(client, services, {}, platform::paths::programFolder());
-        if (!services->StoreTreeLogin(tree, name, context, password)) {
-            const QString why = services->LastError();
-            std::fprintf(stderr, "The tree login was not stored: %s\n",
-                         qPrintable(why.isEmpty() ? QStringLiteral("the monitor did not answer") : why));
-            return 1;
+        // A bindery login is kept per server, a tree's once.
+        QStringList keys = bindery ? QStringList() : QStringList{tree};
+        if (bindery)
+            for (const QString& server : args.mid(2))
+                keys << BinderyLoginKey(server);
+        for (const QString& key : keys) {
+            const bool stored = bindery ? services->StoreTreeLogin(key, user, QString(), password)
+                                        : services->StoreTreeLogin(key, name, context, password);
+            if (!stored) {
+                const QString why = services->LastError();
+                std::fprintf(stderr, "The login was not stored: %s\n",
+                             qPrintable(why.isEmpty() ? QStringLiteral("the monitor did not answer") : why));
+                return 1;
+            }
         }
         int failed = 0;
         for (const QString& server : args.mid(2)) {
             IKlMonitorPtr monitor;
             if (!services->FindOrAddServer(tree, server, monitor, true)) {
-                std::fprintf(stderr, "%s: not added\n", qPrintable(server));
+                const QString why = services->LastError();
+                std::fprintf(stderr, "%s: not added%s\n", qPrintable(server),
+                             qPrintable(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
                 ++failed;
                 continue;
             }

@@ -2,8 +2,8 @@
 // program body of kltools) and the real klmon against the simulator's
 // demo. The monitor tells the Linux/OES server from the NetWare ones (an
 // idle one among them) by what each says of itself; the console shows the
-// groups of FS1, APPS and OES1 chosen in turn, every page of them bound
-// to its server, and no row of another server. The pages' pictures go to the build folder
+// groups of FS1, APPS, OES1 and the bindery server LEGACY chosen in turn,
+// every page of them bound to its server, and no row of another server. The pages' pictures go to the build folder
 // (screenshots/roads/).
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/RemoteClient.h"
@@ -41,6 +41,10 @@ protected:
         ASSERT_TRUE(ConnectMonitorClient(client_, services_, {}, folder_.Path(QString())));
         ASSERT_TRUE(services_->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
                                               QStringLiteral("Kalmora-Admin1")));
+        // LEGACY, outside any tree, with its bindery login (SUPERVISOR has
+        // no password there), kept under the server's own key.
+        ASSERT_TRUE(services_->StoreTreeLogin(QStringLiteral("\\\\LEGACY"), QStringLiteral("SUPERVISOR"), QString(),
+                                              QString()));
         // The monitor watches the servers of the walk, as the demo's set-up
         // has it do.
         for (const char* name : {"FS1", "APPS", "OES1"}) {
@@ -108,6 +112,9 @@ TEST_F(ConsoleRoads, EachServerChosenInTurnShowsItsOwnGroupsAndPagesAndNoRowOfAn
     const QList<Case> cases = {
         {"FS1", false, {"1", "2", "3", "4", "5", "6"}},
         {"APPS", false, {"1", "2", "3", "4", "5", "6"}},
+        // The bindery server, chosen with the tree of the others: the
+        // monitor tells it is outside any tree and logs in to its bindery.
+        {"LEGACY", false, {"1", "2", "3", "4", "5", "6"}},
         {"OES1", true, {"5", "6", "7", "8"}},
     };
     QStringList names;

@@ -1,9 +1,9 @@
 // The demo never leaves the machine: the simulator, klmon, kltools and the
 // demo's set-up run on the demo with the tests' connect check preloaded (it
 // refuses and records any connection, datagram or name lookup outside
-// loopback), the demo's servers of the tree are watched for two minutes --
-// portal polling, health, counters, the Linux collector -- and not one
-// attempt is recorded. A server planted at an outside address shows the
+// loopback), the demo's servers of the tree and the bindery server LEGACY
+// are watched for two minutes -- portal polling, health, counters, the
+// Linux collector -- and not one attempt is recorded. A server planted at an outside address shows the
 // check refusing what the monitor dials. The simulator serves the demo on a
 // loopback net of its own, so that the portals on the servers' own addresses
 // are this test's, whatever else runs on the machine.
@@ -38,6 +38,8 @@ namespace {
 constexpr const char* Tree = "DEMO_TREE";
 // The demo servers of the tree scripts/run puts under the monitor's watch.
 const QStringList Watched{"FS1", "OES1", "APPS"};
+// The bindery server outside any tree it watches with its stored login.
+constexpr const char* Bindery = "LEGACY";
 
 // The demo servers' own addresses on the test's net, for the portals'
 // certificate.
@@ -112,11 +114,26 @@ protected:
         ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
                                              QStringLiteral("Kalmora-Admin1")));
     }
-    IKlMonitorPtr Watch(const QString& server)
+    IKlMonitorPtr Watch(const QString& server, const QString& tree = QLatin1String(Tree))
     {
         IKlMonitorPtr monitor;
-        EXPECT_TRUE(services->FindOrAddServer(QLatin1String(Tree), server, monitor, true)) << server.toStdString();
+        EXPECT_TRUE(services->FindOrAddServer(tree, server, monitor, true)) << server.toStdString();
         return monitor;
+    }
+    // kal_monitor_setup with the password on its standard input; its exit
+    // status.
+    int RunSetup(const QStringList& arguments, const QByteArray& password)
+    {
+        QProcess setup;
+        setup.setProcessChannelMode(QProcess::ForwardedChannels);
+        setup.start(QStringLiteral(KAL_MONITOR_SETUP_PATH), arguments);
+        if (!setup.waitForStarted(10000))
+            return -1;
+        setup.write(password + '\n');
+        setup.closeWriteChannel();
+        if (!setup.waitForFinished(120000))
+            return -1;
+        return setup.exitCode();
     }
 
     testsupport::LoopbackNet net;
@@ -151,22 +168,21 @@ void ExpectPortalAnswers(const QString& server, const QString& portalUrl, const 
 TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
 {
     ASSERT_NO_FATAL_FAILURE(StartMonitor());
-    // The demo's set-up as scripts/run does it.
-    QProcess setup;
-    setup.setProcessChannelMode(QProcess::ForwardedChannels);
-    setup.start(QStringLiteral(KAL_MONITOR_SETUP_PATH),
-                QStringList{"--update-folder",
-                            QStringLiteral("https://%1:8009/kalmora/updates/").arg(net.address("127.0.0.5")), Tree,
-                            "admin.corp"}
-                    + Watched);
-    ASSERT_TRUE(setup.waitForStarted(10000));
-    setup.write("Kalmora-Admin1\n");
-    setup.closeWriteChannel();
-    ASSERT_TRUE(setup.waitForFinished(120000));
-    EXPECT_EQ(setup.exitCode(), 0) << "a demo server was not added";
+    // The demo's set-up as scripts/run does it: the tree's servers, then
+    // the bindery server with its own login (no window asks).
+    EXPECT_EQ(RunSetup(QStringList{"--update-folder",
+                                   QStringLiteral("https://%1:8009/kalmora/updates/").arg(net.address("127.0.0.5")),
+                                   Tree, "admin.corp"}
+                           + Watched,
+                       "Kalmora-Admin1"),
+              0)
+        << "a demo server was not added";
+    EXPECT_EQ(RunSetup({"-", "SUPERVISOR", Bindery}, ""), 0) << "LEGACY was not added";
     QList<IKlMonitorPtr> monitors;
-    for (const QString& name : Watched) {
-        IKlMonitorPtr monitor = Watch(name);
+    QStringList names = Watched;
+    names << QLatin1String(Bindery);
+    for (const QString& name : names) {
+        IKlMonitorPtr monitor = Watch(name, name == QLatin1String(Bindery) ? QString() : QLatin1String(Tree));
         ASSERT_TRUE(monitor) << name.toStdString();
         monitor->SetHealthMonitoring(true);
         monitor->SetMonitoring(true);
@@ -196,8 +212,12 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
     // Attached, logged in or logged in with a health warning.
     for (int i = 0; i < monitors.size(); ++i)
         EXPECT_TRUE(QList<qint32>({2, 3, 4}).contains(monitors.at(i)->GetState()))
-            << Watched.at(i).toStdString() << " state " << monitors.at(i)->GetState();
+            << names.at(i).toStdString() << " state " << monitors.at(i)->GetState();
     EXPECT_GE(fs1->GetCounterValue(counter), 0) << "FS1's counters were not collected";
+    // LEGACY logged in with its stored bindery login, its counters collected.
+    IKlMonitorPtr legacy = monitors.last();
+    EXPECT_TRUE(QList<qint32>({3, 4}).contains(legacy->GetState())) << "LEGACY state " << legacy->GetState();
+    EXPECT_GE(legacy->GetCounterValue(counter), 0) << "LEGACY's counters were not collected";
     // Where the monitor looks for the portals of the servers in the tree:
     // on this machine, and the simulator answers there.
     for (const QString& name : {QStringLiteral("FS1"), QStringLiteral("OES1"), QStringLiteral("APPS")}) {

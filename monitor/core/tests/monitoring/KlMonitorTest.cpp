@@ -5,6 +5,9 @@
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
+#include "netware/Connections.h"
+#include "netware/NWErrors.h"
+#include "platform/nwclient/NWClient.h"
 #include "platform/Registry.h"
 #include "platform/nwclient/NWClient.h"
 #include "testsupport/SimEnvironment.h"
@@ -364,4 +367,51 @@ TEST_F(MonitoredServer, ListMembershipRegistersTheServersJob)
     list->RemoveServer(1);
     EXPECT_FALSE(pool->FindJob(m.get()));
     FreeMonitorThreadPool();
+}
+
+// --- Servers outside any tree ------------------------------------------------
+
+TEST_F(MonitoredServer, ABinderyServerLogsInWithItsStoredLoginAndARefusedOneStopsScheduledRuns)
+{
+    // OLD4 is in no tree, whatever tree the caller expected; its logins
+    // are kept under its own key.
+    const QString key = BinderyLoginKey(QStringLiteral("OLD4"));
+    EXPECT_EQ(key, QStringLiteral("\\\\OLD4"));
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* password;
+        bool works;
+    } cases[] = {
+        {"nothing stored", nullptr, nullptr, false},
+        {"a wrong password", "guest", "wrong", false},
+        {"the supervisor without a password", "supervisor", "", true},
+    };
+    for (const Case& c : cases) {
+        if (c.user)
+            StoreCredentials(key, QLatin1String(c.user), QString(), QLatin1String(c.password));
+        const KlMonitorPtr m = Monitor(1, QStringLiteral("OLD4"));
+        EXPECT_EQ(m->Check(false), c.works) << c.what;
+        EXPECT_TRUE(m->GetNdsTree().isEmpty()) << c.what;
+        if (c.works) {
+            EXPECT_EQ(m->StateValue(), S::scsAuthenticated) << c.what;
+            EXPECT_EQ(m->ConnType(), QStringLiteral("BINDERY"));
+            EXPECT_EQ(m->LoggedUser(), QStringLiteral("SUPERVISOR"));
+            EXPECT_TRUE(m->BinderyLoginFailure().isEmpty());
+            EXPECT_EQ(m->GetInfo(), QStringLiteral("NetWare 4.0"));
+            // The next scheduled run stays logged in.
+            EXPECT_TRUE(m->Check(false)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(m->StateValue(), S::scsInvalidPassword) << c.what;
+        EXPECT_FALSE(m->BinderyLoginFailure().isEmpty()) << c.what;
+        if (c.user)
+            EXPECT_TRUE(m->BinderyLoginFailure().endsWith(NWErrorText(0x89FF))) << m->BinderyLoginFailure().toStdString();
+        // Scheduled runs do not try again; no dialog hook: a prompt is
+        // refused as a Cancel is.
+        EXPECT_FALSE(m->Check(false));
+        EXPECT_EQ(logins.asked, 0) << "the tree's dialog is not the bindery's";
+    }
+    if (const ConnRef ref = FindConnRefByServer(QStringLiteral("OLD4"), false))
+        nwclient::DetachFromServer(ref);
 }
