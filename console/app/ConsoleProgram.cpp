@@ -33,7 +33,6 @@
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/health/PortalCertificateDlg.h"
-#include "ui/WindowSnapshots.h"
 #include "console/shell/selection/AgentInstaller.h"
 #include "console/shell/selection/InstallNLMForm.h"
 #include "console/shell/selection/NoConnsForm.h"
@@ -195,7 +194,6 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         window->showMinimized();
     else
         window->show();
-    StartWindowSnapshots(window.get(), QStringLiteral("kltools"));
     if (window->ShowFailed()) {
         window->FormCloseQuery();
         window.reset();

@@ -18,7 +18,6 @@
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
 #include "tasks/TaskRegistry.h"
-#include "ui/WindowSnapshots.h"
 #include "console/shell/advmenu/KlAdvPlugin.h"
 #include "console/shell/advmenu/TaskStore.h"
 #include "console/shell/directory/NWLoginDialogService.h"
@@ -137,7 +136,6 @@ int RunMonitorProgram(int argc, char** argv)
     QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
                      [&window] { window.ShowMonitorWindow(true); });
     window.StartMonitoring(&monitor);
-    StartWindowSnapshots(&window, QStringLiteral("klmon"));
     if (!hidden)
         window.show();
 

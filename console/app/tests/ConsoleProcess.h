@@ -36,12 +36,13 @@ inline QString ReadText(const QString& path)
 
 class ProgramFolder {
 public:
-    bool Prepare()
+    // More arguments of the simulator (its portal) may follow "--reset".
+    bool Prepare(const QStringList& simulatorArguments = {})
     {
         if (!dir_.isValid())
             return Fail(QStringLiteral("no temporary folder"));
         if (!sim_.start(QStringLiteral(KAL_NWSIM_PATH), QStringLiteral(KAL_NWSIM_SCENARIO), dir_.filePath("nwsim"),
-                        {"--reset"}))
+                        QStringList{QStringLiteral("--reset")} + simulatorArguments))
             return Fail(QStringLiteral("the simulator did not start: ") + sim_.errorText());
         KeepUpdateCheckLocal();
         // The stand-in takes any free port and stores it where the console

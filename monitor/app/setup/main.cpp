@@ -4,15 +4,19 @@
 // the tree's login read from standard input -- never from the command line
 // -- and adds each server, then prints each server's state.
 //
-//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>...
-//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] - <user> <server>...
+//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] [--counter <server> <path>]...
+//                                                <tree> <user.context> <server>...
+//   printf '%s\n' "$password" | kal_monitor_setup [--update-folder <url>] [--counter <server> <path>]...
+//                                                - <user> <server>...
 //
 // A tree of "-" names servers outside any tree: the user and password are
 // each server's bindery login, stored for every server named.
 //
 // --update-folder sets where the console's update check looks (the
 // "UpdateFolder" setting), so that a demo's console asks this machine, not
-// the maker's site.
+// the maker's site. --counter puts one more counter of an added server
+// under the monitor's watch (the demo's volume inventories:
+// "Volume Inventory|Files|DATA").
 //
 // Exit status 0 when the login was stored and every server added, 1
 // otherwise (with the monitor's reason), 2 for a wrong command line.
@@ -49,13 +53,22 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     QString updateFolder;
-    if (args.value(0) == QLatin1String("--update-folder") && args.size() > 1) {
-        updateFolder = args.at(1);
-        args = args.mid(2);
+    QList<std::pair<QString, QString>> counters; // server, counter path
+    for (;;) {
+        if (args.value(0) == QLatin1String("--update-folder") && args.size() > 1) {
+            updateFolder = args.at(1);
+            args = args.mid(2);
+        } else if (args.value(0) == QLatin1String("--counter") && args.size() > 2) {
+            counters.append({args.at(1), args.at(2)});
+            args = args.mid(3);
+        } else {
+            break;
+        }
     }
     if (args.size() < 3 || args.at(0).startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage: kal_monitor_setup [--update-folder <url>] <tree> <user.context> <server>... "
-                             "(password on standard input; a tree of \"-\": bindery servers, <user> their login)\n");
+        std::fprintf(stderr, "usage: kal_monitor_setup [--update-folder <url>] [--counter <server> <path>]... "
+                             "<tree> <user.context> <server>... (password on standard input; a tree of \"-\": bindery "
+                             "servers, <user> their login)\n");
         return 2;
     }
     const bool bindery = args.at(0) == QLatin1String("-");
@@ -101,6 +114,19 @@ int main(int argc, char** argv)
             }
             std::printf("Monitored: %s (%s)\n", qPrintable(monitor->GetName()),
                         qPrintable(StateText(monitor->GetState())));
+            QStringList watched;
+            monitor->GetMonitoredCounters(watched);
+            for (const auto& [counterServer, path] : counters) {
+                if (counterServer.compare(server, Qt::CaseInsensitive) != 0 ||
+                    watched.contains(path, Qt::CaseInsensitive))
+                    continue;
+                if (monitor->AddMonitoredCounter(path)) {
+                    std::printf("Counter of %s: %s\n", qPrintable(server), qPrintable(path));
+                } else {
+                    std::fprintf(stderr, "%s: counter \"%s\" not added\n", qPrintable(server), qPrintable(path));
+                    ++failed;
+                }
+            }
         }
         return failed ? 1 : 0;
     } catch (const std::exception& e) {

@@ -37,6 +37,9 @@
 // KLTOOLS_PROBE_ROADS=<folder>: every page of each server in turn
 // (probes/probe_roads.h).
 //
+// KLTOOLS_PROBE_PORTAL=<folder>: NLM Utilization and a forced close through
+// the server's web portal (probes/probe_portal.h).
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
@@ -46,6 +49,7 @@
 #include "console/app/tests/helpers/probes/probe_erased.h"
 #include "console/app/tests/helpers/probes/probe_fileops.h"
 #include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/probe_portal.h"
 #include "console/app/tests/helpers/probes/probe_roads.h"
 #include "console/app/tests/helpers/probes/probe_trustees.h"
 #include "console/files/diskman/DirPropsTab.h"
@@ -360,6 +364,8 @@ int main(int argc, char** argv)
             WatchFileOperations(window, folder);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_ROADS"); !folder.isEmpty())
             WalkServerRoads(window, folder);
+        if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_PORTAL"); !folder.isEmpty())
+            WalkPortalPages(window, folder);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

@@ -77,29 +77,6 @@ QString CurrentServer(const TKLMainForm& window)
     return window.Connection() ? window.Connection()->GetServerName() : QString();
 }
 
-bool Ready(TKLMainForm& window, const QString& name)
-{
-    auto* global = window.findChild<TFormViewer*>(QStringLiteral("GlobalViewer"));
-    if (auto* install = qobject_cast<TInstallNLMForm*>(global ? global->Active() : nullptr);
-        install && install->isVisible()) {
-        install->ContinueButton()->click();
-        return false;
-    }
-    // A question of the server's choice (the agent's update) is answered
-    // No, as a user would who wants the pages, and told.
-    if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Say(QStringLiteral("Roads question: %1 %2").arg(name, question->text().simplified()));
-        if (QAbstractButton* no = question->button(QMessageBox::No))
-            no->click();
-        else
-            question->reject();
-        return false;
-    }
-    const auto monitor = window.GetMonitor();
-    const int state = monitor ? monitor->GetState() : 0;
-    return CurrentServer(window).compare(name, Qt::CaseInsensitive) == 0 && (state == 3 || state == 4);
-}
-
 // Rows of another server than the one the window names.
 void WatchRows(const std::shared_ptr<Walk>& walk, const QString& name)
 {
@@ -204,7 +181,7 @@ void NextServer(const std::shared_ptr<Walk>& walk)
             window->ConnectToServer(name, tree);
         });
     When(
-        window, [window, name] { return Ready(*window, name); }, 90000, QStringLiteral("server ") + name,
+        window, [window, name] { return RoadsServerReady(*window, name); }, 90000, QStringLiteral("server ") + name,
         [walk, window, name] {
             // What the Connections page shows in the first seconds counts.
             After(window, 3000, [walk, window, name] {
@@ -232,6 +209,29 @@ void NextServer(const std::shared_ptr<Walk>& walk)
 }
 
 } // namespace
+
+bool RoadsServerReady(TKLMainForm& window, const QString& name)
+{
+    auto* global = window.findChild<TFormViewer*>(QStringLiteral("GlobalViewer"));
+    if (auto* install = qobject_cast<TInstallNLMForm*>(global ? global->Active() : nullptr);
+        install && install->isVisible()) {
+        install->ContinueButton()->click();
+        return false;
+    }
+    // A question of the server's choice (the agent's update) is answered
+    // No, as a user would who wants the pages, and told.
+    if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Say(QStringLiteral("Roads question: %1 %2").arg(name, question->text().simplified()));
+        if (QAbstractButton* no = question->button(QMessageBox::No))
+            no->click();
+        else
+            question->reject();
+        return false;
+    }
+    const auto monitor = window.GetMonitor();
+    const int state = monitor ? monitor->GetState() : 0;
+    return CurrentServer(window).compare(name, Qt::CaseInsensitive) == 0 && (state == 3 || state == 4);
+}
 
 void WalkServerRoads(TKLMainForm& window, const QString& folder)
 {

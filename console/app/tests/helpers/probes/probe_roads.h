@@ -21,3 +21,7 @@
 class TKLMainForm;
 
 void WalkServerRoads(TKLMainForm& window, const QString& folder);
+// Whether the window shows the server, logged in or with a warning, as the
+// walk waits for it: the agent install page is passed with "Continue...",
+// a question of the server's is answered No ("Roads question: <name> <text>").
+bool RoadsServerReady(TKLMainForm& window, const QString& name);
