@@ -38,6 +38,18 @@ struct OtherHome {
         QDir().mkpath(dir.filePath(QStringLiteral("xdg-runtime")));
         QFile::setPermissions(dir.filePath(QStringLiteral("xdg-runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Its console's update check asks this machine too: the setting is
+        // written into this home's registry, then the test's own comes back.
+        std::vector<std::pair<QByteArray, QByteArray>> saved;
+        for (const auto& [name, value] : Environment()) {
+            saved.emplace_back(name.toUtf8(), qgetenv(name.toUtf8().constData()));
+            qputenv(name.toUtf8().constData(), value.toUtf8());
+        }
+        platform::Registry::reopen();
+        KeepUpdateCheckLocal();
+        for (const auto& [name, value] : saved)
+            qputenv(name.constData(), value);
+        platform::Registry::reopen();
     }
     // The monitor the test's console started there ends with the home.
     ~OtherHome() { testsupport::StopProcess(RunningMonitorPid(LockFile())); }
