@@ -420,19 +420,11 @@ void TKlMonitor::ApplyConnInfo(const TNWServerConnInfo& info, S& s, bool loggedI
     }
     s = info.level == 0 ? S::scsDisconnected : info.level == 1 ? S::scsOK : S::scsAuthenticated;
     if (s == S::scsAuthenticated) {
-        std::uint32_t value1 = 0, value2 = 0;
-        QDateTime clock;
-        const std::int32_t code = GetServerDateTime(info.connection, value1, value2, clock);
-        if (code == 0) {
-            const QDateTime now = QDateTime::currentDateTime();
-            UpdateTexts([&](Texts& t) {
-                t.serverClock = clock;
-                t.connectTime = now;
-            });
+        const std::int32_t code = ReadServerClock(info.connection);
+        if (code == 0)
             DetectLinux();
-        } else if (std::uint32_t(code) == ConnectionLost) {
+        else if (std::uint32_t(code) == ConnectionLost)
             s = S::scsConnectionLost;
-        }
     }
     if (s != S::scsAuthenticated)
         UpdateTexts([](Texts& t) { t.portalURL.clear(); });
@@ -442,21 +434,26 @@ void TKlMonitor::ApplyConnInfo(const TNWServerConnInfo& info, S& s, bool loggedI
     }
 }
 
-bool TKlMonitor::ServerAnswers()
+std::int32_t TKlMonitor::ReadServerClock(std::uint32_t connection)
 {
     std::uint32_t value1 = 0, value2 = 0;
     QDateTime clock;
-    const std::int32_t code = GetServerDateTime(connection_, value1, value2, clock);
+    const std::int32_t code = GetServerDateTime(connection, value1, value2, clock);
     if (code == 0) {
         const QDateTime now = QDateTime::currentDateTime();
         UpdateTexts([&](Texts& t) {
             t.serverClock = clock;
             t.connectTime = now;
         });
-        return true;
     }
-    // Other codes are answers of the server: it is there.
-    return std::uint32_t(code) != ConnectionLost && std::uint32_t(code) != NoConnectionToServer;
+    return code;
+}
+
+bool TKlMonitor::ServerAnswers()
+{
+    const std::int32_t code = ReadServerClock(connection_);
+    // Codes other than these are answers of the server: it is there.
+    return code == 0 || (std::uint32_t(code) != ConnectionLost && std::uint32_t(code) != NoConnectionToServer);
 }
 
 QString TKlMonitor::BinderyLoginFailure() const { return CopyTexts().binderyFailure; }
@@ -476,19 +473,11 @@ S TKlMonitor::BinderyLoggedIn(const QString& user)
         t.loggedUser = user;
     });
     S s = S::scsAuthenticated;
-    std::uint32_t value1 = 0, value2 = 0;
-    QDateTime clock;
-    const std::int32_t code = GetServerDateTime(connection_, value1, value2, clock);
-    if (code == 0) {
-        const QDateTime now = QDateTime::currentDateTime();
-        UpdateTexts([&](Texts& t) {
-            t.serverClock = clock;
-            t.connectTime = now;
-        });
+    const std::int32_t code = ReadServerClock(connection_);
+    if (code == 0)
         DetectLinux();
-    } else if (std::uint32_t(code) == ConnectionLost) {
+    else if (std::uint32_t(code) == ConnectionLost)
         s = S::scsConnectionLost;
-    }
     collector_->SetConnection(connection_);
     return s;
 }

@@ -220,6 +220,9 @@ private:
     // Whether the server itself answers on the connection (not only the
     // connection table); refreshes the server clock when it does.
     bool ServerAnswers();
+    // The server's clock read on the connection, kept with the time it was
+    // read when it answers; the completion code.
+    std::int32_t ReadServerClock(std::uint32_t connection);
     // The login of a server outside any tree to its own bindery, with the
     // stored login or, with prompt, the one the user enters (then stored).
     TKlServerState CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, TKlServerState s);
