@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
 
 TTaskLog::TTaskLog(QString folder, QString taskName) : folder_(std::move(folder)), taskName_(std::move(taskName))
 {
@@ -16,7 +18,16 @@ QString TTaskLog::FormatLine(const QDateTime& when, const QString& text)
     const QLocale locale;
     const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                           + locale.toString(when.time(), QLocale::LongFormat);
-    return QStringLiteral("%1 - %2").arg(stamp, text);
+    // A text of several lines (an error's message and its code's name, a
+    // console command's answer) becomes one stamped line each, never a
+    // line with a bare CR inside.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList pieces = text.split(lineBreak, Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        pieces << QString();
+    for (QString& piece : pieces)
+        piece = QStringLiteral("%1 - %2").arg(stamp, piece);
+    return pieces.join(QLatin1Char('\n'));
 }
 
 QString TTaskLog::ChooseFileName() const
@@ -50,6 +61,7 @@ bool TTaskLog::Write(const QString& line, QString& error)
         fileName_ = ChooseFileName();
     QFile file(fileName_);
     QByteArray bytes = platform::codepages::toAnsi(line);
+    bytes.replace('\n', "\r\n");
     bytes += "\r\n";
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush()) {
         error = QStringLiteral("Can't write the task log %1: %2").arg(fileName_, file.errorString());

@@ -46,6 +46,23 @@ TEST(TaskLog, EachRunTakesTheFirstFreeNameAndKeepsItsLines)
     EXPECT_EQ(Read(third.FileName()).count("\r\n"), 1);
 }
 
+TEST(TaskLog, AMessageOfSeveralLinesGivesAStampedLineForEach)
+{
+    QTemporaryDir dir;
+    TTaskLog log(dir.filePath("TASKS"), "T");
+    const QString lines = log.Add("Can't connect to server: NOSUCH\rNO_SERVER_ERROR (8847)");
+    const QStringList shown = lines.split('\n');
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].endsWith(" - Can't connect to server: NOSUCH"));
+    EXPECT_TRUE(shown[1].endsWith(" - NO_SERVER_ERROR (8847)"));
+    log.Add("answer\r\n\r\nlast\n");
+    const QByteArray file = Read(log.FileName());
+    EXPECT_FALSE(file.contains("NOSUCHNO_SERVER_ERROR"));
+    EXPECT_EQ(file.count("\r\n"), 4) << file.constData();
+    EXPECT_EQ(file.count('\r'), 4) << "no bare CR inside a line";
+    EXPECT_TRUE(log.Add("").endsWith(" - ")) << "an empty text still gives its line";
+}
+
 TEST(TaskLog, AFailingWriteIsToldOnceAndTheLineStillComesBack)
 {
     QTemporaryDir dir;
