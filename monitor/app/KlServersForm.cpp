@@ -730,11 +730,13 @@ void TKlServersForm::AddServer()
     connectJob_->SetOnExecute([list](TJob& job) {
         const QStringList parts = job.GetParams().split(ParamSeparator);
         bool found = false;
+        QString whyNot;
         if (const auto monitors = list.lock()) {
             KlMonitorPtr monitor;
-            found = monitors->FindOrAddServer(parts.value(1), parts.value(0), false, monitor);
+            found = monitors->FindOrAddServer(parts.value(1), parts.value(0), false, monitor, &whyNot);
         }
-        job.SetParams(found ? QStringLiteral("1") : QString());
+        // "1" when found, else "0" and the monitor's reason (may be empty).
+        job.SetParams(found ? QStringLiteral("1") : QStringLiteral("0") + whyNot);
     });
     QPointer<TKlServersForm> self(this);
     connectJob_->SetOnTerminated([self](TJob& job) {
@@ -757,8 +759,14 @@ void TKlServersForm::AddServer()
         result = connectJob_ && connectJob_->GetParams() == QLatin1String("1") ? QDialog::Accepted : QDialog::Rejected;
     }
     connecting_ = nullptr;
-    if (result != QDialog::Accepted)
-        QMessageBox::critical(this, tr("Add Server"), tr("Can't find server: %1").arg(connectingName_));
+    if (result != QDialog::Accepted) {
+        // A refused or cancelled login says so; a server not found, that.
+        const QString answer =
+            connectJob_ && !connectJob_->GetProcessing() ? connectJob_->GetParams() : QString();
+        const QString why = answer.startsWith(QLatin1Char('0')) ? answer.mid(1) : QString();
+        QMessageBox::critical(this, tr("Add Server"),
+                              why.isEmpty() ? tr("Can't find server: %1").arg(connectingName_) : why);
+    }
     changed_ = true;
     Tick();
 }

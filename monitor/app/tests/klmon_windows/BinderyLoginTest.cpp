@@ -4,6 +4,7 @@
 #include "ServersFixture.h"
 
 #include "console/shell/directory/NWLoginDialogService.h"
+#include "monitor/app/KlServersForm.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"
 #include "platform/nwclient/NWClient.h"
@@ -11,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace klmonwin;
@@ -151,4 +154,27 @@ TEST_F(BinderyLogin, CancelFailsTheAddWithAClearReasonAndStoresNothing)
     EXPECT_EQ(list->ServerCount(), 0);
     QString user, password;
     EXPECT_FALSE(StoredLogin(user, password));
+}
+
+TEST_F(BinderyLogin, TheAddServerWindowTellsTheCancelledLoginNotAServerNotFound)
+{
+    auto form = std::make_unique<TKlServersForm>(list, nullptr);
+    form->show();
+    form->AddPrompt = [](QWidget*, TKlServersForm::AddChoice& choice) {
+        choice.name = QLatin1String(Server);
+        return true;
+    };
+    When([] { return qobject_cast<TNWPassDlg*>(QApplication::activeModalWidget()) != nullptr; },
+         [] { qobject_cast<TNWPassDlg*>(QApplication::activeModalWidget())->CancelBtn->click(); }, 30000);
+    QString text;
+    When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+         [&text] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             text = box->text();
+             box->button(QMessageBox::Ok)->click();
+         },
+         60000);
+    form->AddServer();
+    EXPECT_EQ(text, QStringLiteral("The login to OLD4 was cancelled"));
+    EXPECT_EQ(list->ServerCount(), 0);
 }
