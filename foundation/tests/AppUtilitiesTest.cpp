@@ -8,14 +8,19 @@
 #include "foundation/ProcessLookup.h"
 #include "foundation/ServiceProcess.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/Ticks.h"
 #include "ChildProcess.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 
@@ -196,11 +201,19 @@ TEST(ProcessLookup, FindsThisProgramAndListsIt)
     EXPECT_TRUE(entryOf(self)->executable.endsWith(QLatin1Char('/') + program)) << entryOf(self)->executable.toStdString();
     EXPECT_EQ(entryOf(-5), list.cend()); // the list was cleared first
 
-    // Other copies of this test program may run at the same time: any of
-    // them is a right answer.
-    const qint64 found = FindProcessByName(program.toUpper() + QStringLiteral(".EXE"));
-    ASSERT_NE(entryOf(found), list.cend());
-    EXPECT_TRUE(entryOf(found)->executable.endsWith(QLatin1Char('/') + program));
+    // By name: a child of this test under a name of its own, so that no
+    // program of the user's can answer.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("klfind-%1").arg(self);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), folder.filePath(name)));
+    const qint64 child = platform::process::startProgram(folder.filePath(name), {QStringLiteral("600")});
+    ASSERT_GT(child, 0);
+    qint64 found = -1;
+    testsupport::waitUntil([&] { return (found = FindProcessByName(name.toUpper() + QStringLiteral(".EXE"))) == child; });
+    ::kill(pid_t(child), SIGKILL);
+    platform::process::waitForExit(child, 5000);
+    EXPECT_EQ(found, child);
     EXPECT_EQ(FindProcessByName(QStringLiteral("no-such-program-kalmora.exe")), -1);
 }
 

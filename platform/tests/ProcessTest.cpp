@@ -51,26 +51,28 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-TEST(Process, FindsItselfByName)
+TEST(Process, FindsItselfByPidAndAChildByEveryFormOfItsName)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const std::optional<ProcessInfo> own = listed(::getpid());
     ASSERT_TRUE(own.has_value());
     EXPECT_EQ(QFileInfo(own->executable).canonicalFilePath(), QFileInfo(self).canonicalFilePath());
 
-    const QString name = QFileInfo(self).fileName();
+    // Looked up by name: only a child of this test, under a name of its own,
+    // so no lookup can match a program of the user's.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("klfind-") + randomSuffix();
+    ASSERT_TRUE(QFile::copy(helperProgram(), folder.filePath(name)));
+    const qint64 pid = startProgram(folder.filePath(name), {QStringLiteral("--sleep=-1")});
+    KillAtEnd killer{pid};
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return findProcessByName(name) == pid; }));
     QString mixed = name;
     mixed[0] = mixed[0].toUpper();
-    for (const QString& query : {name, name.toUpper() + QStringLiteral(".EXE"), mixed + QStringLiteral(".exe"),
-                                 QStringLiteral("C:\\Program Files\\") + name + QStringLiteral(".exe")}) {
-        const qint64 pid = findProcessByName(query);
-        ASSERT_GT(pid, 0) << qPrintable(query);
-        // Another run of this test program may come first.
-        const std::optional<ProcessInfo> found = listed(pid);
-        if (!found || found->argument0.isEmpty())
-            continue; // that copy ended, or is ending (its command line is gone), in the meantime
-        EXPECT_EQ(QFileInfo(found->executable).fileName(), name) << qPrintable(query);
-    }
+    for (const QString& query : {name.toUpper() + QStringLiteral(".EXE"), mixed + QStringLiteral(".exe"),
+                                 QStringLiteral("C:\\Program Files\\") + name + QStringLiteral(".exe")})
+        EXPECT_EQ(findProcessByName(query), pid) << qPrintable(query);
     for (const QString& query : {QString(), QStringLiteral(".exe"), name + QStringLiteral("x"), name.chopped(1),
                                  QStringLiteral("no-such-program-") + randomSuffix()})
         EXPECT_EQ(findProcessByName(query), -1) << qPrintable(query);
