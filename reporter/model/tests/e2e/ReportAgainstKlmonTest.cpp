@@ -74,7 +74,9 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
 
     // What each hour of today averages to, as the monitor rounds; hours
-    // with less than 10 % of their minutes have none.
+    // with less than 10 % of their minutes have none. The hour in progress
+    // counts by the minutes passed of it, so any seeded block gives it a
+    // value (the query runs at this minute or the next).
     std::vector<double> hours(24, kMissingValue);
     double hourSum = 0;
     int hourCount = 0;
@@ -82,7 +84,8 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
         qint64 sum = 0, count = 0;
         for (auto it = seeded.lower_bound(h * 60); it != seeded.end() && it->first < h * 60 + 60; ++it)
             sum += it->second, ++count;
-        if (count * 100 / 60 >= 10) {
+        const bool inProgress = h == minuteNow / 60;
+        if (inProgress ? count > 0 : count * 100 / 60 >= 10) {
             hours[std::size_t(h)] = double(Nearest(sum, count));
             hourSum += hours[std::size_t(h)];
             ++hourCount;
