@@ -127,9 +127,13 @@ void TPortalTrustStore::Accept(const QString& server, const TPortalCertificate& 
 {
     if (!IsStorableName(server) || !certificate.publicKeyPin.startsWith(QLatin1String("sha256//")))
         throw platform::RegistryError(QStringLiteral("Invalid server name or certificate: %1").arg(server));
-    RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, ServerKey(server));
-    WriteCertificate(key, certificate);
-    key.deleteSubKeyTree(QStringLiteral("Untrusted"));
+    // The other programs read the store while it is written: they see the
+    // whole certificate or none of it.
+    platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+        RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, ServerKey(server));
+        WriteCertificate(key, certificate);
+        key.deleteSubKeyTree(QStringLiteral("Untrusted"));
+    });
 }
 
 bool TPortalTrustStore::RemoveAccepted(const QString& server)
@@ -187,9 +191,11 @@ void TPortalTrustStore::SetUntrusted(const QString& server, const TPortalCertifi
         if (Untrusted(server, known, knownReason) && known.fingerprint == certificate.fingerprint &&
             knownReason == reason)
             return;
-        RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, UntrustedKey(server));
-        WriteCertificate(key, certificate);
-        key.writeString(QStringLiteral("Reason"), reason);
+        platform::Registry::writeTogether(RegRoot::CurrentUser, [&] {
+            RegistryKey key = RegistryKey::create(RegRoot::CurrentUser, UntrustedKey(server));
+            WriteCertificate(key, certificate);
+            key.writeString(QStringLiteral("Reason"), reason);
+        });
     } catch (const platform::RegistryError&) {
     }
 }
