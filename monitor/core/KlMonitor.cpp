@@ -482,6 +482,17 @@ S TKlMonitor::BinderyLoggedIn(const QString& user)
     return s;
 }
 
+bool TKlMonitor::HasOnlyBinderyLogin(const QString& tree)
+{
+    if (!CachePasswords())
+        return false;
+    const auto owner = Owner();
+    if (owner && owner->HasTreeCredentials(tree))
+        return false;
+    QString user, context, password;
+    return LookupTreeCredentials(BinderyLoginKey(GetName()), user, context, password);
+}
+
 S TKlMonitor::CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, S s)
 {
     if (connection_ == 0 || s == S::scsDisconnected || s == S::scsUnknown)
@@ -585,8 +596,11 @@ bool TKlMonitor::Check(bool prompt)
                 ApplyConnInfo(info, s, false);
             }
             // A server outside any tree (its connection names none, whatever
-            // tree the caller expected) logs in to its own bindery instead.
-            const bool bindery = connection_ != 0 && info.level > 0 && GetConnTreeName(connection_).isEmpty();
+            // tree the caller expected) logs in to its own bindery instead;
+            // so does one with a bindery login stored for it and none for
+            // its tree (a tree that cannot be logged in to).
+            const bool bindery = connection_ != 0 && info.level > 0 &&
+                                 (GetConnTreeName(connection_).isEmpty() || HasOnlyBinderyLogin(GetConnTreeName(connection_)));
             if (bindery) {
                 UpdateTexts([](Texts& t) { t.tree.clear(); });
                 s = CheckBinderyLogin(prompt, info, s);

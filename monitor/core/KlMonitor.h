@@ -227,6 +227,7 @@ private:
     // stored login or, with prompt, the one the user enters (then stored).
     TKlServerState CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, TKlServerState s);
     TKlServerState BinderyLoggedIn(const QString& user);
+    bool HasOnlyBinderyLogin(const QString& tree);
     TKlServerState BinderyRefused(const QString& reason);
     void DropConnection();
     void MarkLost() { DropConnection(); }

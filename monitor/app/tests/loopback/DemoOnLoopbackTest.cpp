@@ -1,12 +1,13 @@
 // The demo never leaves the machine: the simulator, klmon, kltools and the
 // demo's set-up run on the demo with the tests' connect check preloaded (it
 // refuses and records any connection, datagram or name lookup outside
-// loopback), the demo's servers of the tree and the bindery server LEGACY
-// are watched for two minutes -- portal polling, health, counters, the
-// Linux collector -- and not one attempt is recorded. A server planted at an outside address shows the
-// check refusing what the monitor dials. The simulator serves the demo on a
-// loopback net of its own, so that the portals on the servers' own addresses
-// are this test's, whatever else runs on the machine.
+// loopback), every demo server -- the servers of both trees and the bindery
+// servers -- is watched for two minutes (portal polling, health, counters,
+// the Linux collector) and not one attempt is recorded. A server planted at
+// an outside address shows the check refusing what the monitor dials. The
+// simulator serves the demo on a loopback net of its own, so that the
+// portals on the servers' own addresses are this test's, whatever else runs
+// on the machine.
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
@@ -36,10 +37,14 @@
 namespace {
 
 constexpr const char* Tree = "DEMO_TREE";
-// The demo servers of the tree scripts/run puts under the monitor's watch.
-const QStringList Watched{"FS1", "OES1", "APPS"};
-// The bindery server outside any tree it watches with its stored login.
-constexpr const char* Bindery = "LEGACY";
+// The demo servers of the tree.
+const QStringList Watched{"FS1", "FS2", "OES1", "APPS"};
+// The second tree's server, watched with that tree's login.
+constexpr const char* BranchTree = "BRANCH_TREE";
+constexpr const char* Branch = "BR1";
+// The servers watched with a bindery login of their own: the bindery
+// servers and FAR1, whose tree holds no objects to log in to.
+const QStringList Bindery{"LEGACY", "NW5", "OLD4", "FAR1"};
 
 // The demo servers' own addresses on the test's net, for the portals'
 // certificate.
@@ -153,7 +158,9 @@ void ExpectPortalAnswers(const QString& server, const QString& portalUrl, const 
     const QUrl url(portalUrl);
     ASSERT_TRUE(url.isValid() && url.host().startsWith(QLatin1String("127.")))
         << server.toStdString() << ": " << portalUrl.toStdString();
-    THTMLPageImporter importer(portalUrl, 0, QStringLiteral("admin.corp"), QStringLiteral("Kalmora-Admin1"),
+    const bool branch = server == QLatin1String(Branch);
+    THTMLPageImporter importer(portalUrl, 0, branch ? QStringLiteral("admin.branch") : QStringLiteral("admin.corp"),
+                               branch ? QStringLiteral("Branch-Admin1") : QStringLiteral("Kalmora-Admin1"),
                                url.scheme() == QLatin1String("https"));
     importer.SetCAFile(caFile);
     importer.SetAllowPlainLogin(true);
@@ -168,8 +175,9 @@ void ExpectPortalAnswers(const QString& server, const QString& portalUrl, const 
 TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
 {
     ASSERT_NO_FATAL_FAILURE(StartMonitor());
-    // The demo's set-up as scripts/run does it: the tree's servers, then
-    // the bindery server with its own login (no window asks).
+    // The demo's set-up as scripts/run does it: the tree's servers, the
+    // second tree's with its login, then the bindery servers with theirs
+    // (no window asks).
     EXPECT_EQ(RunSetup(QStringList{"--update-folder",
                                    QStringLiteral("https://%1:8009/kalmora/updates/").arg(net.address("127.0.0.5")),
                                    Tree, "admin.corp"}
@@ -177,12 +185,16 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
                        "Kalmora-Admin1"),
               0)
         << "a demo server was not added";
-    EXPECT_EQ(RunSetup({"-", "SUPERVISOR", Bindery}, ""), 0) << "LEGACY was not added";
+    EXPECT_EQ(RunSetup({BranchTree, "admin.branch", Branch}, "Branch-Admin1"), 0) << "BR1 was not added";
+    EXPECT_EQ(RunSetup(QStringList{"-", "SUPERVISOR"} + Bindery, ""), 0) << "a bindery server was not added";
     QList<IKlMonitorPtr> monitors;
     QStringList names = Watched;
-    names << QLatin1String(Bindery);
+    names << QLatin1String(Branch) << Bindery;
     for (const QString& name : names) {
-        IKlMonitorPtr monitor = Watch(name, name == QLatin1String(Bindery) ? QString() : QLatin1String(Tree));
+        const QString tree = Bindery.contains(name)          ? QString()
+                             : name == QLatin1String(Branch) ? QLatin1String(BranchTree)
+                                                             : QLatin1String(Tree);
+        IKlMonitorPtr monitor = Watch(name, tree);
         ASSERT_TRUE(monitor) << name.toStdString();
         monitor->SetHealthMonitoring(true);
         monitor->SetMonitoring(true);
@@ -195,8 +207,9 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
     // nothing answers: no SSH server plays OES1).
     oes1->SetSSHData(QStringLiteral("admin"), QStringLiteral("Kalmora-Admin1"), testsupport::freeLoopbackPort());
     const QString counter = QStringLiteral("Server|% Utilization");
-    IKlMonitorPtr fs1 = monitors.at(Watched.indexOf(QStringLiteral("FS1")));
-    fs1->AddMonitoredCounter(counter); // false when the defaults hold it already
+    for (const IKlMonitorPtr& monitor : monitors)
+        if (monitor != oes1)
+            monitor->AddMonitoredCounter(counter); // false when the defaults hold it already
 
     // The console against the same monitor, on FS1.
     console.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -213,15 +226,20 @@ TEST_F(DemoOnLoopback, TheDemoServersWatchedForTwoMinutesStayOnTheMachine)
     for (int i = 0; i < monitors.size(); ++i)
         EXPECT_TRUE(QList<qint32>({2, 3, 4}).contains(monitors.at(i)->GetState()))
             << names.at(i).toStdString() << " state " << monitors.at(i)->GetState();
-    EXPECT_GE(fs1->GetCounterValue(counter), 0) << "FS1's counters were not collected";
-    // LEGACY logged in with its stored bindery login, its counters collected.
-    IKlMonitorPtr legacy = monitors.last();
-    EXPECT_TRUE(QList<qint32>({3, 4}).contains(legacy->GetState())) << "LEGACY state " << legacy->GetState();
-    EXPECT_GE(legacy->GetCounterValue(counter), 0) << "LEGACY's counters were not collected";
+    // Every server logged in (the bindery ones with their stored bindery
+    // login), its counters collected.
+    for (int i = 0; i < monitors.size(); ++i) {
+        if (names.at(i) == QLatin1String("OES1"))
+            continue; // its counters come from the Linux collector, which has no SSH server here
+        EXPECT_TRUE(QList<qint32>({3, 4}).contains(monitors.at(i)->GetState()))
+            << names.at(i).toStdString() << " state " << monitors.at(i)->GetState();
+        EXPECT_GE(monitors.at(i)->GetCounterValue(counter), 0) << names.at(i).toStdString() << "'s counters were not collected";
+    }
     // Where the monitor looks for the portals of the servers in the tree:
     // on this machine, and the simulator answers there.
-    for (const QString& name : {QStringLiteral("FS1"), QStringLiteral("OES1"), QStringLiteral("APPS")}) {
-        const QString url = monitors.at(Watched.indexOf(name))->GetPortalURL();
+    for (const QString& name : {QStringLiteral("FS1"), QStringLiteral("FS2"), QStringLiteral("OES1"), QStringLiteral("APPS"),
+                                QStringLiteral("BR1")}) {
+        const QString url = monitors.at(names.indexOf(name))->GetPortalURL();
         ExpectPortalAnswers(name, url, file(QStringLiteral("test-ca.pem")));
     }
     EXPECT_TRUE(oes1->GetPortalURL().startsWith(QStringLiteral("https://%1:8009").arg(net.address("127.0.0.7"))))
