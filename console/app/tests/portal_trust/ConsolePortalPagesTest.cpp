@@ -4,7 +4,9 @@
 // klmon watching FS1, the real kltsk making the CA the user's portal CA
 // file (as scripts/run does), and the probe console (the program body of
 // kltools) on FS1. The Running NLM List page fills "NLM Utilization" from
-// the portal. Pictures go to the build folder (screenshots/portal_trust/).
+// the portal, and the Opened Files page closes a file another connection
+// holds through the portal, the user answering its windows. Pictures go to
+// the build folder (screenshots/portal_trust/).
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/RemoteClient.h"
@@ -78,7 +80,7 @@ QString After(const QString& output, const QString& prefix)
 
 } // namespace
 
-TEST_F(ConsolePortalPages, NlmUtilizationFillsFromTheTrustedPortal)
+TEST_F(ConsolePortalPages, NlmUtilizationAndAForcedCloseWorkThroughTheTrustedPortal)
 {
     const QString pictures = QStringLiteral(KAL_SCREENSHOT_DIR "/portal_trust");
     ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_PORTAL"), pictures}});
@@ -94,6 +96,12 @@ TEST_F(ConsolePortalPages, NlmUtilizationFillsFromTheTrustedPortal)
     EXPECT_GT(utilization[1].toInt(), 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(pictures + "/nlm-utilization.png"));
     EXPECT_FALSE(output.contains(QStringLiteral("SSL certificate problem"))) << output.toStdString();
+
+    // The forced close: the monitor's portal address and login for FS1,
+    // the certificate checked against the user's CA file.
+    EXPECT_EQ(After(output, QStringLiteral("Portal forced close: ")), QStringLiteral("closed")) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Portal forced close error"))) << output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pictures + "/forced-close.png"));
 
     console.Close();
     console.WaitForEnd(20000);

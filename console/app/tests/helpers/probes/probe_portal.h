@@ -6,7 +6,13 @@
 // came from the portal,
 //   "Portal NLM utilization: <module> <tenths of a percent>"
 // (or "Portal NLM utilization: none" after 90 s), saving
-// "<folder>/nlm-utilization.png". At the end: "Portal done".
+// "<folder>/nlm-utilization.png". Then on the Opened Files page it closes
+// the demo's quarterly report, held open by another connection, through
+// the portal as a user does (Unlock File, "Close file", Yes) and says
+//   "Portal forced close: closed"
+// once the page lists it no more ("...: still open", "...: no file listed",
+// and "Portal forced close error: <text>" for an error shown), saving
+// "<folder>/forced-close.png". At the end: "Portal done".
 #include <QString>
 
 class TKLMainForm;
