@@ -3,6 +3,7 @@
 // variants, the detail page behind each health row and the NLM load page.
 // Values move with the time given, so two reads a second apart differ.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,9 @@ struct PortalSettings {
     LockPageForm lockForm = LockPageForm::Links;
     LockFault lockFault = LockFault::None; // set by tests, not saved
     quint16 foreignPort = 0;
+    // The suite's update files the portal publishes, without a login, at
+    // /kalmora/updates/<edition>.txt: edition tag -> newest version.
+    QMap<QString, QString> updates;
 };
 
 // One row of the health table.

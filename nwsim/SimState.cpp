@@ -314,6 +314,16 @@ Server SimState::readServer(const QJsonObject& so)
         const QString lockPage = text(po, "lockPage", pw);
         if (!lockPage.isEmpty() && !parseLockPageForm(lockPage, srv.portal.lockForm))
             fail(pw + QStringLiteral(": \"lockPage\" is links or form"));
+        const QJsonValue uv = po.value(QLatin1String("updates"));
+        if (!uv.isUndefined() && !uv.isObject())
+            fail(pw + QStringLiteral(": \"updates\" must be an object of edition tags and versions"));
+        const QJsonObject updates = uv.toObject();
+        for (auto it = updates.begin(); it != updates.end(); ++it) {
+            static const QRegularExpression tag(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+            if (!tag.match(it.key()).hasMatch() || !it.value().isString())
+                fail(pw + QStringLiteral(": an update is an edition tag (letters, digits) and a version text"));
+            srv.portal.updates.insert(it.key().toLower(), it.value().toString());
+        }
     }
     std::uint32_t nextBinderyId = 0x00000001;
     for (const QJsonValue& bv : arrayOf(so, "bindery", where)) {
@@ -633,11 +643,19 @@ QJsonObject SimState::serverJson(const Server& s) const
     if (s.idOffset != 0)
         so.insert(QLatin1String("idOffset"), double(s.idOffset));
     s.connSettings.writeJson(so);
-    if (s.portal.enabled)
-        so.insert(QLatin1String("portal"), QJsonObject{{"http", s.portal.httpPort},
-                                                       {"https", s.portal.httpsPort},
-                                                       {"page", healthLayoutName(s.portal.layout)},
-                                                       {"lockPage", lockPageFormName(s.portal.lockForm)}});
+    if (s.portal.enabled) {
+        QJsonObject portal{{"http", s.portal.httpPort},
+                           {"https", s.portal.httpsPort},
+                           {"page", healthLayoutName(s.portal.layout)},
+                           {"lockPage", lockPageFormName(s.portal.lockForm)}};
+        if (!s.portal.updates.isEmpty()) {
+            QJsonObject updates;
+            for (auto it = s.portal.updates.begin(); it != s.portal.updates.end(); ++it)
+                updates.insert(it.key(), it.value());
+            portal.insert(QLatin1String("updates"), updates);
+        }
+        so.insert(QLatin1String("portal"), portal);
+    }
     return so;
 }
 

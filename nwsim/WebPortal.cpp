@@ -382,6 +382,18 @@ void WebPortal::answer(Link* link, const QByteArray& method, const QByteArray& t
         send(link, 503, errorPage(503));
         return;
     }
+    // The update files are public downloads: no login.
+    static const QString updatesFolder = QStringLiteral("/kalmora/updates/");
+    if (method == "GET" && path.startsWith(updatesFolder, Qt::CaseInsensitive) &&
+        path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        const QString edition = path.mid(updatesFolder.size(), path.size() - updatesFolder.size() - 4).toLower();
+        const auto update = server->portal.updates.constFind(edition);
+        if (update == server->portal.updates.cend())
+            send(link, 404, errorPage(404));
+        else
+            send(link, 200, edition.toUtf8() + "\r\n" + update->toUtf8() + "\r\n");
+        return;
+    }
     const QByteArray rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
     const bool releaseForm = path.compare(QLatin1String("/pzClearFileTag"), Qt::CaseInsensitive) == 0;
     if (method != "GET" && !(method == "POST" && releaseForm)) {

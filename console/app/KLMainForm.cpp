@@ -1,4 +1,5 @@
 #include "console/app/KLMainForm.h"
+#include "console/performance/counters/PortalTrust.h"
 
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"
@@ -266,6 +267,7 @@ void TKLMainForm::FormActivate()
     firstCheck_ = RunFirstActivationCheck(registryKeyName_, options.checkUpdates, options.checkEveryDays, this,
                                           [this](TCheckUpdateForm& form) {
                                               form.SetAutoCheck(true);
+                                              form.SetCAFile(TPortalTrustStore::CAFile());
                                               form.OnAutoCheckChange = [](bool on) {
                                                   TConsoleOptions& o = TConsoleOptions::Instance();
                                                   o.Values().checkUpdates = on;

@@ -1,6 +1,7 @@
 // The main window's commands: the file, tools, server and help menus and
 // the tool-bar buttons that act on the current server.
 #include "console/app/KLMainForm.h"
+#include "console/performance/counters/PortalTrust.h"
 
 #include "console/app/ServerCommandChecks.h"
 #include "console/pages/nlm/NlmLoadDlg.h"
@@ -657,6 +658,8 @@ void TKLMainForm::SaveParameters()
 void TKLMainForm::CheckForUpdates(bool automatic)
 {
     auto* form = new TCheckUpdateForm(registryKeyName_, this);
+    // An update folder on a site's own portal is trusted as the portals are.
+    form->SetCAFile(TPortalTrustStore::CAFile());
     TConsoleOptions& options = TConsoleOptions::Instance();
     form->SetAutoCheck(options.Values().checkUpdates);
     form->OnAutoCheckChange = [](bool on) {

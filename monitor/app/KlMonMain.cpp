@@ -9,6 +9,9 @@
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/options/SettingsDlg.h"
+#include "console/shell/update/CheckUpdateForm.h"
+#include "console/shell/update/UpdateCheck.h"
+#include "console/performance/counters/PortalTrust.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"
@@ -222,7 +225,7 @@ void TKlMonMain::BuildCommands()
     make("acnExit", tr("E&xit"), &TKlMonMain::Exit);
     make("acnContents", tr("Contents"), &TKlMonMain::ShowHelpContents);
     make("acnAbout", tr("About"), &TKlMonMain::ShowAbout);
-    make("acnCheckUpdates", tr("Check Updates"), [] {}); // the update check is the console's
+    make("acnCheckUpdates", tr("Check Updates"), &TKlMonMain::CheckForUpdates);
     make("acnHomePage", tr("Tovik Software Home Page"), [] {
         TGoToWeb link;
         link.Url = HomePageUrl;
@@ -590,6 +593,38 @@ void TKlMonMain::ShowAbout()
                   tr("Kalmora Monitor\nby the Kalmora team"), 2003, SupportUrl);
 }
 
+namespace {
+
+const QString MainFormKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\MainForm");
+const QString AutoCheckValue = QStringLiteral("MonitorCheckUpdates.Auto");
+
+} // namespace
+
+void TKlMonMain::CheckForUpdates()
+{
+    // The suite's update settings ("...\7.0\Updates") say where the files are.
+    TCheckUpdateForm form(QStringLiteral("Software\\Tovik\\Kalmora\\7.0"), this);
+    bool automatic = true;
+    try {
+        if (const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, MainFormKey))
+            automatic = key->readInteger(AutoCheckValue, 1) != 0;
+    } catch (const std::exception&) {
+    }
+    form.SetAutoCheck(automatic);
+    form.OnAutoCheckChange = [](bool on) {
+        try {
+            platform::RegistryKey::create(platform::RegRoot::CurrentUser, MainFormKey).writeInteger(AutoCheckValue, on ? 1 : 0);
+        } catch (const std::exception&) {
+            // the switch is a convenience
+        }
+    };
+    // An update folder on a site's own portal is trusted as the portals are.
+    form.SetCAFile(TPortalTrustStore::CAFile());
+    if (OnBeforeDialog)
+        OnBeforeDialog(&form);
+    StartUpdateCheck(&form, updatecheck::ConsoleEdition, false);
+}
+
 void TKlMonMain::ShowHelpContents() { THelpManager::Instance().ShowTableOfContents(); }
 
 void TKlMonMain::UpdateCommands()
@@ -615,8 +650,7 @@ void TKlMonMain::RefreshStatusBar()
 void TKlMonMain::SaveWindowPlace()
 {
     try {
-        auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser,
-                                                 QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\MainForm"));
+        auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, MainFormKey);
         const QRect place = normalGeometry();
         key.writeInteger(QStringLiteral("Left"), place.left());
         key.writeInteger(QStringLiteral("Top"), place.top());
@@ -630,8 +664,7 @@ void TKlMonMain::SaveWindowPlace()
 void TKlMonMain::RestoreWindowPlace()
 {
     try {
-        const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser,
-                                                     QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\KlMon\\MainForm"));
+        const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, MainFormKey);
         if (!key)
             return;
         const int width = key->readInteger(QStringLiteral("Width"), 0);

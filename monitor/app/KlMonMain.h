@@ -72,6 +72,7 @@ public:
     void ShowMessageLog();
     void EditDefaultCounterList();
     void ShowAbout();
+    void CheckForUpdates();
     void ShowHelpContents();
     // Fills a quick-task menu between its fixed items (at most 10 names).
     void FillQuickTasks(QMenu* menu);

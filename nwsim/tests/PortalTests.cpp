@@ -82,6 +82,10 @@ TEST_F(NwsimPortal, PagesForDirectoryUsersOnly)
         {"/NWHealth", "SUPERVISOR:", "HTTP/1.1 401", ""}, // a bindery user is no directory user
         {"/NWHealth", "Admins.it.corp:", "HTTP/1.1 401", ""}, // a group
         {"/NWHealth", "nobody.corp:x", "HTTP/1.1 401", ""},
+        // The demo's update file is a public download.
+        {"/kalmora/updates/kl7cse.txt", "", "HTTP/1.1 200", "kl7cse\r\n7.0\r\n"},
+        {"/kalmora/updates/KL7CSE.TXT", "", "HTTP/1.1 200", "kl7cse"},
+        {"/kalmora/updates/other.txt", "", "HTTP/1.1 404", ""},
     };
     for (const Case& c : cases) {
         const QByteArray reply = get(c.path, c.login);
@@ -211,6 +215,10 @@ TEST(NwsimPortalScenario, PortalSettingsAreChecked)
         {R"({"page":"wide"})", "\"page\" is standard, nomax, checkbox or services"},
         {R"({"lockPage":"form"})", nullptr},
         {R"({"lockPage":"menu"})", "\"lockPage\" is links or form"},
+        {R"({"updates":{"kl7cse":"7.1"}})", nullptr},
+        {R"({"updates":"7.1"})", "\"updates\" must be an object"},
+        {R"({"updates":{"../x":"7.1"}})", "an update is an edition tag"},
+        {R"({"updates":{"kl7cse":7}})", "an update is an edition tag"},
     };
     for (const Case& c : cases) {
         const QByteArray json = QByteArray(R"({"servers":[{"name":"X","version":"6.50","portal":)") + c.portal + "}]}";

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 TCheckUpdateForm::TCheckUpdateForm(QString key, QWidget* parent)
-    : QDialog(parent), key_(std::move(key)), installed_(QCoreApplication::applicationVersion()),
+    : QDialog(parent), key_(std::move(key)), installed_(QCoreApplication::applicationVersion().isEmpty() ? updatecheck::SuiteVersion : QCoreApplication::applicationVersion()),
       topLabel_(new QLabel(tr("Now  program is checking Tovik Software website for updates..."))),
       centerLabel_(new QLabel), autoCheck_(new QCheckBox(tr("Automatically check for updates"), this)),
       update_(new QPushButton(tr("Update"), this)), web_(new TGoToWeb(this)), closeTimer_(new QTimer(this))

@@ -10,6 +10,8 @@ namespace updatecheck {
 
 // The edition tag of the console's update file.
 inline const QString ConsoleEdition = QStringLiteral("kl7cse");
+// The suite's version, which the update files are compared against.
+inline const QString SuiteVersion = QStringLiteral("7.0");
 inline const QString DefaultUpdateFolder = QStringLiteral("https://www.tovik.com/kalmora/updates/");
 inline const QString DefaultDownloadPage = QStringLiteral("https://www.tovik.com/kalmora/download.html");
 
