@@ -66,6 +66,14 @@ void StartSnapshot(TMainTrendbook& window, const QString& path)
 
 } // namespace
 
+void InstallTrendbookHelp()
+{
+    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook"));
+    THelpAssist::Instance().GetWhatsThis().SetActive(true);
+    THelpAssist::Instance().SetDefaultContext(25000);
+    InitHelpViewer();
+}
+
 int RunTrendbookProgram(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
@@ -77,10 +85,7 @@ int RunTrendbookProgram(int argc, char** argv)
     OpenMonitorSyncEvent();
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
-    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook"));
-    THelpAssist::Instance().GetWhatsThis().SetActive(true);
-    THelpAssist::Instance().SetDefaultContext(25000);
-    InitHelpViewer();
+    InstallTrendbookHelp();
     InstallOperationLog();
     const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
     if (snapshot.isEmpty()) {

@@ -9,3 +9,7 @@
 // saves the window as <path>.png and the print-out as <path>.pdf, and ends
 // with exit status 0 (3 when the points did not come).
 int RunTrendbookProgram(int argc, char** argv);
+
+// Trendbook's help: its help file, F1 and What's this on every window (the
+// main window's topic by default), shown by a help viewer of its own.
+void InstallTrendbookHelp();
