@@ -235,8 +235,17 @@ bool THelpAssist::HelpRequest(QObject* active, Qt::KeyboardModifiers modifiers)
     else if (!qobject_cast<QAction*>(active))
         return false;
     QObject* target = active;
-    if (GetContext(active) == 0 && fallback)
+    if (GetContext(active) == 0 && fallback) {
+        // A control without a context of its own takes the nearest
+        // container's (a tab sheet, an embedded form), up to its form.
         target = fallback;
+        if (auto* widget = qobject_cast<QWidget*>(active))
+            for (QWidget* up = widget->parentWidget(); up && up != fallback; up = up->parentWidget())
+                if (GetContext(up) != 0) {
+                    target = up;
+                    break;
+                }
+    }
     ShowHelpFor(target);
     return true;
 }

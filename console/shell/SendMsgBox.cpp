@@ -34,6 +34,7 @@ TSendMsgBox::TSendMsgBox(QWidget* parent)
 {
     setObjectName(QStringLiteral("SendMsgBox"));
     setWindowTitle(tr("Send message"));
+    setProperty("helpContext", 2300);
     commentText_->setObjectName(QStringLiteral("CommentText"));
     commentText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     commentText_->setWordWrap(true);

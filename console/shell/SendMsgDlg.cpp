@@ -43,6 +43,7 @@ TSendMsgDlg::TSendMsgDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("SendMsgDlg"));
     setWindowTitle(tr("Send message"));
+    setProperty("helpContext", 2200);
     setMinimumSize(370, 300);
     msgText_->setObjectName(QStringLiteral("MsgText"));
     msgText_->setEditable(true);

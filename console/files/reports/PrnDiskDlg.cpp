@@ -31,6 +31,7 @@ TPrnDiskDlg::TPrnDiskDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PrnDiskDlg"));
     setWindowTitle(QStringLiteral("Printing"));
+    setProperty("helpContext", 100065);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("RPages"));
 

@@ -78,6 +78,7 @@ TServerInfoForm::TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("NavigationTree"));
+    tree_->setProperty("helpContext", 20000);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);

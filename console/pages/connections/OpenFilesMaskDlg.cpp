@@ -17,6 +17,7 @@ TOpenFilesMaskDlg::TOpenFilesMaskDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OpenFilesMaskDlg"));
     setWindowTitle(QStringLiteral("Filtering list of opened files"));
+    setProperty("helpContext", 40100);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("FilterList"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

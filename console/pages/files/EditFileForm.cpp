@@ -129,6 +129,7 @@ TEditFileForm::TEditFileForm(IDiskManForm* owner, QWidget* parent)
 {
     setObjectName(QStringLiteral("TEditFileForm"));
     setWindowTitle(QStringLiteral("Editor"));
+    setProperty("helpContext", 63700);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     menuBar_ = new QMenuBar(this);

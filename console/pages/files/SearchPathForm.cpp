@@ -81,6 +81,7 @@ void RemoveSearchLine(const QString& file, const QString& path, const std::funct
 TAddSearchPathDlg::TAddSearchPathDlg(QWidget* parent, int connRef) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Add server search path"));
+    setProperty("helpContext", 100068);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Path:"), this));
     auto* pathBox = new TNWPathComboBox(this);
@@ -119,6 +120,7 @@ void TAddSearchPathDlg::Confirm()
 TSearchPathForm::TSearchPathForm(QWidget* owner) : TConfigSubPage(owner)
 {
     setObjectName(QStringLiteral("TSearchPathForm"));
+    setProperty("helpContext", 100077);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     pathView_ = new QTreeWidget(this);

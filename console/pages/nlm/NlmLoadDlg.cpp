@@ -77,6 +77,9 @@ TNLMLoadDlg::TNLMLoadDlg(int connRef, QWidget* parent) : QDialog(parent), connRe
     ncfLayout->addRow(QStringLiteral("NCF Name"), ncfRow);
 
     pages_->addTab(cmdSheet, QStringLiteral("Commands"));
+    cmdSheet->setProperty("helpContext", 13321);
+    nlmSheet->setProperty("helpContext", 13323);
+    ncfSheet->setProperty("helpContext", 13322);
     pages_->addTab(nlmSheet, QStringLiteral("NLM"));
     pages_->addTab(ncfSheet, QStringLiteral("NCF"));
 

@@ -14,6 +14,7 @@
 TNLMUnloadDlg::TNLMUnloadDlg(int connRef, QWidget* parent) : QDialog(parent), connRef_(connRef)
 {
     setWindowTitle(QStringLiteral("Unload NLM"));
+    setProperty("helpContext", 13311);
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("NLMCombo"));
     MakeUpperCaseCombo(combo_);

@@ -16,6 +16,7 @@
 TPrnNlmDlg::TPrnNlmDlg(TNlmListForm* page) : QDialog(page), page_(page)
 {
     setWindowTitle(QStringLiteral("Loaded NLM's"));
+    setProperty("helpContext", 62355);
     auto* label = new QLabel(QStringLiteral("Print:"), this);
     module_ = new QRadioButton(QStringLiteral("Information of XXX.NLM"), this);
     module_->setObjectName(QStringLiteral("rbNLM"));

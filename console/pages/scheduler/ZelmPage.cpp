@@ -46,6 +46,7 @@ const QString ModuleName = QStringLiteral("ZELM");
 
 TZelmPage::TZelmPage(QWidget* owner) : TConfigSubPage(owner)
 {
+    setProperty("helpContext", 102000);
     if (!NlmMgr().FindNlm(ModuleName, 0))
         NlmMgr().AddNlm(ModuleName, QStringLiteral("ZELM.NLM"), QStringLiteral("TOVIK:ZELM"), 3.12);
 

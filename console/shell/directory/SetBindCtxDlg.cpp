@@ -26,6 +26,7 @@ void readAll(TNWObjectsTree& tree, TNWObjectsTree::Node* node)
 TSetBindCtxDlg::TSetBindCtxDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Change bindery context"));
+    setProperty("helpContext", 62361);
     tree_ = new TNWObjectsTree(this);
     tree_->SetShowOnlyCx(true);
     tree_->SetCheckSupport(true);

@@ -41,6 +41,7 @@ TReportPreview::TReportPreview(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Generating report, please wait..."));
+    setProperty("helpContext", 20110);
     setObjectName(QStringLiteral("PreviewDlg"));
     previewPrinter_ = new QPrinter(QPrinter::ScreenResolution);
     previewPrinter_->setOutputFormat(QPrinter::PdfFormat);

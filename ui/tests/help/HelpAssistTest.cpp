@@ -213,6 +213,17 @@ TEST_F(HelpAssistTest, F1FallsBackFromControlToFormToTheDefaultContext)
     EXPECT_TRUE(assist->HelpRequest(nullptr, Qt::NoModifier));
     EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("contents")});
 
+    // A control without one inside a tab page with a context takes the
+    // page's, before the form's.
+    form.window.setProperty("helpContext", 500);
+    QWidget* page = form.inner->parentWidget();
+    page->setProperty("helpContext", 13321);
+    EXPECT_TRUE(assist->HelpRequest(form.inner, Qt::NoModifier));
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("context 13321")});
+    page->setProperty("helpContext", 0);
+    EXPECT_TRUE(assist->HelpRequest(form.inner, Qt::NoModifier));
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("context 500")});
+
     // A default context of the program's own.
     form.okButton->setProperty("helpContext", 0);
     form.window.setProperty("helpContext", 0);

@@ -9,6 +9,7 @@
 TStatForm::TStatForm(QWidget* owner) : TStatSubPage(owner)
 {
     setObjectName(QStringLiteral("StatForm"));
+    setProperty("helpContext", 24000);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewer_);
