@@ -118,7 +118,10 @@ TEST_F(ConsoleLifeTest, AThreadThatIgnoresItsStopIsListedAndLeftBehind)
     EXPECT_EQ(console.ExitCode(), 0);
     const QString output = console.Output();
     ExpectOneOrderedShutdown(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 16/19: Waiting for threads: 1"))) << output.toStdString();
+    // Another thread may still be finishing its last job when the waiting
+    // starts; only the stuck one is left behind.
+    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Shutdown 16/19: Waiting for threads: [1-9]"))))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 17/19: Waited 61 rounds"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Shutdown 18/19: Still running threads: 1"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("  Thread: Stuck Probe Thread ("))) << output.toStdString();
