@@ -89,12 +89,19 @@ void TSendMsgBox::SaveState()
     state_->SaveState();
 }
 
-QString TSendMsgBox::MessageProblem(const QString& text)
+QString TSendMsgBox::MessageProblem(const QString& text, const QString& sender)
 {
+    const int room = MaxMessageLength - int(sender.size());
     if (text.trimmed().isEmpty())
-        return tr("Type the message to send: 1 to %1 characters.").arg(MaxMessageLength);
-    if (text.size() > MaxMessageLength)
-        return tr("The message has %1 characters; at most %2 can be sent.").arg(text.size()).arg(MaxMessageLength);
+        return tr("Type the message to send: 1 to %1 characters.").arg(room);
+    if (text.size() > room) {
+        if (sender.isEmpty())
+            return tr("The message has %1 characters; at most %2 can be sent.").arg(text.size()).arg(MaxMessageLength);
+        return tr("The message has %1 characters; after \"%2\" at most %3 can be sent.")
+            .arg(text.size())
+            .arg(sender)
+            .arg(room);
+    }
     // The server gets the text in its code page (850): what it lacks would
     // arrive as "?".
     QString lacking;

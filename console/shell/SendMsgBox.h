@@ -24,8 +24,9 @@ public:
     explicit TSendMsgBox(QWidget* parent = nullptr);
 
     // Why the text cannot be sent (empty, longer than MaxMessageLength,
-    // characters the server's code page lacks); "" when it can.
-    static QString MessageProblem(const QString& text);
+    // characters the server's code page lacks); "" when it can. A sender
+    // ("ADMIN: ") goes before the text on the wire and counts to the length.
+    static QString MessageProblem(const QString& text, const QString& sender = QString());
 
     QLabel* CommentText() const { return commentText_; }
     TTovikComboBox* MsgText() const { return msgText_; }

@@ -1,6 +1,8 @@
 #include "console/shell/SendMsgDlg.h"
 
 #include "console/shell/SendMsgBox.h"
+#include "foundation/Exception.h"
+#include "foundation/FatalError.h"
 #include "netware/ConnectionActions.h"
 #include "netware/NDSNames.h"
 #include "netware/ServerConnections.h"
@@ -47,7 +49,6 @@ TSendMsgDlg::TSendMsgDlg(QWidget* parent)
     setMinimumSize(370, 300);
     msgText_->setObjectName(QStringLiteral("MsgText"));
     msgText_->setEditable(true);
-    msgText_->lineEdit()->setMaxLength(TSendMsgBox::MaxMessageLength);
     connected_->setObjectName(QStringLiteral("Connected"));
     connected_->setToolTip(tr("Select message recipients"));
     connected_->setHeaderLabels({tr("Message recipients:")});
@@ -67,7 +68,7 @@ TSendMsgDlg::TSendMsgDlg(QWidget* parent)
     send_->setDefault(true);
     send_->setEnabled(false);
     buttons->addButton(QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TSendMsgDlg::Send);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(find, &QPushButton::clicked, this, &TSendMsgDlg::Find);
     connect(msgText_, &QComboBox::editTextChanged, this, &TSendMsgDlg::UpdateSendButton);
@@ -94,6 +95,7 @@ void TSendMsgDlg::LoadRecipients(std::uint32_t connRef)
 {
     BusyCursor busy;
     ContextCleared context;
+    connRef_ = connRef;
     connected_->clear();
     TaggedStringList users;
     ScanLoggedInUsersByRef(connRef, users);
@@ -150,15 +152,31 @@ int TSendMsgDlg::Execute(std::uint32_t connRef, TSendMsgBox* box)
     return result;
 }
 
+QString TSendMsgDlg::SendProblem(std::uint32_t connRef) const
+{
+    return TSendMsgBox::MessageProblem(msgText_->currentText(), GetConnUserName(connRef) + QStringLiteral(": "));
+}
+
+void TSendMsgDlg::Send()
+{
+    if (const QString problem = SendProblem(connRef_); !problem.isEmpty()) {
+        ShowMessageBox(problem, windowTitle(), MessageBoxKind::Warning);
+        return;
+    }
+    accept();
+}
+
 std::int32_t TSendMsgDlg::SendToSelected(std::uint32_t connRef)
 {
+    if (const QString problem = SendProblem(connRef); !problem.isEmpty())
+        throw Exception(problem);
     QList<MessageTarget> items;
     for (int i = 0; i < connected_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = connected_->topLevelItem(i);
         items << MessageTarget{item->text(0), item->data(0, Qt::UserRole).toInt(), item->isSelected()};
     }
     const QString text = GetConnUserName(connRef) + QStringLiteral(": ") + msgText_->currentText();
-    return CollectSelectedTargets(connRef, text.left(TSendMsgBox::MaxMessageLength), items);
+    return CollectSelectedTargets(connRef, text, items);
 }
 
 bool TSendMsgDlg::Find()

@@ -26,9 +26,14 @@ public:
 
     // The steps of Execute, for callers that run the dialog themselves.
     void LoadRecipients(std::uint32_t connRef);
-    // The message's first 300 characters to the selected items; the first
-    // failing code or 0.
+    // The sender's name, ": " and the message to the selected items; the
+    // first failing code or 0. A message SendProblem refuses is not sent:
+    // the reason is thrown.
     std::int32_t SendToSelected(std::uint32_t connRef);
+    // Why the typed message cannot go out as the user of connRef (empty,
+    // over 300 characters with the sender's name, characters the server's
+    // code page lacks); "" when it can.
+    QString SendProblem(std::uint32_t connRef) const;
 
     QComboBox* MsgText() const { return msgText_; }
     QTreeWidget* Connected() const { return connected_; }
@@ -40,9 +45,12 @@ public:
 
 private:
     void UpdateSendButton();
+    // "Send": a refused message keeps the dialog open, as typed.
+    void Send();
 
     QComboBox* msgText_;
     QTreeWidget* connected_;
     QLineEdit* searchField_;
     QPushButton* send_;
+    std::uint32_t connRef_ = 0; // of the recipients listed last
 };

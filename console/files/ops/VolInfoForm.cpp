@@ -6,6 +6,7 @@
 #include "ui/Chart.h"
 #include "ui/ColorStandardDlg.h"
 #include "ui/ColorUtils.h"
+#include "ui/ComponentState.h"
 #include "console/pages/files/DiskManForm.h"
 
 #include <QGridLayout>
@@ -50,11 +51,23 @@ public:
             setToolTip(QStringLiteral("Click to change color "));
         }
     }
+    // The colour is also the property "Brush", the form's stored state.
     void SetColor(const QColor& color)
     {
         QPalette p = palette();
         p.setColor(QPalette::Window, color);
         setPalette(p);
+        setProperty("Brush", int(QColorToColor(color)));
+    }
+    // After a restore: the stored "Brush" becomes the colour.
+    void TakeBrush()
+    {
+        bool ok = false;
+        const int brush = property("Brush").toInt(&ok);
+        if (ok && !IsSystemColor(TColor(brush)))
+            SetColor(ColorToQColor(TColor(brush)));
+        else
+            SetColor(Color());
     }
     QColor Color() const { return palette().color(QPalette::Window); }
 
@@ -86,6 +99,16 @@ const QList<QPair<QString, QString>> LinkedShapes = {
     {QStringLiteral("sh_FilesErased"), QStringLiteral("Sh_VolPurgeable")},
 };
 
+// Every shape's colour and the active page, in "Disk Manager\VolInfo".
+const QStringList StoredProperties = {
+    QStringLiteral("sh_DataFile.Brush"),         QStringLiteral("sh_DirEntriesAvail.Brush"),
+    QStringLiteral("sh_DirEntriesUsed.Brush"),   QStringLiteral("sh_FIlesCompressed.Brush"),
+    QStringLiteral("sh_FilesErased.Brush"),      QStringLiteral("SH_VolCompressed.Brush"),
+    QStringLiteral("SH_VolNotYetPurgeable.Brush"), QStringLiteral("Sh_VolPurgeable.Brush"),
+    QStringLiteral("Sh_VolUnused.Brush"),        QStringLiteral("Sh_VolUsed.Brush"),
+    QStringLiteral("InfoPages.ActivePage"),
+};
+
 QColor Mix(const QColor& a, const QColor& b)
 {
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
@@ -106,7 +129,7 @@ void VolumeCompressionRatios(const TVolInfo& info, int& fileSaving, int& volumeS
 
 TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, bool asDialog)
     : QWidget(parent), server_(std::move(server)), pages_(new QTabWidget(this)), capacityPie_(new TChart(this)),
-      entriesPie_(new TChart(this)), filesPie_(new TChart(this))
+      entriesPie_(new TChart(this)), filesPie_(new TChart(this)), state_(new TxOvcComponentState(this))
 {
     setObjectName(QStringLiteral("VolInfoForm"));
     auto* layout = new QHBoxLayout(this);
@@ -159,9 +182,11 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
         const char* caption;
         const char* value;
         const char* shape; // "" none
+        const char* hint = ""; // of caption and value; "" none
     };
-    auto addPage = [&](const QString& title, TChart* pie, const QList<Row>& rows) {
+    auto addPage = [&](const QString& name, const QString& title, TChart* pie, const QList<Row>& rows) {
         auto* page = new QWidget(pages_);
+        page->setObjectName(name);
         auto* box = new QVBoxLayout(page);
         pie->AddSeries(TSeriesKind::skPie);
         pie->setMinimumSize(200, 160);
@@ -179,9 +204,14 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
                     }
                 grid->addWidget(AddShape(page, QString::fromLatin1(r.shape), color, capacity), row, 0);
             }
-            grid->addWidget(new QLabel(QString::fromLatin1(r.caption), page), row, 1);
+            auto* caption = new QLabel(QString::fromLatin1(r.caption), page);
+            grid->addWidget(caption, row, 1);
             auto* value = new QLabel(page);
             value->setObjectName(QString::fromLatin1(r.value));
+            if (*r.hint) {
+                caption->setToolTip(QString::fromLatin1(r.hint));
+                value->setToolTip(QString::fromLatin1(r.hint));
+            }
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(value, row, 2);
             labels_.insert(value->objectName(), value);
@@ -189,27 +219,48 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
         box->addLayout(grid);
         pages_->addTab(page, title);
     };
-    addPage(QStringLiteral("&Capacity"), capacityPie_,
+    addPage(QStringLiteral("CapacityPage"), QStringLiteral("&Capacity"), capacityPie_,
             {{"Total:", "lbl_VolTotal", ""},
-             {"Free:", "lbl_VolUnused", "Sh_VolUnused"},
-             {"Salvageable:", "lbl_VolPurgeable", "Sh_VolPurgeable"},
+             {"Free:", "lbl_VolUnused", "Sh_VolUnused", "Total of available disk space"},
+             {"Salvageable:", "lbl_VolPurgeable", "Sh_VolPurgeable", "The space occupied by salvageable files"},
              {"Available:", "lbl_TotalAvail", ""},
-             {"Uncompressed:", "lbl_VolUsed", "Sh_VolUsed"},
-             {"Compressed:", "lbl_VolCompressed", "SH_VolCompressed"},
-             {"Reserved:", "lbl_VolNotYetPurgeable", "SH_VolNotYetPurgeable"},
+             {"Uncompressed:", "lbl_VolUsed", "Sh_VolUsed", "Total of space used by the other files"},
+             {"Compressed:", "lbl_VolCompressed", "SH_VolCompressed", "The space occupied by compressed files"},
+             {"Reserved:", "lbl_VolNotYetPurgeable", "SH_VolNotYetPurgeable",
+              "The space reserved for system information like: FAT, directory entries, sub allocation blocks"},
              {"Used:", "lbl_TotalUsed", ""}});
-    addPage(QStringLiteral("Directory &Entries"), entriesPie_,
+    addPage(QStringLiteral("DirEntriesPage"), QStringLiteral("Directory &Entries"), entriesPie_,
             {{"Total:", "lbl_VolTotalDirEntries", ""},
              {"Available:", "lbl_VolAvailDirEntries", "sh_DirEntriesAvail"},
              {"Used:", "lbl_VolUsedDirEntries", "sh_DirEntriesUsed"}});
-    addPage(QStringLiteral("F&iles"), filesPie_,
+    addPage(QStringLiteral("FilesPage"), QStringLiteral("F&iles"), filesPie_,
             {{"Total:", "lbl_TotalFiles", ""},
              {"Uncompressed:", "lbl_DataFiles", "sh_DataFile"},
-             {"Compressed:", "lbl_CompFiles", "sh_FIlesCompressed"},
-             {"Erased:", "lbl_DeletedFiles", "sh_FilesErased"},
+             {"Compressed:", "lbl_CompFiles", "sh_FIlesCompressed", "The number of compressed files"},
+             {"Erased:", "lbl_DeletedFiles", "sh_FilesErased", "The number of files that can be salvaged"},
              {"No compressible:", "lbl_NonCompFiles", ""},
-             {"Migrated:", "lbl_MigratedFiles", ""}});
+             {"Migrated:", "lbl_MigratedFiles", "", "The number of migrated files"}});
     SyncLegendColors();
+
+    // Stored colours replace the paled built-in ones; the linked legends
+    // follow the capacity colours whatever they stored.
+    pages_->setObjectName(QStringLiteral("InfoPages"));
+    pages_->setProperty("ActivePage", pages_->currentWidget()->objectName());
+    state_->SetSection(QStringLiteral("Disk Manager\\VolInfo"));
+    state_->SetStorage(platform::RegRoot::CurrentUser, QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    state_->SetStoredProperties(StoredProperties);
+    connect(state_, &TxOvcComponentState::beforeSaveState, this,
+            [this] { pages_->setProperty("ActivePage", pages_->currentWidget()->objectName()); });
+    connect(state_, &TxOvcComponentState::restoredState, this, [this] {
+        for (QWidget* shape : std::as_const(shapes_))
+            static_cast<Shape*>(shape)->TakeBrush();
+        SyncLegendColors();
+        const QString active = pages_->property("ActivePage").toString();
+        for (int i = 0; i < pages_->count(); ++i)
+            if (pages_->widget(i)->objectName() == active)
+                pages_->setCurrentIndex(i);
+    });
+    state_->RestoreState();
 }
 
 IDiskManForm* TVolInfoForm::OwnerPage() const
@@ -222,6 +273,7 @@ IDiskManForm* TVolInfoForm::OwnerPage() const
 
 TVolInfoForm::~TVolInfoForm()
 {
+    state_->SaveState();
     PostGuard(this).Drop();
     if (job_)
         job_->Close();

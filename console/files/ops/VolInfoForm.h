@@ -3,7 +3,8 @@
 // spaces and features, read in the background ("VolInfo" job on the
 // console's background job server) and shown in labels and three pies.
 // The five capacity colours can be changed (the legend's shapes open the
-// colour dialog); the other legends follow them.
+// colour dialog); the other legends follow them. Colours and the active
+// page are kept between windows.
 #include "netware/Connections.h"
 #include "netware/Volumes.h"
 
@@ -21,6 +22,7 @@ class QTabWidget;
 class TChart;
 class TJob;
 class TJobSrv;
+class TxOvcComponentState;
 
 class TVolInfoForm : public QWidget {
     Q_OBJECT
@@ -84,6 +86,9 @@ private:
     TChart* capacityPie_;
     TChart* entriesPie_;
     TChart* filesPie_;
+    // Colours and active page under "Disk Manager\VolInfo": restored at
+    // creation, saved at destruction.
+    TxOvcComponentState* state_;
 };
 
 // "Avg file compression:" and "Volume compressed:" in percent: the space

@@ -4,11 +4,13 @@
 // idle one among them) by what each says of itself; the console shows the
 // groups of FS1, APPS, OES1 and the bindery server LEGACY chosen in turn,
 // every page of them bound to its server, and no row of another server. The pages' pictures go to the build folder
-// (screenshots/roads/).
+// (screenshots/roads/). Bad input typed into the console's dialogs on FS1
+// is refused with its reason and range, and nothing goes out or changes.
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/RemoteKlClient.h"
+#include "platform/nwclient/ConnectionServices.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -154,6 +156,60 @@ TEST_F(ConsoleRoads, EachServerChosenInTurnShowsItsOwnGroupsAndPagesAndNoRowOfAn
             EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2-page%3.png").arg(pictures, QLatin1String(c.server), tag)));
         }
     }
+    console.Close();
+    console.WaitForEnd(20000);
+}
+
+TEST_F(ConsoleRoads, BadInputIsRefusedWithItsReasonAndNothingChanges)
+{
+    ConsoleRun console(folder_, {},
+                       {{QStringLiteral("KLTOOLS_PROBE_REFUSALS"), QStringLiteral("FS1")},
+                        {QStringLiteral("KLTOOLS_PROBE_REFUSALS_USER"), QStringLiteral("jsmith")},
+                        {QStringLiteral("KLTOOLS_PROBE_ROADS_TREE"), QLatin1String(Tree)}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(console.WaitForLine(QStringLiteral("Refusals done"), 300000)) << console.Output().toStdString();
+    const QString output = console.Output();
+    EXPECT_TRUE(Lines(output, QStringLiteral("Refusals timeout: ")).isEmpty()) << output.toStdString();
+    const QStringList boxes = Lines(output, QStringLiteral("MessageBox "));
+    auto boxMatching = [&](const QString& pattern) {
+        const QRegularExpression expression(pattern);
+        QRegularExpressionMatch found;
+        for (const QString& box : boxes)
+            if (const QRegularExpressionMatch m = expression.match(box); m.hasMatch())
+                found = m;
+        return found;
+    };
+
+    // 400 characters: refused with the room left after the sender's name,
+    // the dialog stays open; a text that fits goes out whole.
+    const QRegularExpressionMatch tooLong =
+        boxMatching(QStringLiteral("^Send message: The message has 400 characters; after \"(.+: )\" at most (\\d+) can be sent\\.$"));
+    ASSERT_TRUE(tooLong.hasMatch()) << boxes.join('\n').toStdString();
+    const QString sender = tooLong.captured(1);
+    EXPECT_EQ(tooLong.captured(2).toInt(), 300 - sender.size());
+    EXPECT_EQ(Lines(output, QStringLiteral("Refusals send dialog: open ")), (QStringList{"1", "0"}));
+    QStringList sent, cut;
+    for (std::uint32_t number = 1; number <= 100; ++number) {
+        QStringList inbox;
+        if (nwclient::SimReadInbox("FS1", number, inbox) == 0) {
+            sent << inbox.filter(QStringLiteral("Refusal road: sent"));
+            cut << inbox.filter(QStringLiteral("rrrrrrrrrr"));
+        }
+    }
+    EXPECT_EQ(sent, QStringList{sender + QStringLiteral("Refusal road: sent")});
+    EXPECT_TRUE(cut.isEmpty()) << "no part of the refused message went out";
+
+    // A server name no server can carry: refused with the range; the
+    // window stays on FS1 and its combo names FS1 again.
+    EXPECT_TRUE(boxMatching(QStringLiteral(": The server name has 300 characters: a server name or address takes 1 to 48 "
+                                           "characters$"))
+                    .hasMatch())
+        << boxes.join('\n').toStdString();
+    EXPECT_EQ(Lines(output, QStringLiteral("Refusals server: ")), QStringList{"current FS1 combo FS1"});
+
+    // A module the server cannot load: the server's completion code says why.
+    EXPECT_TRUE(boxMatching(QStringLiteral("^.*: FS1: Unable to load module NOSUCH\\.NLM .+\\([0-9A-F]{4}\\)$")).hasMatch())
+        << boxes.join('\n').toStdString();
     console.Close();
     console.WaitForEnd(20000);
 }

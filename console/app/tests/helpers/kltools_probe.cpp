@@ -40,6 +40,9 @@
 // KLTOOLS_PROBE_PORTAL=<folder>: NLM Utilization and a forced close through
 // the server's web portal (probes/probe_portal.h).
 //
+// KLTOOLS_PROBE_REFUSALS=<server>: bad input typed into the window's
+// dialogs, each refused with its reason (probes/probe_refusals.h).
+//
 // Once its window shows it says "Window shown: visible" (or "minimized"),
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
@@ -50,6 +53,7 @@
 #include "console/app/tests/helpers/probes/probe_fileops.h"
 #include "console/app/tests/helpers/probes/probe_options.h"
 #include "console/app/tests/helpers/probes/probe_portal.h"
+#include "console/app/tests/helpers/probes/probe_refusals.h"
 #include "console/app/tests/helpers/probes/probe_roads.h"
 #include "console/app/tests/helpers/probes/probe_trustees.h"
 #include "console/files/diskman/DirPropsTab.h"
@@ -366,6 +370,8 @@ int main(int argc, char** argv)
             WalkServerRoads(window, folder);
         if (const QString folder = qEnvironmentVariable("KLTOOLS_PROBE_PORTAL"); !folder.isEmpty())
             WalkPortalPages(window, folder);
+        if (const QString server = qEnvironmentVariable("KLTOOLS_PROBE_REFUSALS"); !server.isEmpty())
+            WalkRefusals(window, server);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

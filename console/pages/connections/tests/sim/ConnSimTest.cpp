@@ -12,8 +12,10 @@
 #include "console/shell/NWConn.h"
 #include "console/shell/SendMsgBox.h"
 #include "console/shell/SendMsgDlg.h"
+#include "foundation/Exception.h"
 #include "foundation/FatalError.h"
 #include "netware/NDSObjects.h"
+#include "netware/ServerConnections.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
@@ -320,6 +322,80 @@ TEST(ConnSim, MessageDialog)
     dlg.SearchField()->setText("zzz");
     EXPECT_FALSE(dlg.Find());
     EXPECT_EQ(dlg.SearchField()->text(), "zzz");
+}
+
+// Every message in the inboxes of FS1's connections that contains marker.
+QStringList FS1MessagesWith(const QString& marker)
+{
+    QStringList found;
+    for (std::uint32_t number = 1; number <= 100; ++number) {
+        QStringList inbox;
+        if (nwclient::SimReadInbox("FS1", number, inbox) == 0)
+            found << inbox.filter(marker);
+    }
+    return found;
+}
+
+TEST(ConnSim, MessageDialogRefusesWhatItCannotSendAndSaysWhy)
+{
+    const ConnRef fs1 = FindConnRefByServer("FS1", true);
+    ASSERT_NE(fs1, 0u);
+    // The server gets "<sender>: <message>" and takes 300 characters of it.
+    const QString sender = GetConnUserName(fs1) + QStringLiteral(": ");
+    ASSERT_GT(sender.size(), 2);
+    const int room = 300 - int(sender.size());
+    const QString refusedLong = QString(400, QLatin1Char('r'));
+    const QString exact = QStringLiteral("exact") + QString(room - 5, QLatin1Char('k'));
+    const QString overByOne = QStringLiteral("over") + QString(room - 3, QLatin1Char('o'));
+    const QString tooLong = QStringLiteral("The message has %1 characters; after \"%2\" at most %3 can be sent.");
+    struct Case {
+        QString text;
+        QString reason; // "" when sent
+    } cases[] = {
+        {QStringLiteral("   "), QStringLiteral("Type the message to send: 1 to %1 characters.").arg(room)},
+        {refusedLong, tooLong.arg(400).arg(sender).arg(room)},
+        {overByOne, tooLong.arg(room + 1).arg(sender).arg(room)},
+        {QStringLiteral("Pause – gleich"),
+         QStringLiteral("The server's code page (850) cannot carry these characters: –\rRemove or replace them.")},
+        {exact, QString()},
+        {QStringLiteral("Grüße vom Backup"), QString()},
+    };
+    QStringList boxes;
+    SetMessageBoxHandler([&](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
+    TSendMsgDlg dlg;
+    dlg.LoadRecipients(fs1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        boxes.clear();
+        dlg.setResult(0);
+        dlg.show();
+        dlg.SearchField()->setText("jsmith");
+        ASSERT_TRUE(dlg.Find());
+        dlg.MsgText()->setEditText(c.text);
+        EXPECT_EQ(dlg.MsgText()->currentText(), c.text) << "typed as is, nothing cut";
+        ASSERT_TRUE(dlg.SendButton()->isEnabled());
+        dlg.SendButton()->click();
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+            ASSERT_EQ(dlg.result(), int(QDialog::Accepted));
+            EXPECT_EQ(dlg.SendToSelected(fs1), 0);
+            EXPECT_EQ(FS1MessagesWith(c.text), QStringList{sender + c.text}) << "the whole text, once";
+        } else {
+            EXPECT_EQ(boxes, QStringList{c.reason});
+            EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open";
+            EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+            // A caller that sends anyway gets the reason and sends nothing.
+            try {
+                dlg.SendToSelected(fs1);
+                ADD_FAILURE() << "a refused message went out";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), c.reason);
+            }
+            if (!c.text.trimmed().isEmpty())
+                EXPECT_TRUE(FS1MessagesWith(c.text.left(room)).isEmpty());
+        }
+    }
+    SetMessageBoxHandler({});
 }
 
 TEST(ConnSim, OneUserWindowPerName)
