@@ -132,6 +132,7 @@ TVolInfoForm::TVolInfoForm(std::shared_ptr<TJobSrv> server, QWidget* parent, boo
       entriesPie_(new TChart(this)), filesPie_(new TChart(this)), state_(new TxOvcComponentState(this))
 {
     setObjectName(QStringLiteral("VolInfoForm"));
+    setProperty("helpContext", 62020);
     auto* layout = new QHBoxLayout(this);
     auto* left = new QGridLayout;
     const QList<QPair<QString, QString>> heads = {
