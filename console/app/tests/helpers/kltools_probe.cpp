@@ -40,6 +40,10 @@
 // KLTOOLS_PROBE_PORTAL=<folder>: NLM Utilization and a forced close through
 // the server's web portal (probes/probe_portal.h).
 //
+// KLTOOLS_PROBE_SERVER=<name> says "Server opened: <name> page <n>" once the
+// window shows the server logged in with one of its pages, or "Server not
+// opened: ..." after a minute.
+//
 // KLTOOLS_PROBE_REFUSALS=<server>: bad input typed into the window's
 // dialogs, each refused with its reason (probes/probe_refusals.h).
 //
@@ -55,6 +59,7 @@
 #include "console/app/tests/helpers/probes/probe_portal.h"
 #include "console/app/tests/helpers/probes/probe_refusals.h"
 #include "console/app/tests/helpers/probes/probe_roads.h"
+#include "foundation/KlMonitor.h"
 #include "console/app/tests/helpers/probes/probe_trustees.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManPage.h"
@@ -90,6 +95,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -324,6 +330,34 @@ void WatchSearch(TKLMainForm& window, const QString& folder)
     });
 }
 
+// Says "Server opened: <name> page <page>" once the window shows the
+// server logged in with a page of it, or "Server not opened: <name>" with
+// what the window shows after a minute.
+void WatchServerOpened(TKLMainForm& window, const QString& name)
+{
+    auto* poll = new QTimer(&window);
+    QPointer<TKLMainForm> target(&window);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [target, poll, name, clock] {
+        if (!target)
+            return;
+        const bool ready = RoadsServerReady(*target, name) &&
+                           target->GetPage(target->CurrentPage(), target->Connection()) != nullptr;
+        if (ready) {
+            poll->stop();
+            Say(QStringLiteral("Server opened: %1 page %2").arg(name).arg(target->CurrentPage()));
+        } else if (clock->elapsed() > 60000) {
+            poll->stop();
+            const auto monitor = target->GetMonitor();
+            Say(QStringLiteral("Server not opened: %1 (window: \"%2\", monitor state %3)")
+                    .arg(name, target->windowTitle())
+                    .arg(monitor ? monitor->GetState() : -1));
+        }
+    });
+    poll->start(200);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -372,6 +406,8 @@ int main(int argc, char** argv)
             WalkPortalPages(window, folder);
         if (const QString server = qEnvironmentVariable("KLTOOLS_PROBE_REFUSALS"); !server.isEmpty())
             WalkRefusals(window, server);
+        if (const QString server = qEnvironmentVariable("KLTOOLS_PROBE_SERVER"); !server.isEmpty())
+            WatchServerOpened(window, server);
         if (Fault() == "stuck-thread")
             Stuck() = TExThread::Create<TStuckThread>();
         if (Fault() == "modal")

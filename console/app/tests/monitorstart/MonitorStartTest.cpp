@@ -3,7 +3,9 @@
 // one that never listens ends the connect attempt after 15 s.
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/KlMonClient.h"
+#include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
+#include "foundation/RemoteKlClient.h"
 #include "foundation/ServerPort.h"
 #include "testsupport/TestSupport.h"
 
@@ -91,3 +93,37 @@ TEST_F(MonitorStartTest, AMonitorThatNeverListensEndsTheAttemptAfterFifteenSecon
     EXPECT_FALSE(services);
     EXPECT_EQ(folder_.MonitorStarts().size(), 1) << "a running monitor is not started again";
 }
+
+#ifdef KAL_KLMON_PATH
+// "kltools FS1" with no monitor running (its tree login stored from an
+// earlier run): the console starts the monitor hidden and opens FS1 on its
+// pages all the same.
+TEST_F(MonitorStartTest, TheConsoleOpensTheServerOfItsCommandLineWhenNoMonitorRanAtItsStart)
+{
+    ASSERT_TRUE(folder_.AddConsole(ConsoleKind::Probe));
+    ASSERT_TRUE(folder_.AddRealMonitor());
+    qputenv("KALMORA_NWSIM", folder_.SimulatorEndpoint().toUtf8());
+    // The demo's set-up stored the tree's login in the monitor's password
+    // database and the monitor ended since.
+    ASSERT_TRUE(folder_.StartMonitorOurselves());
+    {
+        std::shared_ptr<IRemoteClientEx> client;
+        std::shared_ptr<TRemoteKlClient> services;
+        ASSERT_TRUE(ConnectMonitorClient(client, services, {}, folder_.Path(QString())));
+        ASSERT_TRUE(services->StoreTreeLogin(QStringLiteral("DEMO_TREE"), QStringLiteral("admin"), QStringLiteral("corp"),
+                                             QStringLiteral("Kalmora-Admin1")));
+    }
+    folder_.StopMonitor();
+    ASSERT_LT(testsupport::HomeMonitorPid(0), 0) << "a klmon of the test's home runs still";
+    ConsoleRun console(folder_, {QStringLiteral("FS1")}, {{QStringLiteral("KLTOOLS_PROBE_SERVER"), QStringLiteral("FS1")}});
+    ASSERT_TRUE(console.Start());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return console.Output().contains(QStringLiteral("Server opened: ")) ||
+               console.Output().contains(QStringLiteral("Server not opened: "));
+    }, 90000)) << console.Output().toStdString();
+    EXPECT_TRUE(console.Output().contains(QStringLiteral("Server opened: FS1 page "))) << console.Output().toStdString();
+    EXPECT_GT(testsupport::HomeMonitorPid(1000), 0) << "the console started no monitor";
+    console.Close();
+    console.WaitForEnd(20000);
+}
+#endif
