@@ -1,5 +1,6 @@
 // The real kltsk as a user meets it against the simulator: a scheduled
-// (silent) run that ends without a complaint about its thread.
+// (silent) run that ends without a complaint about its thread, and an
+// interactive run whose list names a server nobody knows.
 #include "platform/Paths.h"
 #include "tasks/NWLoginSecrets.h"
 #include "tasks/TaskBase.h"
@@ -106,6 +107,22 @@ TEST_F(KltskAsAUserMeetsIt, ASilentRunEndsItsThreadCleanly)
                                               "Executing: ECHO FS1", "Console command(s) executed", "Task finished."}))
             << LogTexts(log).join("|").toStdString();
     }
+}
+
+TEST_F(KltskAsAUserMeetsIt, AnUnknownServerIsLoggedWithoutALoginWindow)
+{
+    SaveCommandTask("Unknown", {});
+    const std::uint32_t fs1 = testsupport::SimConsoleSize("FS1");
+    // A login window would wait for an answer: the run would not end.
+    const KltskRun run = RunKltsk({"/E", "/name", "Unknown", "/servers", "FS1,NOSUCH(3)"});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(testsupport::SimConsoleCommands("FS1", fs1), QStringList{"ECHO FS1"}) << "the known server still runs";
+    EXPECT_EQ(LogTexts(Tasks() + "/Unknown.tlg"),
+              (QStringList{"Authenticating to server FS1", "Starting task on server FS1", "Executing: ECHO FS1",
+                           "Console command(s) executed", "Authenticating to server NOSUCH",
+                           "Can't connect to server: NOSUCH", "NO_SERVER_ERROR (8847)",
+                           "Can't perform task on server NOSUCH. Server is not connected.", "Task finished."}))
+        << LogTexts(Tasks() + "/Unknown.tlg").join("|").toStdString();
 }
 
 } // namespace
