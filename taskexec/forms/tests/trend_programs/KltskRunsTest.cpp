@@ -1,7 +1,9 @@
 // The real kltsk as a user meets it against the simulator: a scheduled
-// (silent) run that ends without a complaint about its thread, and an
-// interactive run whose list names a server nobody knows.
+// (silent) run that ends without a complaint about its thread, the
+// console's answers in the task log, and an interactive run whose list
+// names a server nobody knows.
 #include "platform/Paths.h"
+#include "platform/nwclient/ServerMgmtClient.h"
 #include "tasks/NWLoginSecrets.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskCommand.h"
@@ -107,6 +109,26 @@ TEST_F(KltskAsAUserMeetsIt, ASilentRunEndsItsThreadCleanly)
                                               "Executing: ECHO FS1", "Console command(s) executed", "Task finished."}))
             << LogTexts(log).join("|").toStdString();
     }
+}
+
+TEST_F(KltskAsAUserMeetsIt, TheConsolesAnswersGoIntoTheTaskLog)
+{
+    // The search paths as FS1's console lists them now: one line each.
+    QString listed;
+    ASSERT_EQ(nwclient::SimRunConsoleCommand("FS1", "SEARCH", listed), 0);
+    const QStringList paths = listed.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(paths.isEmpty());
+
+    SaveCommandTask("Answers", {"FS1"}, {"ECHO $Server", "LOAD NOSUCHMOD", "SEARCH"});
+    const std::uint32_t fs1 = testsupport::SimConsoleSize("FS1");
+    const KltskRun run = RunKltsk({"/E", "/name", "Answers", "/servers", "FS1"});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(testsupport::SimConsoleCommands("FS1", fs1), (QStringList{"ECHO FS1", "LOAD NOSUCHMOD", "SEARCH"}));
+    const QStringList expected = QStringList{"Authenticating to server FS1", "Starting task on server FS1",
+                                             "Executing: ECHO FS1", "LOAD NOSUCHMOD", "SEARCH",
+                                             "Unable to find load file NOSUCHMOD.NLM"}
+                                 + paths + QStringList{"Console command(s) executed", "Task finished."};
+    EXPECT_EQ(LogTexts(Tasks() + "/Answers.tlg"), expected) << LogTexts(Tasks() + "/Answers.tlg").join("|").toStdString();
 }
 
 TEST_F(KltskAsAUserMeetsIt, AnUnknownServerIsLoggedWithoutALoginWindow)
