@@ -147,7 +147,9 @@ void ConnectToServerByName(ConnRef baseConnRef, QString serverName, ConnRef& con
             if (!failed)
                 state = c.authState();
         }
-        if (mayLogin && (failed || state == 0)) {
+        // A server the open did not reach is not asked for a login: no
+        // login would reach it, and the caller is told why it failed.
+        if (mayLogin && opened && (failed || state == 0)) {
             QString user = GetConnUserName(baseConnRef);
             QString tree = c.treeOfHandle();
             bool loggedIn = false;

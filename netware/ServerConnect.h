@@ -34,7 +34,8 @@ constexpr int RetryTransportType = 0x8000;
 // Connects to serverName (a leading '.' is dropped; a name or an address).
 // On return connRef holds the connection (0 when none was opened) and
 // authenticatedServer the server's own name when the connection is
-// authenticated. Raises TNWException "Can't connect to server: %s" with the
+// authenticated. A login is asked for only when the server could be
+// opened. Raises TNWException "Can't connect to server: %s" with the
 // last completion code when the connection cannot be authenticated (not
 // when that code is 0).
 void ConnectToServerByName(ConnRef baseConnRef, QString serverName, ConnRef& connRef, bool retryWhenBusy,

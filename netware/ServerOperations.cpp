@@ -321,7 +321,7 @@ std::int32_t ExecuteNCFFile(ConnRef ref, const QString& fileName)
     return managed(ref, [&](ConnHandle h) { return nwclient::SMExecuteNCFFile(h, fileName); });
 }
 
-std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines)
+std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines, QStringList* answers)
 {
     agent::HandleScope h(ref);
     if (!h.isOpen())
@@ -348,7 +348,8 @@ std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines)
     if (IsServerVersionAtLeast(ref, 4, 10)) {
         result = nwclient::CheckServerMgmtRights(h.handle());
         if (result == 0)
-            result = nwclient::SMExecuteNCFFile(h.handle(), path);
+            result = answers ? nwclient::SMExecuteNCFFileAnswers(h.handle(), path, *answers)
+                             : nwclient::SMExecuteNCFFile(h.handle(), path);
     } else {
         result = AgentExecuteNCF(ref, path);
     }

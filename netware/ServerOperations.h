@@ -88,7 +88,9 @@ std::int32_t ExecuteNCFFile(ConnRef ref, const QString& fileName);
 // in SYS:SYSTEM, named for this call alone ("KLxxxxxx.NCF") so that two
 // programs never run each other's commands, and deleted afterwards. -1
 // when the file cannot be written; else the result of running it.
-std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines);
+// answers (when given) gets the lines the console answered; servers
+// before 4.10 run the file through the agent, which tells none.
+std::int32_t ExecuteConsoleCommands(ConnRef ref, const QStringList& lines, QStringList* answers = nullptr);
 
 // The processor load in percent (-1 on failure); the result is the
 // statistics call's completion code.

@@ -220,7 +220,7 @@ std::int32_t runConsoleLine(Server& server, ServerFiles& files, const QString& t
     return result;
 }
 
-std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
+std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path, QStringList* answers)
 {
     QString p = ncfPath(server, files, path);
     std::optional<ServerFile> file = p.isEmpty() ? std::nullopt : files.read(server, p);
@@ -229,8 +229,11 @@ std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path)
     const QString text = platform::codepages::fromAnsi(file->data);
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
         QString line = raw.trimmed();
-        if (!isComment(line))
-            runCommand(server, files, line);
+        if (isComment(line))
+            continue;
+        const QString answer = runCommand(server, files, line);
+        if (answers)
+            *answers << answer.split(u'\n', Qt::SkipEmptyParts);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "nwsim/ServerFiles.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace nwsim {
@@ -34,7 +35,8 @@ std::int32_t runConsoleLine(Server& server, ServerFiles& files, const QString& t
 
 // Runs the NCF file: a server path, or a file name looked up in the search
 // paths (".NCF" is not added). 0, or 0x89FF when the file cannot be read.
-std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path);
+// answers (when given) gets the lines the console answered, in order.
+std::int32_t runNcfFile(Server& server, ServerFiles& files, const QString& path, QStringList* answers = nullptr);
 
 // Loads a module (the console's LOAD, the library's load call and the
 // agent's): 0 or the loader's completion code (NlmTable).

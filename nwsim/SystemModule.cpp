@@ -143,6 +143,22 @@ std::int32_t SystemModule::serverRole(std::uint16_t role, wire::Reader& args, wi
         state_.save(s);
         return code;
     }
+    case Role::ExecuteNcfFileAnswers: {
+        QString path = args.name();
+        if (!hasServerManagement(s))
+            return Unsupported;
+        if (!isManager(s, conn->user))
+            return NoRights;
+        QStringList answers;
+        std::int32_t code = console::runNcfFile(s, *files_, path, &answers);
+        state_.save(s);
+        if (code != 0)
+            return code;
+        out.u32(std::uint32_t(answers.size()));
+        for (const QString& answer : answers)
+            out.name(answer);
+        return 0;
+    }
     case Role::LoadedNlmList: {
         std::uint32_t start = args.u32();
         if (!hasServerManagement(s))

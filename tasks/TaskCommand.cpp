@@ -44,7 +44,11 @@ void RunServerCommands(TTaskObject& task, ConnRef connection, QStringList lines,
     if (!IsServerIdle(connection)) {
         if (reportExecuting)
             ReportStatus(QStringLiteral("Executing: %1").arg(JoinTaskLines(lines)));
-        const std::int32_t e = ExecuteConsoleCommands(connection, lines);
+        QStringList answers;
+        const std::int32_t e = ExecuteConsoleCommands(connection, lines, &answers);
+        // What the server's console said goes into the log, line by line.
+        for (const QString& answer : answers)
+            ReportStatus(answer);
         if (e != 0)
             ReportStatus(QStringLiteral("Error executing commands (%1)").arg(QString::number(std::uint32_t(e), 16).toUpper()));
         else

@@ -24,6 +24,7 @@ protected:
 
 // The command step the Command and Software kinds share: the lines are
 // expanded and run on the server's console, or over SSH on a Linux/OES
-// server when shellOverSsh; "Executing: ..." goes first only when asked.
+// server when shellOverSsh; "Executing: ..." goes first only when asked,
+// and the console's answer lines come before the closing line.
 void RunServerCommands(TTaskObject& task, ConnRef connection, QStringList lines, bool shellOverSsh,
                        bool reportExecuting);

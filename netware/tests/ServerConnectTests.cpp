@@ -69,6 +69,8 @@ TEST(ConnectToServer, DirectoryAuthenticationBusyServersAndLogins)
         {"LONER", false, true, hook, "LONER", 0}, // no directory: the callback logs in
         {"LONER2", false, true, refuse, "", -344}, // the login refused
         {"LONER3", false, true, {}, "LONER3", 0}, // no callback: the login service
+        {"NOSUCH", false, true, hook, "", 0x8847}, // unknown: no login is asked for
+        {"NOSUCH2", false, true, {}, "", 0x8847}, // nor through the login service
     };
     for (const Case& c : cases) {
         ConnRef ref = 0;

@@ -192,6 +192,40 @@ TEST_F(ServerOperations, ConsoleCommandsReachTheConsoleAndTheFileGoes)
     EXPECT_EQ(ExecuteConsoleCommands(0, lines), -1);
 }
 
+TEST_F(ServerOperations, ConsoleCommandsTellTheConsolesAnswers)
+{
+    // FS1 runs the file through the library and tells what its console
+    // answered, in order, one line each; the 3.12 agent tells nothing.
+    const QStringList lines{"SET Maximum File Locks = 20000", "ECHO quiet", "LOAD NOSUCHMOD", "SEARCH"};
+    const struct {
+        const char* server;
+        bool answers;
+    } cases[] = {{"FS1", true}, {"LEGACY", false}};
+    for (const auto& c : cases) {
+        ConnRef ref = refOf(c.server);
+        std::uint32_t before = consoleSize(c.server);
+        QStringList answers{"stale"};
+        ASSERT_EQ(ExecuteConsoleCommands(ref, lines, &answers), 0) << c.server;
+        QStringList expected;
+        for (const nwclient::SimConsoleEntry& entry : console(c.server, before))
+            expected << entry.response.split(u'\n', Qt::SkipEmptyParts);
+        if (!c.answers) {
+            EXPECT_EQ(answers, QStringList{"stale"}) << c.server;
+            continue;
+        }
+        EXPECT_EQ(answers, expected) << c.server;
+        ASSERT_GE(answers.size(), 3) << answers.join('|').toStdString();
+        EXPECT_EQ(answers[0], "Maximum File Locks set to 20000");
+        EXPECT_TRUE(answers[1].startsWith("Unable to find load file NOSUCHMOD")) << answers[1].toStdString();
+        EXPECT_TRUE(answers[2].startsWith("Search 1: ")) << answers[2].toStdString();
+    }
+    // Refused: no answers, the code as before.
+    ConnRef smith = attach("FS1", "jsmith.sales.corp");
+    QStringList answers;
+    EXPECT_EQ(ExecuteConsoleCommands(smith, lines, &answers), nwclient::codes::NO_CONSOLE_PRIVILEGES);
+    EXPECT_EQ(answers, QStringList());
+}
+
 TEST_F(ServerOperations, LoadPercentAndTheLinuxTest)
 {
     ConnRef apps = attach("APPS", "admin.corp"); // an idle NetWare server

@@ -48,6 +48,18 @@ NWCCODE SMExecuteNCFFile(ConnHandle handle, const QString& path)
     return request(ClientLibrary::CalWin32, Role::ExecuteNcfFile, w);
 }
 
+NWCCODE SMExecuteNCFFileAnswers(ConnHandle handle, const QString& path, QStringList& answers)
+{
+    wire::Writer w;
+    w.u32(handle).name(path);
+    return request(ClientLibrary::CalWin32, Role::ExecuteNcfFileAnswers, w, [&](wire::Reader& r) {
+        QStringList lines;
+        for (std::uint32_t n = r.u32(); n > 0; --n)
+            lines << r.name();
+        answers = lines;
+    });
+}
+
 NWCCODE SMLoadNLM(ConnHandle handle, const QString& commandLine)
 {
     wire::Writer w;

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace nwclient {
@@ -30,6 +31,9 @@ NWCCODE NCPExtensionRequest(ConnHandle handle, std::uint32_t extensionId, const 
 // These need server-management rights (0x89C6 otherwise); older servers
 // answer codes::ERR_NCP_NOT_SUPPORTED.
 NWCCODE SMExecuteNCFFile(ConnHandle handle, const QString& path);
+// The same, with the lines the server's console answered to the file's
+// commands.
+NWCCODE SMExecuteNCFFileAnswers(ConnHandle handle, const QString& path, QStringList& answers);
 NWCCODE SMLoadNLM(ConnHandle handle, const QString& commandLine);
 NWCCODE SMUnloadNLM(ConnHandle handle, const QString& moduleName);
 

@@ -145,6 +145,8 @@ enum class Role : std::uint16_t {
     NlmInfo = 0x0707,
     ServerStatistics = 0x0708,
     ScanBinderyObject = 0x0709,
+    // As ExecuteNcfFile, and the console's answers to the file's commands.
+    ExecuteNcfFileAnswers = 0x070A,
 
     // Statistics of the server, one role per group (StatsTables.h gives
     // the record of each): the handle, for boards, stacks and connections

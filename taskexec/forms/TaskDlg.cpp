@@ -139,6 +139,10 @@ TTaskDlg::~TTaskDlg()
         runner_->SetOnTerminate({});
         runner_.reset();
     }
+    // The end-of-run step runs inside the thread's last call to the main
+    // thread; the thread leaves that call before its object goes.
+    if (finishedRunner_)
+        finishedRunner_->WaitFor();
     finishedRunner_.reset();
 }
 

@@ -95,13 +95,17 @@ TTaskServersList::TTaskServersList(Sources sources, QWidget* owner) : QDialog(ow
     ServersView->setObjectName(QStringLiteral("ServersView"));
     ServersView->setSelectionMode(QAbstractItemView::MultiSelection);
     ServersView->setViewMode(QListView::ListMode);
+    // Room for a server name beside the buttons' whole captions.
+    ServersView->setMinimumWidth(160);
     row->addWidget(ServersView, 1);
     auto* tools = new QVBoxLayout;
     const auto tool = [&](const char* name, const QString& hint) {
         auto* button = new QToolButton(this);
         button->setObjectName(QLatin1String(name));
         button->setToolTip(hint);
-        button->setText(hint.left(1));
+        button->setText(hint);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         tools->addWidget(button);
         return button;
     };
@@ -145,7 +149,8 @@ TTaskServersList::TTaskServersList(Sources sources, QWidget* owner) : QDialog(ow
     connect(btnSelectConnected, &QToolButton::clicked, this, &TTaskServersList::SelectConnectedCmd);
     connect(btnAddServer, &QToolButton::clicked, this, &TTaskServersList::AddServerCmd);
     connect(btnAddContainer, &QToolButton::clicked, this, &TTaskServersList::AddContainerCmd);
-    connect(ServersView, &QListWidget::itemSelectionChanged, this, &TTaskServersList::UpdateOk);
+    connect(ServersView, &QListWidget::itemSelectionChanged, this, &TTaskServersList::SelectionChanged);
+    connect(ServersView, &QListWidget::itemChanged, this, &TTaskServersList::CheckChanged);
     UpdateOk();
 }
 
@@ -183,6 +188,10 @@ QListWidgetItem* TTaskServersList::FindOrAdd(const QString& name)
         if (ServersView->item(i)->text().toUpper() == name.toUpper())
             return ServersView->item(i);
     auto* item = new QListWidgetItem(name, ServersView);
+    // The check box shows the selection; a click anywhere on the row, the
+    // box included, turns both (the box is not checkable on its own, or a
+    // click on it would turn the selection and then the box back).
+    item->setCheckState(Qt::Unchecked);
     const bool attached = attached_.contains(name, Qt::CaseInsensitive);
     item->setData(AttachedRole, attached);
     item->setIcon(ServerItemIcon(attached));
@@ -237,6 +246,24 @@ void TTaskServersList::showEvent(QShowEvent* event)
 bool TTaskServersList::Execute()
 {
     return exec() == QDialog::Accepted;
+}
+
+void TTaskServersList::SelectionChanged()
+{
+    for (int i = 0; i < ServersView->count(); ++i) {
+        QListWidgetItem* item = ServersView->item(i);
+        const Qt::CheckState state = item->isSelected() ? Qt::Checked : Qt::Unchecked;
+        if (item->checkState() != state)
+            item->setCheckState(state);
+    }
+    UpdateOk();
+}
+
+void TTaskServersList::CheckChanged(QListWidgetItem* item)
+{
+    const bool checked = item->checkState() == Qt::Checked;
+    if (item->isSelected() != checked)
+        item->setSelected(checked);
 }
 
 void TTaskServersList::UpdateOk()

@@ -1,6 +1,6 @@
 #pragma once
 // "Select servers": the servers a run goes to. Attached servers are drawn
-// in the text colour, the others grey; the selected items are the choice,
+// in the text colour, the others grey; the selected (checked) items are the choice,
 // and OK is enabled only while one is selected. Every attached or known
 // server ever listed here is remembered (HKCU "Software\Tovik\Kalmora\7.0
 // \Vantrel\QuickTasks", section "TaskServersList") and offered again;
@@ -66,6 +66,9 @@ protected:
 
 private:
     QListWidgetItem* FindOrAdd(const QString& name);
+    // Check marks follow the selection and the selection follows them.
+    void SelectionChanged();
+    void CheckChanged(QListWidgetItem* item);
     void UpdateOk();
     void Remember(const QStringList& names);
 

@@ -131,13 +131,18 @@ TEST_F(NetWareKinds, CommandRunsOnTheConsoleOrSaysWhyNot)
     TTaskCommand task;
     task.Commands = {"ECHO $Server", "SEARCH ADD SYS:APPS"};
     std::uint32_t before = ConsoleSize("FS1");
-    EXPECT_EQ(Run(task, "FS1"), (QStringList{"Executing: ECHO FS1\r\nSEARCH ADD SYS:APPS\r\n", "Console command(s) executed"}));
+    // The console's answers come before the closing line.
+    QStringList run = Run(task, "FS1");
+    EXPECT_EQ(run, (QStringList{"Executing: ECHO FS1\r\nSEARCH ADD SYS:APPS\r\n", "Search path SYS:APPS added",
+                                "Console command(s) executed"})) << run.join("|").toStdString();
     EXPECT_EQ(Console("FS1", before), (QStringList{"ECHO FS1", "SEARCH ADD SYS:APPS"}));
     EXPECT_EQ(task.Commands.first(), "ECHO $Server") << "the task's own lines stay as they are";
     // An idle NetWare server (no load at all) is NetWare all the same.
     Attach("APPS", "admin.corp");
     before = ConsoleSize("APPS");
-    EXPECT_EQ(Run(task, "APPS"), (QStringList{"Executing: ECHO APPS\r\nSEARCH ADD SYS:APPS\r\n", "Console command(s) executed"}));
+    run = Run(task, "APPS");
+    EXPECT_EQ(run, (QStringList{"Executing: ECHO APPS\r\nSEARCH ADD SYS:APPS\r\n", "Search path SYS:APPS added",
+                                "Console command(s) executed"})) << run.join("|").toStdString();
     EXPECT_EQ(Console("APPS", before), (QStringList{"ECHO APPS", "SEARCH ADD SYS:APPS"}));
 
     // An empty list runs an empty command file.
@@ -325,9 +330,12 @@ TEST_F(NetWareKinds, UpdateSetsChecksTheVersionAndPrefixesSetOnce)
     // A parameter that belongs in STARTUP.NCF is written there too.
     TTaskUpdateSets startup;
     startup.Commands = {"Maximum Packet Receive Buffers=6000"};
-    EXPECT_EQ(Run(startup, "FS1"), (QStringList{"Updating file: startup.ncf",
-                                                 "Executing: set Maximum Packet Receive Buffers=6000\r\n",
-                                                 "Console command(s) executed"}));
+    const QStringList startupRun = Run(startup, "FS1");
+    EXPECT_EQ(startupRun, (QStringList{"Updating file: startup.ncf",
+                                        "Executing: set Maximum Packet Receive Buffers=6000\r\n",
+                                        "Maximum Packet Receive Buffers set to 6000",
+                                        "Console command(s) executed"}))
+        << startupRun.join("|").toStdString();
     QByteArray ncf;
     QDateTime modified;
     ASSERT_EQ(nwclient::SimReadServerFile("FS1", "C:\\NWSERVER\\STARTUP.NCF", ncf, modified), 0);
