@@ -24,12 +24,19 @@
 #include "ui/ConnectingDlg.h"
 #include "ui/GridView.h"
 #include "ui/PopupMenuEx.h"
+#include "console/shell/options/SettingsDlg.h"
+#include "monitor/core/KlServerMonitor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -410,4 +417,45 @@ TEST_F(MainWindow, PropertiesOpenTheMonitoringPropertiesOfTheSelectedServer)
     window->ServersForm()->Action(QStringLiteral("acnProperties"))->trigger();
     EXPECT_FALSE(shown.isEmpty()) << "no properties dialog";
     EXPECT_FALSE(sshPage) << "a NetWare server has no SSH page";
+}
+
+// Tools > Options in klmon's window: the trends folder and the defaults of
+// new servers changed there are what klmon reads.
+TEST_F(MainWindow, OptionsChangeTheTrendsFolderAndTheDefaultsOfNewServers)
+{
+    QTemporaryDir place;
+    const QString trends = QDir(place.path()).filePath(QStringLiteral("Trends"));
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        testsupport::waitUntil([] { return qobject_cast<TSettingsDlg*>(QApplication::activeModalWidget()) != nullptr; },
+                               5000);
+        auto* dialog = qobject_cast<TSettingsDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("TrendsPath"));
+        auto* statusTime = dialog->findChild<QSpinBox*>(QStringLiteral("edNLMMonitoringTime"));
+        auto* health = dialog->findChild<QCheckBox*>(QStringLiteral("cbHealthMonitoring"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+        if (!folder || !statusTime || !health || !ok) {
+            dialog->reject();
+            return;
+        }
+        folder->setText(trends);
+        statusTime->setValue(17);
+        health->setChecked(false);
+        answered = true;
+        ok->click();
+    });
+    window->findChild<QAction*>(QStringLiteral("acnOptions"))->trigger();
+    ASSERT_TRUE(answered) << "no options window with its fields";
+
+    EXPECT_EQ(QDir::cleanPath(TKlServerMonitor::GetTrendsPath(&data.UserConfigStorage)), QDir::cleanPath(trends));
+    const TDefaultServerProperties defaults = DefaultServerProperties();
+    EXPECT_EQ(defaults.StatusCheckTime, 17);
+    EXPECT_FALSE(defaults.HealthMonitoring);
+    // A server added from now on takes them.
+    KlMonitorPtr apps = Add("APPS");
+    ASSERT_TRUE(apps);
+    EXPECT_EQ(apps->GetStatusCheckTime(), 17);
+    EXPECT_FALSE(apps->GetHealthMonitoring());
 }
