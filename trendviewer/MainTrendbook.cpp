@@ -362,6 +362,16 @@ void TMainTrendbook::InitTrendViewer()
     trendGrid_->SetColumnVisible(tlcAvlVisible, false);
     trendGrid_->SetColumnVisible(tlcAvlColor, false);
     UpdateShowMinMax();
+    // A series clicked on the chart selects its trend's row in the list.
+    connect(frame_->Chart(), &TChart::SeriesClicked, this, [this](TChartSeries* series, int point) {
+        const int row = dataSource_->RowOf(frame_->TrendOfSeries(series, point));
+        if (row < 0)
+            return;
+        const QModelIndex index = trendGrid_->ViewIndexOf(dataSource_->index(row, tlcNode));
+        trendGrid_->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        trendGrid_->scrollTo(index);
+    });
 
     const QString path = historyFile_.isEmpty() ? trenddata::GetDataFilePath(QStringLiteral("history.xml")) : historyFile_;
     if (!QFileInfo::exists(path)) {

@@ -50,6 +50,7 @@ TTrendbookFrame::TTrendbookFrame(QWidget* parent)
     grid_->setTextElideMode(Qt::ElideRight);
     ApplyDesignedLook();
     ownSettings_->ReadFromChart(*chart_);
+    chart_->SetSeriesHints(true);
 }
 
 TTrendbookFrame::~TTrendbookFrame()
@@ -95,7 +96,10 @@ void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
     m->SetStartDate(today.startOfDay());
     m->SetEndDate(QDateTime(today, QTime(23, 59, 59, 999)));
     m->SetAnalysisKind(taPoints);
-    m->OnRefreshed = [this] { FillTable(); };
+    m->OnRefreshed = [this] {
+        UpdateLabelSteps();
+        FillTable();
+    };
     m->OnTrendAdded = [this](TTrendSeries* trend) {
         for (int kind = 0; kind < ChartedKinds; ++kind)
             if (trend->SeriesActive(kind))
@@ -123,6 +127,17 @@ void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
         RemoveColumn(SeriesFieldName(trend, kind));
     };
     m->OnAxisLabel = [this](const TTrendSeries*, double x, QString& label) { label = AxisLabel(x); };
+    UpdateLabelSteps();
+}
+
+void TTrendbookFrame::UpdateLabelSteps()
+{
+    // Times step by whole minutes, hours or days of the resolution; the
+    // chart picks round numbers of them for its labels.
+    double unit = 0;
+    if (manager_ && manager_->AnalysisKind() == taPoints)
+        unit = manager_->Resolution() == trMinute ? 1.0 / 1440 : manager_->Resolution() == trHour ? 1.0 / 24 : 1.0;
+    chart_->UpdateLook([unit](TChartLook& look) { look.BottomAxis.Increment = unit; });
 }
 
 QString TTrendbookFrame::AxisLabel(double x) const
@@ -156,6 +171,20 @@ QString TTrendbookFrame::AxisLabel(double x) const
     default:
         return {};
     }
+}
+
+TTrendSeries* TTrendbookFrame::TrendOfSeries(const TChartSeries* series, int point) const
+{
+    if (!manager_ || !series)
+        return nullptr;
+    // A comparison has one point per trend, in the trends' order.
+    if (manager_->AnalysisKind() == taSummary)
+        return point >= 0 && point < manager_->TrendCount() ? manager_->GetTrend(point) : nullptr;
+    for (int t = 0; t < manager_->TrendCount(); ++t)
+        for (int kind = 0; kind < ChartedKinds; ++kind)
+            if (manager_->GetTrend(t)->Series(kind) == series)
+                return manager_->GetTrend(t);
+    return nullptr;
 }
 
 QString TTrendbookFrame::SeriesFieldName(const TTrendSeries* trend, int kind)

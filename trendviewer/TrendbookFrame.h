@@ -61,6 +61,10 @@ public:
     qint32 CellValue(int row, int field) const;
     QString TimeText(int row) const;
 
+    // The trend a chart series draws (a comparison's shared series: the
+    // trend of the point); null for none.
+    TTrendSeries* TrendOfSeries(const TChartSeries* series, int point) const;
+
     // "node + counter + kind" with anything but letters, digits and '_' as '_'.
     static QString SeriesFieldName(const TTrendSeries* trend, int kind);
     // The frame's label of a point by analysis kind and resolution.
@@ -81,6 +85,7 @@ private:
     };
     int FieldIndex(const QString& name) const;
     void UpdateHeaders();
+    void UpdateLabelSteps();
     void ApplyDesignedLook();
 
     QStackedWidget* pages_;
