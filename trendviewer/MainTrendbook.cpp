@@ -48,6 +48,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString Source = QStringLiteral("Trendbook Reader");
@@ -458,6 +460,9 @@ void TMainTrendbook::AddTrends(const QStringList& servers, const QStringList& co
     if (!manager)
         return;
     const TTableUpdate oneFill(*frame_);
+    std::optional<TTrendRowsUpdate> oneReset;
+    if (dataSource_)
+        oneReset.emplace(*dataSource_);
     for (const QString& server : servers)
         for (const QString& counter : counters)
             manager->AddTrend(server, counter, vkAverage);
@@ -494,6 +499,7 @@ void TMainTrendbook::ApplyView()
     const TViewManager* views = ViewManager();
     const QString name = cbxView_->currentText();
     const TParamList* view = views ? views->GetView(name) : nullptr;
+    const TTableUpdate oneFill(*frame_);
 
     remembered_[size_t(rangeKind_)] = periodStart_;
     bool ok = false;
@@ -681,6 +687,10 @@ bool TMainTrendbook::LoadCounterList(const QString& fileName)
     bool loaded = true;
     try {
         const TCounterList list = ReadCounterList(fileName);
+        // The trends are loaded once, by the refresh of the period, and
+        // the table filled once at the end.
+        const TTableUpdate oneFill(*frame_);
+        const TDeferredLoads oneLoad(*frame_->Manager());
         dataSource_->LoadFromCounterList(list);
         if (const int kind = RangeKindOfName(list.rangeType))
             rangeKind_ = kind;

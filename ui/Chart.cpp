@@ -397,6 +397,7 @@ void TChart::Private::QueueRebuild()
     rebuildQueued = true;
     MainThreadDispatcher::Post(q, [this] {
         rebuildQueued = false;
+        UpdateViewGeometry();
         EnsureBuilt(view->size());
     });
 }
@@ -1098,6 +1099,10 @@ void TChart::Changed()
     d_->dirty = true;
     // A hidden chart is measured and built when shown, drawn or asked.
     if (d_->updateLevel > 0 || !isVisible())
+        return;
+    // Changes until the queued rebuild (a trend's points, one by one) are
+    // measured and drawn by it, once.
+    if (d_->rebuildQueued)
         return;
     d_->UpdateViewGeometry();
     d_->QueueRebuild();
