@@ -291,12 +291,11 @@ void TTrendbookFrame::EndTableUpdate()
 {
     if (tableUpdates_ <= 0 || --tableUpdates_ > 0)
         return;
-    const bool fill = fillDue_;
-    if (fill)
+    if (fillDue_)
         FillRows();
+    // The reset gives the grid's columns their default widths.
     table_->EndChanges();
-    if (fill)
-        FitColumns();
+    FitColumns();
 }
 
 void TTrendbookFrame::FitColumns()
