@@ -6,8 +6,10 @@
 // title and a foot, a back image, and renders itself to an image or onto
 // any painter (printing).
 //
-// The position axis shows the points' labels when the series have any
-// (thinned out so that they do not overlap), else the X values. Bar series
+// The position axis shows the points' labels when the series have any,
+// else the X values. Labels are thinned out at even, round steps so that
+// they do not overlap: steps of the axis' Increment when it has one (a
+// minute, for positions that are times), else of the points' spacing. Bar series
 // share the categories (index i of every bar series in category i) as the
 // look's MultiBar says. A chart with a pie series shows the first visible
 // pie alone, without axes. The legend is a box beside the plot, which
