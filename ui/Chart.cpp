@@ -227,6 +227,8 @@ struct TChart::Private {
     std::vector<const TChartSeries*> barSeries;
     bool barsPerPoint = false;
     QPieSeries* drawnPie = nullptr;
+    // Qt line series of the last build that the next one fills anew.
+    std::vector<QLineSeries*> linePool;
     const TChartSeries* pieSeries = nullptr;
     std::vector<std::pair<QPieSlice*, int>> slices;
 
@@ -421,18 +423,33 @@ void TChart::Private::Rebuild(const QSize& chartSize)
     const QList<QAbstractAxis*> axes = chart->axes();
     for (QAbstractAxis* axis : axes)
         axis->setVisible(false);
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
     std::vector<const TChartSeries*> shown;
     for (const auto& s : series)
         if (s->Visible())
             shown.push_back(s.get());
     const auto pie =
         std::find_if(shown.begin(), shown.end(), [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skPie; });
+    // Lines alone before and after keep their Qt series for the new
+    // points: Qt Charts takes a series off a chart at a cost that grows
+    // with the series left, so thousands of trends made anew would cost
+    // their square.
+    const bool onlyLines = std::all_of(shown.begin(), shown.end(),
+                                       [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skLine; });
+    const QList<QAbstractSeries*> drawn = chart->series();
+    linePool.clear();
+    if (onlyLines && std::all_of(drawn.begin(), drawn.end(),
+                                 [](QAbstractSeries* s) { return s->type() == QAbstractSeries::SeriesTypeLine; })) {
+        for (QAbstractSeries* s : drawn)
+            linePool.push_back(static_cast<QLineSeries*>(s));
+        std::reverse(linePool.begin(), linePool.end());
+    } else {
+        chart->removeAllSeries();
+    }
+    for (QAbstractAxis* axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+
     labelAxis = nullptr;
     pointLabels.clear();
     runs.clear();
@@ -445,6 +462,11 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         BuildPie(**pie);
     else
         BuildXY(shown);
+    for (QLineSeries* unused : linePool) {
+        chart->removeSeries(unused);
+        delete unused;
+    }
+    linePool.clear();
     StyleFrame(pie != shown.end());
     LayOut(chartSize);
 }
@@ -638,9 +660,16 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             added = area;
             this->runs.push_back({upper, area, &s, indices[std::size_t(run)]});
         } else {
-            auto* line = new QLineSeries;
-            line->append(runs[run]);
-            chart->addSeries(line);
+            QLineSeries* line = nullptr;
+            if (!linePool.empty()) {
+                line = linePool.back();
+                linePool.pop_back();
+                line->replace(runs[run]);
+            } else {
+                line = new QLineSeries;
+                line->append(runs[run]);
+                chart->addSeries(line);
+            }
             xy = line;
             added = line;
             this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
