@@ -48,6 +48,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString Source = QStringLiteral("Trendbook Reader");
@@ -362,6 +364,16 @@ void TMainTrendbook::InitTrendViewer()
     trendGrid_->SetColumnVisible(tlcAvlVisible, false);
     trendGrid_->SetColumnVisible(tlcAvlColor, false);
     UpdateShowMinMax();
+    // A series clicked on the chart selects its trend's row in the list.
+    connect(frame_->Chart(), &TChart::SeriesClicked, this, [this](TChartSeries* series, int point) {
+        const int row = dataSource_->RowOf(frame_->TrendOfSeries(series, point));
+        if (row < 0)
+            return;
+        const QModelIndex index = trendGrid_->ViewIndexOf(dataSource_->index(row, tlcNode));
+        trendGrid_->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        trendGrid_->scrollTo(index);
+    });
 
     const QString path = historyFile_.isEmpty() ? trenddata::GetDataFilePath(QStringLiteral("history.xml")) : historyFile_;
     if (!QFileInfo::exists(path)) {
@@ -448,6 +460,9 @@ void TMainTrendbook::AddTrends(const QStringList& servers, const QStringList& co
     if (!manager)
         return;
     const TTableUpdate oneFill(*frame_);
+    std::optional<TTrendRowsUpdate> oneReset;
+    if (dataSource_)
+        oneReset.emplace(*dataSource_);
     for (const QString& server : servers)
         for (const QString& counter : counters)
             manager->AddTrend(server, counter, vkAverage);
@@ -484,6 +499,7 @@ void TMainTrendbook::ApplyView()
     const TViewManager* views = ViewManager();
     const QString name = cbxView_->currentText();
     const TParamList* view = views ? views->GetView(name) : nullptr;
+    const TTableUpdate oneFill(*frame_);
 
     remembered_[size_t(rangeKind_)] = periodStart_;
     bool ok = false;
@@ -671,6 +687,10 @@ bool TMainTrendbook::LoadCounterList(const QString& fileName)
     bool loaded = true;
     try {
         const TCounterList list = ReadCounterList(fileName);
+        // The trends are loaded once, by the refresh of the period, and
+        // the table filled once at the end.
+        const TTableUpdate oneFill(*frame_);
+        const TDeferredLoads oneLoad(*frame_->Manager());
         dataSource_->LoadFromCounterList(list);
         if (const int kind = RangeKindOfName(list.rangeType))
             rangeKind_ = kind;

@@ -13,6 +13,11 @@ namespace {
 
 bool IsKind(quint8 kinds, int kind) { return (kinds >> kind) & 1; }
 
+QString NameKey(const QString& node, const QString& counter)
+{
+    return node.toCaseFolded() + QLatin1Char('\n') + counter.toCaseFolded();
+}
+
 } // namespace
 
 QString WeekdayLabel(int bucket, int dayNames)
@@ -170,15 +175,14 @@ int TTrendChartManager::IndexOf(const TTrendSeries* trend) const
 
 bool TTrendChartManager::AddTrend(const QString& node, const QString& counter, quint8 valueKinds)
 {
-    for (const auto& trend : trends_) {
-        if (trend->Node().compare(node, Qt::CaseInsensitive) == 0
-            && trend->Counter().compare(counter, Qt::CaseInsensitive) == 0) {
-            trend->SetValueKinds(valueKinds);
-            return false;
-        }
+    const QString key = NameKey(node, counter);
+    if (TTrendSeries* known = byName_.value(key)) {
+        known->SetValueKinds(valueKinds);
+        return false;
     }
     auto owned = std::make_unique<TTrendSeries>(this, client_, node, counter);
     TTrendSeries* trend = owned.get();
+    byName_.insert(key, trend);
     trend->BuildSeries();
     for (int kind = 0; kind < ChartedKinds; ++kind)
         if (TChartSeries* series = trend->Series(kind))
@@ -192,18 +196,34 @@ bool TTrendChartManager::AddTrend(const QString& node, const QString& counter, q
         chart_->UpdateLook([&](TChartLook& look) { look.LeftAxis.TitleCaption = title; });
     }
     trend->BuildSeries();
-    trend->Reload();
+    if (deferLoads_ > 0)
+        unloaded_.push_back(trend);
+    else
+        trend->Reload();
     if (OnTrendAdded)
         OnTrendAdded(trend);
     return true;
+}
+
+void TTrendChartManager::EndDeferredLoads()
+{
+    if (deferLoads_ == 0 || --deferLoads_ > 0)
+        return;
+    const std::vector<TTrendSeries*> waiting = std::move(unloaded_);
+    unloaded_.clear();
+    for (TTrendSeries* trend : waiting)
+        trend->Reload();
 }
 
 void TTrendChartManager::DeleteTrend(int index)
 {
     if (index < 0 || index >= TrendCount())
         return;
+    TTrendSeries* trend = trends_[size_t(index)].get();
     if (OnTrendRemoved)
-        OnTrendRemoved(trends_[size_t(index)].get());
+        OnTrendRemoved(trend);
+    byName_.remove(NameKey(trend->Node(), trend->Counter()));
+    std::erase(unloaded_, trend);
     trends_.erase(trends_.begin() + index);
     if (trends_.empty() && chart_)
         chart_->UpdateLook([](TChartLook& look) { look.LeftAxis.TitleCaption.clear(); });
@@ -230,6 +250,7 @@ void TTrendChartManager::Refresh()
         for (TChartSeries* series : comparison_)
             if (series)
                 series->Clear();
+    unloaded_.clear();
     for (const auto& trend : trends_)
         trend->Reload();
     if (OnRefreshed)
@@ -510,6 +531,17 @@ void TTrendChartManager::RetitleSeries()
 
 QString TTrendChartManager::PointLabel(const TTrendSeries* trend, double x) const
 {
+    const bool cached = analysis_ != taSummary;
+    if (cached) {
+        const LabelSettings settings{analysis_, resolution_, start_, end_, DayNames};
+        if (!(settings == labelSettings_)) {
+            labels_.clear();
+            labelSettings_ = settings;
+        }
+        const auto found = labels_.constFind(x);
+        if (found != labels_.cend())
+            return *found;
+    }
     QString label;
     switch (analysis_) {
     case taPoints:
@@ -530,5 +562,7 @@ QString TTrendChartManager::PointLabel(const TTrendSeries* trend, double x) cons
     }
     if (OnAxisLabel)
         OnAxisLabel(trend, x, label);
+    if (cached)
+        labels_.insert(x, label);
     return label;
 }

@@ -13,6 +13,7 @@
 #include "ui/ChartSeries.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -71,6 +72,11 @@ public:
     bool AddTrend(const QString& node, const QString& counter, quint8 valueKinds);
     void DeleteTrend(int index);
     void RemoveTrend(TTrendSeries* trend);
+    // Between the two, added trends are not loaded at once (a list loaded
+    // whole is refreshed after): EndDeferredLoads loads those that no
+    // Refresh loaded meanwhile.
+    void BeginDeferredLoads() { ++deferLoads_; }
+    void EndDeferredLoads();
     int TrendCount() const { return int(trends_.size()); }
     TTrendSeries* GetTrend(int index) const { return trends_.at(size_t(index)).get(); }
     int IndexOf(const TTrendSeries* trend) const;
@@ -107,7 +113,9 @@ public:
     // "node\counter\kind" with "|" of the counter as "\" (or OnSeriesGetKey).
     QString GetSeriesKey(const TTrendSeries* trend, int kind) const;
     void RetitleSeries();
-    // The label of a point: by analysis kind, then OnAxisLabel.
+    // The label of a point: by analysis kind, then OnAxisLabel. But for a
+    // comparison's a label depends on the position and the settings alone
+    // (OnAxisLabel included), so each is made once for all trends.
     QString PointLabel(const TTrendSeries* trend, double x) const;
 
     // 1 short weekday names, 2 long ones, else numbers.
@@ -142,6 +150,32 @@ private:
     QString GraphParam(const QString& name, bool* found = nullptr) const;
     QDateTime start_, end_;
     std::array<TChartSeries*, ChartedKinds> comparison_{};
+    // Trends by node and counter, case folded.
+    QHash<QString, TTrendSeries*> byName_;
+    int deferLoads_ = 0;
+    std::vector<TTrendSeries*> unloaded_;
+    // Labels by position, for the settings they were made with.
+    struct LabelSettings {
+        quint8 analysis;
+        TTrendResolution resolution;
+        QDateTime start, end;
+        int dayNames;
+        bool operator==(const LabelSettings&) const = default;
+    };
+    mutable LabelSettings labelSettings_{};
+    mutable QHash<double, QString> labels_;
+};
+
+// Deferred loads of the trends added while it lives.
+class TDeferredLoads {
+public:
+    explicit TDeferredLoads(TTrendChartManager& manager) : manager_(manager) { manager_.BeginDeferredLoads(); }
+    ~TDeferredLoads() { manager_.EndDeferredLoads(); }
+    TDeferredLoads(const TDeferredLoads&) = delete;
+    TDeferredLoads& operator=(const TDeferredLoads&) = delete;
+
+private:
+    TTrendChartManager& manager_;
 };
 
 // The weekday names by bucket (0 Sunday), as DayNames asks.

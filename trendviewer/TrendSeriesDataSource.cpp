@@ -98,7 +98,7 @@ QVariant TTrendSeriesDataSource::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return column == tlcNode ? row.trend->Node() : CounterText(row.trend->Counter());
+    return column == tlcNode ? row.trend->Node() : row.counterText;
 }
 
 bool TTrendSeriesDataSource::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -185,10 +185,16 @@ void TTrendSeriesDataSource::TrendAdded(TTrendSeries* trend)
         if (series && ownColor)
             series->SetColor(row.colors[size_t(kind)]);
     }
-    beginInsertRows({}, rowCount(), rowCount());
+    row.counterText = CounterText(trend->Counter());
+    ++nodes_[trend->Node().toCaseFolded()];
+    ++counters_[row.counterText.toCaseFolded()];
+    if (rowsUpdates_ == 0)
+        beginInsertRows({}, rowCount(), rowCount());
     rows_.push_back(row);
-    endInsertRows();
-    UpdateTitles();
+    if (rowsUpdates_ == 0) {
+        endInsertRows();
+        UpdateTitles();
+    }
 }
 
 void TTrendSeriesDataSource::TrendRemoved(TTrendSeries* trend)
@@ -196,9 +202,32 @@ void TTrendSeriesDataSource::TrendRemoved(TTrendSeries* trend)
     const int row = RowOf(trend);
     if (row < 0)
         return;
-    beginRemoveRows({}, row, row);
+    const auto forget = [](QHash<QString, int>& counts, const QString& key) {
+        if (--counts[key] <= 0)
+            counts.remove(key);
+    };
+    forget(nodes_, trend->Node().toCaseFolded());
+    forget(counters_, rows_[size_t(row)].counterText.toCaseFolded());
+    if (rowsUpdates_ == 0)
+        beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
-    endRemoveRows();
+    if (rowsUpdates_ == 0) {
+        endRemoveRows();
+        UpdateTitles();
+    }
+}
+
+void TTrendSeriesDataSource::BeginRowsUpdate()
+{
+    if (rowsUpdates_++ == 0)
+        beginResetModel();
+}
+
+void TTrendSeriesDataSource::EndRowsUpdate()
+{
+    if (rowsUpdates_ <= 0 || --rowsUpdates_ > 0)
+        return;
+    endResetModel();
     UpdateTitles();
 }
 
@@ -213,14 +242,10 @@ void TTrendSeriesDataSource::UpdateTitles()
 {
     QString node, counter;
     if (!rows_.empty()) {
-        node = rows_.front().trend->Node();
-        counter = CounterText(rows_.front().trend->Counter());
-        for (const TCounterSeries& row : rows_) {
-            if (row.trend->Node().compare(node, Qt::CaseInsensitive) != 0)
-                node.clear();
-            if (CounterText(row.trend->Counter()).compare(counter, Qt::CaseInsensitive) != 0)
-                counter.clear();
-        }
+        if (nodes_.size() == 1)
+            node = rows_.front().trend->Node();
+        if (counters_.size() == 1)
+            counter = rows_.front().counterText;
     }
     if (TChart* chart = frame_->Manager() ? frame_->Manager()->Chart() : nullptr) {
         chart->UpdateLook([&](TChartLook& look) {
@@ -241,6 +266,7 @@ void TTrendSeriesDataSource::DeleteRow(int row)
 void TTrendSeriesDataSource::RemoveAllTrends()
 {
     const TTableUpdate oneFill(*frame_);
+    const TTrendRowsUpdate oneReset(*this);
     for (int row = rowCount() - 1; row >= 0; --row)
         DeleteRow(row);
 }
@@ -286,6 +312,7 @@ void TTrendSeriesDataSource::LoadFromCounterList(const TCounterList& list)
     if (!manager)
         return;
     const TTableUpdate oneFill(*frame_);
+    const TTrendRowsUpdate oneReset(*this);
     RemoveAllTrends();
     showMinMax_ = list.showMinMax;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, TrendListColumnCount - 1);

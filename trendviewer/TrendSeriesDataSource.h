@@ -8,6 +8,7 @@
 #include "ui/ColorUtils.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 #include <array>
 #include <memory>
@@ -36,6 +37,9 @@ int TrendListColumnKind(int column);
 bool IsTrendListCheckColumn(int column);
 bool IsTrendListColorColumn(int column);
 
+// One reset of the trend list for the rows added and removed while it lives.
+class TTrendRowsUpdate;
+
 // The default colour of a kind: Average the colour scheme's first colour,
 // Minimum $FF0000, Maximum $008000, Availability $00FFFF.
 TColor DefaultKindColor(int kind);
@@ -43,6 +47,7 @@ TColor DefaultKindColor(int kind);
 struct TCounterSeries {
     TTrendSeries* trend = nullptr;
     std::array<TColor, 4> colors{};
+    QString counterText;  // as the list shows it
 };
 
 class TTrendSeriesDataSource : public QAbstractTableModel {
@@ -74,6 +79,11 @@ public:
     // caller's).
     void LoadFromCounterList(const TCounterList& list);
 
+    // Rows added and removed between the two reach the list as one reset
+    // (a long list loaded costs one layout of the grid, not one per row).
+    void BeginRowsUpdate();
+    void EndRowsUpdate();
+
     // The counter as the list shows it ("Object\Counter/sec").
     static QString CounterText(const QString& counter);
 
@@ -86,4 +96,19 @@ private:
     TTrendbookFrame* frame_;
     std::vector<TCounterSeries> rows_;
     bool showMinMax_ = false;
+    // Rows by node and by counter text, case folded: the titles need only
+    // know whether all rows share one.
+    QHash<QString, int> nodes_, counters_;
+    int rowsUpdates_ = 0;
+};
+
+class TTrendRowsUpdate {
+public:
+    explicit TTrendRowsUpdate(TTrendSeriesDataSource& list) : list_(list) { list_.BeginRowsUpdate(); }
+    ~TTrendRowsUpdate() { list_.EndRowsUpdate(); }
+    TTrendRowsUpdate(const TTrendRowsUpdate&) = delete;
+    TTrendRowsUpdate& operator=(const TTrendRowsUpdate&) = delete;
+
+private:
+    TTrendSeriesDataSource& list_;
 };

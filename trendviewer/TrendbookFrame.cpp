@@ -5,10 +5,12 @@
 #include "trendcommon/ui/TrendChartStyle.h"
 #include "trendviewer/CounterListFile.h"
 #include "trendviewer/TimeCompare.h"
+#include "trendviewer/TrendValueTable.h"
 #include "ui/GridView.h"
 #include "ui/StyleRegistry.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QLocale>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -32,7 +34,7 @@ bool LongerThanADay(const TTrendChartManager* manager)
 
 TTrendbookFrame::TTrendbookFrame(QWidget* parent)
     : QWidget(parent), pages_(new QStackedWidget(this)), chart_(new TExChart), grid_(new TGridView),
-      table_(new QStandardItemModel(0, 1, this)), ownSettings_(std::make_unique<TTrendChartStyle>())
+      table_(new TTrendValueTable(0, 1, this)), ownSettings_(std::make_unique<TTrendChartStyle>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +52,7 @@ TTrendbookFrame::TTrendbookFrame(QWidget* parent)
     grid_->setTextElideMode(Qt::ElideRight);
     ApplyDesignedLook();
     ownSettings_->ReadFromChart(*chart_);
+    chart_->SetSeriesHints(true);
 }
 
 TTrendbookFrame::~TTrendbookFrame()
@@ -95,7 +98,10 @@ void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
     m->SetStartDate(today.startOfDay());
     m->SetEndDate(QDateTime(today, QTime(23, 59, 59, 999)));
     m->SetAnalysisKind(taPoints);
-    m->OnRefreshed = [this] { FillTable(); };
+    m->OnRefreshed = [this] {
+        UpdateLabelSteps();
+        FillTable();
+    };
     m->OnTrendAdded = [this](TTrendSeries* trend) {
         for (int kind = 0; kind < ChartedKinds; ++kind)
             if (trend->SeriesActive(kind))
@@ -123,6 +129,17 @@ void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
         RemoveColumn(SeriesFieldName(trend, kind));
     };
     m->OnAxisLabel = [this](const TTrendSeries*, double x, QString& label) { label = AxisLabel(x); };
+    UpdateLabelSteps();
+}
+
+void TTrendbookFrame::UpdateLabelSteps()
+{
+    // Times step by whole minutes, hours or days of the resolution; the
+    // chart picks round numbers of them for its labels.
+    double unit = 0;
+    if (manager_ && manager_->AnalysisKind() == taPoints)
+        unit = manager_->Resolution() == trMinute ? 1.0 / 1440 : manager_->Resolution() == trHour ? 1.0 / 24 : 1.0;
+    chart_->UpdateLook([unit](TChartLook& look) { look.BottomAxis.Increment = unit; });
 }
 
 QString TTrendbookFrame::AxisLabel(double x) const
@@ -158,6 +175,20 @@ QString TTrendbookFrame::AxisLabel(double x) const
     }
 }
 
+TTrendSeries* TTrendbookFrame::TrendOfSeries(const TChartSeries* series, int point) const
+{
+    if (!manager_ || !series)
+        return nullptr;
+    // A comparison has one point per trend, in the trends' order.
+    if (manager_->AnalysisKind() == taSummary)
+        return point >= 0 && point < manager_->TrendCount() ? manager_->GetTrend(point) : nullptr;
+    for (int t = 0; t < manager_->TrendCount(); ++t)
+        for (int kind = 0; kind < ChartedKinds; ++kind)
+            if (manager_->GetTrend(t)->Series(kind) == series)
+                return manager_->GetTrend(t);
+    return nullptr;
+}
+
 QString TTrendbookFrame::SeriesFieldName(const TTrendSeries* trend, int kind)
 {
     QString name = trend->Node() + trend->Counter() + KindShortName(kind);
@@ -189,15 +220,20 @@ void TTrendbookFrame::AddColumn(const QString& fieldName, const QString& title, 
         field.band = title.left(title.size() - kindName.size() - 1);
     // Columns of one band stay together.
     size_t position = fields_.size();
-    for (size_t i = fields_.size(); i-- > 0;) {
-        if (fields_[i].band.compare(field.band, Qt::CaseInsensitive) == 0) {
-            position = i + 1;
-            break;
+    const QString bandKey = field.band.toCaseFolded();
+    if (bandColumns_.value(bandKey) > 0) {
+        for (size_t i = fields_.size(); i-- > 0;) {
+            if (fields_[i].band.compare(field.band, Qt::CaseInsensitive) == 0) {
+                position = i + 1;
+                break;
+            }
         }
     }
+    ++bandColumns_[bandKey];
+    DropRowsForFill();
     fields_.insert(fields_.begin() + qsizetype(position), field);
     table_->insertColumn(int(position) + 1);
-    UpdateHeaders();
+    UpdateHeader(int(position));
 }
 
 void TTrendbookFrame::RemoveColumn(const QString& fieldName)
@@ -205,9 +241,22 @@ void TTrendbookFrame::RemoveColumn(const QString& fieldName)
     const int index = FieldIndex(fieldName);
     if (index < 0)
         return;
+    const QString bandKey = fields_[size_t(index)].band.toCaseFolded();
+    if (--bandColumns_[bandKey] <= 0)
+        bandColumns_.remove(bandKey);
+    DropRowsForFill();
     fields_.erase(fields_.begin() + index);
     table_->removeColumn(index + 1);
-    UpdateHeaders();
+}
+
+void TTrendbookFrame::DropRowsForFill()
+{
+    // Inside a table update the fill at its end makes the rows anew: a
+    // column added to or taken from rows that go anyway is work lost.
+    if (tableUpdates_ > 0 && table_->rowCount() > 0) {
+        table_->removeRows(0, table_->rowCount());
+        fillDue_ = true;
+    }
 }
 
 QString TTrendbookFrame::ColumnCaption(int field) const
@@ -219,42 +268,85 @@ QString TTrendbookFrame::ColumnCaption(int field) const
 void TTrendbookFrame::UpdateHeaders()
 {
     table_->setHeaderData(0, Qt::Horizontal, QStringLiteral("Time"));
-    for (int i = 0; i < FieldCount(); ++i) {
-        // The band shows above its columns' kind names only in min/max mode.
-        const QString text = showMinMax_ ? fields_[size_t(i)].band + QLatin1Char('\n') + ColumnCaption(i)
-                                         : ColumnCaption(i);
-        table_->setHeaderData(i + 1, Qt::Horizontal, text);
-        table_->setHeaderData(i + 1, Qt::Horizontal, fields_[size_t(i)].band, Qt::ToolTipRole);
-    }
+    for (int i = 0; i < FieldCount(); ++i)
+        UpdateHeader(i);
+}
+
+void TTrendbookFrame::UpdateHeader(int field)
+{
+    // The band shows above its columns' kind names only in min/max mode.
+    const QString text = showMinMax_ ? fields_[size_t(field)].band + QLatin1Char('\n') + ColumnCaption(field)
+                                     : ColumnCaption(field);
+    table_->setHeaderData(field + 1, Qt::Horizontal, text);
+    table_->setHeaderData(field + 1, Qt::Horizontal, fields_[size_t(field)].band, Qt::ToolTipRole);
+}
+
+void TTrendbookFrame::BeginTableUpdate()
+{
+    if (tableUpdates_++ == 0)
+        table_->BeginChanges();
 }
 
 void TTrendbookFrame::EndTableUpdate()
 {
-    if (tableUpdates_ > 0 && --tableUpdates_ == 0 && fillDue_)
-        FillTable();
+    if (tableUpdates_ <= 0 || --tableUpdates_ > 0)
+        return;
+    if (fillDue_)
+        FillRows();
+    // The reset gives the grid's columns their default widths.
+    table_->EndChanges();
+    FitColumns();
+}
+
+void TTrendbookFrame::FitColumns()
+{
+    // Best fit from what the fill noted (the widest value by its digits
+    // and the times' texts) and the captions: measuring every cell of
+    // thousands of columns through the grid would cost more than the fill.
+    const QFontMetrics cells = grid_->fontMetrics();
+    const QFontMetrics captions = grid_->header()->fontMetrics();
+    const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
+    const int captionMargin = 2 * grid_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid_)
+                              + grid_->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, grid_);
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        int width = 0;
+        for (const QString& line : table_->headerData(c, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+            width = std::max(width, captions.horizontalAdvance(line) + captionMargin);
+        const int content = c == 0 ? timeWidth_
+                                   : cells.horizontalAdvance(QString(widestDigits_.value(c), QLatin1Char('0')));
+        grid_->setColumnWidth(c, std::max(width, content + margin));
+    }
 }
 
 void TTrendbookFrame::FillTable()
 {
-    if (tableUpdates_ > 0) {
-        fillDue_ = true;
-        return;
-    }
+    BeginTableUpdate();
+    fillDue_ = true;
+    EndTableUpdate();
+}
+
+void TTrendbookFrame::FillRows()
+{
     fillDue_ = false;
-    setUpdatesEnabled(false);
     table_->removeRows(0, table_->rowCount());
+    widestDigits_ = QList<int>(table_->columnCount(), 0);
+    timeWidth_ = 0;
+    const QFontMetrics cells = grid_->fontMetrics();
     struct Pair {
         TChartSeries* series;
         int column;
     };
     std::vector<Pair> pairs;
     if (manager_) {
+        QHash<QString, int> fieldIndexes;
+        for (size_t i = 0; i < fields_.size(); ++i)
+            fieldIndexes.insert(fields_[i].name, int(i));
         for (int t = 0; t < manager_->TrendCount(); ++t) {
             TTrendSeries* trend = manager_->GetTrend(t);
             for (int kind = 0; kind < ChartedKinds; ++kind) {
                 if (!trend->SeriesActive(kind))
                     continue;
-                const int field = FieldIndex(SeriesFieldName(trend, kind));
+                const int field = fieldIndexes.value(SeriesFieldName(trend, kind), -1);
                 if (field >= 0)
                     pairs.push_back({trend->Series(kind), field + 1});
             }
@@ -276,8 +368,14 @@ void TTrendbookFrame::FillTable()
                 const TChartPoint& point = pair.series->Point(row);
                 QStandardItem* item = items[pair.column];
                 if (!point.Null) {
-                    item->setData(qint32(point.Y), ValueRole);
-                    item->setData(qint32(point.Y), Qt::DisplayRole);
+                    const qint32 value = qint32(point.Y);
+                    item->setData(value, ValueRole);
+                    item->setData(value, Qt::DisplayRole);
+                    int digits = value < 0 ? 2 : 1;
+                    for (qint64 rest = std::abs(qint64(value)); rest >= 10; rest /= 10)
+                        ++digits;
+                    int& widest = widestDigits_[pair.column];
+                    widest = std::max(widest, digits);
                 }
             }
             const QString label = pairs.front().series->Point(row).Label;
@@ -286,12 +384,10 @@ void TTrendbookFrame::FillTable()
             if (split >= 0)
                 time = longPeriod ? label.mid(split + 1) + QLatin1Char(' ') + label.left(split) : label.left(split);
             items[0]->setText(time);
+            timeWidth_ = std::max(timeWidth_, cells.horizontalAdvance(time));
             table_->appendRow(items);
         }
     }
-    for (int c = 0; c < table_->columnCount(); ++c)
-        grid_->resizeColumnToContents(c);
-    setUpdatesEnabled(true);
 }
 
 qint32 TTrendbookFrame::CellValue(int row, int field) const
@@ -325,6 +421,8 @@ void TTrendbookFrame::SetChartStyle(int number)
     ownSettings_->ApplyToChart(*chart_);
     ApplyStyle(QLatin1String(StyleNames[number - 1]), chart_);
 }
+
+QStandardItemModel* TTrendbookFrame::Table() const { return table_; }
 
 int TTrendbookFrame::ViewPage() const { return pages_->currentIndex(); }
 

@@ -5,6 +5,8 @@
 // by trend; it is rebuilt from the chart series after every change.
 #include "trendviewer/TrendChartManager.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 
 class QStackedWidget;
 class QStandardItemModel;
+class TTrendValueTable;
 class TExChart;
 class TGridView;
 class TTrendChartStyle;
@@ -28,7 +31,7 @@ public:
     TTrendChartManager* Manager() const { return manager_.get(); }
     TExChart* Chart() const { return chart_; }
     TGridView* TableView() const { return grid_; }
-    QStandardItemModel* Table() const { return table_; }
+    QStandardItemModel* Table() const;
 
     // 1 to 6: "Chart.Default", "Chart.Dark", "Chart.Light", then the 3D and
     // perspective styles, which keep the chart's own settings.
@@ -46,9 +49,9 @@ public:
     void RemoveColumn(const QString& fieldName);
     void FillTable();
     // Between the two, FillTable only notes that it is due; the last
-    // EndTableUpdate fills the table once (many trends added or removed
-    // in a row cost one fill, not one per trend).
-    void BeginTableUpdate() { ++tableUpdates_; }
+    // EndTableUpdate fills the table once and tells the grid once (many
+    // trends added or removed in a row cost one fill, not one per trend).
+    void BeginTableUpdate();
     void EndTableUpdate();
     // Column 0 is "Time"; then the fields in order of addition.
     int FieldCount() const { return int(fields_.size()); }
@@ -60,6 +63,10 @@ public:
     // The value of a cell; NoValue for an empty one.
     qint32 CellValue(int row, int field) const;
     QString TimeText(int row) const;
+
+    // The trend a chart series draws (a comparison's shared series: the
+    // trend of the point); null for none.
+    TTrendSeries* TrendOfSeries(const TChartSeries* series, int point) const;
 
     // "node + counter + kind" with anything but letters, digits and '_' as '_'.
     static QString SeriesFieldName(const TTrendSeries* trend, int kind);
@@ -81,15 +88,26 @@ private:
     };
     int FieldIndex(const QString& name) const;
     void UpdateHeaders();
+    void UpdateHeader(int field);
+    void UpdateLabelSteps();
+    void DropRowsForFill();
+    void FillRows();
+    void FitColumns();
     void ApplyDesignedLook();
 
     QStackedWidget* pages_;
     TExChart* chart_;
     TGridView* grid_;
-    QStandardItemModel* table_;
+    TTrendValueTable* table_;
     std::unique_ptr<TTrendChartManager> manager_;
     std::unique_ptr<TTrendChartStyle> ownSettings_;
     std::vector<Field> fields_;
+    // Columns by band, case folded.
+    QHash<QString, int> bandColumns_;
+    // What the last fill's columns hold: the widest value's digits by
+    // column and the widest time's pixels.
+    QList<int> widestDigits_;
+    int timeWidth_ = 0;
     int chartStyle_ = 1;
     bool showMinMax_ = true;
 };

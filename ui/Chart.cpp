@@ -14,6 +14,8 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QLineSeries>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPolygonF>
 #include <QPercentBarSeries>
@@ -136,6 +138,51 @@ bool ColoursEachPoint(const TChartSeries& s)
     return false;
 }
 
+// Which point labels the position axis shows: those at every n-th step
+// of a base counted from 0, the base being the axis' increment when it
+// has one (a minute for times), else the points' spacing, and n the first
+// of a few round numbers for which the labels do not run into each other
+// and the step is a whole number of points. So the labels stand at even
+// steps (every 15 minutes, every two hours) wherever the data begins, and
+// where the data has a gap only its labels are missing.
+struct LabelGrid {
+    double base = 0;  // 0 keeps every label
+    long long every = 1;
+    bool Keeps(double x) const { return base <= 0 || std::llround(x / base) % every == 0; }
+};
+
+LabelGrid EvenLabelGrid(const std::map<double, QString>& labels, double pixelsPerUnit, int widest, double increment)
+{
+    LabelGrid grid;
+    if (labels.size() < 2 || pixelsPerUnit <= 0)
+        return grid;
+    double smallest = std::numeric_limits<double>::max();
+    for (auto it = std::next(labels.begin()); it != labels.end(); ++it)
+        smallest = std::min(smallest, it->first - std::prev(it)->first);
+    const double whole = labels.rbegin()->first - labels.begin()->first;
+    if (smallest <= 0 || whole <= 0)
+        return grid;
+    // Measured over the whole run rather than one step, the spacing keeps
+    // its precision on large positions (times as days since 1899).
+    const double spacing = whole / std::max(1.0, std::round(whole / smallest));
+    grid.base = increment > 0 && increment <= spacing ? increment : spacing;
+    static const long long steps[] = {1,  2,   3,   4,   5,   6,   10,  12,   15,   20,   24,    30,
+                                      60, 120, 180, 240, 360, 720, 1440, 2880, 4320, 10080, 20160};
+    for (long long n : steps) {
+        const double points = n * grid.base / spacing;
+        if (points < 0.999 || std::abs(points - std::round(points)) > 1e-6)
+            continue;
+        if (n * grid.base * pixelsPerUnit >= widest) {
+            grid.every = n;
+            return grid;
+        }
+    }
+    // Wider than every round step: as many points as the labels need.
+    grid.base = spacing;
+    grid.every = std::max(1LL, (long long)std::ceil(widest / (spacing * pixelsPerUnit)));
+    return grid;
+}
+
 } // namespace
 
 struct TChart::Private {
@@ -155,6 +202,8 @@ struct TChart::Private {
     QChartView* view = nullptr;
     QChart* chart = nullptr;
     int updateLevel = 0;
+    bool seriesHints = false;
+    const TChartSeries* selected = nullptr;
     bool dirty = true;
     bool rebuildQueued = false;
     QSize laidOutFor;
@@ -164,6 +213,7 @@ struct TChart::Private {
     std::map<double, QString> pointLabels;
     bool labelsVertical = false;
     QFont labelFont;
+    double labelIncrement = 0;
 
     // What each Qt series of the last build stands for, for hit tests.
     struct DrawnRun {
@@ -177,6 +227,8 @@ struct TChart::Private {
     std::vector<const TChartSeries*> barSeries;
     bool barsPerPoint = false;
     QPieSeries* drawnPie = nullptr;
+    // Qt line series of the last build that the next one fills anew.
+    std::vector<QLineSeries*> linePool;
     const TChartSeries* pieSeries = nullptr;
     std::vector<std::pair<QPieSlice*, int>> slices;
 
@@ -347,6 +399,7 @@ void TChart::Private::QueueRebuild()
     rebuildQueued = true;
     MainThreadDispatcher::Post(q, [this] {
         rebuildQueued = false;
+        UpdateViewGeometry();
         EnsureBuilt(view->size());
     });
 }
@@ -370,18 +423,33 @@ void TChart::Private::Rebuild(const QSize& chartSize)
     const QList<QAbstractAxis*> axes = chart->axes();
     for (QAbstractAxis* axis : axes)
         axis->setVisible(false);
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
     std::vector<const TChartSeries*> shown;
     for (const auto& s : series)
         if (s->Visible())
             shown.push_back(s.get());
     const auto pie =
         std::find_if(shown.begin(), shown.end(), [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skPie; });
+    // Lines alone before and after keep their Qt series for the new
+    // points: Qt Charts takes a series off a chart at a cost that grows
+    // with the series left, so thousands of trends made anew would cost
+    // their square.
+    const bool onlyLines = std::all_of(shown.begin(), shown.end(),
+                                       [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skLine; });
+    const QList<QAbstractSeries*> drawn = chart->series();
+    linePool.clear();
+    if (onlyLines && std::all_of(drawn.begin(), drawn.end(),
+                                 [](QAbstractSeries* s) { return s->type() == QAbstractSeries::SeriesTypeLine; })) {
+        for (QAbstractSeries* s : drawn)
+            linePool.push_back(static_cast<QLineSeries*>(s));
+        std::reverse(linePool.begin(), linePool.end());
+    } else {
+        chart->removeAllSeries();
+    }
+    for (QAbstractAxis* axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+
     labelAxis = nullptr;
     pointLabels.clear();
     runs.clear();
@@ -394,6 +462,11 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         BuildPie(**pie);
     else
         BuildXY(shown);
+    for (QLineSeries* unused : linePool) {
+        chart->removeSeries(unused);
+        delete unused;
+    }
+    linePool.clear();
     StyleFrame(pie != shown.end());
     LayOut(chartSize);
 }
@@ -587,9 +660,16 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             added = area;
             this->runs.push_back({upper, area, &s, indices[std::size_t(run)]});
         } else {
-            auto* line = new QLineSeries;
-            line->append(runs[run]);
-            chart->addSeries(line);
+            QLineSeries* line = nullptr;
+            if (!linePool.empty()) {
+                line = linePool.back();
+                linePool.pop_back();
+                line->replace(runs[run]);
+            } else {
+                line = new QLineSeries;
+                line->append(runs[run]);
+                chart->addSeries(line);
+            }
             xy = line;
             added = line;
             this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
@@ -658,6 +738,7 @@ QAbstractAxis* TChart::Private::MakePositionAxis(const std::vector<const TChartS
             pointLabels.emplace(x, label);
     labelsVertical = horizontal;
     labelFont = axisLook.Font.ToQFont();
+    labelIncrement = axisLook.Increment;
     return axis;
 }
 
@@ -667,15 +748,10 @@ void TChart::Private::FillPositionLabels(double length)
     for (const QString& label : old)
         labelAxis->remove(label);
     const double span = labelAxis->max() - labelAxis->min();
-    if (span <= 0 || length <= 0)
+    if (span <= 0 || length <= 0 || pointLabels.empty())
         return;
-    // Keep a label only where it does not run into the one kept before it.
     const QFontMetrics metrics(labelFont);
-    const double pixelsPerUnit = length / span;
-    bool first = true;
-    double lastKept = 0;
-    double lastExtent = 0;
-    int serial = 0;
+    int widest = 0;
     for (const auto& [x, label] : pointLabels) {
         const QStringList lines = label.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         int extent = 0;
@@ -686,13 +762,13 @@ void TChart::Private::FillPositionLabels(double length)
                 extent = std::max(extent, metrics.horizontalAdvance(line));
             extent += 8;
         }
-        if (!first && (x - lastKept) * pixelsPerUnit < (extent + lastExtent) / 2.0)
-            continue;
-        labelAxis->append(AxisLabelText(label, serial++), x);
-        first = false;
-        lastKept = x;
-        lastExtent = extent;
+        widest = std::max(widest, extent);
     }
+    const LabelGrid grid = EvenLabelGrid(pointLabels, length / span, widest, labelIncrement);
+    int serial = 0;
+    for (const auto& [x, label] : pointLabels)
+        if (grid.Keeps(x))
+            labelAxis->append(AxisLabelText(label, serial++), x);
 }
 
 QValueAxis* TChart::Private::MakeValueAxis(const std::vector<const TChartSeries*>& shown,
@@ -1022,6 +1098,8 @@ void TChart::DeleteSeries(int index)
 {
     if (index < 0 || index >= SeriesCount())
         return;
+    if (d_->selected == d_->series[std::size_t(index)].get())
+        d_->selected = nullptr;
     d_->series.erase(d_->series.begin() + index);
     Changed();
 }
@@ -1030,6 +1108,7 @@ void TChart::ClearSeries()
 {
     if (d_->series.empty())
         return;
+    d_->selected = nullptr;
     d_->series.clear();
     Changed();
 }
@@ -1049,6 +1128,10 @@ void TChart::Changed()
     d_->dirty = true;
     // A hidden chart is measured and built when shown, drawn or asked.
     if (d_->updateLevel > 0 || !isVisible())
+        return;
+    // Changes until the queued rebuild (a trend's points, one by one) are
+    // measured and drawn by it, once.
+    if (d_->rebuildQueued)
         return;
     d_->UpdateViewGeometry();
     d_->QueueRebuild();
@@ -1251,6 +1334,83 @@ TChart::THit TChart::HitTest(const QPoint& pos)
     // Lines and areas are drawn over the bars.
     const THit line = d_->HitLine(pos);
     return line.Series ? line : d_->HitBars(pos);
+}
+
+void TChart::SetSeriesHints(bool on)
+{
+    d_->seriesHints = on;
+    setMouseTracking(on);
+    if (!on) {
+        unsetCursor();
+        setToolTip({});
+    }
+}
+
+bool TChart::SeriesHints() const { return d_->seriesHints; }
+
+QString TChart::HintText(const THit& hit) const
+{
+    if (!hit.Series || hit.Point < 0 || hit.Point >= hit.Series->Count())
+        return {};
+    const TChartPoint& point = hit.Series->Point(hit.Point);
+    QStringList parts;
+    if (!hit.Series->Title().isEmpty())
+        parts << hit.Series->Title();
+    // A label of several lines (a time over its day) reads as one.
+    QString label = point.Label;
+    label.replace(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")), QStringLiteral(" "));
+    if (!label.isEmpty())
+        parts << label;
+    parts << NumberText(point.Y);
+    QString text = parts.join(QStringLiteral(", "));
+    if (OnGetHint)
+        OnGetHint(hit, text);
+    return text;
+}
+
+TChartSeries* TChart::SelectedSeries() const
+{
+    return IndexOfSeries(d_->selected) >= 0 ? const_cast<TChartSeries*>(d_->selected) : nullptr;
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (!d_->seriesHints || (event->buttons() & Qt::LeftButton))
+        return;
+    const THit hit = HitTest(event->position().toPoint());
+    const QString text = HintText(hit);
+    if (hit.Series)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    setToolTip(text);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+}
+
+void TChart::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (!d_->seriesHints || event->button() != Qt::LeftButton)
+        return;
+    const THit hit = HitTest(event->position().toPoint());
+    if (!hit.Series)
+        return;
+    d_->selected = hit.Series;
+    Q_EMIT SeriesClicked(hit.Series, hit.Point);
+}
+
+void TChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (!d_->seriesHints)
+        return;
+    unsetCursor();
+    setToolTip({});
+    QToolTip::hideText();
 }
 
 void TChart::paintEvent(QPaintEvent*)

@@ -6,8 +6,10 @@
 // title and a foot, a back image, and renders itself to an image or onto
 // any painter (printing).
 //
-// The position axis shows the points' labels when the series have any
-// (thinned out so that they do not overlap), else the X values. Bar series
+// The position axis shows the points' labels when the series have any,
+// else the X values. Labels are thinned out at even, round steps so that
+// they do not overlap: steps of the axis' Increment when it has one (a
+// minute, for positions that are times), else of the points' spacing. Bar series
 // share the categories (index i of every bar series in category i) as the
 // look's MultiBar says. A chart with a pie series shows the first visible
 // pie alone, without axes. The legend is a box beside the plot, which
@@ -73,12 +75,30 @@ public:
     };
     THit HitTest(const QPoint& pos);
 
+    // With series hints on, the pointer over a series (no left button
+    // held) shows the hint of its point there and the hand cursor, and a
+    // left click there selects the series (SeriesClicked).
+    void SetSeriesHints(bool on);
+    bool SeriesHints() const;
+    // The series' title, the point's label and its value, joined by ", "
+    // (the label left out when the point has none); OnGetHint may change it.
+    QString HintText(const THit& hit) const;
+    std::function<void(const THit& hit, QString& text)> OnGetHint;
+    // The series last clicked; null when none is, or it was deleted.
+    TChartSeries* SelectedSeries() const;
+
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void SeriesClicked(TChartSeries* series, int point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     friend class TChartSeries;
