@@ -472,12 +472,16 @@ void TPgrQuery::AppendPoint()
     }
     if (valueKinds_ & tvkStateShare)
         put(stateShare_);
+    bool wake = false;
     {
         std::lock_guard hold(progressLock_);
         itemCount_ = count;
         bufferFull_ = capacity < count + itemsPerPoint_;
+        // Only a point that ends a fetch's wait wakes it.
+        wake = count >= fetchWanted_ || bufferFull_;
     }
-    progress_.notify_all();
+    if (wake)
+        progress_.notify_all();
 }
 
 void TPgrQuery::AverageBuckets()
@@ -522,6 +526,7 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
         return -1;
     {
         std::unique_lock hold(progressLock_);
+        fetchWanted_ = wanted;
         while (itemCount_ < wanted && !finished_ && !bufferFull_)
             progress_.wait_for(hold, std::chrono::milliseconds(FetchPollMs));
     }

@@ -155,6 +155,7 @@ private:
     // Wakes a fetch that waits for items as soon as the worker adds some
     // or ends, rather than at its next poll.
     std::mutex progressLock_;
+    qint32 fetchWanted_ = 0; // what the waiting fetch waits for; progressLock_
     std::condition_variable progress_;
 };
 
