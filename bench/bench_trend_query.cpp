@@ -4,6 +4,9 @@
 // against librrd fetching the same month at one-hour resolution (what
 // "rrdtool fetch -r 3600" does), both on the same disk in a temporary
 // folder under the build folder. The ratio is printed at the end.
+//
+// The same for a year by day from a year of minutes (364 archived days and
+// today) against librrd fetching a year at one-day resolution.
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
@@ -30,6 +33,7 @@
 namespace {
 
 constexpr int MonthDays = 30;
+constexpr int YearDays = 365;
 constexpr int Minutes = 1440;
 const QDate Today(2009, 6, 30);
 const QDate First = Today.addDays(-(MonthDays - 1));
@@ -49,6 +53,44 @@ public:
     {
     }
 };
+
+// A year of minutes, served the same way.
+class ServedYear : public TServedTrendMonth {
+public:
+    ServedYear()
+        : TServedTrendMonth(BenchFolder() + QStringLiteral("/trends-year/"), Set, {Counter}, Today, YearDays,
+                            [](int, int day, int minute) { return Value(day, minute); })
+    {
+    }
+};
+
+void BM_TrendQueryYearByDay(benchmark::State& state)
+{
+    ServedYear year;
+    if (!year.ok) {
+        state.SkipWithError("the local server did not start");
+        return;
+    }
+    TTrendQuery query(year.client);
+    const QDate first = Today.addDays(-(YearDays - 1));
+    int points = 0;
+    for (auto _ : state) {
+        if (!query.Open(Set, Counter, trDay, 1, QDateTime(first, QTime(0, 0)), QDateTime(Today, QTime(23, 59)),
+                        tkAverage, DefaultWeekMask())) {
+            state.SkipWithError("the query was refused");
+            return;
+        }
+        points = 0;
+        while (query.NextPoint()) {
+            benchmark::DoNotOptimize(query.Average());
+            ++points;
+        }
+        query.Close();
+    }
+    if (points != YearDays)
+        state.SkipWithError("the year did not come back whole");
+    state.counters["points"] = points;
+}
 
 void BM_TrendQueryMonthByHour(benchmark::State& state)
 {
@@ -87,23 +129,28 @@ void BM_TrendReadMonthDays(benchmark::State& state)
             month.db->ReadDay(Set, Counter, DayKey(First.addDays(d)), values.data());
 }
 
-void BM_RrdFetchMonthByHour(benchmark::State& state)
+// librrd holding the days' minutes and their consolidation by step
+// seconds, fetched at that step.
+void RrdFetch(benchmark::State& state, int days, int stepSeconds)
 {
     const QString folder = BenchFolder() + QStringLiteral("/rrd");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const QByteArray file = QFile::encodeName(folder + QStringLiteral("/SRV0.rrd"));
-    const time_t start = QDateTime(First, QTime(0, 0)).toSecsSinceEpoch();
+    const QDate first = Today.addDays(-(days - 1));
+    const time_t start = QDateTime(first, QTime(0, 0)).toSecsSinceEpoch();
+    const int perRow = stepSeconds / 60;
     {
-        const QByteArray minutes = "RRA:AVERAGE:0.5:1:" + QByteArray::number(MonthDays * Minutes);
-        const QByteArray hours = "RRA:AVERAGE:0.5:60:" + QByteArray::number(MonthDays * 24);
-        const char* args[] = {"DS:u:GAUGE:120:U:U", minutes.constData(), hours.constData()};
+        const QByteArray minutes = "RRA:AVERAGE:0.5:1:" + QByteArray::number(days * Minutes);
+        const QByteArray rows = "RRA:AVERAGE:0.5:" + QByteArray::number(perRow) + ":"
+                                + QByteArray::number(qint64(days) * Minutes / perRow);
+        const char* args[] = {"DS:u:GAUGE:120:U:U", minutes.constData(), rows.constData()};
         if (rrd_create_r(file.constData(), 60, start - 60, 3, args) != 0) {
             state.SkipWithError(rrd_get_error());
             return;
         }
     }
-    for (int d = 0; d < MonthDays; ++d) {
+    for (int d = 0; d < days; ++d) {
         std::vector<QByteArray> lines;
         std::vector<const char*> args;
         for (int minute = 0; minute < Minutes; ++minute)
@@ -119,8 +166,8 @@ void BM_RrdFetchMonthByHour(benchmark::State& state)
     unsigned long rows = 0;
     for (auto _ : state) {
         time_t from = start;
-        time_t to = start + time_t(MonthDays) * 86400 - 3600;
-        unsigned long step = 3600;
+        time_t to = start + time_t(days) * 86400 - stepSeconds;
+        unsigned long step = (unsigned long)stepSeconds;
         unsigned long sources = 0;
         char** names = nullptr;
         rrd_value_t* data = nullptr;
@@ -139,9 +186,14 @@ void BM_RrdFetchMonthByHour(benchmark::State& state)
     QDir(folder).removeRecursively();
 }
 
+void BM_RrdFetchMonthByHour(benchmark::State& state) { RrdFetch(state, MonthDays, 3600); }
+void BM_RrdFetchYearByDay(benchmark::State& state) { RrdFetch(state, YearDays, 86400); }
+
 BENCHMARK(BM_TrendQueryMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrendReadMonthDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RrdFetchMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrendQueryYearByDay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RrdFetchYearByDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -169,7 +221,12 @@ int main(int argc, char** argv)
     const double query = reporter.seconds["BM_TrendQueryMonthByHour/real_time"];
     const double rrd = reporter.seconds["BM_RrdFetchMonthByHour/real_time"];
     if (query > 0 && rrd > 0)
-        std::printf("month by hour: the trend query takes %.2fx librrd's fetch time (goal: at most 1)\n", query / rrd);
+        std::printf("month by hour: the trend query takes %.2fx librrd's fetch time (goal: at most 0.5)\n", query / rrd);
+    const double yearQuery = reporter.seconds["BM_TrendQueryYearByDay/real_time"];
+    const double yearRrd = reporter.seconds["BM_RrdFetchYearByDay/real_time"];
+    if (yearQuery > 0 && yearRrd > 0)
+        std::printf("year by day: the trend query takes %.2fx librrd's fetch time (goal: at most 1)\n",
+                    yearQuery / yearRrd);
     benchmark::Shutdown();
     return 0;
 }

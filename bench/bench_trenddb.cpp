@@ -338,7 +338,7 @@ int main(int argc, char** argv)
         std::printf("write: the trend database stores %.2fx librrd's samples per second (goal: at least 5)\n",
                     rrdWrite / trendWrite);
     if (trendRead > 0 && rrdRead > 0)
-        std::printf("read: a month takes %.2fx librrd's time (goal: at most 1)\n", trendRead / rrdRead);
+        std::printf("read: a month takes %.2fx librrd's time (goal: at most 0.8)\n", trendRead / rrdRead);
     benchmark::Shutdown();
     return 0;
 }

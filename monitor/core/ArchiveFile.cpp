@@ -325,6 +325,20 @@ bool TArchiveFile::AddDayData(const QString& counterName, std::unique_ptr<TDayDa
     return true;
 }
 
+const TDayData* TArchiveFile::FindDay(const QString& counterName, const QByteArray& dayKey)
+{
+    const TCounterPages* counter = IsOpen() ? FindCounter(counterName) : nullptr;
+    if (!counter)
+        return nullptr;
+    for (const auto& page : counter->pages) {
+        if (!page->Holds(dayKey) || !LoadPage(*page))
+            continue;
+        if (const TDayData* block = page->Find(dayKey))
+            return block;
+    }
+    return nullptr;
+}
+
 bool TArchiveFile::ReadDay(const QString& counterName, const QByteArray& dayKey, qint32* values)
 {
     std::fill_n(values, MinutesPerDay, NoTrendValue);

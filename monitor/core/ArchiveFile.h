@@ -67,6 +67,9 @@ public:
     bool AddDayData(const QString& counter, std::unique_ptr<TDayData> block);
     // False, and 1440 no-value markers, when the day is not there.
     bool ReadDay(const QString& counter, const QByteArray& dayKey, qint32* values);
+    // The counter's stored block of the day, not inflated; null when the
+    // day is not there or its page is damaged.
+    const TDayData* FindDay(const QString& counter, const QByteArray& dayKey);
     QStringList GetCounterNames() const;
     bool HasCounter(const QString& counter) const;
     // Rewrites the archive without the days up to (now - keepDays); keep

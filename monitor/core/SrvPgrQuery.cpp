@@ -4,6 +4,7 @@
 #include "foundation/ExThread.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
+#include "monitor/core/TrendSummary.h"
 #include "monitor/core/TrendTime.h"
 
 #include <QDateTime>
@@ -133,7 +134,7 @@ void TPgrQuery::Init(TPacket& creation)
     counter_ = creation.ReadString();
     if (baseFolder_.isEmpty() || set_.isEmpty() || counter_.isEmpty())
         Abort();
-    percentCounter_ = counter_.contains(QStringLiteral("|%"));
+    percentCounter_ = IsPercentCounter(counter_);
     resolution_ = creation.ReadByte();
     step_ = creation.ReadByte();
     if (step_ == 0)
@@ -163,6 +164,7 @@ void TPgrQuery::Init(TPacket& creation)
     }
     const qint32 capacity = creation.ReadInteger();
     itemsPerPoint_ = TrendItemsPerPoint(valueKinds_);
+    stateNeeded_ = (valueKinds_ & (tvkStateShare | tvkDistribution)) != 0;
     // A buffer that cannot hold one point would leave the worker waiting
     // for a fetch that never finds anything to take.
     if (capacity < itemsPerPoint_ || capacity < 0)
@@ -234,9 +236,72 @@ bool TPgrQuery::Counts(int minuteOfDay) const
     return (weekMasks_[size_t(clock_.weekday)] >> halfHour) & 1;
 }
 
+int TPgrQuery::SpanMask(int firstMinute, int minutes) const
+{
+    // The masks change at five minutes (per day) or at minutes 0 and 31 of
+    // an hour (weekly half hours).
+    bool any = false, all = true;
+    for (int m = firstMinute; m < firstMinute + minutes; m += (maskKind_ == 2 ? 5 : (m % 60 == 0 ? 31 : 29))) {
+        const bool counts = Counts(m);
+        any = any || counts;
+        all = all && counts;
+    }
+    return all ? 1 : (any ? -1 : 0);
+}
+
+const TConsolidatedDay* TPgrQuery::DaySummary()
+{
+    qint64 offset = summaryFirst_.isValid() ? summaryFirst_.daysTo(clock_.date) : -1;
+    if (offset < 0 || offset >= qint64(summaries_.size())) {
+        // The days from the clock's up to the end of the period at once.
+        const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
+        const qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, 400);
+        std::vector<QByteArray> keys;
+        keys.reserve(size_t(days));
+        for (qint64 d = 0; d < days; ++d)
+            keys.push_back(DayKey(clock_.date.addDays(d)));
+        summaryFirst_ = clock_.date;
+        try {
+            summaries_ = database_->ReadConsolidated(set_, counter_, keys);
+        } catch (...) {
+            summaries_.clear();
+        }
+        summaries_.resize(size_t(days));
+        offset = 0;
+    }
+    const std::optional<TConsolidatedDay>& day = summaries_[size_t(offset)];
+    return day ? &*day : nullptr;
+}
+
+qint32 TPgrQuery::TakeSpan(TTrendPointState& point, qint32 remaining)
+{
+    if (clock_.minute != 0)
+        return 0;
+    for (const qint32 span : {qint32(MinutesPerDay), qint32(60)}) {
+        if (span == MinutesPerDay && clock_.hour != 0)
+            continue;
+        if (remaining < span || current_ + span - 1 > end_)
+            continue;
+        const int first = clock_.hour * 60;
+        const int mask = SpanMask(first, span);
+        if (mask == 0)
+            return span;
+        // A closed span only: minutes still to come count as they pass.
+        if (mask < 0 || current_ + span - 1 > now_)
+            continue;
+        const TConsolidatedDay* day = DaySummary();
+        if (!day)
+            return 0;
+        const TTrendSummary& summary = span == MinutesPerDay ? day->day : day->hours[size_t(clock_.hour)];
+        if (point.AddSpan(summary, span))
+            return span;
+    }
+    return 0;
+}
+
 void TPgrQuery::LoadDay()
 {
-    loadedDayOfMonth_ = clock_.dayOfMonth;
+    loadedDate_ = clock_.date;
     qint64 offset = chunkFirst_.isValid() ? chunkFirst_.daysTo(clock_.date) : -1;
     if (offset < 0 || offset >= qint64(chunkRead_.size())) {
         ReadChunk();
@@ -250,9 +315,16 @@ void TPgrQuery::LoadDay()
 void TPgrQuery::ReadChunk()
 {
     // The days from the clock's up to the end of the period, at most a
-    // month of them, read in one go.
+    // month of them, read in one go; only the clock's day when it has its
+    // consolidated values (an hour at an edge of the period), until the
+    // minutes of such days are wanted again and again (a mask that cuts
+    // through hours).
     const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
-    const qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, ChunkDays);
+    qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, ChunkDays);
+    const qint64 summary = summaryFirst_.isValid() ? summaryFirst_.daysTo(clock_.date) : -1;
+    if (summary >= 0 && summary < qint64(summaries_.size()) && summaries_[size_t(summary)]
+        && ++summarizedMinuteReads_ <= 2)
+        days = 1;
     std::vector<QByteArray> keys;
     keys.reserve(size_t(days));
     for (qint64 d = 0; d < days; ++d)
@@ -270,14 +342,8 @@ void TPgrQuery::ReadChunk()
         chunkRead_.resize(size_t(days), false);
 }
 
-void TPgrQuery::Advance()
+void TPgrQuery::NextDay()
 {
-    ++current_;
-    if (++clock_.minute < 60)
-        return;
-    clock_.minute = 0;
-    if (++clock_.hour < 24)
-        return;
     clock_.hour = 0;
     clock_.date = clock_.date.addDays(1);
     clock_.dayOfMonth = clock_.date.day();
@@ -286,20 +352,48 @@ void TPgrQuery::Advance()
     clock_.weekday = (clock_.weekday + 1) % 7;
 }
 
+void TPgrQuery::Advance()
+{
+    ++current_;
+    if (++clock_.minute < 60)
+        return;
+    clock_.minute = 0;
+    if (++clock_.hour < 24)
+        return;
+    NextDay();
+}
+
+void TPgrQuery::AdvanceSpan(qint32 minutes)
+{
+    // From the start of an hour by a whole hour or day.
+    current_ += minutes;
+    if (minutes == MinutesPerDay || ++clock_.hour == 24)
+        NextDay();
+}
+
 void TPgrQuery::ComputePoint(qint32 minutes)
 {
-    qint32 counted = 0, valued = 0, stateHits = 0;
-    qint64 sum = 0, accumulated = 0;
-    bool hasExtremes = false;
-    qint32 maximum = 0, minimum = 0;
-    bool first = true;
-    quint32 peak = 0, runStart = 0;
+    // A state value that is no part of the answer needs no state minutes.
+    TTrendPointState point(stateNeeded_ ? stateValue_ : -1);
     const int startHour = clock_.hour;
     int dayOfMonth = clock_.dayOfMonth, weekday = clock_.weekday;
-    for (qint32 done = 0; done < minutes; ++done) {
+    for (qint32 done = 0; done < minutes;) {
+        if (const qint32 span = TakeSpan(point, minutes - done)) {
+            if (valueKinds_ & tvkDistribution) {
+                dayOfMonth = clock_.dayOfMonth;
+                weekday = clock_.weekday;
+            }
+            AdvanceSpan(span);
+            done += span;
+            if (current_ > end_)
+                break;
+            continue;
+        }
         const int i = clock_.hour * 60 + clock_.minute;
         if (Counts(i)) {
-            if (clock_.dayOfMonth != loadedDayOfMonth_)
+            // By date: whole days taken from their consolidated values may
+            // lie between the day loaded and this one.
+            if (clock_.date != loadedDate_)
                 LoadDay();
             qint32 x = dayLoaded_ ? day_[size_t(i)] : NoTrendValue;
             if (percentCounter_ && x != NoTrendValue && x > 100)
@@ -307,43 +401,19 @@ void TPgrQuery::ComputePoint(qint32 minutes)
             // Minutes still to come hold no value yet, and are not missing
             // ones: the hour and the day in progress are judged by what has
             // passed of them.
-            if (x != NoTrendValue || current_ <= now_)
-                ++counted;
-            if (x != NoTrendValue) {
-                ++valued;
-                sum += x;
-                if (!hasExtremes || x > maximum)
-                    maximum = x;
-                if (!hasExtremes || x < minimum)
-                    minimum = x;
-                hasExtremes = true;
-                if (first) {
-                    peak = quint32(x);
-                    const qint32 before = i > 0 ? day_[size_t(i - 1)] : NoTrendValue;
-                    runStart = quint32(before != NoTrendValue ? before : x);
-                    first = false;
-                }
-                // x as a signed number against the peak as an unsigned one.
-                if (qint64(x) > qint64(peak)) {
-                    peak = quint32(x);
-                } else if (qint64(x) < qint64(peak)) {
-                    accumulated += qint64(quint32(peak - runStart));
-                    peak = runStart = quint32(x);
-                }
-                // A negative state value never matches.
-                if (qint64(x) == qint64(quint32(stateValue_)))
-                    ++stateHits;
-            }
+            point.AddMinute(x, i > 0 ? day_[size_t(i - 1)] : NoTrendValue, current_ <= now_);
         }
         if (valueKinds_ & tvkDistribution) {
             dayOfMonth = clock_.dayOfMonth;
             weekday = clock_.weekday;
         }
         Advance();
+        ++done;
         if (current_ > end_)
             break;
     }
 
+    const qint32 counted = point.counted, valued = point.valued;
     availability_ = counted > 0 ? qint32(qint64(valued) * 100 / counted) : 0;
     const bool hasValue = valued > 0 && availability_ >= minAvailability_;
     if (!hasValue) {
@@ -352,11 +422,11 @@ void TPgrQuery::ComputePoint(qint32 minutes)
         increase_ = 0;
         return;
     }
-    average_ = RoundHalfEven(sum, valued);
-    maximum_ = maximum;
-    minimum_ = minimum;
-    increase_ = accumulated + qint64(quint32(peak - runStart));
-    stateShare_ = counted > 0 ? qint32(RoundHalfEven(qint64(stateHits) * 100, valued)) : 0;
+    average_ = RoundHalfEven(point.sum, valued);
+    maximum_ = point.maximum;
+    minimum_ = point.minimum;
+    increase_ = point.Increase();
+    stateShare_ = counted > 0 ? qint32(RoundHalfEven(qint64(point.stateHits) * 100, valued)) : 0;
     if ((valueKinds_ & tvkDistribution) && step_ == 1)
         AddToBuckets(startHour, dayOfMonth, weekday);
 }
@@ -402,12 +472,16 @@ void TPgrQuery::AppendPoint()
     }
     if (valueKinds_ & tvkStateShare)
         put(stateShare_);
+    bool wake = false;
     {
         std::lock_guard hold(progressLock_);
         itemCount_ = count;
         bufferFull_ = capacity < count + itemsPerPoint_;
+        // Only a point that ends a fetch's wait wakes it.
+        wake = count >= fetchWanted_ || bufferFull_;
     }
-    progress_.notify_all();
+    if (wake)
+        progress_.notify_all();
 }
 
 void TPgrQuery::AverageBuckets()
@@ -452,6 +526,7 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
         return -1;
     {
         std::unique_lock hold(progressLock_);
+        fetchWanted_ = wanted;
         while (itemCount_ < wanted && !finished_ && !bufferFull_)
             progress_.wait_for(hold, std::chrono::milliseconds(FetchPollMs));
     }

@@ -92,9 +92,19 @@ private:
     void AppendPoint();
     void AverageBuckets();
     bool Counts(int minuteOfDay) const;
+    // 1 when every minute of the whole hours from firstMinute on counts
+    // today, 0 when none does, -1 when the mask cuts through them.
+    int SpanMask(int firstMinute, int minutes) const;
+    // Adds the whole day or hour that begins at the clock from its
+    // consolidated values when they give the exact answer; the minutes
+    // taken, 0 when the minutes must tell.
+    qint32 TakeSpan(TTrendPointState& point, qint32 remaining);
+    const TConsolidatedDay* DaySummary();
     void LoadDay();
     void ReadChunk();
     void Advance();
+    void AdvanceSpan(qint32 minutes);
+    void NextDay();
     qint32 Fetch(TPacket& request, TPacket& reply);
     qint32 Distribution(TPacket& reply);
 
@@ -114,7 +124,7 @@ private:
     qint64 current_ = 0;
     qint64 now_ = 0; // local minute of the query's creation
     std::atomic<bool> stopping_{false};
-    int loadedDayOfMonth_ = 0;
+    QDate loadedDate_;
     TClock clock_;
     // The last point.
     qint64 average_ = 0, maximum_ = 0, minimum_ = 0, increase_ = 0;
@@ -125,6 +135,12 @@ private:
     QDate chunkFirst_;
     std::vector<qint32> chunk_;
     std::vector<bool> chunkRead_;
+    // Consolidated days from summaryFirst_ on (empty where the minutes
+    // must tell); stateNeeded_ when the state share is part of the answer.
+    QDate summaryFirst_;
+    std::vector<std::optional<TConsolidatedDay>> summaries_;
+    int summarizedMinuteReads_ = 0;
+    bool stateNeeded_ = false;
     TrendDBPtr database_;
     std::atomic<bool> bufferFull_{false};
     std::atomic<bool> waitingForRoom_{false};
@@ -139,6 +155,7 @@ private:
     // Wakes a fetch that waits for items as soon as the worker adds some
     // or ends, rather than at its next poll.
     std::mutex progressLock_;
+    qint32 fetchWanted_ = 0; // what the waiting fetch waits for; progressLock_
     std::condition_variable progress_;
 };
 

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <vector>
 
 namespace {
@@ -27,6 +29,52 @@ const QString ArchiveName = QStringLiteral("trends.arc");
 const QString DayFileSuffix = QStringLiteral(".trd");
 
 QByteArray TodayKey() { return DayKey(TrendNow().date()); }
+
+// What identifies a file's state: its inode, size and change times; empty
+// when it does not exist.
+QByteArray FileStamp(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const qint64 fields[] = {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
+                             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec),
+                             qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)};
+    return QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
+}
+
+quint64 Mix(quint64 hash, quint64 value)
+{
+    // FNV-1a over the value's bytes.
+    for (int b = 0; b < 8; ++b) {
+        hash ^= (value >> (8 * b)) & 0xFF;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The stamp of an archived block: its checksum and length; 0 for no block.
+quint64 BlockStamp(const TDayData* block)
+{
+    if (!block)
+        return 0;
+    const quint32 sum = quint32(crc32(0, reinterpret_cast<const Bytef*>(block->data.constData()), uInt(block->data.size())));
+    return (quint64(sum) << 32) | (quint64(block->data.size()) & 0x7FFFFFFF) | 0x80000000ULL;
+}
+
+// The stamp of a day file read for a counter id: its state and the id; 0
+// when there is none.
+quint64 DayFileStamp(const QString& path, qint32 id)
+{
+    const QByteArray stamp = FileStamp(path);
+    if (stamp.isEmpty())
+        return 0;
+    quint64 hash = Mix(14695981039346656037ULL, quint64(qint64(id)));
+    const qint64* fields = reinterpret_cast<const qint64*>(stamp.constData());
+    for (size_t f = 2; f < 7; ++f)
+        hash = Mix(hash, quint64(fields[f]));
+    return hash | 1;
+}
 
 QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
 {
@@ -112,8 +160,7 @@ void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteAr
     if (!today) {
         // An archived day; a day file of the same day holds records that
         // came after it was archived.
-        TArchiveFile archive(folder + QLatin1Char('/') + ArchiveName, true, counter);
-        archive.ReadDay(counter, dayKey, values);
+        ReadArchive(folder, counter).ReadDay(counter, dayKey, values);
     }
     if (hasFile && id > 0)
         days.ApplyCounterRecords(dayKey, id, values);
@@ -159,7 +206,7 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
         dayFiles.insert(name.toCaseFolded());
     const QByteArray today = TodayKey();
-    std::optional<TArchiveFile> archive;
+    TArchiveFile* archive = nullptr;
     bool archiveFailed = false;
     for (size_t d = 0; d < dayKeys.size(); ++d) {
         const QByteArray& dayKey = dayKeys[d];
@@ -170,7 +217,7 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
                     continue;
                 if (!archive) {
                     try {
-                        archive.emplace(folder + QLatin1Char('/') + ArchiveName, true, counter);
+                        archive = &ReadArchive(folder, counter);
                     } catch (...) {
                         archiveFailed = true;
                         continue;
@@ -186,6 +233,101 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
         }
     }
     return read;
+}
+
+TArchiveFile& TTrendDB::ReadArchive(const QString& folder, const QString& counter)
+{
+    const QString path = folder + QLatin1Char('/') + ArchiveName;
+    const QByteArray stamp = FileStamp(path);
+    TReadArchive& open = readArchive_;
+    if (!open.file || open.path != path || open.counter != counter || open.stamp != stamp) {
+        CloseReadArchive();
+        open.file = std::make_unique<TArchiveFile>(path, true, counter);
+        open.path = path;
+        open.counter = counter;
+        open.stamp = stamp;
+    }
+    return *open.file;
+}
+
+void TTrendDB::CloseReadArchive() { readArchive_ = {}; }
+
+std::vector<std::optional<TConsolidatedDay>> ITrendDB::ReadConsolidated(const QString&, const QString&,
+                                                                        const std::vector<QByteArray>& dayKeys)
+{
+    return std::vector<std::optional<TConsolidatedDay>>(dayKeys.size());
+}
+
+std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QString& set, const QString& counter,
+                                                                        const std::vector<QByteArray>& dayKeys)
+{
+    CheckSetName(set);
+    std::vector<std::optional<TConsolidatedDay>> answer(dayKeys.size());
+    writer_->Drain();
+    TXLocker hold(lock_);
+    const QString folder = SetFolder(set);
+    if (folder.isEmpty())
+        return answer;
+    const QByteArray today = TodayKey();
+    const qint32 id = index_.GetId(counter, false);
+    QHash<QString, QString> dayFiles; // folded name -> name on disk
+    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
+        dayFiles.insert(name.toCaseFolded(), name);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    // Records still buffered count in a day file's stamp.
+    if (stream)
+        stream->FlushBuffer();
+    const QString path = TConsolidatedFile::PathOf(folder, counter);
+    TConsolidatedFile::Days days = TConsolidatedFile::Read(path, counter);
+    const bool percent = IsPercentCounter(counter);
+    TArchiveFile& archive = ReadArchive(folder, counter);
+    std::optional<TDayLogStream> reader;
+    std::vector<qint32> values(MinutesPerDay);
+    bool changed = false;
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        const QByteArray& key = dayKeys[d];
+        if (key >= today)
+            continue;
+        try {
+            const TDayData* block = archive.FindDay(counter, key);
+            const auto file = dayFiles.constFind((QString::fromLatin1(key) + DayFileSuffix).toCaseFolded());
+            const bool hasFile = file != dayFiles.constEnd() && id > 0;
+            const quint64 archiveStamp = BlockStamp(block);
+            const quint64 dayFileStamp = hasFile ? DayFileStamp(folder + QLatin1Char('/') + file.value(), id) : 0;
+            const auto stored = days.find(key);
+            if (stored != days.end() && stored->second.archiveStamp == archiveStamp
+                && stored->second.dayFileStamp == dayFileStamp) {
+                answer[d] = stored->second;
+                continue;
+            }
+            // Made again from the minutes, as ReadDay reads them.
+            std::fill(values.begin(), values.end(), NoTrendValue);
+            if (block && !block->Inflate(values.data()))
+                std::fill(values.begin(), values.end(), NoTrendValue);
+            if (hasFile) {
+                if (!stream && !reader)
+                    reader.emplace(baseFolder_, set);
+                (stream ? *stream : *reader).ApplyCounterRecords(key, id, values.data());
+            }
+            TConsolidatedDay made = TConsolidatedDay::FromMinutes(values.data(), percent);
+            made.archiveStamp = archiveStamp;
+            made.dayFileStamp = dayFileStamp;
+            days[key] = made;
+            answer[d] = made;
+            changed = true;
+        } catch (...) {
+            // The minutes road reads it (or finds it unreadable) itself.
+            answer[d].reset();
+        }
+    }
+    if (changed) {
+        try {
+            TConsolidatedFile::Write(path, counter, days);
+        } catch (const std::exception& e) {
+            LogMessage(tmsWarning, LogSource, ExceptionMessage(e));
+        }
+    }
+    return answer;
 }
 
 QStringList TTrendDB::GetSetCounters(const QString& set)
@@ -273,7 +415,8 @@ QStringList TTrendDB::GetAllCounters()
     return index_.Names();
 }
 
-bool TTrendDB::ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveFile& archive)
+bool TTrendDB::ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveFile& archive,
+                          QSet<QString>& names)
 {
     TXLocker hold(lock_);
     if (day.key == TodayKey())
@@ -295,6 +438,7 @@ bool TTrendDB::ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveF
     for (const auto& [id, records] : counters) {
         try {
             const QString name = index_.GetName(id);
+            names.insert(name);
             // A day archived before keeps its values where no record
             // covers them (records that came after it was archived).
             archive.ReadDay(name, day.key, values.data());
@@ -335,6 +479,10 @@ void TTrendDB::ArchiveSet(const QString& set, qint32 keepDays)
     CheckSetName(set);
     TXLocker archiving(archiveLock_);
     writer_->Drain();
+    {
+        TXLocker hold(lock_);
+        CloseReadArchive();
+    }
     const QString folder = SetFolder(set);
     if (folder.isEmpty())
         return;
@@ -357,8 +505,9 @@ void TTrendDB::ArchiveSet(const QString& set, qint32 keepDays)
     if (!archive.IsOpen())
         throw Exception(QStringLiteral("Cannot open the trend archive of %1").arg(set));
     std::vector<TArchivedDay> archived;
+    QSet<QString> counters;
     for (const TArchivedDay& day : days) {
-        if (ArchiveDay(set, day, archive))
+        if (ArchiveDay(set, day, archive, counters))
             archived.push_back(day);
     }
     if (archive.CompactionDue())
@@ -367,6 +516,17 @@ void TTrendDB::ArchiveSet(const QString& set, qint32 keepDays)
         archive.Close();
     // Only now, with the archive committed, may the day files go.
     DeleteArchivedDays(set, archived);
+    // The archived days' consolidated values, ready for the first query.
+    std::vector<QByteArray> keys;
+    for (const TArchivedDay& day : days)
+        keys.push_back(day.key);
+    for (const QString& counter : std::as_const(counters)) {
+        try {
+            ReadConsolidated(set, counter, keys);
+        } catch (const std::exception& e) {
+            LogMessage(tmsWarning, LogSource, ExceptionMessage(e));
+        }
+    }
 }
 
 void TTrendDB::CompactAll(qint32 keepDays, const CancelTest& cancel)
@@ -390,6 +550,10 @@ void TTrendDB::Flush()
 {
     writer_->Drain();
     writer_->CloseAll();
+    {
+        TXLocker hold(lock_);
+        CloseReadArchive();
+    }
     index_.Close();
 }
 
@@ -402,6 +566,7 @@ void TTrendDB::DeleteSet(const QString& set)
     writer_->Drain();
     writer_->RemoveSet(set);
     TXLocker hold(lock_);
+    CloseReadArchive();
     const QString folder = SetFolder(set);
     // Only a real folder inside "trends": a link there is never followed.
     if (!folder.isEmpty() && !trendfiles::RemoveTree(folder))

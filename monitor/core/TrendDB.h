@@ -20,6 +20,7 @@
 #include "monitor/core/TrendWriter.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <shared_mutex>
@@ -43,6 +44,8 @@ public:
     void ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values) override;
     std::vector<bool> ReadDays(const QString& set, const QString& counter, const std::vector<QByteArray>& dayKeys,
                                qint32* values) override;
+    std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
+                                                                  const std::vector<QByteArray>& dayKeys) override;
     void CompactAll(qint32 keepDays, const CancelTest& cancel) override;
     void Flush() override;
     qint32 RefCount() const override;
@@ -55,10 +58,14 @@ private:
         qint64 size = 0;
     };
     // Adds the day file's counters to the archive; true when every one of
-    // them was added.
-    bool ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveFile& archive);
+    // them was added. Their names go to counters.
+    bool ArchiveDay(const QString& set, const TArchivedDay& day, TArchiveFile& archive, QSet<QString>& counters);
     void DeleteArchivedDays(const QString& set, const std::vector<TArchivedDay>& days);
     qint32 CounterId(const QString& counter);
+    // The set's archive opened read-only for one counter, kept open for the
+    // next read while the file stays as it was; lock_ held.
+    TArchiveFile& ReadArchive(const QString& folder, const QString& counter);
+    void CloseReadArchive();
     QString SetFolder(const QString& set) const; // empty when missing
     QString TrendsFolder() const { return baseFolder_ + QStringLiteral("trends"); }
     static void CheckSetName(const QString& set);
@@ -67,6 +74,11 @@ private:
     TXCriticalSection archiveLock_{QStringLiteral("TrendArchive.Lock")};
     TXCriticalSection lock_{QStringLiteral("TrendDB.Lock")};
     TCounterIndex index_;
+    struct TReadArchive {
+        QString path, counter;
+        QByteArray stamp;
+        std::unique_ptr<TArchiveFile> file;
+    } readArchive_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.

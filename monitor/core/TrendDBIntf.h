@@ -2,6 +2,8 @@
 // The trend database as its users see it: one value a minute per counter
 // and set (a set is one monitored server), kept in day files and archives
 // under one base folder.
+#include "monitor/core/ConsolidatedFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <vector>
 #include <memory>
+#include <optional>
 
 // What the monitor's remote class 1024 serves.
 class IRemoteTrendDB {
@@ -44,6 +47,11 @@ public:
     // cannot be read is false in the answer and holds NoTrendValue.
     virtual std::vector<bool> ReadDays(const QString& set, const QString& counter,
                                        const std::vector<QByteArray>& dayKeys, qint32* values);
+    // The consolidated values of closed days (before today) of a counter,
+    // made again from the day's minutes where missing or stale. Empty for
+    // today, later days and days that cannot be read: their minutes tell.
+    virtual std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
+                                                                          const std::vector<QByteArray>& dayKeys);
     // ArchiveSet for every set folder; a set's failure is logged and the
     // next one follows. After each set, cancel (when given) may end it.
     virtual void CompactAll(qint32 keepDays, const CancelTest& cancel) = 0;
