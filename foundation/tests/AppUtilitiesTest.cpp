@@ -214,7 +214,7 @@ TEST(ProcessLookup, FindsThisProgramAndListsIt)
     ::kill(pid_t(child), SIGKILL);
     platform::process::waitForExit(child, 5000);
     EXPECT_EQ(found, child);
-    EXPECT_EQ(FindProcessByName(QStringLiteral("no-such-program-kalmora.exe")), -1);
+    EXPECT_EQ(FindProcessByName(name + QStringLiteral("-none.exe")), -1);
 }
 
 TEST(ProcessLookup, TicksElapsedFollowsTheTickCounter)

@@ -419,13 +419,8 @@ void TKlMonitor::ApplyConnInfo(const TNWServerConnInfo& info, S& s, bool loggedI
         UpdateTexts([&](Texts& t) { t.ndsName = dn; });
     }
     s = info.level == 0 ? S::scsDisconnected : info.level == 1 ? S::scsOK : S::scsAuthenticated;
-    if (s == S::scsAuthenticated) {
-        const std::int32_t code = ReadServerClock(info.connection);
-        if (code == 0)
-            DetectLinux();
-        else if (std::uint32_t(code) == ConnectionLost)
-            s = S::scsConnectionLost;
-    }
+    if (s == S::scsAuthenticated)
+        s = LoggedInByClock(info.connection);
     if (s != S::scsAuthenticated)
         UpdateTexts([](Texts& t) { t.portalURL.clear(); });
     if (loggedInNow) {
@@ -447,6 +442,14 @@ std::int32_t TKlMonitor::ReadServerClock(std::uint32_t connection)
         });
     }
     return code;
+}
+
+S TKlMonitor::LoggedInByClock(std::uint32_t connection)
+{
+    const std::int32_t code = ReadServerClock(connection);
+    if (code == 0)
+        DetectLinux();
+    return std::uint32_t(code) == ConnectionLost ? S::scsConnectionLost : S::scsAuthenticated;
 }
 
 bool TKlMonitor::ServerAnswers()
@@ -472,12 +475,7 @@ S TKlMonitor::BinderyLoggedIn(const QString& user)
         t.connType = QStringLiteral("BINDERY");
         t.loggedUser = user;
     });
-    S s = S::scsAuthenticated;
-    const std::int32_t code = ReadServerClock(connection_);
-    if (code == 0)
-        DetectLinux();
-    else if (std::uint32_t(code) == ConnectionLost)
-        s = S::scsConnectionLost;
+    const S s = LoggedInByClock(connection_);
     collector_->SetConnection(connection_);
     return s;
 }

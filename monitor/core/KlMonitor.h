@@ -223,6 +223,9 @@ private:
     // The server's clock read on the connection, kept with the time it was
     // read when it answers; the completion code.
     std::int32_t ReadServerClock(std::uint32_t connection);
+    // Logged in when the server's clock reads (a Linux server found by it),
+    // lost when the connection is gone.
+    TKlServerState LoggedInByClock(std::uint32_t connection);
     // The login of a server outside any tree to its own bindery, with the
     // stored login or, with prompt, the one the user enters (then stored).
     TKlServerState CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, TKlServerState s);

@@ -51,6 +51,7 @@
 // and when "kltools.close" appears beside it, it closes its window twice
 // in a row, as a quick double "Exit" would.
 #include "console/app/ConsoleProgram.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/tests/helpers/probes/DiskManProbe.h"
 #include "console/app/tests/helpers/probes/probe_erased.h"
@@ -95,7 +96,6 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QThread>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -181,11 +181,7 @@ void WatchConnections(TKLMainForm& window, const QString& picture)
     poll->start(200);
 }
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 // Follows the Disk Manager page of the window (see above).
 void WatchDiskManager(TKLMainForm& window, const QString& picture)
@@ -335,27 +331,26 @@ void WatchSearch(TKLMainForm& window, const QString& folder)
 // what the window shows after a minute.
 void WatchServerOpened(TKLMainForm& window, const QString& name)
 {
-    auto* poll = new QTimer(&window);
     QPointer<TKLMainForm> target(&window);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [target, poll, name, clock] {
-        if (!target)
-            return;
-        const bool ready = RoadsServerReady(*target, name) &&
-                           target->GetPage(target->CurrentPage(), target->Connection()) != nullptr;
-        if (ready) {
-            poll->stop();
-            Say(QStringLiteral("Server opened: %1 page %2").arg(name).arg(target->CurrentPage()));
-        } else if (clock->elapsed() > 60000) {
-            poll->stop();
+    probe::Await(
+        &window,
+        [target, name] {
+            return target && RoadsServerReady(*target, name) &&
+                   target->GetPage(target->CurrentPage(), target->Connection()) != nullptr;
+        },
+        60000,
+        [target, name](bool opened) {
+            if (!target)
+                return;
+            if (opened) {
+                Say(QStringLiteral("Server opened: %1 page %2").arg(name).arg(target->CurrentPage()));
+                return;
+            }
             const auto monitor = target->GetMonitor();
             Say(QStringLiteral("Server not opened: %1 (window: \"%2\", monitor state %3)")
                     .arg(name, target->windowTitle())
                     .arg(monitor ? monitor->GetState() : -1));
-        }
-    });
-    poll->start(200);
+        });
 }
 
 } // namespace

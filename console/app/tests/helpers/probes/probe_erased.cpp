@@ -1,4 +1,5 @@
 #include "console/app/tests/helpers/probes/probe_erased.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/tests/helpers/probes/DiskManProbe.h"
 
@@ -34,11 +35,7 @@ namespace {
 const QString kFolder = QStringLiteral("DATA:PROJECTS\\Website Redesign");
 const QString kFile = QStringLiteral("Minutes.txt");
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {

@@ -8,6 +8,7 @@
 // and says "Copy dialog: <title>", "Copy done", "Delete done", "Page folder
 // after the delete: <folder>" and "Volume tab: <name>" on the way.
 #include "console/app/tests/helpers/probes/probe_fileops.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/tests/helpers/probes/DiskManProbe.h"
 
@@ -41,11 +42,7 @@
 
 namespace {
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 // Saves a window's picture in the folder, or says why not.
 void Shoot(QWidget* window, const QString& folder, const QString& name)

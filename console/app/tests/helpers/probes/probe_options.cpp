@@ -1,4 +1,5 @@
 #include "console/app/tests/helpers/probes/probe_options.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/KLMainForm.h"
 #include "console/shell/options/SettingsDlg.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 TSettingsDlg* OpenSettingsWindow()
 {

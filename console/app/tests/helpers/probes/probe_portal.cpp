@@ -1,4 +1,5 @@
 #include "console/app/tests/helpers/probes/probe_portal.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/KLMainForm.h"
 #include "console/app/tests/helpers/probes/probe_roads.h"
@@ -27,28 +28,9 @@
 
 namespace {
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
-// Polls until ready() holds or the time is up, then goes on with next(ready).
-void Await(QObject* owner, const std::function<bool()>& ready, int timeoutMs, const std::function<void(bool)>& next)
-{
-    auto* timer = new QTimer(owner);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, owner, [=] {
-        const bool done = ready();
-        if (!done && clock->elapsed() < timeoutMs)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        next(done);
-    });
-    timer->start(200);
-}
+using probe::Await;
 
 void Picture(TKLMainForm& window, const QString& folder, const QString& name)
 {

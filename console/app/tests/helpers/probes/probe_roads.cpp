@@ -1,4 +1,5 @@
 #include "console/app/tests/helpers/probes/probe_roads.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/KLMainForm.h"
 #include "console/pages/connections/ConnsPage.h"
@@ -31,31 +32,14 @@
 
 namespace {
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 // Polls until ready() holds, or says what it waited for in vain, then
 // goes on with next.
 void When(QObject* owner, const std::function<bool()>& ready, int timeoutMs, const QString& what,
           const std::function<void()>& next)
 {
-    auto* timer = new QTimer(owner);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, owner, [=] {
-        if (!ready()) {
-            if (clock->elapsed() < timeoutMs)
-                return;
-            Say(QStringLiteral("Roads timeout: ") + what);
-        }
-        timer->stop();
-        timer->deleteLater();
-        next();
-    });
-    timer->start(100);
+    probe::When(owner, ready, timeoutMs, QStringLiteral("Roads"), what, next);
 }
 
 void After(QObject* owner, int ms, const std::function<void()>& next) { QTimer::singleShot(ms, owner, next); }

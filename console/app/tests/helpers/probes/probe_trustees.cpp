@@ -18,6 +18,7 @@
 // Every step's line goes to standard error, "Trustees probe done" at the
 // end; a message box shown on the way is written out and closed.
 #include "console/app/tests/helpers/probes/probe_trustees.h"
+#include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
@@ -58,11 +59,7 @@ namespace {
 
 const QString Plans = QStringLiteral("SYS:DATA\\PROJECTS\\PLANS");
 
-void Say(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-}
+using probe::Say;
 
 // The trustees of a path as "name=RIGHTS", in the server's order.
 QStringList TrusteesOf(ConnRef ref, const QString& path)
