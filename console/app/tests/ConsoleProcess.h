@@ -62,6 +62,13 @@ public:
         const QString vuedoc = QFileInfo(QStringLiteral(KAL_KLTOOLS_PATH)).absolutePath() + QStringLiteral("/Vuedoc");
         if (QFileInfo::exists(vuedoc) && !QFile::link(vuedoc, Path(QStringLiteral("Vuedoc"))))
             return false;
+        // The help files where a copied program finds them: its current
+        // folder (the build's share folder is not beside the copy).
+        const QDir help(QFileInfo(QStringLiteral(KAL_KLTOOLS_PATH)).absolutePath() +
+                        QStringLiteral("/../share/kalmora/help"));
+        for (const QString& file : help.entryList({QStringLiteral("*.chm")}, QDir::Files))
+            if (!QFile::link(help.filePath(file), Path(file)))
+                return false;
         return QFile::copy(source, Path(QStringLiteral("kltools")));
     }
     bool AddMonitor(const QString& config = QStringLiteral(R"({"servers": [{"id": 1, "name": "FS1", "tree": "CORP", "state": 3}]})"))

@@ -16,7 +16,10 @@
 // "UpdateFolder" setting), so that a demo's console asks this machine, not
 // the maker's site. --counter puts one more counter of an added server
 // under the monitor's watch (the demo's volume inventories:
-// "Volume Inventory|Files|DATA").
+// "Volume Inventory|Files|DATA"). --ssh gives an added Linux server its
+// SSH login: the user and port, no password (the key comes from the
+// user's agent; the demo's Linux host is scripts/demo-sshd); a login
+// stored for another user stays.
 //
 // Exit status 0 when the login was stored and every server added, 1
 // otherwise (with the monitor's reason), 2 for a wrong command line.
@@ -54,6 +57,11 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     QString updateFolder;
     QList<std::pair<QString, QString>> counters; // server, counter path
+    struct SshLogin {
+        QString server, user;
+        int port = 22;
+    };
+    QList<SshLogin> sshLogins;
     for (;;) {
         if (args.value(0) == QLatin1String("--update-folder") && args.size() > 1) {
             updateFolder = args.at(1);
@@ -61,12 +69,23 @@ int main(int argc, char** argv)
         } else if (args.value(0) == QLatin1String("--counter") && args.size() > 2) {
             counters.append({args.at(1), args.at(2)});
             args = args.mid(3);
+        } else if (args.value(0) == QLatin1String("--ssh") && args.size() > 3) {
+            bool number = false;
+            const int port = args.at(3).toInt(&number);
+            if (!number || port < 1 || port > 65535) {
+                std::fprintf(stderr, "The SSH port of %s is not 1 to 65535: %s\n", qPrintable(args.at(1)),
+                             qPrintable(args.at(3)));
+                return 2;
+            }
+            sshLogins.append({args.at(1), args.at(2), port});
+            args = args.mid(4);
         } else {
             break;
         }
     }
     if (args.size() < 3 || args.at(0).startsWith(QLatin1String("--"))) {
         std::fprintf(stderr, "usage: kal_monitor_setup [--update-folder <url>] [--counter <server> <path>]... "
+                             "[--ssh <server> <user> <port>]... "
                              "<tree> <user.context> <server>... (password on standard input; a tree of \"-\": bindery "
                              "servers, <user> their login)\n");
         return 2;
@@ -114,6 +133,21 @@ int main(int argc, char** argv)
             }
             std::printf("Monitored: %s (%s)\n", qPrintable(monitor->GetName()),
                         qPrintable(StateText(monitor->GetState())));
+            for (const SshLogin& login : sshLogins) {
+                if (login.server.compare(server, Qt::CaseInsensitive) != 0)
+                    continue;
+                // A login the user gave another name is theirs to keep; the
+                // same user keeps the password stored with it.
+                QString user, password;
+                qint32 port = 22;
+                monitor->GetSSHData(user, password, port);
+                if (!user.isEmpty() && user != login.user) {
+                    std::printf("SSH login of %s kept: %s, port %d\n", qPrintable(server), qPrintable(user), port);
+                    continue;
+                }
+                monitor->SetSSHData(login.user, password, login.port);
+                std::printf("SSH login of %s: %s, port %d\n", qPrintable(server), qPrintable(login.user), login.port);
+            }
             QStringList watched;
             monitor->GetMonitoredCounters(watched);
             for (const auto& [counterServer, path] : counters) {

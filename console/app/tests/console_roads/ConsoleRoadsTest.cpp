@@ -6,16 +6,22 @@
 // every page of them bound to its server, and no row of another server. The pages' pictures go to the build folder
 // (screenshots/roads/). Bad input typed into the console's dialogs on FS1
 // is refused with its reason and range, and nothing goes out or changes.
+// OES1's SSH face is this machine, through the demo's private sshd
+// (scripts/demo-sshd): its Linux pages show a process of this test and the
+// file it holds open.
 #include "console/app/tests/ConsoleProcess.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/nwclient/ConnectionServices.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace consoletest;
 
@@ -24,6 +30,24 @@ using namespace consoletest;
 namespace {
 
 constexpr const char* Tree = "DEMO_TREE";
+
+// The demo's Linux host, as scripts/run starts it; its lines ("port <n>",
+// "user <name>", "agent <socket>") by their first word.
+QMap<QString, QString> StartDemoSshd(const QString& folder, QString& error)
+{
+    QProcess script;
+    script.start(QStringLiteral(KAL_SOURCE_DIR "/scripts/demo-sshd"),
+                 {QStringLiteral("start"), folder, QStringLiteral("127.0.0.7")});
+    QMap<QString, QString> lines;
+    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
+        error = QString::fromLocal8Bit(script.readAllStandardError());
+        return lines;
+    }
+    for (const QString& line : QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const qsizetype space = line.indexOf(QLatin1Char(' ')); space > 0)
+            lines.insert(line.left(space), line.mid(space + 1).trimmed());
+    return lines;
+}
 
 class ConsoleRoads : public ::testing::Test {
 protected:
@@ -36,6 +60,12 @@ protected:
         // simulator; it logs in to the tree with the directory's
         // administrator.
         qputenv("KALMORA_NWSIM", folder_.SimulatorEndpoint().toUtf8());
+        // OES1's SSH face; the monitor gets the agent holding its key.
+        sshFolder_ = folder_.Path(QStringLiteral("demo-sshd"));
+        QString sshError;
+        ssh_ = StartDemoSshd(sshFolder_, sshError);
+        ASSERT_TRUE(ssh_.contains(QStringLiteral("port"))) << sshError.toStdString();
+        qputenv("SSH_AUTH_SOCK", ssh_.value(QStringLiteral("agent")).toUtf8());
         QFile::remove(platform::NamedEvent::filePathFor(MonitorSyncEventName));
         monitorPid_ = platform::process::startProgram(folder_.Path(QStringLiteral("klmon")), {});
         ASSERT_GT(monitorPid_, 0);
@@ -52,6 +82,9 @@ protected:
         for (const char* name : {"FS1", "APPS", "OES1"}) {
             IKlMonitorPtr server;
             ASSERT_TRUE(services_->FindOrAddServer(QLatin1String(Tree), QLatin1String(name), server, true)) << name;
+            if (QLatin1String(name) == QLatin1String("OES1"))
+                server->SetSSHData(ssh_.value(QStringLiteral("user")), QString(),
+                                   ssh_.value(QStringLiteral("port")).toInt());
         }
     }
     void TearDown() override
@@ -65,9 +98,14 @@ protected:
                 ::kill(pid_t(monitorPid_), SIGKILL);
             platform::process::waitForExit(monitorPid_, 5000);
         }
+        if (!sshFolder_.isEmpty())
+            QProcess::execute(QStringLiteral(KAL_SOURCE_DIR "/scripts/demo-sshd"), {QStringLiteral("stop"), sshFolder_});
+        qunsetenv("SSH_AUTH_SOCK");
     }
 
     ProgramFolder folder_;
+    QString sshFolder_;
+    QMap<QString, QString> ssh_;
     qint64 monitorPid_ = 0;
     std::shared_ptr<IRemoteClientEx> client_;
     std::shared_ptr<TRemoteKlClient> services_;
@@ -123,8 +161,18 @@ TEST_F(ConsoleRoads, EachServerChosenInTurnShowsItsOwnGroupsAndPagesAndNoRowOfAn
     for (const Case& c : cases)
         names << QLatin1String(c.server);
     const QString pictures = QStringLiteral(KAL_SCREENSHOT_DIR "/roads");
+    // A file this test holds open: OES1's Opened Files page shows it
+    // beside this process, as its Processes page shows the process.
+    // (A plain file: a temporary one is opened nameless and keeps no
+    // name in the process's table.)
+    QTemporaryDir heldFolder;
+    ASSERT_TRUE(heldFolder.isValid());
+    QFile held(heldFolder.filePath(QStringLiteral("kalmora-roads-held.txt")));
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    const QString mark = QStringLiteral("%1 %2").arg(::getpid()).arg(QFileInfo(held.fileName()).canonicalFilePath());
     ConsoleRun console(folder_, {},
                        {{QStringLiteral("KLTOOLS_PROBE_ROADS"), pictures},
+                        {QStringLiteral("KLTOOLS_PROBE_ROADS_LINUX_MARK"), mark},
                         {QStringLiteral("KLTOOLS_PROBE_ROADS_SERVERS"), names.join(QLatin1Char(' '))},
                         {QStringLiteral("KLTOOLS_PROBE_ROADS_TREE"), QLatin1String(Tree)}});
     ASSERT_TRUE(console.Start());
@@ -156,6 +204,15 @@ TEST_F(ConsoleRoads, EachServerChosenInTurnShowsItsOwnGroupsAndPagesAndNoRowOfAn
             EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2-page%3.png").arg(pictures, QLatin1String(c.server), tag)));
         }
     }
+    // OES1's Linux pages reached this machine over SSH.
+    QStringList linux = Lines(output, QStringLiteral("Roads linux: "));
+    linux.sort();
+    EXPECT_EQ(linux, (QStringList{QStringLiteral("OES1 7 shown"), QStringLiteral("OES1 8 shown")}))
+        << output.toStdString();
+    // F1 on FS1's Performance page started the help viewer on that page's topic.
+    const QStringList help = Lines(output, QStringLiteral("Roads help: "));
+    ASSERT_EQ(help.size(), 1) << output.toStdString();
+    EXPECT_TRUE(help[0].endsWith(QStringLiteral("performance.htm"))) << help[0].toStdString();
     console.Close();
     console.WaitForEnd(20000);
 }

@@ -6,6 +6,9 @@
 #include "console/pages/connections/NWConnObjList.h"
 #include "console/pages/connections/NWConnObject.h"
 #include "console/pages/connections/NWConnView.h"
+#include "console/pages/linux/LinuxTextModel.h"
+#include "console/pages/linux/OESOpenFilesPage.h"
+#include "console/pages/linux/OESProcessesPage.h"
 #include "console/shell/BasePage.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/NavBar.h"
@@ -85,6 +88,55 @@ void WatchRows(const std::shared_ptr<Walk>& walk, const QString& name)
 
 void NextServer(const std::shared_ptr<Walk>& walk);
 
+// On a Linux page, the marked process of this machine (and the file it
+// holds open), reached over SSH: "Roads linux: <server> <tag> shown|missing".
+// KLTOOLS_PROBE_ROADS_LINUX_MARK is "<pid> <path>".
+void CheckLinuxMark(TBasePage* page, const QString& server, int tag, const std::function<void()>& next)
+{
+    const QStringList mark = qEnvironmentVariable("KLTOOLS_PROBE_ROADS_LINUX_MARK").split(QLatin1Char(' '));
+    auto* processes = qobject_cast<TOESProcessesPage*>(page);
+    auto* files = qobject_cast<TOESOpenFilesPage*>(page);
+    if (mark.size() != 2 || (!processes && !files)) {
+        next();
+        return;
+    }
+    const qint32 pid = mark[0].toInt();
+    const QString path = mark[1];
+    QPointer<TBasePage> held(page);
+    const auto shown = [held, processes, files, pid, path] {
+        if (!held)
+            return false;
+        held->Refresh(true);
+        if (processes)
+            return processes->FocusProcess(pid);
+        const QAbstractItemModel* text = files->TextModel();
+        for (int row = 0; text && row < text->rowCount(); ++row)
+            if (text->index(row, TOESOpenFilesPage::cPid).data(Qt::EditRole).toInt() == pid &&
+                text->index(row, TOESOpenFilesPage::cFileName).data().toString() == path)
+                return true;
+        return false;
+    };
+    probe::Await(
+        page, shown, 90000,
+        [server, tag, next, held, files, pid](bool done) {
+            Say(QStringLiteral("Roads linux: %1 %2 %3").arg(server).arg(tag).arg(done ? "shown" : "missing"));
+            if (!done && held && files) {
+                // What the page showed instead: its rows of the process.
+                const QAbstractItemModel* text = files->TextModel();
+                QStringList rows;
+                for (int row = 0; text && row < text->rowCount(); ++row)
+                    if (text->index(row, TOESOpenFilesPage::cPid).data(Qt::EditRole).toInt() == pid)
+                        rows << text->index(row, TOESOpenFilesPage::cFileName).data().toString();
+                Say(QStringLiteral("Roads linux rows: %1 of %2: %3")
+                        .arg(rows.size())
+                        .arg(text ? text->rowCount() : -1)
+                        .arg(rows.mid(0, 20).join(QStringLiteral("; "))));
+            }
+            next();
+        },
+        1000);
+}
+
 // F1 on the page in front, as a user presses it: the help viewer starts
 // and shows a topic ("Roads help: <pid> <topic>").
 void PressHelpKey(const std::shared_ptr<Walk>& walk, const std::function<void()>& next)
@@ -118,12 +170,7 @@ void NextPage(const std::shared_ptr<Walk>& walk)
         // the server has one, with its rows shown.
         if (walk->tags.contains(pageno::Connections)) {
             window->ShowPage(pageno::Connections);
-            After(window, 3000, [walk] {
-                if (walk->server == 0)
-                    PressHelpKey(walk, [walk] { NextServer(walk); });
-                else
-                    NextServer(walk);
-            });
+            After(window, 3000, [walk] { NextServer(walk); });
         } else {
             NextServer(walk);
         }
@@ -138,8 +185,17 @@ void NextPage(const std::shared_ptr<Walk>& walk)
         TBasePage* page = window->GetPage(tag, window->Connection());
         const QString server = page && page->GetConnection() ? page->GetConnection()->GetServerName() : QString();
         Say(QStringLiteral("Roads page: %1 %2 server %3 current %4").arg(name).arg(tag).arg(server).arg(window->CurrentPage()));
-        window->grab().save(QDir(walk->folder).filePath(QStringLiteral("%1-page%2.png").arg(name).arg(tag)));
-        NextPage(walk);
+        CheckLinuxMark(page, name, tag, [walk, window, name, tag] {
+            if (!walk->window)
+                return;
+            window->grab().save(QDir(walk->folder).filePath(QStringLiteral("%1-page%2.png").arg(name).arg(tag)));
+            // F1 once, on the first server's Performance page (a page with
+            // a topic of its own).
+            if (walk->server == 0 && tag == pageno::Performance)
+                PressHelpKey(walk, [walk] { NextPage(walk); });
+            else
+                NextPage(walk);
+        });
     });
 }
 
