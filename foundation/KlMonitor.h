@@ -65,6 +65,11 @@ public:
     virtual void SetStatusCheckTime(qint32 seconds) = 0;
     virtual void SetNoAgent(bool value) = 0;
     virtual void SetSSHData(const QString& user, const QString& password, qint32 port) = 0;
+    // Where SSH reaches the server: the address set for it, else the
+    // server's own address.
+    virtual QString GetSSHAddress() = 0;
+    // Empty: the server's own address again.
+    virtual void SetSSHAddress(const QString& address) = 0;
     virtual void GetLinuxCounterInstances(const QString& path, QStringList& list) = 0;
     virtual qint32 GetConnState() = 0;     // 0
     virtual bool IsCollectorReady() = 0;   // true

@@ -208,6 +208,10 @@ void TRemoteKlMonitor::SetSSHData(const QString& user, const QString& password, 
     });
 }
 
+QString TRemoteKlMonitor::GetSSHAddress() { return CallString(55, WideReply); }
+
+void TRemoteKlMonitor::SetSSHAddress(const QString& address) { Send(56, WideReply, Text(address)); }
+
 void TRemoteKlMonitor::GetLinuxCounterInstances(const QString& path, QStringList& list)
 {
     CallStrings(41, WideReply, list, Text(path));

@@ -58,6 +58,8 @@ public:
     void SetStatusCheckTime(qint32 seconds) override;
     void SetNoAgent(bool value) override;
     void SetSSHData(const QString& user, const QString& password, qint32 port) override;
+    QString GetSSHAddress() override;
+    void SetSSHAddress(const QString& address) override;
     void GetLinuxCounterInstances(const QString& path, QStringList& list) override;
     qint32 GetConnState() override;
     bool IsCollectorReady() override;

@@ -297,7 +297,7 @@ bool TKLMainForm::GetSshLogin(QString& user, QString& password, int& port, QStri
     }
     port = sshPort;
     name = monitor_->GetName();
-    address = monitor_->GetIPAddress();
+    address = monitor_->GetSSHAddress();
     return true;
 }
 

@@ -646,7 +646,7 @@ void TKlServersForm::RunSshTerminal()
     password.fill(QLatin1Char('\0')); // ssh asks for it itself
     QStringList arguments;
     QString error;
-    if (!SshTerminalArguments(user, server->GetIPAddress(), port, arguments, error)) {
+    if (!SshTerminalArguments(user, server->GetSSHAddress(), port, arguments, error)) {
         QMessageBox::critical(this, tr("SSH Terminal"), error);
         return;
     }

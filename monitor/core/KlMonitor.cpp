@@ -294,6 +294,30 @@ void TKlMonitor::SetSSHData(const QString& user, const QString& password, qint32
     }
 }
 
+QString TKlMonitor::GetSSHAddress()
+{
+    const Texts t = CopyTexts();
+    return t.sshAddress.isEmpty() ? t.address : t.sshAddress;
+}
+
+void TKlMonitor::SetSSHAddress(const QString& address)
+{
+    const QString text = address.trimmed();
+    if (!credentials::IsSshAddressText(text))
+        throw std::invalid_argument(
+            QStringLiteral("\"%1\" is no host name or address (1 to 255 letters, digits, '.', '-', ':' or '_')")
+                .arg(text)
+                .toStdString());
+    const QString before = CopyTexts().sshAddress;
+    UpdateTexts([&](Texts& t) { t.sshAddress = text; });
+    try {
+        SaveSettings();
+    } catch (...) {
+        UpdateTexts([&](Texts& t) { t.sshAddress = before; });
+        throw;
+    }
+}
+
 void TKlMonitor::GetLinuxCounterInstances(const QString& path, QStringList& list)
 {
     list.clear();
@@ -801,6 +825,9 @@ bool TKlMonitor::LoadSettings(const QString& keyPath)
         }
         if (key->valueExists(QStringLiteral("SSHData")))
             LoadSshData();
+        if (const QString sshAddress = key->readString(QStringLiteral("SSHAddress"), QString());
+            credentials::IsSshAddressText(sshAddress))
+            UpdateTexts([&](Texts& t) { t.sshAddress = sshAddress; });
         if (const auto trends = key->openSubKey(QStringLiteral("Trends")))
             counters_->LoadFrom(*trends);
         loaded = true;
@@ -860,6 +887,10 @@ void TKlMonitor::SaveSettings()
         key.writeInteger(QStringLiteral("Linux"), linux_ ? 1 : 0);
         if (sshWritable_ && sshSet_)
             credentials::WriteServerSshData(t.name, {t.sshUser, t.sshPassword, QString(), sshPort_});
+        if (t.sshAddress.isEmpty())
+            key.deleteValue(QStringLiteral("SSHAddress"));
+        else
+            key.writeString(QStringLiteral("SSHAddress"), t.sshAddress);
         key.deleteSubKeyTree(QStringLiteral("Trends"));
         auto trends = key.createSubKey(QStringLiteral("Trends"));
         counters_->SaveTo(trends);

@@ -144,6 +144,10 @@ public:
     void SetStatusCheckTime(qint32 seconds) override;
     void SetNoAgent(bool value) override;
     void SetSSHData(const QString& user, const QString& password, qint32 port) override;
+    QString GetSSHAddress() override;
+    // Checked (a host name or address, no blanks); stored with the settings
+    // as "SSHAddress".
+    void SetSSHAddress(const QString& address) override;
     void GetLinuxCounterInstances(const QString& path, QStringList& list) override;
     qint32 GetConnState() override { return ConnStateOf(StateValue()); }
     bool IsCollectorReady() override;
@@ -201,7 +205,7 @@ public:
 private:
     struct Texts {
         QString loginMessage, name, portalURL, ndsName, tree, loginUser, loginPassword, address;
-        QString sshUser, sshPassword, info, connType, protocol, loggedUser, binderyFailure;
+        QString sshUser, sshPassword, sshAddress, info, connType, protocol, loggedUser, binderyFailure;
         QDateTime connectTime, serverClock;
     };
     Texts CopyTexts() const;

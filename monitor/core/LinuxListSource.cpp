@@ -151,7 +151,7 @@ bool TLinuxListSource::EnsureConnected()
     server_->GetSSHData(user, password, port);
     if (user.isEmpty())
         return false;
-    ssh_->SetHost(server_->GetIPAddress());
+    ssh_->SetHost(server_->GetSSHAddress());
     ssh_->SetPort(port);
     ssh_->SetUserName(user);
     ssh_->SetPassword(password);

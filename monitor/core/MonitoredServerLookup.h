@@ -10,6 +10,8 @@ class IMonitoredSshServer {
 public:
     virtual ~IMonitoredSshServer() = default;
     virtual QString GetIPAddress() = 0;
+    // Where SSH reaches the server (its own address unless one was set).
+    virtual QString GetSSHAddress() = 0;
     // An empty user means the server has no SSH login (port 22 by default).
     virtual void GetSSHData(QString& user, QString& password, qint32& port) = 0;
 };

@@ -249,7 +249,13 @@ bool TNWSrvMonitor::EnsureLinuxCollector(IKlMonitor& server)
     QString user, password;
     qint32 port = 22;
     server.GetSSHData(user, password, port);
+    const QString address = server.GetSSHAddress();
     std::shared_ptr<TLinuxPerfMon> collector = LinuxCollector();
+    // A new address is reached at once, as a new login is.
+    if (collector && collector->IsConnected() && address != collectorAddress_) {
+        collector->Disconnect();
+        lastCollectorAttempt_.reset();
+    }
     if (collector && collector->IsConnected())
         return collector->SetCredentials(user, password, port, QString());
     if (collector && collector->CredentialsChanged(user, password, port, QString()))
@@ -270,7 +276,8 @@ bool TNWSrvMonitor::EnsureLinuxCollector(IKlMonitor& server)
     bool ready = false;
     if (!user.isEmpty() && collector->SetCredentials(user, password, port, QString())) {
         ++collectorAttempts_;
-        ready = collector->Connect(server.GetIPAddress());
+        collectorAddress_ = address;
+        ready = collector->Connect(address);
     }
     lastCollectorAttempt_ = Now();
     return ready;

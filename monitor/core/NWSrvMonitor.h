@@ -156,4 +156,5 @@ private:
     std::optional<platform::ticks::Tick> lastHealthFetch_, lastNlmProfile_;
     std::optional<platform::ticks::Tick> lastCollectorAttempt_, lastLinuxCollect_;
     std::atomic<int> collectorAttempts_{0};
+    QString collectorAddress_; // where the collector connected last
 };

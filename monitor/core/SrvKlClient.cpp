@@ -212,6 +212,12 @@ qint32 TSrvKlMonitor::CallAttached(TKlMonitor& m, qint32 method, TPacket& reques
     case 54:
         reply.WriteString(m.GetCollectorStatusText());
         return 0;
+    case 55:
+        reply.WriteString(m.GetSSHAddress());
+        return 0;
+    case 56:
+        m.SetSSHAddress(request.ReadString());
+        return 0;
     default:
         return UnknownId;
     }

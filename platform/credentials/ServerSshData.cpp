@@ -126,6 +126,29 @@ QString ReadServerAddress(const QString& server)
     return key->readString(QStringLiteral("Address"));
 }
 
+bool IsSshAddressText(const QString& text)
+{
+    if (text.size() > 255)
+        return false;
+    for (const QChar c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
+            c != QLatin1Char(':') && c != QLatin1Char('_'))
+            return false;
+    // A leading '-' would read as an option of a command line.
+    return !text.startsWith(QLatin1Char('-'));
+}
+
+QString ReadServerSshAddress(const QString& server)
+{
+    if (server.trimmed().isEmpty() || server.contains(QLatin1Char('\\')))
+        return {};
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ServerKeyPath(server));
+    if (!key || !key->valueExists(QStringLiteral("SSHAddress")))
+        return {};
+    const QString address = key->readString(QStringLiteral("SSHAddress"));
+    return IsSshAddressText(address) ? address : QString();
+}
+
 QString StripTrailingNul(const QString& text)
 {
     return text.endsWith(QChar(0)) ? text.chopped(1) : text;
@@ -137,7 +160,9 @@ bool GetServerSshAccess(const QString& server, QString& address, QString& user, 
     address.clear();
     if (!GetServerSshLogin(server, user, password, third, port))
         return false;
-    address = ReadServerAddress(server);
+    address = ReadServerSshAddress(server);
+    if (address.isEmpty())
+        address = ReadServerAddress(server);
     return true;
 }
 

@@ -42,10 +42,18 @@ void WriteServerSshData(const QString& server, const TServerSshData& data);
 bool GetServerSshLogin(const QString& server, QString& user, QString& password, QString& third, int& port);
 // The "Address" string of the server's key; "" without the key or value.
 QString ReadServerAddress(const QString& server);
+// A host name or address SSH may be pointed at: empty (the server's own)
+// or up to 255 ASCII letters, digits, '.', '-', ':' and '_', not starting
+// with '-' (nothing a command line could take for more).
+bool IsSshAddressText(const QString& text);
+// The "SSHAddress" string of the server's key: where SSH reaches the
+// server when the user set it; "" without one (or an unfit one).
+QString ReadServerSshAddress(const QString& server);
 // text without its last character when that is NUL.
 QString StripTrailingNul(const QString& text);
-// The login and the address together; the result is the login's. A key
-// with a login and no "Address" gives true and an empty address.
+// The login and the address together (the SSH address when one is set,
+// else "Address"); the result is the login's. A key with a login and no
+// address gives true and an empty address.
 bool GetServerSshAccess(const QString& server, QString& address, QString& user, QString& password, QString& third,
                         int& port);
 void StoreServerSshLogin(const QString& server, const QString& user, const QString& password, const QString& third,

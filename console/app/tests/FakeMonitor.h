@@ -74,6 +74,8 @@ public:
     void SetStatusCheckTime(qint32) override {}
     void SetNoAgent(bool) override {}
     void SetSSHData(const QString&, const QString&, qint32) override {}
+    QString GetSSHAddress() override { return GetIPAddress(); }
+    void SetSSHAddress(const QString&) override {}
     void GetLinuxCounterInstances(const QString&, QStringList& list) override { list.clear(); }
     qint32 GetConnState() override { return 0; }
     bool IsCollectorReady() override { return true; }

@@ -2,6 +2,7 @@
 
 #include "console/shell/health/PortalTrustPages.h"
 #include "console/shell/health/ServerPropertiesFrame.h"
+#include "platform/credentials/ServerSshData.h"
 #include "ui/StyleRegistry.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -20,7 +22,7 @@ const QString TKlServerPropertiesDlg::PasswordPlaceholder = QStringLiteral("****
 TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
     : QDialog(parent), pages_(new QTabWidget(this)), monitoringPage_(new QWidget), sshPage_(new QWidget),
       portalPage_(new TServerPortalTrustPage), frame_(new TServerPropertiesFrame(monitoringPage_)), sshName_(new QLineEdit(sshPage_)),
-      sshPassword_(new QLineEdit(sshPage_)), port_(new QSpinBox(sshPage_))
+      sshPassword_(new QLineEdit(sshPage_)), port_(new QSpinBox(sshPage_)), sshAddress_(new QLineEdit(sshPage_))
 {
     setObjectName(QStringLiteral("KlServerPropertiesDlg"));
     setWindowTitle(tr("Server Properties"));
@@ -37,10 +39,14 @@ TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
     port_->setObjectName(QStringLiteral("edPort"));
     port_->setRange(1, 65535);
     port_->setValue(22);
+    sshAddress_->setObjectName(QStringLiteral("edSSHAddress"));
+    sshAddress_->setMaxLength(255);
+    sshAddress_->setToolTip(tr("Where SSH reaches the server; empty: the server's own address"));
     auto* note = new QLabel(tr("Kalmora uses SSH connection to execute remote commands on Linux based servers."),
                             sshPage_);
     note->setWordWrap(true);
     auto* sshForm = new QFormLayout;
+    sshForm->addRow(tr("Address:"), sshAddress_);
     sshForm->addRow(tr("User Name:"), sshName_);
     sshForm->addRow(tr("Password:"), sshPassword_);
     sshForm->addRow(tr("Port:"), port_);
@@ -57,7 +63,15 @@ TKlServerPropertiesDlg::TKlServerPropertiesDlg(QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (const QString why = SshAddressProblem(); !why.isEmpty()) {
+            pages_->setCurrentWidget(sshPage_);
+            sshAddress_->setFocus();
+            QMessageBox::warning(this, windowTitle(), why);
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
@@ -98,6 +112,10 @@ void TKlServerPropertiesDlg::Load(IKlMonitor& monitor)
         QString user;
         qint32 port = 22;
         monitor.GetSSHData(user, storedPassword_, port);
+        serverAddress_ = monitor.GetIPAddress();
+        loadedAddress_ = monitor.GetSSHAddress();
+        sshAddress_->setPlaceholderText(serverAddress_);
+        sshAddress_->setText(loadedAddress_);
         sshName_->setText(user);
         sshPassword_->setText(storedPassword_.isEmpty() ? QString() : PasswordPlaceholder);
         port_->setValue(port);
@@ -115,9 +133,26 @@ void TKlServerPropertiesDlg::Store(IKlMonitor& monitor)
     monitor.SetStatusCheckTime(frame_->edNLMMonitoringTime()->value());
     monitor.SetNoAgent(frame_->cbNeverLoadNLM()->isChecked());
     portalPage_->Apply();
-    if (isLinux_)
+    if (isLinux_) {
         monitor.SetSSHData(sshName_->text(), passwordTyped_ ? sshPassword_->text() : storedPassword_,
                            port_->value());
+        // The server's own address (or nothing) means no address of its own.
+        const QString address = sshAddress_->text().trimmed();
+        if (address != loadedAddress_)
+            monitor.SetSSHAddress(address.compare(serverAddress_, Qt::CaseInsensitive) == 0 ? QString() : address);
+    }
+}
+
+QString TKlServerPropertiesDlg::SshAddressProblem() const
+{
+    if (!isLinux_)
+        return {};
+    const QString address = sshAddress_->text().trimmed();
+    if (credentials::IsSshAddressText(address))
+        return {};
+    return tr("The SSH address \"%1\" is not a host name or address: it takes up to 255 letters, digits, '.', '-', "
+              "':' and '_', and does not start with '-'.")
+        .arg(address);
 }
 
 bool TKlServerPropertiesDlg::Execute(const IKlMonitorPtr& monitor, int page)

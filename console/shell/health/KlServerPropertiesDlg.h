@@ -1,7 +1,8 @@
 #pragma once
 // "Server Properties": how the monitor watches one server, read from and
 // written back to the server's monitor object (the console stores nothing
-// itself). For a Linux server a second page holds the SSH login; the
+// itself). For a Linux server a second page holds the SSH login and the
+// address SSH reaches the server at; the
 // "Portal" page holds the user's trust in the server's web portal (its
 // certificate, plain-HTTP logins), written to the portal-trust store.
 //
@@ -43,12 +44,17 @@ public:
     QLineEdit* edSSHName() const { return sshName_; }
     QLineEdit* edSSHPasswd() const { return sshPassword_; }
     QSpinBox* edPort() const { return port_; }
+    // Where SSH reaches the server; empty or the server's own address: no
+    // address of its own.
+    QLineEdit* edSSHAddress() const { return sshAddress_; }
     // Whether the SSH page is one of the pages (Linux servers only).
     bool HasSSHPage() const;
 
 private:
     void Load(IKlMonitor& monitor);
     void Store(IKlMonitor& monitor);
+    // Why the SSH address typed cannot be used; empty when it can.
+    QString SshAddressProblem() const;
 
     QTabWidget* pages_;
     QWidget* monitoringPage_;
@@ -58,6 +64,8 @@ private:
     QLineEdit* sshName_;
     QLineEdit* sshPassword_;
     QSpinBox* port_;
+    QLineEdit* sshAddress_;
+    QString serverAddress_, loadedAddress_;
     bool isLinux_ = false;
     bool passwordTyped_ = false;
     QString storedPassword_;

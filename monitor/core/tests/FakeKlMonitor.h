@@ -16,7 +16,7 @@ public:
         QString portalURL;
         QString logonUser, logonPassword;
         bool isLinux = false;
-        QString sshUser, sshPassword;
+        QString sshUser, sshPassword, sshAddress;
         qint32 sshPort = 22;
         bool healthMonitoring = false;
         bool xmlMonitoring = false;
@@ -119,6 +119,12 @@ public:
             s.sshPort = port;
         });
     }
+    QString GetSSHAddress() override
+    {
+        const Settings s = Get();
+        return s.sshAddress.isEmpty() ? GetIPAddress() : s.sshAddress;
+    }
+    void SetSSHAddress(const QString& address) override { Change([&](Settings& s) { s.sshAddress = address; }); }
     void GetLinuxCounterInstances(const QString&, QStringList& list) override { list.clear(); }
     qint32 GetConnState() override { return 0; }
     bool IsCollectorReady() override { return true; }

@@ -162,3 +162,38 @@ TEST_F(ServerSshAccessTest, AddressAndLoginOfAServerTogether)
     EXPECT_EQ(StripTrailingNul("abc"), "abc");
     EXPECT_EQ(StripTrailingNul(""), "");
 }
+
+TEST_F(ServerSshAccessTest, AnSshAddressSetForTheServerIsWhereSshGoes)
+{
+    struct Case {
+        const char* stored; // nullptr: no "SSHAddress" value
+        const char* address;
+    };
+    const Case cases[] = {
+        {nullptr, "127.1.2.1"},
+        {"oes1.example.test", "oes1.example.test"},
+        {"fe80::1", "fe80::1"},
+        {"", "127.1.2.1"},
+        {"-oProxyCommand=sh", "127.1.2.1"}, // unfit: never handed on
+        {"two words", "127.1.2.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        auto key = platform::RegistryKey::create(platform::RegRoot::CurrentUser, ServerKeyPath("OESA"));
+        key.writeString(QStringLiteral("Address"), QStringLiteral("127.1.2.1"));
+        key.writeBinary(QStringLiteral("SSHData"), SealSecret(Bytes("root\0\1\0\1\0\1" "22\1")));
+        if (c.stored)
+            key.writeString(QStringLiteral("SSHAddress"), QString::fromLatin1(c.stored));
+        else
+            key.deleteValue(QStringLiteral("SSHAddress"));
+        QString address, user, password, third;
+        int port = 0;
+        ASSERT_TRUE(GetServerSshAccess("OESA", address, user, password, third, port));
+        EXPECT_EQ(address, QLatin1String(c.address));
+    }
+    for (const char* fit : {"", "host", "10.0.0.1", "a-b_c.d", "fe80::1"})
+        EXPECT_TRUE(IsSshAddressText(QString::fromLatin1(fit))) << fit;
+    for (const char* unfit : {"-x", "a b", "a;b", "a/b", "h\xc3\xa9te"})
+        EXPECT_FALSE(IsSshAddressText(QString::fromUtf8(unfit))) << unfit;
+    EXPECT_FALSE(IsSshAddressText(QString(256, QLatin1Char('a'))));
+}

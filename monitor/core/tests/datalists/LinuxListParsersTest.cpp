@@ -18,6 +18,7 @@ namespace {
 class NoLoginServer : public IMonitoredSshServer {
 public:
     QString GetIPAddress() override { return QStringLiteral("127.0.0.1"); }
+    QString GetSSHAddress() override { return GetIPAddress(); }
     void GetSSHData(QString& user, QString& password, qint32& port) override
     {
         user.clear();

@@ -29,6 +29,7 @@ namespace {
 class TestServer : public IMonitoredSshServer {
 public:
     QString GetIPAddress() override { return SshTestServer::Get().Host(); }
+    QString GetSSHAddress() override { return GetIPAddress(); }
     void GetSSHData(QString& user, QString& password, qint32& port) override
     {
         user = SshTestServer::Get().UserName();

@@ -364,4 +364,64 @@ TEST_F(LinuxPagesEndToEnd, ProcessesAndOpenFilesOfTheServerThroughKlmon)
     EXPECT_TRUE(shows(QLatin1Char(':') + port));
 }
 
+// An OES server whose own address answers no SSH: the address the user sets
+// for its SSH is where klmon reaches it, kept across a restart of klmon,
+// and emptied it is the server's own again.
+TEST_F(LinuxPagesEndToEnd, TheSshAddressSetForAServerIsWhereKlmonReachesIt)
+{
+    REQUIRE_SSHD();
+    SshTestServer& ssh = SshTestServer::Get();
+    const QJsonObject oes{{"name", "OESFAR"},
+                          {"tree", QLatin1String(Tree)},
+                          {"version", "6.50"},
+                          {"oes", true},
+                          {"address", "127.0.0.99"}, // nothing listens there
+                          {"directoryName", "OESFAR.corp"},
+                          {"operators", QJsonArray{"admin.corp"}}};
+    ASSERT_EQ(nwclient::SimAddServer(QJsonDocument(oes).toJson(QJsonDocument::Compact)), 0);
+    ASSERT_TRUE(ssh.InstallClientFiles(platform::paths::ensureFolder(platform::paths::sshFolder(), true)));
+    const QString klmonLog = QDir(qEnvironmentVariable("KALMORA_HOME")).filePath(QStringLiteral("klmon-address.out"));
+    const auto startMonitor = [&](IKlMonitorPtr& server) {
+        klmon = Spawn({QStringLiteral(KAL_KLMON_PATH), QStringLiteral("-Embedding")}, klmonLog);
+        ASSERT_GT(klmon, 0);
+        ASSERT_TRUE(WaitMonitorSyncEvent(60000)) << "klmon did not get ready";
+        ASSERT_TRUE(
+            ConnectMonitorClient(client, services, {}, QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath()));
+        ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
+                                             QStringLiteral("Kalmora-Admin1")));
+        ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("OESFAR"), server, true));
+    };
+    IKlMonitorPtr server;
+    startMonitor(server);
+    ASSERT_TRUE(server->GetIsLinux());
+    server->SetSSHData(ssh.UserName(), ssh.Password(), ssh.Port());
+    EXPECT_EQ(server->GetSSHAddress(), QStringLiteral("127.0.0.99")) << "none set: the server's own";
+    server->SetSSHAddress(ssh.Host());
+    EXPECT_EQ(server->GetSSHAddress(), ssh.Host());
+
+    sleeper = Spawn({QStringLiteral("/bin/sleep"), QStringLiteral("302")});
+    ASSERT_GT(sleeper, 0);
+    TOESProcessesPage processes(nullptr, nullptr, nullptr);
+    processes.MonitorLink = [&] { return std::shared_ptr<IRemoteClient>(client); };
+    processes.CurrentMonitor = [&] { return server; };
+    processes.Confirm = [](const QString&) { return true; };
+    processes.ShowInfo = [](const QString&) {};
+    processes.ShowError = [](const QString&) {};
+    processes.show();
+    EXPECT_TRUE(Eventually([&] {
+        processes.Refresh(true);
+        return processes.FocusProcess(qint32(sleeper));
+    })) << "the processes of the SSH address are not listed";
+    processes.hide();
+
+    // Kept by klmon with the server's settings, and read again at its start.
+    services.reset();
+    client.reset();
+    Stop(klmon, SIGTERM);
+    startMonitor(server);
+    EXPECT_EQ(server->GetSSHAddress(), ssh.Host());
+    server->SetSSHAddress(QString());
+    EXPECT_EQ(server->GetSSHAddress(), QStringLiteral("127.0.0.99"));
+}
+
 } // namespace

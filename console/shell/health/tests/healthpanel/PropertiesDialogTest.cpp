@@ -7,7 +7,11 @@
 #include "platform/Registry.h"
 #include "ui/ComponentState.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -122,6 +126,71 @@ TEST(PropertiesDialog, TheStoredPasswordIsNeverShownAndGoesBackUnlessRetyped)
         }));
         EXPECT_EQ(monitor->calls.last(), QStringLiteral("SetSSHData root %1 2222").arg(QLatin1String(c.sent)));
         EXPECT_TRUE(dialog.edSSHPasswd()->text().isEmpty()) << "nothing of the password stays in the window";
+    }
+}
+
+TEST(PropertiesDialog, TheSshPageShowsAndSetsTheAddressSshReachesTheServerAt)
+{
+    struct Case {
+        const char* stored; // the server's own SSH address, "" for none
+        const char* typed;  // nullptr: left alone
+        const char* sent;   // nullptr: nothing sent
+    };
+    const Case cases[] = {
+        {"", nullptr, nullptr},                          // shows the server's address, changes nothing
+        {"", "oes1.example.test", "oes1.example.test"},  // an address of its own
+        {"10.1.1.7", "127.0.0.5", ""},                   // the server's own again: none of its own
+        {"10.1.1.7", "", ""},                            // emptied: the server's own
+        {"", " fe80::1 ", "fe80::1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " <- " << (c.typed ? c.typed : "(untouched)"));
+        auto monitor = std::make_shared<TRecordingMonitor>();
+        monitor->isLinux = true;
+        monitor->sshAddress = QLatin1String(c.stored);
+        TKlServerPropertiesDlg dialog;
+        ASSERT_TRUE(RunDialog(dialog, monitor, 1, [&](TKlServerPropertiesDlg& d) {
+            EXPECT_EQ(d.edSSHAddress()->text(), *c.stored ? QLatin1String(c.stored) : QStringLiteral("127.0.0.5"));
+            EXPECT_EQ(d.edSSHAddress()->placeholderText(), QStringLiteral("127.0.0.5"));
+            if (c.typed)
+                d.edSSHAddress()->setText(QLatin1String(c.typed));
+            d.accept();
+        }));
+        const QStringList sent = monitor->calls.filter(QStringLiteral("SetSSHAddress"));
+        if (c.sent)
+            EXPECT_EQ(sent, QStringList{QStringLiteral("SetSSHAddress ") + QLatin1String(c.sent)});
+        else
+            EXPECT_TRUE(sent.isEmpty()) << sent.join(", ").toStdString();
+    }
+}
+
+TEST(PropertiesDialog, AnAddressNoHostCanHaveIsRefusedWithItsReasonAndTheDialogStays)
+{
+    for (const char* bad : {"host name with blanks", "-oProxyCommand=x", "a;rm", "h\u00e9te"}) {
+        SCOPED_TRACE(bad);
+        auto monitor = std::make_shared<TRecordingMonitor>();
+        monitor->isLinux = true;
+        TKlServerPropertiesDlg dialog;
+        QString warning;
+        bool stayed = false;
+        const bool ok = RunDialog(dialog, monitor, 0, [&](TKlServerPropertiesDlg& d) {
+            d.edSSHAddress()->setText(QString::fromUtf8(bad));
+            // The refusal's box, read and closed as a user would.
+            QTimer::singleShot(0, &d, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    warning = box->text();
+                    box->accept();
+                }
+                stayed = d.isVisible() && d.Pages()->currentWidget() == d.SSHPage();
+                d.reject();
+            });
+            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(stayed) << "the dialog stays on the SSH page";
+        EXPECT_TRUE(warning.contains(QStringLiteral("is not a host name or address"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("up to 255"))) << warning.toStdString();
+        EXPECT_TRUE(monitor->calls.isEmpty()) << monitor->calls.join(", ").toStdString();
     }
 }
 

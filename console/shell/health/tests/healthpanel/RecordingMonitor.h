@@ -22,6 +22,7 @@ public:
     qint32 healthTime = 60, statusCheckTime = 30;
     QString sshUser = QStringLiteral("root"), sshPassword = QStringLiteral("S3cret-pw");
     qint32 sshPort = 2222;
+    QString sshAddress; // none of its own
     QMap<QString, qint64> counters;
     QStringList nlmUsage;
     bool collectorReady = true;
@@ -74,6 +75,8 @@ public:
     {
         calls << QStringLiteral("SetSSHData %1 %2 %3").arg(user, password).arg(port);
     }
+    QString GetSSHAddress() override { return sshAddress.isEmpty() ? address : sshAddress; }
+    void SetSSHAddress(const QString& value) override { calls << QStringLiteral("SetSSHAddress ") + value; }
     bool IsCollectorReady() override { return collectorReady; }
     QString GetCollectorStatusText() override { return collectorText; }
 
