@@ -2,7 +2,7 @@
 // under the watch of the real klmon in the test's private home, klmon is
 // stopped, and Trendbook's main window (in the test, offscreen) given
 // "-node FS1 -counter ..." starts klmon hidden again at its start-up, which
-// records FS1 (its trend clock running fast); after a few points the
+// records FS1 (klmon's wall clock running fast); after a few points the
 // window's refresh shows the trend, the window is saved as a picture and
 // the print-out as a PDF, which pdftoppm renders (both pictures stay in the
 // build folder).
@@ -20,6 +20,7 @@
 #include "trendviewer/TrendChartManager.h"
 #include "trendviewer/TrendViewManager.h"
 #include "trendviewer/TrendbookFrame.h"
+#include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/report/ReportExport.h"
@@ -110,13 +111,13 @@ protected:
 TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrintsIt)
 {
     ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
-    const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
+    const testsupport::FastClockProgramFolder programs(QStringLiteral(KAL_KLMON_PATH));
+    ASSERT_TRUE(programs.IsValid()) << "libfaketime is installed (scripts/install-deps)";
     WriteServerPort(KlMonServerPortKey, 0);
-    qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
     {
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
-        ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programs));
+        ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programs.Path()));
         ASSERT_TRUE(services->StoreTreeLogin(QStringLiteral("DEMO_TREE"), QStringLiteral("admin"),
                                              QStringLiteral("corp"), QStringLiteral("Kalmora-Admin1")));
         IKlMonitorPtr fs1;
@@ -139,7 +140,7 @@ TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrint
         // The program's start: the start-up operation, the saved state, the
         // command line, the window shown.
         TMainTrendbook window;
-        window.SetMonitorFolder(programs);
+        window.SetMonitorFolder(programs.Path());
         QStringList errors;
         window.ShowError = [&errors](const QString& text) { errors << text; };
         window.Confirm = [](const QString&) { return true; };
