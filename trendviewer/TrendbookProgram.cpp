@@ -8,63 +8,12 @@
 #include "trendviewer/MainTrendbook.h"
 #include "trendviewer/OperationFailureDialog.h"
 #include "trendviewer/OperationLog.h"
-#include "trendviewer/TrendChartManager.h"
-#include "trendviewer/TrendbookFrame.h"
 #include "ui/GuardedApplication.h"
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpSystem.h"
 #include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
-#include "ui/report/ReportExport.h"
-#include "ui/report/ReportLayout.h"
-
-#include <QTimer>
-
-#include <cstdio>
-
-namespace {
-
-int ValuedPoints(const TTrendSeries* trend)
-{
-    const TChartSeries* series = trend->Series(0);
-    int count = 0;
-    for (int i = 0; series && i < series->Count(); ++i)
-        if (!series->Point(i).Null)
-            ++count;
-    return count;
-}
-
-// The test snapshot: refresh until the points are there, then the picture
-// of the window and the print-out.
-void StartSnapshot(TMainTrendbook& window, const QString& path)
-{
-    const int wanted = qMax(1, qEnvironmentVariableIntValue("KAL_TEST_TRENDBOOK_POINTS"));
-    auto* timer = new QTimer(&window);
-    auto* elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, &window, [&window, path, wanted, timer, elapsed] {
-        *elapsed += 1000;
-        window.Frame()->Refresh();
-        TTrendChartManager* manager = window.Frame()->Manager();
-        bool ready = manager && manager->TrendCount() > 0;
-        for (int i = 0; ready && i < manager->TrendCount(); ++i)
-            ready = ValuedPoints(manager->GetTrend(i)) >= wanted;
-        if (!ready && *elapsed < 90000)
-            return;
-        timer->stop();
-        window.grab().save(path + QStringLiteral(".png"));
-        QString error;
-        window.Print([&](TReport& report) {
-            if (!WriteReportPdf(LayOutReport(report), path + QStringLiteral(".pdf"), &error))
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-        });
-        delete elapsed;
-        QCoreApplication::exit(ready ? 0 : 3);
-    });
-    timer->start(1000);
-}
-
-} // namespace
 
 void InstallTrendbookHelp()
 {
@@ -87,21 +36,7 @@ int RunTrendbookProgram(int argc, char** argv)
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     InstallTrendbookHelp();
     InstallOperationLog();
-    const QString snapshot = qEnvironmentVariable("KAL_TEST_TRENDBOOK_SNAPSHOT");
-    if (snapshot.isEmpty()) {
-        OperationLog().SetFailureHandler(ShowOperationFailure);
-    } else {
-        // A test run has nobody to close a dialog: the report goes to stderr.
-        OperationLog().SetFailureHandler([](const QString& name, quint8 worst,
-                                            const std::vector<TOperationMessage>& messages, bool) {
-            if (worst == okNoMessage)
-                return true;
-            std::fprintf(stderr, "%s\n", qPrintable(OperationFailureText(name, worst, false)));
-            for (const TOperationMessage& message : messages)
-                std::fprintf(stderr, "  %s: %s\n", qPrintable(message.source), qPrintable(message.text));
-            return false;
-        });
-    }
+    OperationLog().SetFailureHandler(ShowOperationFailure);
 
     int status = 1;
     {
@@ -111,8 +46,6 @@ int RunTrendbookProgram(int argc, char** argv)
         if (ready && window.Initialized()) {
             window.RestoreState();
             window.show();
-            if (!snapshot.isEmpty())
-                StartSnapshot(window, snapshot);
             status = app.exec();
         }
     }

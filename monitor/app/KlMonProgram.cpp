@@ -13,7 +13,6 @@
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
-#include "monitor/core/MonitorParts.h"
 #include "monitor/core/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
@@ -119,8 +118,6 @@ int RunMonitorProgram(int argc, char** argv)
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
 
-    if (const double rate = qEnvironmentVariable("KAL_TEST_TREND_CLOCK_RATE").toDouble(); rate > 0)
-        SetTrendClockRate(rate);
     InstallLoginDialog();
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).

@@ -7,9 +7,6 @@
 #include "monitor/core/TrendDBIntf.h"
 #include "platform/Registry.h"
 
-#include <QElapsedTimer>
-
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -46,24 +43,10 @@ private:
     TNWSrvMonitor monitor_;
 };
 
-std::atomic<double> clockRate{1.0};
-
-// The wall clock, or one that runs rate times as fast from now on.
-TMonitoredChartList::Clock TrendClock()
-{
-    const double rate = clockRate;
-    if (rate == 1.0)
-        return {};
-    const QDateTime start = QDateTime::currentDateTime();
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [start, timer, rate] { return start.addMSecs(qint64(double(timer->elapsed()) * rate)); };
-}
-
 class TChartListCounters : public IMonitoredCounterList {
 public:
     TChartListCounters()
-        : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); }, TrendClock())
+        : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); })
     {
     }
     bool Add(const QString& path) override { return list_.Add(path); }
@@ -133,6 +116,3 @@ MonitoredCounterListPtr MakeMonitoredCounterList()
             return made;
     return std::make_unique<TChartListCounters>();
 }
-
-void SetTrendClockRate(double rate) { clockRate = rate > 0 ? rate : 1.0; }
-double TrendClockRate() { return clockRate; }

@@ -78,10 +78,3 @@ struct TMonitorPartFactories {
 void SetMonitorPartFactories(TMonitorPartFactories factories);
 ServerCollectorPtr MakeServerCollector();
 MonitoredCounterListPtr MakeMonitoredCounterList();
-
-// How fast the monitored counters' clock (what decides when a trend sample
-// is due and which minute it describes) runs against the wall clock; 1 by
-// default. Tests that want the two-minute trend samples in seconds set it
-// before the servers are made (klmon reads KAL_TEST_TREND_CLOCK_RATE).
-void SetTrendClockRate(double rate);
-double TrendClockRate();

@@ -100,14 +100,13 @@ bool TMonitoredChart::TrendDue(const QDateTime& now)
     return true;
 }
 
-TMonitoredChartList::TMonitoredChartList(TrendDBSource trendDB, Clock clock)
-    : trendDB_(std::move(trendDB)), clock_(std::move(clock))
+TMonitoredChartList::TMonitoredChartList(TrendDBSource trendDB) : trendDB_(std::move(trendDB))
 {
 }
 
 TMonitoredChartList::~TMonitoredChartList() = default;
 
-QDateTime TMonitoredChartList::Now() const { return clock_ ? clock_() : TrendNow(); }
+QDateTime TMonitoredChartList::Now() const { return TrendNow(); }
 
 int TMonitoredChartList::IndexOf(const QString& path) const
 {

@@ -69,12 +69,11 @@ private:
 
 class TMonitoredChartList {
 public:
-    using Clock = std::function<QDateTime()>;
     // The trend database samples go to; null while none is open.
     using TrendDBSource = std::function<std::shared_ptr<IRemoteTrendDB>()>;
 
-    // clock: local time (the trend clock, TrendNow, when empty).
-    explicit TMonitoredChartList(TrendDBSource trendDB, Clock clock = {});
+    // Samples are timed by the trend clock (TrendNow).
+    explicit TMonitoredChartList(TrendDBSource trendDB);
     ~TMonitoredChartList();
     TMonitoredChartList(const TMonitoredChartList&) = delete;
     TMonitoredChartList& operator=(const TMonitoredChartList&) = delete;
@@ -109,7 +108,6 @@ private:
     QDateTime Now() const;
 
     TrendDBSource trendDB_;
-    Clock clock_;
     mutable TXCriticalSection lock_{QStringLiteral("MonitoredChartList.Lock")};
     std::vector<std::unique_ptr<TMonitoredChart>> charts_;
 };

@@ -1,6 +1,8 @@
 // The programs of the system that the suite starts: each is in the
 // README's table of outside programs, its package is in the package list
 // of scripts/install-deps, and it is found on the search path.
+#include "testsupport/FastWallClock.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -85,6 +87,15 @@ TEST(OutsidePrograms, EachIsListedInstalledByTheScriptAndOnThePath)
         EXPECT_FALSE(QStandardPaths::findExecutable(p.program).isEmpty()) << p.program << " is not on the search path";
     }
     EXPECT_EQ(readme, table) << "the README's \"Outside programs\" and this table differ";
+}
+
+// The library the end-to-end tests preload into klmon for its fast wall
+// clock is no program on the path: its package is installed by the script
+// and the library is where the tests look for it.
+TEST(OutsidePrograms, TheTestsFastClockLibraryIsInstalledByTheScript)
+{
+    EXPECT_TRUE(InstalledPackages().contains(QStringLiteral("faketime")));
+    EXPECT_TRUE(QFile::exists(testsupport::FakeTimeLibrary())) << testsupport::FakeTimeLibrary().toStdString();
 }
 
 // The test reads real lists: a package of a program missing from them is noticed.

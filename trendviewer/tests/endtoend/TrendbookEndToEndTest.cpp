@@ -1,19 +1,30 @@
 // The whole road of a trend into the viewer: FS1 of the simulator is put
 // under the watch of the real klmon in the test's private home, klmon is
-// stopped, and the real Trendbook started with "-node FS1 -counter ..."
-// starts klmon hidden again, which records FS1 (its trend clock running
-// fast); after a few points Trendbook's refresh shows the trend, the
-// window is saved as a picture and the print-out as a PDF, which pdftoppm
-// renders (both pictures stay in the build folder).
+// stopped, and Trendbook's main window (in the test, offscreen) given
+// "-node FS1 -counter ..." starts klmon hidden again at its start-up, which
+// records FS1 (klmon's wall clock running fast); after a few points the
+// window's refresh shows the trend, the window is saved as a picture and
+// the print-out as a PDF, which pdftoppm renders (both pictures stay in the
+// build folder).
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "foundation/ServerPort.h"
+#include "foundation/Operation.h"
 #include "platform/Process.h"
 #include "trendcommon/RemoteTrendDB.h"
 #include "trendcommon/tests/trends/OwnKlmon.h"
+#include "trendviewer/MainTrendbook.h"
+#include "trendviewer/OperationFailureDialog.h"
+#include "trendviewer/OperationLog.h"
+#include "trendviewer/TrendChartManager.h"
+#include "trendviewer/TrendViewManager.h"
+#include "trendviewer/TrendbookFrame.h"
+#include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
+#include "ui/report/ReportExport.h"
+#include "ui/report/ReportLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +33,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QTest>
 
 #include <csignal>
 
@@ -43,9 +55,55 @@ int Colours(const QImage& image)
     return int(colours.size());
 }
 
+// The points of a trend's first series that have a value.
+int ValuedPoints(const TTrendSeries* trend)
+{
+    const TChartSeries* series = trend->Series(0);
+    int count = 0;
+    for (int i = 0; series && i < series->Count(); ++i)
+        if (!series->Point(i).Null)
+            ++count;
+    return count;
+}
+
+// Every trend of the window has at least wanted points with values.
+bool TrendsHavePoints(TMainTrendbook& window, int wanted)
+{
+    TTrendChartManager* manager = window.Frame()->Manager();
+    if (!manager || manager->TrendCount() == 0)
+        return false;
+    for (int i = 0; i < manager->TrendCount(); ++i)
+        if (ValuedPoints(manager->GetTrend(i)) < wanted)
+            return false;
+    return true;
+}
+
 class TrendbookEndToEnd : public ::testing::Test {
 protected:
-    void TearDown() override { StopKlmon(); }
+    void SetUp() override
+    {
+        InstallOperationLog();
+        // Nobody closes a dialog here: the operations' reports are kept.
+        OperationLog().SetFailureHandler([this](const QString& name, quint8 worst,
+                                                const std::vector<TOperationMessage>& messages, bool) {
+            if (worst == okNoMessage)
+                return true;
+            failures << OperationFailureText(name, worst, false);
+            for (const TOperationMessage& message : messages)
+                failures << message.source + QStringLiteral(": ") + message.text;
+            return false;
+        });
+        OperationLog().SetTerminate([] {});
+    }
+    void TearDown() override
+    {
+        SetViewManager(nullptr);
+        RemoveOperationLog();
+        OperationLog().SetFailureHandler({});
+        StopKlmon();
+    }
+
+    QStringList failures;
 };
 
 } // namespace
@@ -53,19 +111,20 @@ protected:
 TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrintsIt)
 {
     ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
-    const QString programs = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
+    const testsupport::FastClockProgramFolder programs(QStringLiteral(KAL_KLMON_PATH));
+    ASSERT_TRUE(programs.IsValid()) << "libfaketime is installed (scripts/install-deps)";
     WriteServerPort(KlMonServerPortKey, 0);
-    qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
     {
         std::shared_ptr<IRemoteClientEx> client;
         std::shared_ptr<TRemoteKlClient> services;
-        ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programs));
+        ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programs.Path()));
         ASSERT_TRUE(services->StoreTreeLogin(QStringLiteral("DEMO_TREE"), QStringLiteral("admin"),
                                              QStringLiteral("corp"), QStringLiteral("Kalmora-Admin1")));
         IKlMonitorPtr fs1;
         ASSERT_TRUE(services->FindOrAddServer(QStringLiteral("DEMO_TREE"), QStringLiteral("FS1"), fs1, true));
-        if (QStringList counters; fs1->GetMonitoredCounters(counters), !counters.contains(Counter))
+        if (QStringList counters; fs1->GetMonitoredCounters(counters), !counters.contains(Counter)) {
             ASSERT_TRUE(fs1->AddMonitoredCounter(Counter));
+        }
         auto trends = OpenRemoteTrendDB(client);
         EXPECT_TRUE(testsupport::waitUntil([&] { return trends->GetSetCounters(QStringLiteral("FS1")).contains(Counter); },
                                            20000))
@@ -77,23 +136,40 @@ TEST_F(TrendbookEndToEnd, TheViewerStartsTheMonitorShowsTheRecordedTrendAndPrint
     const QString shot = QStringLiteral(KAL_TEST_HELPER_DIR "/../trendbook-endtoend");
     QFile::remove(shot + QStringLiteral(".png"));
     QFile::remove(shot + QStringLiteral(".pdf"));
-    QProcess trendbook;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KAL_TEST_TREND_CLOCK_RATE"), QStringLiteral("240"));
-    env.insert(QStringLiteral("KAL_TEST_TRENDBOOK_SNAPSHOT"), shot);
-    env.insert(QStringLiteral("KAL_TEST_TRENDBOOK_POINTS"), QStringLiteral("3"));
-    trendbook.setProcessEnvironment(env);
-    trendbook.setProcessChannelMode(QProcess::ForwardedChannels);
-    trendbook.start(QStringLiteral(KAL_TRENDBOOK_PATH), {QStringLiteral("-node"), QStringLiteral("FS1"),
-                                                        QStringLiteral("-counter"), Counter});
-    ASSERT_TRUE(trendbook.waitForStarted());
-    const bool ended = trendbook.waitForFinished(150000);
-    if (!ended)
-        trendbook.kill();
-    ASSERT_TRUE(ended) << "Trendbook did not end";
-    EXPECT_EQ(trendbook.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(trendbook.exitCode(), 0) << "3: the points did not come";
-    EXPECT_GT(testsupport::HomeMonitorPid(), 0) << "Trendbook started klmon";
+    {
+        // The program's start: the start-up operation, the saved state, the
+        // command line, the window shown.
+        TMainTrendbook window;
+        window.SetMonitorFolder(programs.Path());
+        QStringList errors;
+        window.ShowError = [&errors](const QString& text) { errors << text; };
+        window.Confirm = [](const QString&) { return true; };
+        ASSERT_TRUE(ExecuteOperation(QStringLiteral("Initializing"), [&] { window.InitTrendViewer(); }))
+            << failures.join('\n').toStdString();
+        ASSERT_TRUE(window.Initialized()) << failures.join('\n').toStdString();
+        EXPECT_GT(testsupport::HomeMonitorPid(), 0) << "the viewer's start-up started klmon";
+        window.RestoreState();
+        window.ApplyCommandLine({QStringLiteral("-node"), QStringLiteral("FS1"), QStringLiteral("-counter"), Counter});
+        window.show();
+
+        // Refreshed once a second until the trend has a few points.
+        bool ready = false;
+        for (int waited = 0; !ready && waited < 90000; waited += 1000) {
+            QTest::qWait(1000);
+            window.Frame()->Refresh();
+            ready = TrendsHavePoints(window, 3);
+        }
+        EXPECT_TRUE(ready) << "the points did not come";
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+
+        ASSERT_TRUE(window.grab().save(shot + QStringLiteral(".png")));
+        QString error;
+        window.Print([&](TReport& report) {
+            EXPECT_TRUE(WriteReportPdf(LayOutReport(report), shot + QStringLiteral(".pdf"), &error))
+                << error.toStdString();
+        });
+    }
 
     const QImage window(shot + QStringLiteral(".png"));
     ASSERT_FALSE(window.isNull());

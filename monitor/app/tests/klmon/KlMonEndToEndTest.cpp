@@ -2,7 +2,7 @@
 // hidden, a server of the simulator is added and logged in with the tree
 // login the client stored, and a counter's value travels from the
 // simulator through the monitor to the client; its trend samples reach the
-// server's day file (the counters' clock runs fast in this test).
+// server's day file (klmon's wall clock runs fast in these tests).
 #include "foundation/DataFolder.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/StatsClient.h"
+#include "testsupport/FastWallClock.h"
 #include "testsupport/HomeMonitor.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
@@ -44,10 +45,8 @@ qint64 SetFilesSize(const QString& set)
 
 class KlmonEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("KAL_TEST_TREND_CLOCK_RATE", "240"); }
     void TearDown() override
     {
-        qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
         services.reset();
         client.reset();
         // The klmon the connect started, in the test's home.
@@ -63,8 +62,9 @@ protected:
 TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
 {
     ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
-    const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
-    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
+    const testsupport::FastClockProgramFolder programFolder(QStringLiteral(KAL_KLMON_PATH));
+    ASSERT_TRUE(programFolder.IsValid()) << "libfaketime is installed (scripts/install-deps)";
+    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder.Path()));
     ASSERT_GT(testsupport::HomeMonitorPid(), 0);
 
     ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
@@ -88,7 +88,7 @@ TEST_F(KlmonEndToEnd, AClientStartsTheMonitorAndReadsACounterOfTheSimulator)
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return fs1->GetCounterLastValue(QStringLiteral("Server|% Utilization"), last) && last == 42; }, 3000));
 
-    // Two minutes of the counters' clock pass in half a second here.
+    // Two minutes of klmon's wall clock pass in half a second here.
     const qint64 before = SetFilesSize(QStringLiteral("FS1"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return SetFilesSize(QStringLiteral("FS1")) > before; }, 15000))
         << "the day file did not grow";
@@ -114,8 +114,10 @@ TEST_F(KlmonEndToEnd, ALinuxServerIsWatchedOverSsh)
     // the test's client key.
     ASSERT_TRUE(ssh.InstallClientFiles(platform::paths::ensureFolder(platform::paths::sshFolder(), true)));
 
-    const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
-    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
+    // Here too klmon's minutes pass in seconds.
+    const testsupport::FastClockProgramFolder programFolder(QStringLiteral(KAL_KLMON_PATH));
+    ASSERT_TRUE(programFolder.IsValid()) << "libfaketime is installed (scripts/install-deps)";
+    ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder.Path()));
     ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
                                          QStringLiteral("Kalmora-Admin1")));
     IKlMonitorPtr oes2;

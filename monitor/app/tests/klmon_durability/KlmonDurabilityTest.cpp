@@ -5,6 +5,7 @@
 
 #include "foundation/KlMonitor.h"
 #include "platform/Registry.h"
+#include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 
@@ -201,9 +202,7 @@ TEST_F(KlmonDurability, AnUnreadablePasswordDatabaseIsKeptAside)
 // and files, and its message log.
 TEST_F(KlmonDurability, WhatKlmonWritesUnderTheHomeIsPrivate)
 {
-    qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
-    KlmonUnderTest klmon;
-    qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
+    KlmonUnderTest klmon(testsupport::FastWallClockEnvironment());
     ASSERT_TRUE(klmon.WaitReady());
     TRemoteKlClient& services = klmon.Services();
     ASSERT_TRUE(services.StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),

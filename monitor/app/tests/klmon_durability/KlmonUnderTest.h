@@ -15,8 +15,15 @@
 class KlmonUnderTest {
 public:
     explicit KlmonUnderTest(const QStringList& arguments = {QStringLiteral("-Embedding")})
+        : KlmonUnderTest(QProcessEnvironment::systemEnvironment(), arguments)
+    {
+    }
+    // Started with an environment of its own (such as a fast wall clock).
+    explicit KlmonUnderTest(const QProcessEnvironment& environment,
+                            const QStringList& arguments = {QStringLiteral("-Embedding")})
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(KAL_KLMON_PATH), arguments);
     }
     ~KlmonUnderTest()

@@ -1,11 +1,12 @@
 // A server added to the real klmon records the default counters of its kind
 // with nothing more done: the list it starts with, the key it is stored
-// under and the trend samples of the default counters (the counters' clock
+// under and the trend samples of the default counters (klmon's wall clock
 // runs fast here). The window's Add command goes through the same list.
 #include "../klmon_durability/KlmonUnderTest.h"
 
 #include "foundation/KlMonitor.h"
 #include "platform/Registry.h"
+#include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "trendcommon/RemoteTrendDB.h"
@@ -29,9 +30,7 @@ TEST(KlmonNewServer, RecordsTheDefaultCountersOfItsKindWithoutBeingAsked)
     if (auto servers = RegistryKey::open(RegRoot::CurrentUser, ServersKey))
         for (const QString& name : servers->subKeyNames())
             servers->deleteSubKeyTree(name);
-    qputenv("KAL_TEST_TREND_CLOCK_RATE", "240");
-    KlmonUnderTest klmon;
-    qunsetenv("KAL_TEST_TREND_CLOCK_RATE");
+    KlmonUnderTest klmon(testsupport::FastWallClockEnvironment());
     ASSERT_TRUE(klmon.WaitReady());
     TRemoteKlClient& services = klmon.Services();
     ASSERT_TRUE(services.StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),
@@ -61,8 +60,8 @@ TEST(KlmonNewServer, RecordsTheDefaultCountersOfItsKindWithoutBeingAsked)
         EXPECT_EQ(stored->readInteger(QStringLiteral("Count")), c.defaults.size());
         EXPECT_EQ(stored->readString(QStringLiteral("0")), c.defaults.first());
     }
-    // NetWare counters reach the trend database (two minutes of the
-    // counters' clock are half a second here); the Linux ones wait for a
+    // NetWare counters reach the trend database (two minutes of klmon's
+    // wall clock are half a second here); the Linux ones wait for a
     // collector over SSH, which this demo has not.
     QStringList recorded;
     EXPECT_TRUE(testsupport::waitUntil(
