@@ -321,6 +321,17 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
         }
     }
     if (changed) {
+        // Days that neither the archive (after a compaction) nor a day file
+        // holds any more are not kept.
+        for (auto stored = days.begin(); stored != days.end();) {
+            bool held = dayFiles.contains((QString::fromLatin1(stored->first) + DayFileSuffix).toCaseFolded());
+            try {
+                held = held || archive.FindDay(counter, stored->first);
+            } catch (...) {
+                held = true; // unreadable now: kept, its stamp decides later
+            }
+            stored = held ? std::next(stored) : days.erase(stored);
+        }
         try {
             TConsolidatedFile::Write(path, counter, days);
         } catch (const std::exception& e) {

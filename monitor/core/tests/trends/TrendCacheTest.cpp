@@ -559,5 +559,28 @@ TEST_F(TrendCacheTest, AMissingStaleOrDamagedCacheIsMadeAgain)
     EXPECT_EQ(day10[650], 123456);
 }
 
+TEST_F(TrendCacheTest, DaysNoLongerHeldAnywhereLeaveTheCacheWhenItIsWrittenAgain)
+{
+    PlantMonth({Counter});
+    const Shape shape{.what = "a month by hour", .kinds = 31};
+    const QString cache = CacheOf(Counter);
+    ASSERT_EQ(Run(shape), Expected(shape));
+    // A day the archive dropped long ago still in the cache, and one day of
+    // the month missing from it, so the next query writes the cache again.
+    TConsolidatedFile::Days days = TConsolidatedFile::Read(cache, Counter);
+    ASSERT_EQ(days.size(), size_t(MonthDays - 1));
+    const QByteArray dropped = DayKey(First.addDays(-400));
+    std::vector<qint32> fives(MinutesPerDay, 5);
+    days[dropped] = TConsolidatedDay::FromMinutes(fives.data(), false);
+    days.erase(DayKey(First.addDays(3)));
+    TConsolidatedFile::Write(cache, Counter, days);
+
+    EXPECT_EQ(Run(shape), Expected(shape));
+    days = TConsolidatedFile::Read(cache, Counter);
+    EXPECT_EQ(days.count(dropped), 0u) << "a day held nowhere stayed in the cache";
+    EXPECT_EQ(days.count(DayKey(First.addDays(3))), 1u);
+    EXPECT_EQ(days.size(), size_t(MonthDays - 1));
+}
+
 } // namespace
 } // namespace trendcachetest
