@@ -204,6 +204,7 @@ struct TChart::Private {
     int updateLevel = 0;
     bool seriesHints = false;
     const TChartSeries* selected = nullptr;
+    TPart selectedPart = TPart::None;
     bool dirty = true;
     bool rebuildQueued = false;
     QSize laidOutFor;
@@ -1336,6 +1337,28 @@ TChart::THit TChart::HitTest(const QPoint& pos)
     return line.Series ? line : d_->HitBars(pos);
 }
 
+TChart::TPart TChart::PartAt(const QPoint& pos)
+{
+    const Private::Layout layout = d_->ComputeLayout(rect(), this);
+    if (layout.title.contains(pos))
+        return TPart::Title;
+    const QRect plot = PlotArea();
+    if (d_->drawnPie || plot.isEmpty() || !layout.chart.contains(pos))
+        return TPart::None;
+    // The axes' lines lie on the plot's edges: a few pixels into the plot
+    // still count. The left axis' end labels stand half a line past the
+    // plot's top and bottom; the bottom axis' last label may run on to
+    // the chart's right edge.
+    constexpr int reach = 3;
+    const int labelHalf = QFontMetrics(d_->look.LeftAxis.Font.ToQFont(), this).height() / 2;
+    if (d_->look.LeftAxis.Visible && pos.x() < plot.left() + reach && pos.y() >= plot.top() - labelHalf
+        && pos.y() <= plot.bottom() + labelHalf)
+        return TPart::LeftAxis;
+    if (d_->look.BottomAxis.Visible && pos.y() > plot.bottom() - reach && pos.x() >= plot.left() - reach)
+        return TPart::BottomAxis;
+    return TPart::None;
+}
+
 void TChart::SetSeriesHints(bool on)
 {
     d_->seriesHints = on;
@@ -1373,14 +1396,21 @@ TChartSeries* TChart::SelectedSeries() const
     return IndexOfSeries(d_->selected) >= 0 ? const_cast<TChartSeries*>(d_->selected) : nullptr;
 }
 
+TChart::TPart TChart::SelectedPart() const { return d_->selectedPart; }
+
 void TChart::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
-    if (!d_->seriesHints || (event->buttons() & Qt::LeftButton))
+    if (!d_->seriesHints)
         return;
-    const THit hit = HitTest(event->position().toPoint());
+    if (event->buttons() & Qt::LeftButton) {
+        unsetCursor();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const THit hit = HitTest(pos);
     const QString text = HintText(hit);
-    if (hit.Series)
+    if (hit.Series || PartAt(pos) != TPart::None)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
@@ -1394,13 +1424,23 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
-    if (!d_->seriesHints || event->button() != Qt::LeftButton)
+    // A double click's second press reaches here too (QWidget's default):
+    // the first one has selected already.
+    if (!d_->seriesHints || event->button() != Qt::LeftButton || event->type() == QEvent::MouseButtonDblClick)
         return;
-    const THit hit = HitTest(event->position().toPoint());
-    if (!hit.Series)
+    const QPoint pos = event->position().toPoint();
+    const THit hit = HitTest(pos);
+    if (hit.Series) {
+        d_->selected = hit.Series;
+        d_->selectedPart = TPart::None;
+        Q_EMIT SeriesClicked(hit.Series, hit.Point);
+        Q_EMIT SelectionChanged(SeriesSelected);
         return;
-    d_->selected = hit.Series;
-    Q_EMIT SeriesClicked(hit.Series, hit.Point);
+    }
+    d_->selected = nullptr;
+    d_->selectedPart = PartAt(pos);
+    if (d_->selectedPart != TPart::None)
+        Q_EMIT SelectionChanged(PartSelected);
 }
 
 void TChart::leaveEvent(QEvent* event)
