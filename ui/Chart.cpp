@@ -31,6 +31,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -232,8 +233,15 @@ struct TChart::Private {
     std::vector<QLineSeries*> linePool;
     const TChartSeries* pieSeries = nullptr;
     std::vector<std::pair<QPieSlice*, int>> slices;
+    // The points' markers of lines, one picture per look: fill, pen
+    // colour, pen width, size.
+    std::map<std::tuple<QRgb, QRgb, int, int>, QImage> markers;
+    // The coverages of the filling and the pen by pen width and size.
+    std::map<std::pair<int, int>, std::pair<QImage, QImage>> markerShapes;
 
     explicit Private(TChart* owner) : q(owner) {}
+
+    const QImage& PointMarker(const QColor& fill, const QPen& pen, int size);
 
     Layout ComputeLayout(const QRect& target, QPaintDevice* device) const;
     void UpdateViewGeometry();
@@ -380,6 +388,62 @@ void TChart::Private::PaintLegend(QPainter& painter, const Layout& layout) const
     painter.restore();
 }
 
+const QImage& TChart::Private::PointMarker(const QColor& fill, const QPen& pen, int size)
+{
+    const int penWidth = pen.style() == Qt::NoPen ? 0 : std::max(1, pen.width());
+    const auto key = std::make_tuple(fill.rgba(), pen.color().rgba(), penWidth, size);
+    const auto found = markers.find(key);
+    if (found != markers.end())
+        return found->second;
+    // An ellipse of the marker's size under the line's pen, as Qt Charts
+    // draws a visible point: the picture spans the pen's outer edge and is
+    // drawn large, scaled down where it is stamped to keep a smooth edge.
+    // Its two coverages (the filling's, the pen's) are drawn once per
+    // shape; each colour only mixes them.
+    constexpr int scale = 4;
+    const int side = (size + penWidth) * scale;
+    auto& shape = markerShapes[{penWidth, size}];
+    if (shape.first.isNull()) {
+        const double edge = penWidth * scale / 2.0;
+        const QRectF ellipse(edge, edge, size * scale, size * scale);
+        for (QImage* coverage : {&shape.first, &shape.second}) {
+            *coverage = QImage(side, side, QImage::Format_Alpha8);
+            coverage->fill(0);
+        }
+        QPainter filling(&shape.first);
+        filling.setRenderHint(QPainter::Antialiasing);
+        filling.setPen(Qt::NoPen);
+        filling.setBrush(Qt::black);
+        filling.drawEllipse(ellipse);
+        filling.end();
+        if (penWidth > 0) {
+            QPainter outline(&shape.second);
+            outline.setRenderHint(QPainter::Antialiasing);
+            outline.setPen(QPen(Qt::black, penWidth * scale));
+            outline.setBrush(Qt::NoBrush);
+            outline.drawEllipse(ellipse);
+        }
+    }
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QColor line = pen.color();
+    for (int y = 0; y < side; ++y) {
+        const uchar* under = shape.first.constScanLine(y);
+        const uchar* over = shape.second.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            // The pen over the filling, premultiplied.
+            const double penAlpha = over[x] / 255.0 * line.alphaF();
+            const double fillAlpha = under[x] / 255.0 * fill.alphaF() * (1 - penAlpha);
+            auto channel = [&](double penPart, double fillPart) {
+                return int(std::lround(255 * (penPart * penAlpha + fillPart * fillAlpha)));
+            };
+            out[x] = qRgba(channel(line.redF(), fill.redF()), channel(line.greenF(), fill.greenF()),
+                           channel(line.blueF(), fill.blueF()), int(std::lround(255 * (penAlpha + fillAlpha))));
+        }
+    }
+    return markers.emplace(key, std::move(image)).first->second;
+}
+
 void TChart::Private::UpdateViewGeometry()
 {
     const QRect area = ComputeLayout(q->rect(), q).chart;
@@ -463,9 +527,13 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         BuildPie(**pie);
     else
         BuildXY(shown);
+    // Lines left over wait, hidden and empty, for a later build: a list
+    // of trends loaded again after it was emptied takes them back rather
+    // than making them anew, which costs Qt Charts a look at every series
+    // on the chart.
     for (QLineSeries* unused : linePool) {
-        chart->removeSeries(unused);
-        delete unused;
+        unused->clear();
+        unused->setVisible(false);
     }
     linePool.clear();
     StyleFrame(pie != shown.end());
@@ -666,6 +734,7 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
                 line = linePool.back();
                 linePool.pop_back();
                 line->replace(runs[run]);
+                line->setVisible(true);
             } else {
                 line = new QLineSeries;
                 line->append(runs[run]);
@@ -676,10 +745,17 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
         }
         if (xy) {
-            xy->setPen(l.Pen.ToQPen());
+            const QPen pen = l.Pen.ToQPen();
+            xy->setPen(pen);
             xy->setBrush(color);
-            xy->setPointsVisible(l.PointerVisible);
-            xy->setMarkerSize(std::max(1, l.PointerSize));
+            // Qt Charts draws a point as an ellipse path at every paint,
+            // which for thousands of trends costs more than all the rest:
+            // a marker picture drawn once is stamped instead.
+            const int markerSize = std::max(1, l.PointerSize);
+            const int penWidth = pen.style() == Qt::NoPen ? 0 : std::max(1, pen.width());
+            xy->setMarkerSize(markerSize + penWidth);
+            xy->setLightMarker(l.PointerVisible ? PointMarker(color, pen, markerSize) : QImage());
+            xy->setPointsVisible(false);
             xy->setPointLabelsVisible(l.MarksVisible);
             xy->setPointLabelsFormat(QStringLiteral("@yPoint"));
             xy->setPointLabelsColor(Qt::black);
@@ -1089,7 +1165,9 @@ TChartSeries* TChart::Series(int index) const
 
 int TChart::IndexOfSeries(const TChartSeries* series) const
 {
-    for (int i = 0; i < SeriesCount(); ++i)
+    // From the end: series are mostly taken off in the reverse order of
+    // their addition.
+    for (int i = SeriesCount(); i-- > 0;)
         if (d_->series[std::size_t(i)].get() == series)
             return i;
     return -1;

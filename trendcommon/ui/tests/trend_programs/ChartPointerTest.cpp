@@ -238,6 +238,53 @@ TEST(ChartPointer, HiddenAxesAndTitlesAndPiesHaveNoPartsAndADoubleClickSelectsNo
     EXPECT_EQ(chart.PartAt(QPoint(chart.width() / 2, chart.height() - 3)), TChart::TPart::None);
 }
 
+// A line's points show as round markers of the line's colour, a lone
+// point (no line through it) as well, and none when its pointer is off.
+TEST(ChartPoints, ALinesPointsShowAsMarkersOfItsColour)
+{
+    struct Case {
+        bool pointer;
+        int size;
+    };
+    for (const Case c : {Case{true, 2}, Case{true, 6}, Case{false, 6}}) {
+        SCOPED_TRACE(QStringLiteral("pointer %1, size %2").arg(c.pointer).arg(c.size).toStdString());
+        TChart chart;
+        chart.UpdateLook([](TChartLook& l) {
+            l.Legend.Visible = false;
+            l.LeftAxis.Automatic = false;
+            l.LeftAxis.Minimum = 0;
+            l.LeftAxis.Maximum = 100;
+            l.LeftAxis.Grid.Visible = false;
+            l.BottomAxis.Grid.Visible = false;
+        });
+        TChartSeries* series = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("a"));
+        series->UpdateLook([&](TSeriesLook& l) {
+            l.Color = clRed;
+            l.Pen.Color = clRed;
+            l.PointerVisible = c.pointer;
+            l.PointerSize = c.size;
+        });
+        series->Add(50, QStringLiteral("only"));
+        ShowAndWait(chart);
+        const QRect plot = chart.PlotArea();
+        const QImage shown = chart.grab().toImage();
+        const QPoint at(plot.center().x(), plot.top() + plot.height() / 2);
+        int red = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QColor pixel = shown.pixelColor(at + QPoint(dx, dy));
+                if (pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90)
+                    ++red;
+            }
+        if (c.pointer)
+            EXPECT_GE(red, c.size * c.size / 2) << "the marker is drawn, about its size";
+        else
+            EXPECT_EQ(red, 0);
+        if (c.pointer)
+            EXPECT_LE(red, (c.size + 2) * (c.size + 2)) << "and no larger";
+    }
+}
+
 QChart* QtChartOf(TChart& chart)
 {
     auto* view = chart.findChild<QChartView*>();
