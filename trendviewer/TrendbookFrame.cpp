@@ -13,12 +13,10 @@
 #include <QStyle>
 #include <QLocale>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int ValueRole = Qt::UserRole + 1;
 const char* const StyleNames[] = {"Chart.Default", "Chart.Dark",     "Chart.Light",
                                   "Chart.Light3D", "Chart.Light3DP", "Chart.Dark3DP"};
 const QString DateFormat = QStringLiteral("dd-MM-yyyy");
@@ -34,7 +32,7 @@ bool LongerThanADay(const TTrendChartManager* manager)
 
 TTrendbookFrame::TTrendbookFrame(QWidget* parent)
     : QWidget(parent), pages_(new QStackedWidget(this)), chart_(new TExChart), grid_(new TGridView),
-      table_(new TTrendValueTable(0, 1, this)), ownSettings_(std::make_unique<TTrendChartStyle>())
+      table_(new TTrendValueTable(this)), ownSettings_(std::make_unique<TTrendChartStyle>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +41,6 @@ TTrendbookFrame::TTrendbookFrame(QWidget* parent)
     pages_->addWidget(grid_);
     chart_->setObjectName(QStringLiteral("Chart"));
     grid_->setObjectName(QStringLiteral("Grid"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Time")});
     grid_->SetSourceModel(table_);
     grid_->GroupModel()->SetColumnComparator(0, [](const QVariant& a, const QVariant& b) {
         return CompareTrendTimes(a.toString(), b.toString());
@@ -203,7 +200,10 @@ QString TTrendbookFrame::SeriesFieldName(const TTrendSeries* trend, int kind)
 
 int TTrendbookFrame::FieldIndex(const QString& name) const
 {
-    for (size_t i = 0; i < fields_.size(); ++i)
+    // From the end: trends are mostly removed last first.
+    if (!fieldNames_.contains(name))
+        return -1;
+    for (size_t i = fields_.size(); i-- > 0;)
         if (fields_[i].name == name)
             return int(i);
     return -1;
@@ -211,7 +211,7 @@ int TTrendbookFrame::FieldIndex(const QString& name) const
 
 void TTrendbookFrame::AddColumn(const QString& fieldName, const QString& title, int kind)
 {
-    if (FieldIndex(fieldName) >= 0)
+    if (fieldNames_.contains(fieldName))
         return;
     Field field{fieldName, title, kind, title};
     // The band is the title without its kind name and the separator before it.
@@ -232,7 +232,8 @@ void TTrendbookFrame::AddColumn(const QString& fieldName, const QString& title, 
     ++bandColumns_[bandKey];
     DropRowsForFill();
     fields_.insert(fields_.begin() + qsizetype(position), field);
-    table_->insertColumn(int(position) + 1);
+    fieldNames_.insert(fieldName);
+    table_->InsertValueColumn(int(position) + 1);
     UpdateHeader(int(position));
 }
 
@@ -245,8 +246,9 @@ void TTrendbookFrame::RemoveColumn(const QString& fieldName)
     if (--bandColumns_[bandKey] <= 0)
         bandColumns_.remove(bandKey);
     DropRowsForFill();
+    fieldNames_.remove(fieldName);
     fields_.erase(fields_.begin() + index);
-    table_->removeColumn(index + 1);
+    table_->RemoveValueColumn(index + 1);
 }
 
 void TTrendbookFrame::DropRowsForFill()
@@ -254,7 +256,7 @@ void TTrendbookFrame::DropRowsForFill()
     // Inside a table update the fill at its end makes the rows anew: a
     // column added to or taken from rows that go anyway is work lost.
     if (tableUpdates_ > 0 && table_->rowCount() > 0) {
-        table_->removeRows(0, table_->rowCount());
+        table_->ClearRows();
         fillDue_ = true;
     }
 }
@@ -308,6 +310,10 @@ void TTrendbookFrame::FitColumns()
     const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
     const int captionMargin = 2 * grid_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid_)
                               + grid_->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, grid_);
+    // The header works out its least section size from the style at every
+    // resize unless it is set: once here, as it would be worked out.
+    QHeaderView* header = grid_->header();
+    header->setMinimumSectionSize(header->minimumSectionSize());
     for (int c = 0; c < table_->columnCount(); ++c) {
         int width = 0;
         for (const QString& line : table_->headerData(c, Qt::Horizontal).toString().split(QLatin1Char('\n')))
@@ -328,7 +334,7 @@ void TTrendbookFrame::FillTable()
 void TTrendbookFrame::FillRows()
 {
     fillDue_ = false;
-    table_->removeRows(0, table_->rowCount());
+    table_->ClearRows();
     widestDigits_ = QList<int>(table_->columnCount(), 0);
     timeWidth_ = 0;
     const QFontMetrics cells = grid_->fontMetrics();
@@ -355,22 +361,16 @@ void TTrendbookFrame::FillRows()
     if (!pairs.empty()) {
         const bool longPeriod = LongerThanADay(manager_.get());
         const int rows = pairs.front().series->Count();
+        const size_t valueColumns = size_t(table_->columnCount() - 1);
         for (int row = 0; row < rows; ++row) {
-            QList<QStandardItem*> items;
-            for (int c = 0; c < table_->columnCount(); ++c) {
-                auto* item = new QStandardItem;
-                item->setData(NoValue, ValueRole);
-                items.append(item);
-            }
+            std::vector<qint32> values(valueColumns, NoValue);
             for (const Pair& pair : pairs) {
                 if (row >= pair.series->Count())
                     continue;
                 const TChartPoint& point = pair.series->Point(row);
-                QStandardItem* item = items[pair.column];
                 if (!point.Null) {
                     const qint32 value = qint32(point.Y);
-                    item->setData(value, ValueRole);
-                    item->setData(value, Qt::DisplayRole);
+                    values[size_t(pair.column - 1)] = value;
                     int digits = value < 0 ? 2 : 1;
                     for (qint64 rest = std::abs(qint64(value)); rest >= 10; rest /= 10)
                         ++digits;
@@ -383,23 +383,20 @@ void TTrendbookFrame::FillRows()
             QString time = label;
             if (split >= 0)
                 time = longPeriod ? label.mid(split + 1) + QLatin1Char(' ') + label.left(split) : label.left(split);
-            items[0]->setText(time);
             timeWidth_ = std::max(timeWidth_, cells.horizontalAdvance(time));
-            table_->appendRow(items);
+            table_->AppendRow(time, std::move(values));
         }
     }
 }
 
 qint32 TTrendbookFrame::CellValue(int row, int field) const
 {
-    const QStandardItem* item = table_->item(row, field + 1);
-    return item ? item->data(ValueRole).toInt() : NoValue;
+    return table_->Value(row, field + 1);
 }
 
 QString TTrendbookFrame::TimeText(int row) const
 {
-    const QStandardItem* item = table_->item(row, 0);
-    return item ? item->text() : QString();
+    return table_->Time(row);
 }
 
 void TTrendbookFrame::SetShowMinMax(bool on)
@@ -422,7 +419,7 @@ void TTrendbookFrame::SetChartStyle(int number)
     ApplyStyle(QLatin1String(StyleNames[number - 1]), chart_);
 }
 
-QStandardItemModel* TTrendbookFrame::Table() const { return table_; }
+TTrendValueTable* TTrendbookFrame::Table() const { return table_; }
 
 int TTrendbookFrame::ViewPage() const { return pages_->currentIndex(); }
 

@@ -4,9 +4,11 @@
 // has the column "Time" and one column per shown series, grouped in bands
 // by trend; it is rebuilt from the chart series after every change.
 #include "trendviewer/TrendChartManager.h"
+#include "trendviewer/TrendValueTable.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -14,8 +16,6 @@
 #include <vector>
 
 class QStackedWidget;
-class QStandardItemModel;
-class TTrendValueTable;
 class TExChart;
 class TGridView;
 class TTrendChartStyle;
@@ -31,7 +31,7 @@ public:
     TTrendChartManager* Manager() const { return manager_.get(); }
     TExChart* Chart() const { return chart_; }
     TGridView* TableView() const { return grid_; }
-    QStandardItemModel* Table() const;
+    TTrendValueTable* Table() const;
 
     // 1 to 6: "Chart.Default", "Chart.Dark", "Chart.Light", then the 3D and
     // perspective styles, which keep the chart's own settings.
@@ -102,6 +102,7 @@ private:
     std::unique_ptr<TTrendChartManager> manager_;
     std::unique_ptr<TTrendChartStyle> ownSettings_;
     std::vector<Field> fields_;
+    QSet<QString> fieldNames_;
     // Columns by band, case folded.
     QHash<QString, int> bandColumns_;
     // What the last fill's columns hold: the widest value's digits by

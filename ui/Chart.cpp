@@ -31,6 +31,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -204,6 +205,7 @@ struct TChart::Private {
     int updateLevel = 0;
     bool seriesHints = false;
     const TChartSeries* selected = nullptr;
+    TPart selectedPart = TPart::None;
     bool dirty = true;
     bool rebuildQueued = false;
     QSize laidOutFor;
@@ -231,8 +233,15 @@ struct TChart::Private {
     std::vector<QLineSeries*> linePool;
     const TChartSeries* pieSeries = nullptr;
     std::vector<std::pair<QPieSlice*, int>> slices;
+    // The points' markers of lines, one picture per look: fill, pen
+    // colour, pen width, size.
+    std::map<std::tuple<QRgb, QRgb, int, int>, QImage> markers;
+    // The coverages of the filling and the pen by pen width and size.
+    std::map<std::pair<int, int>, std::pair<QImage, QImage>> markerShapes;
 
     explicit Private(TChart* owner) : q(owner) {}
+
+    const QImage& PointMarker(const QColor& fill, const QPen& pen, int size);
 
     Layout ComputeLayout(const QRect& target, QPaintDevice* device) const;
     void UpdateViewGeometry();
@@ -379,6 +388,62 @@ void TChart::Private::PaintLegend(QPainter& painter, const Layout& layout) const
     painter.restore();
 }
 
+const QImage& TChart::Private::PointMarker(const QColor& fill, const QPen& pen, int size)
+{
+    const int penWidth = pen.style() == Qt::NoPen ? 0 : std::max(1, pen.width());
+    const auto key = std::make_tuple(fill.rgba(), pen.color().rgba(), penWidth, size);
+    const auto found = markers.find(key);
+    if (found != markers.end())
+        return found->second;
+    // An ellipse of the marker's size under the line's pen, as Qt Charts
+    // draws a visible point: the picture spans the pen's outer edge and is
+    // drawn large, scaled down where it is stamped to keep a smooth edge.
+    // Its two coverages (the filling's, the pen's) are drawn once per
+    // shape; each colour only mixes them.
+    constexpr int scale = 4;
+    const int side = (size + penWidth) * scale;
+    auto& shape = markerShapes[{penWidth, size}];
+    if (shape.first.isNull()) {
+        const double edge = penWidth * scale / 2.0;
+        const QRectF ellipse(edge, edge, size * scale, size * scale);
+        for (QImage* coverage : {&shape.first, &shape.second}) {
+            *coverage = QImage(side, side, QImage::Format_Alpha8);
+            coverage->fill(0);
+        }
+        QPainter filling(&shape.first);
+        filling.setRenderHint(QPainter::Antialiasing);
+        filling.setPen(Qt::NoPen);
+        filling.setBrush(Qt::black);
+        filling.drawEllipse(ellipse);
+        filling.end();
+        if (penWidth > 0) {
+            QPainter outline(&shape.second);
+            outline.setRenderHint(QPainter::Antialiasing);
+            outline.setPen(QPen(Qt::black, penWidth * scale));
+            outline.setBrush(Qt::NoBrush);
+            outline.drawEllipse(ellipse);
+        }
+    }
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QColor line = pen.color();
+    for (int y = 0; y < side; ++y) {
+        const uchar* under = shape.first.constScanLine(y);
+        const uchar* over = shape.second.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            // The pen over the filling, premultiplied.
+            const double penAlpha = over[x] / 255.0 * line.alphaF();
+            const double fillAlpha = under[x] / 255.0 * fill.alphaF() * (1 - penAlpha);
+            auto channel = [&](double penPart, double fillPart) {
+                return int(std::lround(255 * (penPart * penAlpha + fillPart * fillAlpha)));
+            };
+            out[x] = qRgba(channel(line.redF(), fill.redF()), channel(line.greenF(), fill.greenF()),
+                           channel(line.blueF(), fill.blueF()), int(std::lround(255 * (penAlpha + fillAlpha))));
+        }
+    }
+    return markers.emplace(key, std::move(image)).first->second;
+}
+
 void TChart::Private::UpdateViewGeometry()
 {
     const QRect area = ComputeLayout(q->rect(), q).chart;
@@ -462,9 +527,13 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         BuildPie(**pie);
     else
         BuildXY(shown);
+    // Lines left over wait, hidden and empty, for a later build: a list
+    // of trends loaded again after it was emptied takes them back rather
+    // than making them anew, which costs Qt Charts a look at every series
+    // on the chart.
     for (QLineSeries* unused : linePool) {
-        chart->removeSeries(unused);
-        delete unused;
+        unused->clear();
+        unused->setVisible(false);
     }
     linePool.clear();
     StyleFrame(pie != shown.end());
@@ -665,6 +734,7 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
                 line = linePool.back();
                 linePool.pop_back();
                 line->replace(runs[run]);
+                line->setVisible(true);
             } else {
                 line = new QLineSeries;
                 line->append(runs[run]);
@@ -675,10 +745,17 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
         }
         if (xy) {
-            xy->setPen(l.Pen.ToQPen());
+            const QPen pen = l.Pen.ToQPen();
+            xy->setPen(pen);
             xy->setBrush(color);
-            xy->setPointsVisible(l.PointerVisible);
-            xy->setMarkerSize(std::max(1, l.PointerSize));
+            // Qt Charts draws a point as an ellipse path at every paint,
+            // which for thousands of trends costs more than all the rest:
+            // a marker picture drawn once is stamped instead.
+            const int markerSize = std::max(1, l.PointerSize);
+            const int penWidth = pen.style() == Qt::NoPen ? 0 : std::max(1, pen.width());
+            xy->setMarkerSize(markerSize + penWidth);
+            xy->setLightMarker(l.PointerVisible ? PointMarker(color, pen, markerSize) : QImage());
+            xy->setPointsVisible(false);
             xy->setPointLabelsVisible(l.MarksVisible);
             xy->setPointLabelsFormat(QStringLiteral("@yPoint"));
             xy->setPointLabelsColor(Qt::black);
@@ -1088,7 +1165,9 @@ TChartSeries* TChart::Series(int index) const
 
 int TChart::IndexOfSeries(const TChartSeries* series) const
 {
-    for (int i = 0; i < SeriesCount(); ++i)
+    // From the end: series are mostly taken off in the reverse order of
+    // their addition.
+    for (int i = SeriesCount(); i-- > 0;)
         if (d_->series[std::size_t(i)].get() == series)
             return i;
     return -1;
@@ -1336,6 +1415,28 @@ TChart::THit TChart::HitTest(const QPoint& pos)
     return line.Series ? line : d_->HitBars(pos);
 }
 
+TChart::TPart TChart::PartAt(const QPoint& pos)
+{
+    const Private::Layout layout = d_->ComputeLayout(rect(), this);
+    if (layout.title.contains(pos))
+        return TPart::Title;
+    const QRect plot = PlotArea();
+    if (d_->drawnPie || plot.isEmpty() || !layout.chart.contains(pos))
+        return TPart::None;
+    // The axes' lines lie on the plot's edges: a few pixels into the plot
+    // still count. The left axis' end labels stand half a line past the
+    // plot's top and bottom; the bottom axis' last label may run on to
+    // the chart's right edge.
+    constexpr int reach = 3;
+    const int labelHalf = QFontMetrics(d_->look.LeftAxis.Font.ToQFont(), this).height() / 2;
+    if (d_->look.LeftAxis.Visible && pos.x() < plot.left() + reach && pos.y() >= plot.top() - labelHalf
+        && pos.y() <= plot.bottom() + labelHalf)
+        return TPart::LeftAxis;
+    if (d_->look.BottomAxis.Visible && pos.y() > plot.bottom() - reach && pos.x() >= plot.left() - reach)
+        return TPart::BottomAxis;
+    return TPart::None;
+}
+
 void TChart::SetSeriesHints(bool on)
 {
     d_->seriesHints = on;
@@ -1373,14 +1474,21 @@ TChartSeries* TChart::SelectedSeries() const
     return IndexOfSeries(d_->selected) >= 0 ? const_cast<TChartSeries*>(d_->selected) : nullptr;
 }
 
+TChart::TPart TChart::SelectedPart() const { return d_->selectedPart; }
+
 void TChart::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
-    if (!d_->seriesHints || (event->buttons() & Qt::LeftButton))
+    if (!d_->seriesHints)
         return;
-    const THit hit = HitTest(event->position().toPoint());
+    if (event->buttons() & Qt::LeftButton) {
+        unsetCursor();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const THit hit = HitTest(pos);
     const QString text = HintText(hit);
-    if (hit.Series)
+    if (hit.Series || PartAt(pos) != TPart::None)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
@@ -1394,13 +1502,23 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
-    if (!d_->seriesHints || event->button() != Qt::LeftButton)
+    // A double click's second press reaches here too (QWidget's default):
+    // the first one has selected already.
+    if (!d_->seriesHints || event->button() != Qt::LeftButton || event->type() == QEvent::MouseButtonDblClick)
         return;
-    const THit hit = HitTest(event->position().toPoint());
-    if (!hit.Series)
+    const QPoint pos = event->position().toPoint();
+    const THit hit = HitTest(pos);
+    if (hit.Series) {
+        d_->selected = hit.Series;
+        d_->selectedPart = TPart::None;
+        Q_EMIT SeriesClicked(hit.Series, hit.Point);
+        Q_EMIT SelectionChanged(SeriesSelected);
         return;
-    d_->selected = hit.Series;
-    Q_EMIT SeriesClicked(hit.Series, hit.Point);
+    }
+    d_->selected = nullptr;
+    d_->selectedPart = PartAt(pos);
+    if (d_->selectedPart != TPart::None)
+        Q_EMIT SelectionChanged(PartSelected);
 }
 
 void TChart::leaveEvent(QEvent* event)

@@ -75,9 +75,20 @@ public:
     };
     THit HitTest(const QPoint& pos);
 
+    // The parts besides the series that a click selects: the title's band,
+    // the strip of the left axis (its line, labels and title beside the
+    // plot) and that of the bottom axis below it. Axes count while shown;
+    // a pie has none.
+    enum class TPart { None, Title, LeftAxis, BottomAxis };
+    TPart PartAt(const QPoint& pos);
+
     // With series hints on, the pointer over a series (no left button
-    // held) shows the hint of its point there and the hand cursor, and a
-    // left click there selects the series (SeriesClicked).
+    // held) shows the hint of its point there and the hand cursor, over
+    // the title or an axis the hand cursor alone. A left click on a series
+    // selects it (SeriesClicked, SelectionChanged(SeriesSelected)); any
+    // other click clears the series selection and selects the part under
+    // it, if any (SelectionChanged(PartSelected) then). The second press
+    // of a double click selects nothing.
     void SetSeriesHints(bool on);
     bool SeriesHints() const;
     // The series' title, the point's label and its value, joined by ", "
@@ -86,11 +97,16 @@ public:
     std::function<void(const THit& hit, QString& text)> OnGetHint;
     // The series last clicked; null when none is, or it was deleted.
     TChartSeries* SelectedSeries() const;
+    // The part last clicked; None after a click elsewhere or on a series.
+    TPart SelectedPart() const;
+    // What SelectionChanged tells.
+    enum TSelectionCode : int { SeriesSelected = 0, PartSelected = 1 };
 
     QSize sizeHint() const override;
 
 Q_SIGNALS:
     void SeriesClicked(TChartSeries* series, int point);
+    void SelectionChanged(int code);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,7 +8,6 @@
 
 #include <QLocale>
 #include <QMouseEvent>
-#include <QToolTip>
 
 IStyleEditor::~IStyleEditor() = default;
 
@@ -29,8 +28,26 @@ TChartViewer::TChartViewer(QWidget* parent) : QWidget(parent)
         l.LeftAxis.StartOffset = 2;
         l.LeftAxis.EndOffset = 2;
     });
-    chart->setMouseTracking(true);
+    // The chart tells what lies under the pointer and what a click
+    // selected; the viewer keeps the selection and tells the tool manager.
+    chart->SetSeriesHints(true);
+    chart->OnGetHint = [this](const TChart::THit& hit, QString& text) { text = SeriesHint(hit.Series); };
+    connect(chart, &TChart::SelectionChanged, this, [this, chart](int code) {
+        selectedSeries_ = chart->SelectedSeries();
+        selectedElement_ = ElementOfPart(chart->SelectedPart());
+        ToolNotify(code == TChart::SeriesSelected ? tnSeriesSelected : tnElementSelected);
+    });
     chart->installEventFilter(this);
+}
+
+TChartElement TChartViewer::ElementOfPart(TChart::TPart part)
+{
+    switch (part) {
+    case TChart::TPart::Title: return ceTitle;
+    case TChart::TPart::LeftAxis: return ceLeftAxis;
+    case TChart::TPart::BottomAxis: return ceBottomAxis;
+    default: return ceNone;
+    }
 }
 
 TChartViewer::~TChartViewer() = default;
@@ -273,67 +290,15 @@ QString TChartViewer::SeriesHint(TChartSeries* series) const
     return series ? series->Title() : QString();
 }
 
-TChartElement TChartViewer::ElementAt(const QPoint& pos) const
-{
-    TChart* chart = frame_->Chart();
-    const QRect plot = chart->PlotArea();
-    if (plot.isEmpty())
-        return ceNone;
-    if (pos.y() < plot.top() && !chart->TitleLines().isEmpty())
-        return ceTitle;
-    if (pos.x() < plot.left() && pos.y() >= plot.top() && pos.y() <= plot.bottom())
-        return ceLeftAxis;
-    if (pos.y() > plot.bottom() && pos.x() >= plot.left() && pos.x() <= plot.right()
-        && pos.y() <= plot.bottom() + 40)
-        return ceBottomAxis;
-    return ceNone;
-}
-
 bool TChartViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != frame_->Chart())
-        return QWidget::eventFilter(watched, event);
-    TChart* chart = frame_->Chart();
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint pos = mouse->position().toPoint();
-        const TChart::THit hit = chart->PlotArea().contains(pos) ? chart->HitTest(pos) : TChart::THit();
-        const bool overElement = ElementAt(pos) != ceNone;
-        if (mouse->buttons() & Qt::LeftButton) {
-            chart->unsetCursor();
-        } else if (hit.Series) {
-            chart->setCursor(Qt::PointingHandCursor);
-            QToolTip::showText(mouse->globalPosition().toPoint(), SeriesHint(hit.Series), chart);
-        } else if (overElement) {
-            chart->setCursor(Qt::PointingHandCursor);
-        } else {
-            chart->unsetCursor();
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    // A press clears the selection before the chart makes the new one.
+    if (watched == frame_->Chart() && event->type() == QEvent::MouseButtonPress) {
         Q_EMIT MousePressed();
-        const QPoint pos = mouse->position().toPoint();
-        const TChartElement element = ElementAt(pos);
-        selectedSeries_ = nullptr;
-        const TChart::THit hit = chart->PlotArea().contains(pos) ? chart->HitTest(pos) : TChart::THit();
-        if (hit.Series) {
-            // The second press of a double click comes as its own event
-            // type and selects nothing anew.
-            selectedSeries_ = hit.Series;
-            selectedElement_ = ceNone;
-            ToolNotify(tnSeriesSelected);
-        } else if (element != ceNone) {
-            selectedElement_ = element;
-            ToolNotify(tnElementSelected);
-        } else {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            selectedSeries_ = nullptr;
             selectedElement_ = ceNone;
         }
-        break;
-    }
-    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 // style popup); the trend chart window derives from it. The editing popups
 // reach it through IStyleEditor.
 #include "reporter/view/StyleEditor.h"
+#include "ui/Chart.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -13,8 +14,6 @@
 #include <random>
 
 class TRotatedChartFrame;
-class TChartSeries;
-enum class TSeriesKind;
 
 // The chart element a click selected.
 enum TChartElement : int { ceNone = 0, ceTitle = 1, ceLeftAxis = 2, ceBottomAxis = 3 };
@@ -85,8 +84,7 @@ protected:
     void ShowTitleLines(const QStringList& lines);
     void ShowFooterLines(const QStringList& lines);
     virtual QString SeriesHint(TChartSeries* series) const;
-    // The element under a point of the chart, and the series near it.
-    TChartElement ElementAt(const QPoint& pos) const;
+    static TChartElement ElementOfPart(TChart::TPart part);
 
     TRotatedChartFrame* frame_ = nullptr;
     TChartSeries* selectedSeries_ = nullptr;

@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, TrendsShowThePlantedMinutesAndGapsWhereNoneWere)
     ASSERT_EQ(frame->FieldCount(), 1);
     EXPECT_EQ(frame->Table()->rowCount(), average->Count());
     EXPECT_EQ(frame->CellValue(0, 0), NoValue);
-    EXPECT_EQ(frame->Table()->item(0, 1)->text(), QString()) << "an empty cell";
+    EXPECT_EQ(frame->Table()->index(0, 1).data().toString(), QString()) << "an empty cell";
     EXPECT_EQ(frame->CellValue(1, 0), 40);
     EXPECT_EQ(frame->TimeText(1), QStringLiteral("0:05"));
     EXPECT_EQ(frame->Chart()->Look().Title.Text, QStringList{Set});

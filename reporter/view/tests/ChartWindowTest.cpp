@@ -336,3 +336,53 @@ TEST_F(ChartWindowTest, AClickOnASeriesSelectsIt)
 }
 
 } // namespace
+
+// Through the window system as well: the title and the two axes show the
+// hand and a click selects them (code 1), clearing the series selected
+// before; a click on the wall selects nothing and tells nothing.
+TEST_F(ChartWindowTest, AClickOnTheTitleOrAnAxisSelectsIt)
+{
+    auto manager = std::make_shared<TToolManager>();
+    TSelectionLog log;
+    manager->AddTool(&log);
+    window.SetToolManager(manager);
+    AddEntry(desc, QStringLiteral("FS1"), QStringLiteral("Server|% Utilization"), 0x0000FF)->Values = {40, 80, 60};
+    window.SetChartDesc(nullptr);
+    Use(ctVertBar, 0, 3);
+    window.SetTitleLines({QStringLiteral("Utilization")});
+    window.resize(480, 340);
+    window.show();
+    window.ShowStoredValues();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    TChart* chart = window.GetChart();
+    const QRect plot = chart->PlotArea();
+    // The middle bar (80) stands at the plot's middle.
+    const QPoint onBar = chart->mapTo(&window, QPoint(plot.center().x(), plot.bottom() - plot.height() / 4));
+    struct Case {
+        const char* name;
+        QPoint at;  // on the chart
+        TChartElement element;
+    };
+    const Case cases[] = {
+        {"title", QPoint(chart->width() / 2, (plot.top() - 2) / 2), ceTitle},
+        {"left axis", QPoint(plot.left() - 10, plot.center().y()), ceLeftAxis},
+        {"bottom axis", QPoint(plot.center().x() + 5, plot.bottom() + 8), ceBottomAxis},
+        {"wall", QPoint(plot.left() + 6, plot.top() + 3), ceNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = chart->mapTo(&window, c.at);
+        QTest::mouseMove(window.windowHandle(), at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chart->cursor().shape(), c.element == ceNone ? Qt::ArrowCursor : Qt::PointingHandCursor);
+
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onBar);
+        ASSERT_EQ(window.GetSelectedSeries(), window.SeriesOf(desc.Series(0)));
+        log.codes.clear();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(window.GetSelectedSeries(), nullptr);
+        EXPECT_EQ(window.SelectedElement(), c.element);
+        EXPECT_EQ(log.codes, c.element == ceNone ? QList<int>() : QList<int>({tnElementSelected}));
+    }
+}

@@ -1,6 +1,7 @@
 // The chart both trend programs draw with, under the pointer: the hint and
-// hand cursor over a series, the click that selects it, the axes after its
-// series are made anew, and the position labels at even steps.
+// hand cursor over a series, the title and the axes, the clicks that select
+// them, the axes after its series are made anew, and the position labels
+// at even steps.
 #include "ui/Chart.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -116,6 +118,171 @@ TEST(ChartPointer, HintsAreOffUnlessAskedAndTheHintCanBeRewritten)
     QCoreApplication::sendEvent(&chart, &drag);
     EXPECT_EQ(chart.toolTip(), QStringLiteral("a, P2, 50 #2"));
     QToolTip::hideText();
+}
+
+// Where a pointer stands, by the plot's edges and the title's band.
+struct PartCase {
+    const char* name;
+    TChart::TPart part;
+    std::function<QPoint(const QRect& plot, const QRect& widget)> at;
+};
+
+const PartCase PartCases[] = {
+    {"the title", TChart::TPart::Title, [](const QRect&, const QRect& w) { return QPoint(w.center().x(), 8); }},
+    {"the left axis' labels", TChart::TPart::LeftAxis,
+     [](const QRect& p, const QRect&) { return QPoint(p.left() - 12, p.center().y()); }},
+    {"the left axis' line", TChart::TPart::LeftAxis,
+     [](const QRect& p, const QRect&) { return QPoint(p.left() + 1, p.top() + p.height() / 3); }},
+    {"the bottom axis' labels", TChart::TPart::BottomAxis,
+     [](const QRect& p, const QRect&) { return QPoint(p.center().x() + 7, p.bottom() + 10); }},
+    {"the wall", TChart::TPart::None,
+     [](const QRect& p, const QRect&) { return QPoint(p.left() + p.width() / 10, p.top() + p.height() / 10); }},
+    {"right of the plot", TChart::TPart::None,
+     [](const QRect& p, const QRect&) { return QPoint(p.right() + 6, p.center().y()); }},
+    {"below the left axis", TChart::TPart::None,
+     [](const QRect& p, const QRect& w) { return QPoint(p.left() - 12, w.bottom() - 2); }},
+};
+
+TEST(ChartPointer, OverTheTitleOrAnAxisTheHandAndAClickSelectsThatPart)
+{
+    for (const PartCase& c : PartCases) {
+        SCOPED_TRACE(c.name);
+        TChart chart;
+        TChartSeries* series = FillFive(chart, TSeriesKind::skLine, QStringLiteral("FS1.Server|Requests"));
+        chart.SetTitleLines({QStringLiteral("Requests of FS1")});
+        chart.SetSeriesHints(true);
+        ShowAndWait(chart);
+        const QRect plot = chart.PlotArea();
+        ASSERT_GT(plot.top(), 20) << "the title's band stands above the plot";
+        const QPoint at = c.at(plot, chart.rect());
+        EXPECT_EQ(chart.PartAt(at), c.part);
+
+        QTest::mouseMove(&chart, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chart.cursor().shape(), c.part == TChart::TPart::None ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        EXPECT_EQ(chart.toolTip(), QString()) << "only a series has a hint";
+        // With the left button held the cursor is the default one.
+        QMouseEvent drag(QEvent::MouseMove, QPointF(at), QPointF(chart.mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &drag);
+        EXPECT_EQ(chart.cursor().shape(), Qt::ArrowCursor);
+
+        // A series selected first: the click clears it and selects the part.
+        const QPoint onPoint(plot.left() + qRound(plot.width() * 0.75), plot.bottom() - qRound(plot.height() * 0.70));
+        QSignalSpy changed(&chart, &TChart::SelectionChanged);
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, onPoint);
+        ASSERT_EQ(chart.SelectedSeries(), series);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.takeFirst().at(0).toInt(), int(TChart::SeriesSelected));
+        QSignalSpy clicked(&chart, &TChart::SeriesClicked);
+        QTest::mouseClick(&chart, Qt::LeftButton, {}, at);
+        EXPECT_EQ(chart.SelectedSeries(), nullptr);
+        EXPECT_EQ(chart.SelectedPart(), c.part);
+        EXPECT_EQ(clicked.count(), 0);
+        if (c.part == TChart::TPart::None) {
+            EXPECT_EQ(changed.count(), 0) << "the background selects nothing to tell";
+        } else {
+            ASSERT_EQ(changed.count(), 1);
+            EXPECT_EQ(changed.at(0).at(0).toInt(), int(TChart::PartSelected));
+        }
+        // A right click selects nothing.
+        changed.clear();
+        QTest::mouseClick(&chart, Qt::RightButton, {}, onPoint);
+        EXPECT_EQ(chart.SelectedPart(), c.part);
+        EXPECT_EQ(changed.count(), 0);
+    }
+}
+
+TEST(ChartPointer, HiddenAxesAndTitlesAndPiesHaveNoPartsAndADoubleClickSelectsNothing)
+{
+    TChart chart;
+    TChartSeries* series = FillFive(chart, TSeriesKind::skLine, QStringLiteral("a"));
+    chart.SetTitleLines({QStringLiteral("Title")});
+    chart.SetSeriesHints(true);
+    ShowAndWait(chart);
+    QRect plot = chart.PlotArea();
+    const QPoint title(chart.width() / 2, 8), left(plot.left() - 12, plot.center().y()),
+        bottom(plot.center().x(), plot.bottom() + 10);
+    ASSERT_EQ(chart.PartAt(title), TChart::TPart::Title);
+    ASSERT_EQ(chart.PartAt(left), TChart::TPart::LeftAxis);
+    ASSERT_EQ(chart.PartAt(bottom), TChart::TPart::BottomAxis);
+    chart.UpdateLook([](TChartLook& l) {
+        l.Title.Visible = false;
+        l.LeftAxis.Visible = false;
+        l.BottomAxis.Visible = false;
+    });
+    EXPECT_NE(chart.PartAt(title), TChart::TPart::Title);
+    EXPECT_NE(chart.PartAt(left), TChart::TPart::LeftAxis);
+    EXPECT_NE(chart.PartAt(bottom), TChart::TPart::BottomAxis);
+
+    // The second press of a double click on a series tells nothing anew.
+    chart.UpdateLook([](TChartLook& l) { l.LeftAxis.Visible = true; });
+    plot = chart.PlotArea();
+    const QPoint onPoint(plot.left() + qRound(plot.width() * 0.5), plot.bottom() - qRound(plot.height() * 0.5));
+    QSignalSpy changed(&chart, &TChart::SelectionChanged);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, onPoint);
+    ASSERT_EQ(changed.count(), 1);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(onPoint), QPointF(chart.mapToGlobal(onPoint)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &second);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(chart.SelectedSeries(), series);
+
+    // A pie has no axes: beside it is background.
+    chart.ClearSeries();
+    TChartSeries* pie = chart.AddSeries(TSeriesKind::skPie, QStringLiteral("p"));
+    pie->Add(30, QStringLiteral("x"));
+    pie->Add(70, QStringLiteral("y"));
+    plot = chart.PlotArea();
+    EXPECT_EQ(chart.PartAt(QPoint(3, chart.height() / 2)), TChart::TPart::None);
+    EXPECT_EQ(chart.PartAt(QPoint(chart.width() / 2, chart.height() - 3)), TChart::TPart::None);
+}
+
+// A line's points show as round markers of the line's colour, a lone
+// point (no line through it) as well, and none when its pointer is off.
+TEST(ChartPoints, ALinesPointsShowAsMarkersOfItsColour)
+{
+    struct Case {
+        bool pointer;
+        int size;
+    };
+    for (const Case c : {Case{true, 2}, Case{true, 6}, Case{false, 6}}) {
+        SCOPED_TRACE(QStringLiteral("pointer %1, size %2").arg(c.pointer).arg(c.size).toStdString());
+        TChart chart;
+        chart.UpdateLook([](TChartLook& l) {
+            l.Legend.Visible = false;
+            l.LeftAxis.Automatic = false;
+            l.LeftAxis.Minimum = 0;
+            l.LeftAxis.Maximum = 100;
+            l.LeftAxis.Grid.Visible = false;
+            l.BottomAxis.Grid.Visible = false;
+        });
+        TChartSeries* series = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("a"));
+        series->UpdateLook([&](TSeriesLook& l) {
+            l.Color = clRed;
+            l.Pen.Color = clRed;
+            l.PointerVisible = c.pointer;
+            l.PointerSize = c.size;
+        });
+        series->Add(50, QStringLiteral("only"));
+        ShowAndWait(chart);
+        const QRect plot = chart.PlotArea();
+        const QImage shown = chart.grab().toImage();
+        const QPoint at(plot.center().x(), plot.top() + plot.height() / 2);
+        int red = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QColor pixel = shown.pixelColor(at + QPoint(dx, dy));
+                if (pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90)
+                    ++red;
+            }
+        if (c.pointer)
+            EXPECT_GE(red, c.size * c.size / 2) << "the marker is drawn, about its size";
+        else
+            EXPECT_EQ(red, 0);
+        if (c.pointer)
+            EXPECT_LE(red, (c.size + 2) * (c.size + 2)) << "and no larger";
+    }
 }
 
 QChart* QtChartOf(TChart& chart)
