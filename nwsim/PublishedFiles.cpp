@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nwsim {
@@ -124,20 +125,26 @@ QByteArray volumeListXml(const Server& server, qint64 seconds)
     return x;
 }
 
-// Writes a file as the server's own work: a volume's metadata that no
-// client has opened yet is closed again afterwards (clients open it on
-// their first use), and a damaged one fails the write, not the process.
-bool PublishedFiles::publish(Server& server, const QString& path, const QByteArray& data)
+// Writes files of one volume as the server's own work: a volume's metadata
+// that no client has opened yet is closed again afterwards (clients open it
+// on their first use; closing it syncs it to the disk, once for all the
+// files), and a damaged one fails the write, not the process.
+bool PublishedFiles::publish(Server& server, const QList<std::pair<QString, QByteArray>>& files)
 {
-    Volume* volume = volumes_->findMounted(server.name, path.left(path.indexOf(u':')));
+    if (files.isEmpty())
+        return true;
+    const QString& first = files.first().first;
+    Volume* volume = volumes_->findMounted(server.name, first.left(first.indexOf(u':')));
     if (!volume)
         return false;
     const bool wasOpen = volume->metadataOpen();
-    bool ok = false;
-    try {
-        ok = files_->write(server, path, padLikeServer(data));
-    } catch (const std::exception&) {
-        ok = false;
+    bool ok = true;
+    for (const auto& [path, data] : files) {
+        try {
+            ok = files_->write(server, path, padLikeServer(data)) && ok;
+        } catch (const std::exception&) {
+            ok = false;
+        }
     }
     if (!wasOpen)
         volume->releaseMetadata();
@@ -154,22 +161,52 @@ PublishedFiles::~PublishedFiles() = default;
 void PublishedFiles::start(int periodMs)
 {
     writeAll();
+    periodMs_ = periodMs;
+    next_ = state_.servers().size();
+    round_.start();
     if (!timer_) {
         timer_ = new QTimer(this);
-        connect(timer_, &QTimer::timeout, this, [this] { writeAll(); });
+        timer_->setSingleShot(true);
+        connect(timer_, &QTimer::timeout, this, [this] { writeSlice(); });
     }
     timer_->start(periodMs);
+}
+
+void PublishedFiles::publishServer(Server& server, qint64 now)
+{
+    if (!publishes(server))
+        return;
+    // Both files lie on SYS.
+    publish(server, {{QString::fromLatin1(ServerStatsPath), serverStatsXml(server, now)},
+                     {QString::fromLatin1(VolumeListPath), volumeListXml(server, now)}});
 }
 
 void PublishedFiles::writeAll()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (Server& server : state_.servers()) {
-        if (!publishes(server))
-            continue;
-        publish(server, QString::fromLatin1(ServerStatsPath), serverStatsXml(server, now));
-        publish(server, QString::fromLatin1(VolumeListPath), volumeListXml(server, now));
+    for (Server& server : state_.servers())
+        publishServer(server, now);
+}
+
+void PublishedFiles::writeSlice()
+{
+    // Servers are looked up by index on every slice: the list may grow
+    // between two slices.
+    if (next_ >= state_.servers().size()) {
+        next_ = 0;
+        round_.start();
     }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QElapsedTimer slice;
+    slice.start();
+    while (next_ < state_.servers().size() && slice.elapsed() < SliceMs)
+        publishServer(state_.servers()[next_++], now);
+    // A slice that took long (a slow disk syncs each volume) waits the
+    // longer, so that requests keep at least two thirds of the time.
+    if (next_ < state_.servers().size())
+        timer_->start(int(std::max<qint64>(PauseMs, 2 * slice.elapsed())));
+    else
+        timer_->start(int(std::max<qint64>(0, periodMs_ - round_.elapsed())));
 }
 
 bool PublishedFiles::writeInventory(const QString& serverName, const QString& volumeName)
@@ -214,7 +251,7 @@ bool PublishedFiles::writeInventory(const QString& serverName, const QString& vo
              "</bytes></extension>\r\n";
     x += "  </extensions>\r\n";
     x += "</inventory>\r\n";
-    return publish(*server, volumeInventoryPath(volume->name()), x);
+    return publish(*server, {{volumeInventoryPath(volume->name()), x}});
 }
 
 } // namespace nwsim

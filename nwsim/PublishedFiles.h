@@ -7,10 +7,13 @@
 // The volume inventory is written on request (the portal's
 // "/VolumeStatus/<vol>/INVENTORY1") from the volume's real content.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QTimer;
 
@@ -40,7 +43,14 @@ public:
     PublishedFiles(SimState& state, std::shared_ptr<VolumeStore> volumes, QObject* parent = nullptr);
     ~PublishedFiles() override;
 
-    // Writes the files now and then every periodMs.
+    // Writing slices of a round end after this long (a slice writes at
+    // least one server); the pause after one is twice its length, at
+    // least PauseMs.
+    static constexpr int SliceMs = 10;
+    static constexpr int PauseMs = 10;
+
+    // Writes the files now, then a round every periodMs (or, when a round
+    // takes longer, as soon as the last one ended).
     void start(int periodMs = DefaultPeriodMs);
     void writeAll();
     // Counts the mounted volume's files, folders and bytes into a fresh
@@ -49,12 +59,18 @@ public:
     bool writeInventory(const QString& server, const QString& volume);
 
 private:
-    bool publish(Server& server, const QString& path, const QByteArray& data);
+    // Files of one volume of the server, each a path and its text.
+    bool publish(Server& server, const QList<std::pair<QString, QByteArray>>& files);
+    void publishServer(Server& server, qint64 now);
+    void writeSlice();
 
     SimState& state_;
     std::shared_ptr<VolumeStore> volumes_;
     std::unique_ptr<VolumeServerFiles> files_;
     QTimer* timer_ = nullptr;
+    int periodMs_ = DefaultPeriodMs;
+    qsizetype next_ = 0; // the next server of the round in progress
+    QElapsedTimer round_;
 };
 
 } // namespace nwsim

@@ -71,7 +71,10 @@ bool TDSTreeConnection::Login(const QString& serverName, const QString& address,
     TXLocker lock(lock_);
     try {
         return LoginLocked(serverName, address, connection, message, code, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The caller tells why the server was not logged in.
+        message = QString::fromUtf8(e.what());
+        code = treelogin::Failed;
         return false;
     }
 }

@@ -485,6 +485,28 @@ bool TKlMonitor::ServerAnswers()
 
 QString TKlMonitor::BinderyLoginFailure() const { return CopyTexts().binderyFailure; }
 
+QString TKlMonitor::CheckFailure() const { return CopyTexts().checkFailure; }
+
+QString TKlMonitor::FailureOf(S s, const QString& connectionError, bool promptCancelled) const
+{
+    if (IsWorkingState(s))
+        return {};
+    const Texts t = CopyTexts();
+    if (!t.binderyFailure.isEmpty())
+        return t.binderyFailure;
+    if (connection_ == 0)
+        return connectionError.isEmpty() ? tr("%1 was not found").arg(t.name)
+                                         : tr("%1 was not found: %2").arg(t.name, connectionError);
+    if (s == S::scsInvalidPassword) {
+        if (promptCancelled)
+            return tr("The login to tree %1 was cancelled").arg(t.tree);
+        if (!t.loginMessage.isEmpty())
+            return tr("The login to tree %1 failed: %2").arg(t.tree, t.loginMessage);
+        return tr("No working login of tree %1 is stored").arg(t.tree);
+    }
+    return tr("%1 did not answer").arg(t.name);
+}
+
 S TKlMonitor::BinderyRefused(const QString& reason)
 {
     UpdateTexts([&](Texts& t) { t.binderyFailure = reason; });
@@ -581,6 +603,8 @@ bool TKlMonitor::Check(bool prompt)
     TNWClientConnInfo client;
     int level = 0;
     bool leftEarly = false;
+    bool promptCancelled = false;
+    QString connectionError;
     S s = StateValue();
     try {
         level = ReadServerConnInfo(info, client);
@@ -613,6 +637,7 @@ bool TKlMonitor::Check(bool prompt)
             // Step 6: find or open the connection and take what it tells.
             TNWServerConnInfo resolved = info;
             ResolveServerConnection(resolved);
+            connectionError = resolved.errorText;
             if (resolved.connection != 0) {
                 info = resolved;
                 ApplyConnInfo(info, s, false);
@@ -644,6 +669,7 @@ bool TKlMonitor::Check(bool prompt)
                         connect = true;
                     } else {
                         s = S::scsInvalidPassword;
+                        promptCancelled = true;
                         leftEarly = true;
                     }
                 } else if (s == S::scsConnectionLost) {
@@ -729,7 +755,10 @@ bool TKlMonitor::Check(bool prompt)
         }
     } catch (const std::exception& e) {
         Trace(QStringLiteral("Check: %1").arg(QString::fromUtf8(e.what())));
+        connectionError = QString::fromUtf8(e.what());
     }
+    const QString failure = FailureOf(s, connectionError, promptCancelled);
+    UpdateTexts([&](Texts& t) { t.checkFailure = failure; });
     // Step 10.
     if (IsWorkingState(s)) {
         state_ = quint8(s);

@@ -162,6 +162,10 @@ public:
     // refused by the server, not stored); empty after a success and for
     // servers of a tree.
     QString BinderyLoginFailure() const;
+    // Why the last check did not end authenticated (the server not found,
+    // no login stored for its tree, the login refused or cancelled, ...);
+    // empty after a check that did.
+    QString CheckFailure() const;
     // The collector's problem count while the server works or is attached
     // and health monitoring is on; else -1.
     qint32 HealthProblems();
@@ -206,6 +210,7 @@ private:
     struct Texts {
         QString loginMessage, name, portalURL, ndsName, tree, loginUser, loginPassword, address;
         QString sshUser, sshPassword, sshAddress, info, connType, protocol, loggedUser, binderyFailure;
+        QString checkFailure;
         QDateTime connectTime, serverClock;
     };
     Texts CopyTexts() const;
@@ -236,6 +241,8 @@ private:
     TKlServerState BinderyLoggedIn(const QString& user);
     bool HasOnlyBinderyLogin(const QString& tree);
     TKlServerState BinderyRefused(const QString& reason);
+    // The reason of a check that ends in state s; empty for a working one.
+    QString FailureOf(TKlServerState s, const QString& connectionError, bool promptCancelled) const;
     void DropConnection();
     void MarkLost() { DropConnection(); }
     qint32 LiveValue(const QString& path);

@@ -2,12 +2,15 @@
 
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MessageLog.h"
+#include "foundation/ServerAddRefusal.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
+
+#include <QCoreApplication>
 
 #include <mutex>
 
@@ -16,6 +19,8 @@ using platform::RegistryKey;
 using S = TKlServerState;
 
 namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("TKlMonitorList", text); }
 
 const QString DefaultPropertiesKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\DefServerProperties\\");
 
@@ -132,8 +137,10 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
     }
     // A name that cannot become a registry key and a trend-set folder is
     // refused before anything is asked or written.
-    if (!IsPlainServerName(name))
+    if (!IsPlainServerName(name)) {
+        LogRefusal(name, tr("\"%1\" is not a server name").arg(name));
         return false;
+    }
     KlMonitorPtr added = MakeMonitor(++lastId_);
     added->SetTree(tree);
     added->SetName(name);
@@ -142,6 +149,7 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
     if (!added->Check(true)) {
         if (whyNot)
             *whyNot = added->BinderyLoginFailure();
+        LogRefusal(name, added->CheckFailure());
         return false;
     }
     const QString reported = added->GetName();
@@ -150,8 +158,10 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
             monitor = existing;
             return true;
         }
-        if (!IsPlainServerName(reported))
+        if (!IsPlainServerName(reported)) {
+            LogRefusal(name, tr("the server calls itself \"%1\", which is not a server name").arg(reported));
             return false;
+        }
     }
     // A new server starts with the default counters of its kind; it is
     // Linux or NetWare only once its check has answered.
@@ -168,6 +178,11 @@ bool TKlMonitorList::FindOrAddServer(const QString& tree, const QString& name, b
     FireChange(added->GetId());
     monitor = added;
     return true;
+}
+
+void TKlMonitorList::LogRefusal(const QString& name, const QString& reason)
+{
+    LogMessage(tmsWarning, ServerAddRefusalSource(), ServerAddRefusalText(name, reason));
 }
 
 KlMonitorPtr TKlMonitorList::GetServerById(qint32 id)

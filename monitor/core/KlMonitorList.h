@@ -34,6 +34,8 @@ public:
     // prompt; null when none.
     // whyNot, when given, receives why a new server outside any tree was
     // not added (its login was cancelled or refused); empty otherwise.
+    // Every new server refused is logged with its reason (the monitor's
+    // message log, see foundation/ServerAddRefusal.h).
     bool FindOrAddServer(const QString& tree, const QString& name, bool findOnly, KlMonitorPtr& monitor,
                          QString* whyNot = nullptr);
     // 3, 13
@@ -87,6 +89,8 @@ private:
     KlMonitorPtr MakeMonitor(qint32 id);
     // Takes the server out of the list without touching its key.
     void RemoveFromList(qint32 id);
+    // One line of the message log: the new server was not added, and why.
+    static void LogRefusal(const QString& name, const QString& reason);
 
     std::atomic<qint32> lastId_{0};
     std::atomic<bool> cachePasswords_{true};

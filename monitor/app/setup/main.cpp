@@ -21,16 +21,25 @@
 // user's agent; the demo's Linux host is scripts/demo-sshd); a login
 // stored for another user stays.
 //
+// A server that is not added is named with its reason: the monitor's
+// answer when it gives one, else the line the monitor logged for it (not
+// found, no login stored, the login refused, ...), or that the monitor did
+// not answer in time (then the next server is asked on a new connection).
+//
 // Exit status 0 when the login was stored and every server added, 1
 // otherwise (with the monitor's reason), 2 for a wrong command line.
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
+#include "foundation/ServerAddRefusal.h"
+#include "foundation/TransportChannel.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -48,6 +57,20 @@ QString StateText(qint32 state)
     default: return QStringLiteral("Connecting...");
     }
 }
+
+// The monitor's log lines written since the offset.
+QByteArray LogSince(qint64 offset)
+{
+    QFile log(MonitorMessageLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() < offset)
+        offset = 0; // the log was started afresh
+    log.seek(offset);
+    return log.readAll();
+}
+
+qint64 LogSize() { return QFile(MonitorMessageLogPath()).size(); }
 
 } // namespace
 
@@ -121,14 +144,30 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        int failed = 0;
+        int failed = 0, refused = 0;
+        const qint64 logStart = LogSize();
         for (const QString& server : args.mid(2)) {
             IKlMonitorPtr monitor;
+            QElapsedTimer asked;
+            asked.start();
             if (!services->FindOrAddServer(tree, server, monitor, true)) {
-                const QString why = services->LastError();
-                std::fprintf(stderr, "%s: not added%s\n", qPrintable(server),
-                             qPrintable(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+                QString why = services->LastError();
+                if (why.isEmpty() && !services->CheckStatus()) {
+                    why = asked.elapsed() >= TTIpTransportChannel::DefaultTimeout - 1000
+                              ? QStringLiteral("the monitor did not answer within %1 s")
+                                    .arg(TTIpTransportChannel::DefaultTimeout / 1000)
+                              : QStringLiteral("the connection to the monitor was lost");
+                    services.reset();
+                    client.reset();
+                    ConnectMonitorClient(client, services, {}, platform::paths::programFolder());
+                }
+                if (why.isEmpty())
+                    why = FindServerAddRefusal(LogSince(logStart), server);
+                if (why.isEmpty())
+                    why = QStringLiteral("the monitor gave no reason");
+                std::fprintf(stderr, "%s: not added (%s)\n", qPrintable(server), qPrintable(why));
                 ++failed;
+                ++refused;
                 continue;
             }
             std::printf("Monitored: %s (%s)\n", qPrintable(monitor->GetName()),
@@ -162,6 +201,7 @@ int main(int argc, char** argv)
                 }
             }
         }
+        std::printf("%lld of %lld servers monitored\n", (long long)(args.size() - 2 - refused), (long long)(args.size() - 2));
         return failed ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
