@@ -137,21 +137,8 @@ TEST(ProjectLayers, EveryIncludeIsDeclaredAndNoLibraryReachesItself)
     ASSERT_TRUE(model) << error.toStdString();
     const LayerReport report = LayerCheck::Run(*model);
     std::cout << LayerCheck::DescribeShape(report, Programs).toStdString() << std::endl;
-    // What the tree holds today, each to be fixed; anything new fails.
-    const QStringList known{
-        QStringLiteral("console/shell/KlAdvMenu.h:6: includes console/shell/advmenu/KlAdvIntf.h of kal_advmenu, which kal_consoleshell does not link"),
-        QStringLiteral("console/pages/files/FileEditForm.h:10: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_filepages does not link"),
-        QStringLiteral("console/pages/files/SearchPathForm.h:6: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_filepages does not link"),
-        QStringLiteral("console/pages/logs/LogViewerSubPage.h:5: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_logpages does not link"),
-        QStringLiteral("reporter/model/ChartTemplate.cpp:6: includes ui/ChartPalette.h of kal_ui, which kal_reporter_model does not link"),
-        QStringLiteral("console/pages/scheduler/ZelmPage.h:13: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_schedulerpage does not link"),
-        QStringLiteral("console/pages/scripts/TavorPage.h:7: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_scriptspage does not link"),
-        QStringLiteral("console/pages/sets/SetForm.h:16: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_setspage does not link"),
-        QStringLiteral("console/pages/config/stats/StatSubPage.h:6: includes console/pages/config/ConfigSubPage.h of kal_configpage, which kal_statpages does not link"),
-        QStringLiteral("cycle: kal_advmenu links kal_consoleshell, kal_consoleshell includes console/shell/advmenu/KlAdvIntf.h of kal_advmenu at console/shell/KlAdvMenu.h:6"),
-    };
-    const QString findings = LayerCheck::DescribeFindings(report);
-    EXPECT_EQ(findings.split(u'\n', Qt::SkipEmptyParts), known) << findings.toStdString();
+    EXPECT_TRUE(report.undeclared.isEmpty() && report.cycles.isEmpty())
+        << LayerCheck::DescribeFindings(report).toStdString();
     // The check saw the project: the console's program links its shell.
     EXPECT_TRUE(report.linkedCounts.contains(QStringLiteral("kltools")));
 }
