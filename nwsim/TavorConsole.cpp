@@ -1,6 +1,6 @@
 #include "nwsim/TavorConsole.h"
 
-#include "console/pages/scripts/format/AceScript.h"
+#include "netware/scriptformat/AceScript.h"
 #include "nwsim/SimState.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "nwsim/ZelmModule.h"
 
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 #include "nwsim/ConsoleCommands.h"
 #include "nwsim/SimState.h"
 #include "platform/CodePages.h"

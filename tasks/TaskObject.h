@@ -4,7 +4,7 @@
 // their fields after the base fields and run once per server through
 // RunOnServer. Texts of a task may hold variables ("$Server"), which the
 // executor of the run resolves.
-#include "tasks/TextProcessor.h"
+#include "foundation/TextProcessor.h"
 
 #include <QString>
 #include <QStringList>

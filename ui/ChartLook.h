@@ -6,7 +6,7 @@
 //
 // The chart is drawn flat: the 3D settings and the side walls are kept (a
 // style read back gives what was set) but do not change the picture.
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 #include "ui/StyleValues.h"
 
 #include <QPen>
@@ -184,5 +184,5 @@ bool SetSeriesProperty(TSeriesLook& look, const QString& name, const QString& te
 bool GetSeriesProperty(const TSeriesLook& look, const QString& name, QString& text);
 QStringList SeriesPropertyNames();
 
-// ChartPaletteColor (ui/ChartPalette.h) gives the colours series and points
+// ChartPaletteColor (foundation/ChartPalette.h) gives the colours series and points
 // take when none is given.

@@ -14,7 +14,7 @@
 #include "console/shell/PageNumbers.h"
 #include "console/shell/SendMsgBox.h"
 #include "console/shell/SendMsgDlg.h"
-#include "console/shell/advmenu/KlAdvIntf.h"
+#include "console/shell/KlAdvIntf.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/selection/RemoteConsole.h"
 #include "console/shell/update/CheckUpdateForm.h"

@@ -3,6 +3,6 @@
 // advanced menu's one interface, found under the name "KL Advanced Menu".
 // The monitor's tray and main menus call it; without it those commands do
 // nothing.
-#include "console/shell/advmenu/KlAdvIntf.h"
+#include "console/shell/KlAdvIntf.h"
 
 inline const QString& KlAdvMenuName = AdvancedMenuName;

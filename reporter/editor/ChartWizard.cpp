@@ -14,7 +14,7 @@
 #include "trendcommon/ui/DateRangeFrame.h"
 #include "trendcommon/ui/DateSelectionDialog.h"
 #include "trendcommon/ui/PopupForm.h"
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 #include "ui/ColorPicker.h"
 #include "ui/ColorStandardDlg.h"
 

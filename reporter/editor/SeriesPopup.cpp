@@ -7,7 +7,7 @@
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/view/StyleEditor.h"
 #include "trendcommon/ui/ListRoutines.h"
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 #include "ui/ColorPicker.h"
 #include "ui/ColorStandardDlg.h"
 

@@ -9,7 +9,7 @@
 #include "reporter/model/ChartSerie.h"
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/TrendParam.h"
-#include "tasks/TextProcessor.h"
+#include "foundation/TextProcessor.h"
 
 #include <QRect>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/model/StyleFiles.h"
 #include "trendcommon/StyleFile.h"
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 
 #include <QFileInfo>
 

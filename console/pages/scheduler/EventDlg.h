@@ -4,7 +4,7 @@
 // and the repetition during the day (every so many minutes or hours until
 // a time of day or for a duration, which may run past midnight).
 // "Schedule" is enabled only while the event is valid.
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The texts of an event's row on the scheduled commands page: its
 // schedule ("Every  1 hours and 30 minutes from  8:00 to 17:00 every day
 // starting ..."), next and last run, and status.
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The console's copy of a server's ZELM.DAT and the two requests to the
 // scheduler module on "TOVIK:ZELM": read the file again (1) and the stamp
 // of the data it holds (2).
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 #include "netware/Connections.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 // them within the list; while a drag is over it, a placeholder row "." at
 // the end takes a step to the end. The script is written back only when
 // changed.
-#include "console/pages/scripts/format/AceScript.h"
+#include "netware/scriptformat/AceScript.h"
 #include "netware/Connections.h"
 
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard script files of a server: "\\<server>\SYS\SYSTEM\<name>.ACE"
 // read into steps and written back, new scripts, encoded ones, deleting.
-#include "console/pages/scripts/format/AceScript.h"
+#include "netware/scriptformat/AceScript.h"
 #include "netware/Connections.h"
 
 #include <QByteArray>

@@ -13,7 +13,7 @@
 //   "Yes" only STARTUP.NCF gets its line;
 // - "Save" writes AUTOEXEC.NCF, and STARTUP.NCF when the parameter may go
 //   there; "Remove" takes the lines out.
-#include "console/pages/config/ConfigSubPage.h"
+#include "console/shell/ConfigSubPage.h"
 #include "console/pages/sets/SetCmd.h"
 #include "netware/Connections.h"
 

@@ -4,7 +4,7 @@
 // and the commands, each opening one window of the task and configuration
 // windows and adding nothing but the choice of server. Windows that are not
 // part of the program yet are hooks that do nothing while unset.
-#include "console/shell/advmenu/KlAdvIntf.h"
+#include "console/shell/KlAdvIntf.h"
 
 #include <QObject>
 #include <QPointer>

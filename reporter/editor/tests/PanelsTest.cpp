@@ -16,7 +16,7 @@
 #include "trendcommon/ui/DateSelectionDialog.h"
 #include "trendcommon/ui/PopupForm.h"
 #include "ui/Chart.h"
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 #include "ui/ColorPicker.h"
 #include "ui/ColorStandardDlg.h"
 

@@ -6,7 +6,7 @@
 #include "reporter/model/StyleFiles.h"
 #include "reporter/ReporterState.h"
 #include "platform/Paths.h"
-#include "ui/ChartPalette.h"
+#include "foundation/ChartPalette.h"
 #include "ui/ColorUtils.h"
 
 #include <QBuffer>

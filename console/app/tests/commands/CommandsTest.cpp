@@ -14,7 +14,7 @@
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/PageNumbers.h"
 #include "console/shell/SendMsgDlg.h"
-#include "console/shell/advmenu/KlAdvIntf.h"
+#include "console/shell/KlAdvIntf.h"
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/tests/ShellTestSupport.h"
 #include "foundation/FatalError.h"

@@ -1,5 +1,5 @@
 // The reading rules of keyboard script files and writing steps back.
-#include "console/pages/scripts/format/AceScript.h"
+#include "netware/scriptformat/AceScript.h"
 
 #include <gtest/gtest.h>
 

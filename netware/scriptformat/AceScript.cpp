@@ -1,6 +1,6 @@
-#include "console/pages/scripts/format/AceScript.h"
+#include "netware/scriptformat/AceScript.h"
 
-#include "console/pages/scripts/format/ParserStream.h"
+#include "netware/scriptformat/ParserStream.h"
 #include "platform/CodePages.h"
 
 #include <optional>

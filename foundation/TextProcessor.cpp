@@ -1,4 +1,4 @@
-#include "tasks/TextProcessor.h"
+#include "foundation/TextProcessor.h"
 
 TTextProcessor::TTextProcessor(qint32 userValue)
     : UserValue(userValue), variables_([](const TPreProcValue& v) { return v.Name; }, true)

@@ -1,5 +1,5 @@
 // The scheduler's event file read and written byte for byte.
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 
 #include <QFile>
 
@@ -13,7 +13,7 @@ const QDateTime Fixed(QDate(2026, 12, 16), QTime(9, 5, 42));
 
 QByteArray Golden()
 {
-    QFile f(QStringLiteral(KAL_SOURCE_DIR "/console/pages/scheduler/format/tests/data/three-new-events.dat"));
+    QFile f(QStringLiteral(KAL_SOURCE_DIR "/netware/schedformat/tests/data/three-new-events.dat"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
 }

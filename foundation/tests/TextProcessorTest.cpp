@@ -1,4 +1,4 @@
-#include "tasks/TextProcessor.h"
+#include "foundation/TextProcessor.h"
 
 #include <gtest/gtest.h>
 

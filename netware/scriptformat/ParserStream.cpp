@@ -1,4 +1,4 @@
-#include "console/pages/scripts/format/ParserStream.h"
+#include "netware/scriptformat/ParserStream.h"
 
 #include <cassert>
 

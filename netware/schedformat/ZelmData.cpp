@@ -1,4 +1,4 @@
-#include "console/pages/scheduler/format/ZelmData.h"
+#include "netware/schedformat/ZelmData.h"
 
 #include "platform/CodePages.h"
 #include "platform/nwwire/DosDateTime.h"

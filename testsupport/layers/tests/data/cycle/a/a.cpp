@@ -1,0 +1,2 @@
+#include "a/a.h"
+int A() { return 1; }

@@ -1,0 +1,2 @@
+#include "side.h"
+int Side() { return 2; }
