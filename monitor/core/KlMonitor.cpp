@@ -494,9 +494,11 @@ QString TKlMonitor::FailureOf(S s, const QString& connectionError, bool promptCa
     const Texts t = CopyTexts();
     if (!t.binderyFailure.isEmpty())
         return t.binderyFailure;
+    // The client's message holds its error on a line of its own; a reason
+    // is one line (a log line, a line of kal_monitor_setup).
+    const QString oneLine = QString(connectionError).replace(u'\r', QStringLiteral(" - "));
     if (connection_ == 0)
-        return connectionError.isEmpty() ? tr("%1 was not found").arg(t.name)
-                                         : tr("%1 was not found: %2").arg(t.name, connectionError);
+        return oneLine.isEmpty() ? tr("%1 was not found").arg(t.name) : tr("%1 was not found: %2").arg(t.name, oneLine);
     if (s == S::scsInvalidPassword) {
         if (promptCancelled)
             return tr("The login to tree %1 was cancelled").arg(t.tree);
