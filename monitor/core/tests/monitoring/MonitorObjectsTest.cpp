@@ -214,7 +214,13 @@ TEST_F(MonitorObjects, TheRawIdsOfTheServerTable)
     // 17 for a path without "/": the byte 0.
     const auto page = object.Call(17, [](TPacket& a) { a.WriteString(QStringLiteral("evil.example/")); });
     EXPECT_EQ(page.reply, QByteArray(1, '\0'));
-    for (qint32 id : {0, 42, 52, 55})
+    // 55: where SSH reaches the server, its own address while none is set.
+    const auto sshAddress = object.Call(55);
+    EXPECT_EQ(sshAddress.result, 0);
+    TPacket address;
+    address.WriteString(fs1->GetIPAddress());
+    EXPECT_EQ(sshAddress.reply, address.ToByteArray());
+    for (qint32 id : {0, 42, 52, 57})
         EXPECT_EQ(object.Call(id).result, -1) << id;
     CurrentMonitorList()->RemoveServer(fs1->GetId());
     const auto gone = object.Call(18);
