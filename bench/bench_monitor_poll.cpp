@@ -260,11 +260,12 @@ public:
             const std::uint32_t ref = link_.callU32(kAttach, Args().name(ServerName(i).toLatin1()).name("admin.corp"), code);
             if (code != 0)
                 return Fail("an attach was refused");
-            refs_.push_back(ref);
             // The user's id, the last four bytes of the item's value.
+            Connection connection{ref, 0};
             QByteArray value;
             if (link_.call(kConnInfoByRef, Args().u32(ref).u32(6), &value) == 0 && value.size() >= 4)
-                std::memcpy(&userIds_[ref], value.constData() + value.size() - 4, 4);
+                std::memcpy(&connection.userId, value.constData() + value.size() - 4, 4);
+            connections_.push_back(connection);
         }
         return true;
     }
@@ -272,21 +273,27 @@ public:
     {
         const double start = ThreadCpuSeconds();
         for (int r = 0; r < rounds; ++r)
-            for (std::uint32_t ref : refs_)
-                if (!Poll(ref))
+            for (const Connection& connection : connections_)
+                if (!Poll(connection))
                     return 0;
-        return (ThreadCpuSeconds() - start) / double(std::max<size_t>(1, size_t(rounds) * refs_.size()));
+        return (ThreadCpuSeconds() - start) / double(std::max<size_t>(1, size_t(rounds) * connections_.size()));
     }
     std::string error;
 
 private:
-    bool Poll(std::uint32_t ref)
+    struct Connection {
+        std::uint32_t ref;
+        std::uint32_t userId;
+    };
+
+    bool Poll(const Connection& connection)
     {
         using namespace nwsimlink;
         // As a check sends them: the connection's twelve information
         // items; on one handle its address, the tree's context and the
         // user's name; on another the server's information and clock; on a
         // third the statistics groups of the monitored counter.
+        const std::uint32_t ref = connection.ref;
         Args items = Args().u32(ref).u32(12);
         for (std::uint32_t item = 1; item <= 12; ++item)
             items.u32(item);
@@ -294,7 +301,7 @@ private:
         linked = linked && OnHandle(ref, [&](std::uint32_t handle) {
             return link_.call(kConnAddress, Args().u32(handle).u32(0)) != -1 &&
                    link_.call(kDirTreeContext, Args().name(PaddedTree())) != -1 &&
-                   link_.call(kDirIdToName, Args().u32(handle).u32(userIds_[ref])) != -1;
+                   link_.call(kDirIdToName, Args().u32(handle).u32(connection.userId)) != -1;
         });
         linked = linked && OnHandle(ref, [&](std::uint32_t handle) {
             return link_.call(kServerInformation, Args().u32(handle)) != -1 &&
@@ -326,8 +333,7 @@ private:
         return false;
     }
     nwsimlink::Link link_;
-    std::vector<std::uint32_t> refs_;
-    std::map<std::uint32_t, std::uint32_t> userIds_;
+    std::vector<Connection> connections_;
 };
 
 void BM_MonitorPoll(benchmark::State& state)
