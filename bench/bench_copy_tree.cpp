@@ -2,9 +2,12 @@
 // from FS1 to APPS beside a plain loop of 16384-byte client-library reads
 // and writes of the same files, then from FS1 to FS1 (another volume, so
 // the server copies the data) against the same loop. Prints each copy's
-// time against its loop. Goals: across servers at most 1.2 times the loop;
-// on one server below it.
+// time against its loop, then judges each on turns of the two sides, and
+// the copy on one server on turns against cp -r of the same tree in the
+// simulator's own files. Goals: across servers at most 1.2 times the loop;
+// on one server below it, and at most 10 times cp -r.
 //   KAL_BENCH_FILES: the number of files (default 2000; 100 KB on average).
+#include "PairedTurns.h"
 #include "console/files/core/CopyEngine.h"
 #include "foundation/EAbort.h"
 #include "platform/nwclient/ConnectionServices.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -140,22 +144,60 @@ Bench& bench()
     return b;
 }
 
+// Each turn writes to a folder of its own, so that no turn overwrites
+// another's files.
+QString Fresh(const QString& root)
+{
+    static int turn = 0;
+    return root + QString::number(++turn);
+}
+
+double LoopSeconds(const QString& root)
+{
+    const QString folder = Fresh(root);
+    nwclient::CreateServerDirectory(folder);
+    QElapsedTimer t;
+    t.start();
+    const bool looped = bench().loop(folder);
+    const double seconds = t.elapsed() / 1000.0;
+    if (!looped)
+        std::fprintf(stderr, "the plain loop failed\n");
+    return looped ? seconds : 0;
+}
+
+double CopySeconds(const QString& dest)
+{
+    const QString folder = Fresh(dest);
+    QElapsedTimer t;
+    t.start();
+    bench().copy(folder);
+    return t.elapsed() / 1000.0;
+}
+
+// cp -r of the same tree in the simulator's own files, within one disk.
+double CpSeconds()
+{
+    const QString copy = Fresh(bench().dir.filePath("cp-copy"));
+    QElapsedTimer t;
+    t.start();
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), bench().dir.filePath("data/volumes/FS1/DATA/BENCH"), copy});
+    const bool ok = cp.waitForFinished(-1) && cp.exitCode() == 0;
+    const double seconds = t.elapsed() / 1000.0;
+    QDir(copy).removeRecursively();
+    return ok ? seconds : 0;
+}
+
 void Pair(benchmark::State& state, const char* name, const QString& loopRoot, const QString& copyDest)
 {
     if (!bench().ready) {
         state.SkipWithError("the simulator did not start");
         return;
     }
-    nwclient::CreateServerDirectory(loopRoot);
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const bool looped = bench().loop(loopRoot);
-        const double loopSeconds = t.elapsed() / 1000.0;
-        t.restart();
-        bench().copy(copyDest);
-        const double copySeconds = t.elapsed() / 1000.0;
-        if (!looped)
+        const double loopSeconds = LoopSeconds(loopRoot);
+        const double copySeconds = CopySeconds(copyDest);
+        if (loopSeconds <= 0)
             state.SkipWithError("the plain loop failed");
         state.counters["x_loop"] = loopSeconds > 0 ? copySeconds / loopSeconds : 0;
         std::printf("%s: CopyDirectories %.2f s, plain loop %.2f s: %.2f times the loop (%d files)\n", name,
@@ -163,14 +205,30 @@ void Pair(benchmark::State& state, const char* name, const QString& loopRoot, co
     }
 }
 
+const QString AppsLoop = QStringLiteral("\\\\APPS\\APPS\\LOOP");
+const QString AppsCopy = QStringLiteral("APPS/APPS:COPY");
+const QString Fs1Loop = QStringLiteral("\\\\FS1\\SYS\\LOOP");
+const QString Fs1Copy = QStringLiteral("FS1/SYS:COPY");
+
 void AcrossServers(benchmark::State& state)
 {
-    Pair(state, "FS1 to APPS", QStringLiteral("\\\\APPS\\APPS\\LOOP"), QStringLiteral("APPS/APPS:COPY"));
+    Pair(state, "FS1 to APPS", AppsLoop, AppsCopy);
 }
 
 void OneServer(benchmark::State& state)
 {
-    Pair(state, "FS1 to FS1", QStringLiteral("\\\\FS1\\SYS\\LOOP"), QStringLiteral("FS1/SYS:COPY"));
+    Pair(state, "FS1 to FS1", Fs1Loop, Fs1Copy);
+}
+
+void JudgePairs()
+{
+    using PairedTurns::Goal;
+    PairedTurns::Judge("copy FS1 to APPS against the plain loop", Goal::AtMost, 1.2,
+                       [] { return CopySeconds(AppsCopy); }, [] { return LoopSeconds(AppsLoop); });
+    PairedTurns::Judge("copy FS1 to FS1 against the plain loop", Goal::AtMost, 1.0,
+                       [] { return CopySeconds(Fs1Copy); }, [] { return LoopSeconds(Fs1Loop); });
+    PairedTurns::Judge("copy FS1 to FS1 against cp -r", Goal::AtMost, 10, [] { return CopySeconds(Fs1Copy); },
+                       CpSeconds);
 }
 
 } // namespace
@@ -183,6 +241,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (bench().ready)
+        JudgePairs();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,12 @@
 // A 10 000-row cached data list served over loopback: fetching one changed
 // row by an incremental refresh against a full reload of the same list.
-// Goal: the incremental refresh at least 20 times faster.
+// Goal: the incremental refresh at least 20 times faster, judged at the
+// end on batches of the two run in turns.
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteDataList.h"
+#include "PairedTurns.h"
 #include "monitor/core/CustomServer.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/RemoteDataListServer.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -108,14 +111,26 @@ Fixture& Shared()
     return fixture;
 }
 
+// One row changed and fetched by an incremental refresh.
+void IncrementalOnce(Fixture& f)
+{
+    static int next = 0;
+    f.source->Change(next++ % kRows);
+    benchmark::DoNotOptimize(f.list->Refresh(false));
+}
+
+// Re-opening makes the server ask for a full reload.
+void FullReloadOnce(Fixture& f)
+{
+    f.list->Open();
+    benchmark::DoNotOptimize(f.list->Refresh(false));
+}
+
 void BM_IncrementalRefresh(benchmark::State& state)
 {
     Fixture& f = Shared();
-    int next = 0;
-    for (auto _ : state) {
-        f.source->Change(next++ % kRows);
-        benchmark::DoNotOptimize(f.list->Refresh(false));
-    }
+    for (auto _ : state)
+        IncrementalOnce(f);
     if (f.list->Cache().Count() != kRows)
         state.SkipWithError("rows lost");
 }
@@ -124,15 +139,30 @@ BENCHMARK(BM_IncrementalRefresh)->Unit(benchmark::kMicrosecond);
 void BM_FullReload(benchmark::State& state)
 {
     Fixture& f = Shared();
-    for (auto _ : state) {
-        // Re-opening makes the server ask for a full reload.
-        f.list->Open();
-        benchmark::DoNotOptimize(f.list->Refresh(false));
-    }
+    for (auto _ : state)
+        FullReloadOnce(f);
     if (f.list->Cache().Count() != kRows)
         state.SkipWithError("rows lost");
 }
 BENCHMARK(BM_FullReload)->Unit(benchmark::kMicrosecond);
+
+// Refreshes per second of a batch of each, in turns.
+void JudgePairs()
+{
+    Fixture& f = Shared();
+    constexpr int incremental = 2000, full = 50;
+    PairedTurns::Judge("incremental refresh against full reload", PairedTurns::Goal::AtLeast, 20,
+                       PairedTurns::PerSecond(incremental, [&] {
+                           for (int i = 0; i < incremental; ++i)
+                               IncrementalOnce(f);
+                       }),
+                       PairedTurns::PerSecond(full, [&] {
+                           for (int i = 0; i < full; ++i)
+                               FullReloadOnce(f);
+                       }));
+    if (f.list->Cache().Count() != kRows)
+        std::printf("incremental refresh: rows lost\n");
+}
 
 } // namespace
 
@@ -141,6 +171,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    JudgePairs();
     benchmark::Shutdown();
     return 0;
 }

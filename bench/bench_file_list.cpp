@@ -1,10 +1,11 @@
 // Loading one folder of 100,000 files from the simulator: a plain walk of
 // the client library's entry scan (mask 0x18D) as the reference, then the
 // file list thread by the client library and by the agent. Prints each
-// road's time against the walk (goal: at most 1.2 times) and when the
-// first screen (40 rows) reached the update callback (goal: before the
-// walk has ended).
+// road's time against the walk (goal: at most 1.2 times, judged on turns
+// of the road and the walk) and when the first screen (40 rows) reached
+// the update callback (goal: before the walk has ended).
 //   KAL_BENCH_FILES: the number of files (default 100000).
+#include "PairedTurns.h"
 #include "console/files/core/FileList.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/Volumes.h"
@@ -93,36 +94,53 @@ void Walk(benchmark::State& state)
     }
 }
 
+struct RoadRun {
+    double seconds = 0;
+    double firstScreen = -1; // when 40 rows had reached the update callback
+    int entries = 0;
+};
+
+RoadRun LoadByRoad(bool agent)
+{
+    nwswitches::RP_DirScan = agent;
+    RoadRun run;
+    QElapsedTimer t;
+    t.start();
+    auto thread = TExThread::Create<filelist::TFileListThread>();
+    thread->SetOnUpdate([&](filelist::TFileListThread& th) {
+        run.entries += int(th.Cache().TakeNew().entries.size());
+        // A screen of the list holds 40 rows.
+        if (run.firstScreen < 0 && run.entries >= 40)
+            run.firstScreen = t.elapsed() / 1000.0;
+    });
+    thread->Start(bench().ref, QStringLiteral("DATA:BENCH100K"), true, QStringLiteral("*.*"));
+    thread->WaitActive(0);
+    run.entries += int(thread->Cache().TakeNew().entries.size());
+    run.seconds = t.elapsed() / 1000.0;
+    return run;
+}
+
 void Road(benchmark::State& state, bool agent)
 {
     if (!bench().ready) {
         state.SkipWithError("the simulator did not start");
         return;
     }
-    nwswitches::RP_DirScan = agent;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        auto thread = TExThread::Create<filelist::TFileListThread>();
-        int seen = 0;
-        double firstScreen = -1;
-        thread->SetOnUpdate([&](filelist::TFileListThread& th) {
-            seen += int(th.Cache().TakeNew().entries.size());
-            // A screen of the list holds 40 rows.
-            if (firstScreen < 0 && seen >= 40)
-                firstScreen = t.elapsed() / 1000.0;
-        });
-        thread->Start(bench().ref, QStringLiteral("DATA:BENCH100K"), true, QStringLiteral("*.*"));
-        thread->WaitActive(0);
-        seen += int(thread->Cache().TakeNew().entries.size());
-        double seconds = t.elapsed() / 1000.0;
-        state.counters["entries"] = seen;
-        state.counters["x_walk"] = walkSeconds > 0 ? seconds / walkSeconds : 0;
-        state.counters["first_screen_s"] = firstScreen;
+        const RoadRun run = LoadByRoad(agent);
+        state.counters["entries"] = run.entries;
+        state.counters["x_walk"] = walkSeconds > 0 ? run.seconds / walkSeconds : 0;
+        state.counters["first_screen_s"] = run.firstScreen;
         std::printf("%s: %.2f s, %.2f times the walk (%d entries); first 40 rows after %.3f s (walk %.2f s)\n",
-                    agent ? "agent" : "client", seconds, walkSeconds > 0 ? seconds / walkSeconds : 0.0, seen,
-                    firstScreen, walkSeconds);
+                    agent ? "agent" : "client", run.seconds, walkSeconds > 0 ? run.seconds / walkSeconds : 0.0,
+                    run.entries, run.firstScreen, walkSeconds);
     }
+}
+
+void JudgeRoad(const char* what, bool agent)
+{
+    PairedTurns::Judge(what, PairedTurns::Goal::AtMost, 1.2, [agent] { return LoadByRoad(agent).seconds; },
+                       PairedTurns::WallSeconds([] { bench().walk(); }));
 }
 
 void ClientRoad(benchmark::State& state)
@@ -146,6 +164,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (bench().ready) {
+        JudgeRoad("folder listing by the client road against the walk", false);
+        JudgeRoad("folder listing by the agent road against the walk", true);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -2,10 +2,11 @@
 // opening it and producing its first and last screens (the 60 lines a
 // window shows) beside reading the whole file once in 1 MiB blocks, in
 // the same run; then the view's share of the reference's time (goal: at
-// most 0.05) and the bytes the byte source touched before both screens
+// most 0.05, judged on turns of the two) and the bytes the byte source touched before both screens
 // were out (goal: at most 1 MiB; the background line count is not waited
 // for).
 //   KAL_BENCH_VIEW_MB=50 bench/bench_file_view   (a smaller file)
+#include "PairedTurns.h"
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/TextFileView.h"
 
@@ -57,45 +58,56 @@ void WriteFile(const QString& path, qint64 bytes)
     }
 }
 
-double viewSeconds = 0;
-double readSeconds = 0;
 qint64 touched = 0;
+
+// The file opened in the view and both screens produced; the seconds.
+double ViewOnce(TTextFileView& view)
+{
+    view.Close();
+    const auto start = std::chrono::steady_clock::now();
+    QString error;
+    view.SetSource(OpenByteSource(FilePath(), &error));
+    const QStringList first = view.ScreenLines(kRows);
+    view.MoveToEnd();
+    const QStringList last = view.ScreenLines(kRows);
+    touched = view.Source()->Touched();
+    benchmark::DoNotOptimize(first);
+    benchmark::DoNotOptimize(last);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The whole file read once in 1 MiB blocks; the seconds.
+double ReadOnce()
+{
+    std::vector<char> block(1 << 20);
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen(qPrintable(FilePath()), "rb");
+    if (!f)
+        return 0;
+    qint64 sum = 0;
+    while (size_t n = std::fread(block.data(), 1, block.size(), f))
+        sum += qint64(n) + block[0];
+    std::fclose(f);
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The window's view, made in main while the application lives.
+TTextFileView* shownView = nullptr;
+
+TTextFileView& View() { return *shownView; }
 
 void BM_ViewFirstAndLastScreens(benchmark::State& state)
 {
-    TTextFileView view;
-    view.resize(800, kRows * view.fontMetrics().lineSpacing());
-    for (auto _ : state) {
-        view.Close();
-        const auto start = std::chrono::steady_clock::now();
-        QString error;
-        view.SetSource(OpenByteSource(FilePath(), &error));
-        const QStringList first = view.ScreenLines(kRows);
-        view.MoveToEnd();
-        const QStringList last = view.ScreenLines(kRows);
-        touched = view.Source()->Touched();
-        viewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(first);
-        benchmark::DoNotOptimize(last);
-        state.SetIterationTime(viewSeconds);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(ViewOnce(View()));
     state.counters["touched_KiB"] = double(touched) / 1024.0;
 }
 
 void BM_ReadWholeFile(benchmark::State& state)
 {
-    std::vector<char> block(1 << 20);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::FILE* f = std::fopen(qPrintable(FilePath()), "rb");
-        qint64 sum = 0;
-        while (size_t n = std::fread(block.data(), 1, block.size(), f))
-            sum += qint64(n) + block[0];
-        std::fclose(f);
-        benchmark::DoNotOptimize(sum);
-        readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(readSeconds);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(ReadOnce());
 }
 
 BENCHMARK(BM_ReadWholeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -109,9 +121,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WriteFile(FilePath(), FileBytes());
     benchmark::Initialize(&argc, argv);
+    TTextFileView view;
+    view.resize(800, kRows * view.fontMetrics().lineSpacing());
+    shownView = &view;
     benchmark::RunSpecifiedBenchmarks();
+    PairedTurns::Judge("file view's both screens against one full read", PairedTurns::Goal::AtMost, 0.05,
+                       [] { return ViewOnce(View()); }, ReadOnce);
     benchmark::Shutdown();
-    std::printf("view/read time: %.4f (goal <= 0.05); touched before both screens: %lld bytes (goal <= %d)\n",
-                readSeconds > 0 ? viewSeconds / readSeconds : 0.0, static_cast<long long>(touched), 1 << 20);
+    std::printf("touched before both screens: %lld bytes (goal <= %d)\n", static_cast<long long>(touched), 1 << 20);
     return 0;
 }

@@ -3,7 +3,8 @@
 // started as a process with its output thrown away. Two pairs of 100,000
 // lines of 20 to 80 characters: one with 1 % of the lines changed in
 // blocks (inserted, deleted, replaced), one with no line in common. Goal:
-// ours at most 2.0 times diff.
+// ours at most 2.0 times diff, judged on both pairs by turns of the two.
+#include "PairedTurns.h"
 #include "tasks/DiffAlignment.h"
 
 #include <QDir>
@@ -100,25 +101,39 @@ const TextPair& Disjoint()
     return pair;
 }
 
+int AlignOnce(const TextPair& pair)
+{
+    TDiffAlignment aligned = AlignTexts(pair.left, pair.right);
+    benchmark::DoNotOptimize(aligned.left.size());
+    return aligned.changed;
+}
+
+// Process start and the whole run, as our side includes everything too.
+void GnuDiffOnce(const TextPair& pair)
+{
+    QProcess diff;
+    diff.setStandardOutputFile(QProcess::nullDevice());
+    diff.start(QStringLiteral("diff"), {pair.leftFile, pair.rightFile});
+    diff.waitForFinished(-1);
+    benchmark::DoNotOptimize(diff.exitCode());
+}
+
 void RunOurs(benchmark::State& state, const TextPair& pair)
 {
-    for (auto _ : state) {
-        TDiffAlignment aligned = AlignTexts(pair.left, pair.right);
-        benchmark::DoNotOptimize(aligned.left.size());
-        state.counters["changed"] = aligned.changed;
-    }
+    for (auto _ : state)
+        state.counters["changed"] = AlignOnce(pair);
 }
 
 void RunGnuDiff(benchmark::State& state, const TextPair& pair)
 {
-    for (auto _ : state) {
-        // Process start and the whole run, as our side includes everything too.
-        QProcess diff;
-        diff.setStandardOutputFile(QProcess::nullDevice());
-        diff.start(QStringLiteral("diff"), {pair.leftFile, pair.rightFile});
-        diff.waitForFinished(-1);
-        benchmark::DoNotOptimize(diff.exitCode());
-    }
+    for (auto _ : state)
+        GnuDiffOnce(pair);
+}
+
+void JudgePair(const char* what, const TextPair& pair)
+{
+    PairedTurns::Judge(what, PairedTurns::Goal::AtMost, 2.0, PairedTurns::WallSeconds([&] { AlignOnce(pair); }),
+                       PairedTurns::WallSeconds([&] { GnuDiffOnce(pair); }), 7);
 }
 
 void BM_OursChanged(benchmark::State& state) { RunOurs(state, Changed()); }
@@ -132,4 +147,13 @@ BENCHMARK(BM_OursChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GnuDiffChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursDisjoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GnuDiffDisjoint)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    JudgePair("line difference, 1 % changed, against GNU diff", Changed());
+    JudgePair("line difference, no line in common, against GNU diff", Disjoint());
+    benchmark::Shutdown();
+    return 0;
+}

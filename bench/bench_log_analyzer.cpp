@@ -1,10 +1,12 @@
 // The system error analyser over a generated 100 MB SYS$LOG.ERR beside a
 // bare PCRE2 pass of its separator over the same bytes, in one run; then
 // the analyser's share of the bare pass's MB/s (goal: at least 0.3), also
-// as the median of passes run in turns, and its peak memory above the
+// judged on turns of the two, and on turns against grep -c counting the
+// record headers of the same file; and its peak memory above the
 // process's resident size before the run (goal: within 2 MB of the
 // buffer, whatever the log's size).
 //   KAL_BENCH_LOG_MB=20 bench/bench_log_analyzer   (a smaller log)
+#include "PairedTurns.h"
 #include "console/pages/logs/analyzer/LogAnalyzers.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,39 +168,30 @@ void BM_SysErrorAnalyzer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * LogBytes());
 }
 
-// The two passes in turns, each pair timed on the same state of the
-// machine (clock speed, caches, other load), so that the ratio does not
-// follow what changed between the two runs above; the median pair's.
-double pairedRatio = 0;
-int pairs = 0;
-
-void BM_PairedPasses(benchmark::State& state)
+void AnalyzeOnce(TSysErrorLogAnalyzer& analyzer)
 {
-    EnsureLog();
-    BarePass bare;
-    TSysErrorLogAnalyzer analyzer;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        bare.Run();
-        const qint64 bareNs = timer.nsecsElapsed();
-        QFile file(LogPath());
-        file.open(QIODevice::ReadOnly);
-        timer.restart();
-        analyzer.Analyze(file);
-        const qint64 analyzerNs = timer.nsecsElapsed();
-        ratios.push_back(double(bareNs) / double(std::max<qint64>(analyzerNs, 1)));
-    }
-    std::sort(ratios.begin(), ratios.end());
-    pairedRatio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    pairs = int(ratios.size());
-    state.counters["ratio"] = pairedRatio;
+    QFile file(LogPath());
+    file.open(QIODevice::ReadOnly);
+    analyzer.Analyze(file);
+}
+
+// grep counting the lines that start a record, in the C locale, its
+// process start included.
+void GrepCountOnce()
+{
+    QProcess grep;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    grep.setProcessEnvironment(environment);
+    grep.setStandardOutputFile(QProcess::nullDevice());
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-E"),
+                                        QStringLiteral("^[0-9]+-[0-9]+-[0-9]{4} "), LogPath()});
+    grep.waitForFinished(-1);
+    benchmark::DoNotOptimize(grep.exitCode());
 }
 
 BENCHMARK(BM_BareSeparatorPass)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SysErrorAnalyzer)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PairedPasses)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // Keeps each run's bytes per second for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -226,8 +220,17 @@ int main(int argc, char** argv)
     if (bare > 0 && analyzer > 0)
         std::printf("System error analyser: %.1f MB/s, bare separator pass: %.1f MB/s, ratio %.2f (goal >= 0.30)\n",
                     analyzer / 1048576.0, bare / 1048576.0, analyzer / bare);
-    if (pairs > 0)
-        std::printf("Paired passes: median ratio %.2f of %d pairs (goal >= 0.30)\n", pairedRatio, pairs);
+    {
+        EnsureLog();
+        BarePass barePass;
+        TSysErrorLogAnalyzer sysErrors;
+        const double bytes = double(LogBytes());
+        const auto analyzerSpeed = PairedTurns::PerSecond(bytes, [&] { AnalyzeOnce(sysErrors); });
+        PairedTurns::Judge("system error analyser against the bare separator pass", PairedTurns::Goal::AtLeast, 0.30,
+                           analyzerSpeed, PairedTurns::PerSecond(bytes, [&] { barePass.Run(); }), 7);
+        PairedTurns::Judge("system error analyser against grep -c", PairedTurns::Goal::AtLeast, 0.30, analyzerSpeed,
+                           PairedTurns::PerSecond(bytes, GrepCountOnce), 7);
+    }
     if (peakAboveBaselineKb >= 0)
         std::printf("Peak memory of the analysis above the resident size before it: %ld KB (goal <= %d KB)\n",
                     peakAboveBaselineKb, 2048 + TRecordLogAnalyzer::DefaultBufferLength / 1024);

@@ -5,9 +5,12 @@
 // than one core), its processor time per server per poll, the late checks
 // (a server waiting more than 1.5 s between two checks, measured between
 // the ticks the checks noted; goal none), and
-// beside it the floor: a plain loop making the same client-library
-// requests (connection information, one statistics record) for every
-// server, with the ratio of the two per-poll costs. KAL_BENCH_SETTLE_SECONDS
+// beside it two floors, each judged on turns against windows of the
+// monitor's polling: a plain loop making the same client-library requests
+// (connection information, one statistics record) for every server, and
+// the same requests a poll makes sent over a plain socket to the simulator
+// (goal: the monitor's processor time per server poll at most 2 times
+// that floor's). KAL_BENCH_SETTLE_SECONDS
 // (900) bounds the wait for every server's first login. Beside them: the
 // time the first logins took, and the pool as seen every 50 ms (workers,
 // those running a check, queued runs and their worst wait).
@@ -17,6 +20,8 @@
 // time is what getrusage counts here; the simulator runs as its own
 // process and is not counted in it, but its own processor time against
 // the wall time is reported beside (one thread serves every server).
+#include "NwsimLink.h"
+#include "PairedTurns.h"
 #include "monitor/core/ConfigStorage.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/MonitorThreadPool.h"
@@ -44,6 +49,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -54,6 +60,15 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread's processor time: a floor runs on this thread while
+// the monitor's workers go on.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The kernel's part of this process's processor time.
@@ -151,6 +166,176 @@ struct Setup {
     }
 };
 
+// The checks the servers noted, seen at each look: how many, and the gaps
+// between two checks of one server, measured between the ticks the checks
+// themselves noted (so that the looks' own delays, a loaded machine
+// oversleeping, add nothing).
+class CheckWatch {
+public:
+    explicit CheckWatch(const std::vector<KlMonitorPtr>& servers) : servers_(servers), lastSeen_(servers.size())
+    {
+        for (size_t i = 0; i < servers_.size(); ++i)
+            lastSeen_[i] = servers_[i]->LastCheckTick();
+    }
+    void Look()
+    {
+        for (size_t i = 0; i < servers_.size(); ++i) {
+            const quint32 tick = servers_[i]->LastCheckTick();
+            if (tick == lastSeen_[i])
+                continue;
+            const qint64 gap = platform::ticks::elapsedSince(lastSeen_[i], tick);
+            lastSeen_[i] = tick;
+            ++checks;
+            worstGapMs = std::max(worstGapMs, gap);
+            if (gap > LateGapMs)
+                ++late;
+        }
+    }
+    // A server whose check has not come by the end is late as well.
+    void End()
+    {
+        for (size_t i = 0; i < servers_.size(); ++i) {
+            const qint64 waiting = platform::ticks::elapsedSince(lastSeen_[i]);
+            worstGapMs = std::max(worstGapMs, waiting);
+            if (waiting > LateGapMs)
+                ++late;
+        }
+    }
+
+    qint64 checks = 0, late = 0, worstGapMs = 0;
+
+private:
+    const std::vector<KlMonitorPtr>& servers_;
+    std::vector<quint32> lastSeen_;
+};
+
+// One turn of the monitor at work: its processor time per server poll
+// over a few seconds (0 when no check came).
+double MonitorCpuPerPoll(const std::vector<KlMonitorPtr>& servers, qint64 windowMs)
+{
+    CheckWatch watch(servers);
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < windowMs) {
+        QThread::msleep(50);
+        watch.Look();
+    }
+    const double cpu = CpuSeconds() - cpuStart;
+    return watch.checks > 0 ? cpu / double(watch.checks) : 0;
+}
+
+// The client-library floor: the same requests in a plain loop, on this
+// thread; its processor time per server poll.
+double LibraryCpuPerPoll(const std::vector<ConnRef>& refs, int rounds)
+{
+    const double start = ThreadCpuSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (ConnRef ref : refs) {
+            TNWServerConnInfo info;
+            ClearServerConnInfo(info);
+            info.connection = ref;
+            TNWClientConnInfo client;
+            ReadServerConnInfo(info, client);
+            ConnHandleScope handle(ref);
+            QByteArray record;
+            if (handle.isOpen())
+                NWGetFileServerInfo(handle.handle(), record);
+        }
+    return (ThreadCpuSeconds() - start) / double(std::max<size_t>(1, size_t(rounds) * refs.size()));
+}
+
+// The plain-socket floor: one link of its own to the simulator, a
+// connection to every server attached once, then per server poll the
+// requests a poll makes, sent bare; its processor time per server poll.
+class PlainFloor {
+public:
+    bool Start(quint16 port, int count)
+    {
+        using namespace nwsimlink;
+        if (!link_.connect(port) || !link_.hello(account()))
+            return Fail("no link to the simulator");
+        for (int i = 1; i <= count; ++i) {
+            std::int32_t code = 0;
+            const std::uint32_t ref = link_.callU32(kAttach, Args().name(ServerName(i).toLatin1()).name("admin.corp"), code);
+            if (code != 0)
+                return Fail("an attach was refused");
+            // The user's id, the last four bytes of the item's value.
+            Connection connection{ref, 0};
+            QByteArray value;
+            if (link_.call(kConnInfoByRef, Args().u32(ref).u32(6), &value) == 0 && value.size() >= 4)
+                std::memcpy(&connection.userId, value.constData() + value.size() - 4, 4);
+            connections_.push_back(connection);
+        }
+        return true;
+    }
+    double CpuPerPoll(int rounds)
+    {
+        const double start = ThreadCpuSeconds();
+        for (int r = 0; r < rounds; ++r)
+            for (const Connection& connection : connections_)
+                if (!Poll(connection))
+                    return 0;
+        return (ThreadCpuSeconds() - start) / double(std::max<size_t>(1, size_t(rounds) * connections_.size()));
+    }
+    std::string error;
+
+private:
+    struct Connection {
+        std::uint32_t ref;
+        std::uint32_t userId;
+    };
+
+    bool Poll(const Connection& connection)
+    {
+        using namespace nwsimlink;
+        // As a check sends them: the connection's twelve information
+        // items; on one handle its address, the tree's context and the
+        // user's name; on another the server's information and clock; on a
+        // third the statistics groups of the monitored counter.
+        const std::uint32_t ref = connection.ref;
+        Args items = Args().u32(ref).u32(12);
+        for (std::uint32_t item = 1; item <= 12; ++item)
+            items.u32(item);
+        bool linked = link_.call(kConnInfoItemsByRef, items) != -1;
+        linked = linked && OnHandle(ref, [&](std::uint32_t handle) {
+            return link_.call(kConnAddress, Args().u32(handle).u32(0)) != -1 &&
+                   link_.call(kDirTreeContext, Args().name(PaddedTree())) != -1 &&
+                   link_.call(kDirIdToName, Args().u32(handle).u32(connection.userId)) != -1;
+        });
+        linked = linked && OnHandle(ref, [&](std::uint32_t handle) {
+            return link_.call(kServerInformation, Args().u32(handle)) != -1 &&
+                   link_.call(kServerDateTime, Args().u32(handle)) != -1;
+        });
+        return linked && OnHandle(ref, [&](std::uint32_t handle) {
+                   return link_.call(kFileServerInfo, Args().u32(handle).u32(0)) != -1 &&
+                          link_.call(kCacheInfo, Args().u32(handle).u32(0)) != -1;
+               });
+    }
+    // A handle opened on the connection for the requests, then closed.
+    template <typename Requests>
+    bool OnHandle(std::uint32_t ref, Requests requests)
+    {
+        using namespace nwsimlink;
+        std::int32_t code = 0;
+        const std::uint32_t handle = link_.callU32(kOpenConnByRef, Args().u32(ref).u32(1), code);
+        if (code != 0)
+            return false;
+        const bool linked = requests(handle);
+        return link_.call(kCloseConn, Args().u32(handle)) != -1 && linked;
+    }
+    // The tree's name as the connection's record holds it: 32 characters,
+    // padded with '_'.
+    static QByteArray PaddedTree() { return QByteArray("DEMO_TREE").leftJustified(32, '_'); }
+    bool Fail(const char* text)
+    {
+        error = text;
+        return false;
+    }
+    nwsimlink::Link link_;
+    std::vector<Connection> connections_;
+};
+
 void BM_MonitorPoll(benchmark::State& state)
 {
     const int count = EnvInt("KAL_BENCH_SERVERS", 500);
@@ -197,18 +382,13 @@ void BM_MonitorPoll(benchmark::State& state)
             break;
         }
 
-        // Gaps are measured between the ticks the checks themselves noted,
-        // so the looks' own delays (a loaded machine oversleeps) add nothing.
-        std::vector<quint32> lastSeen(servers.size());
+        CheckWatch watch(servers);
         QElapsedTimer wall;
         wall.start();
-        for (size_t i = 0; i < servers.size(); ++i)
-            lastSeen[i] = servers[i]->LastCheckTick();
         const double cpuStart = CpuSeconds();
         const double systemStart = SystemCpuSeconds();
         const qint64 simPid = setup.sim.processId();
         const double simStart = ProcessCpuSeconds(simPid);
-        qint64 checks = 0, late = 0, worstGapMs = 0;
         // The pool seen at each look: how long runs wait in its queue, how
         // many workers it has and how many of them run a check.
         const std::shared_ptr<TMonitorThreadPool> pool = MonitorThreadPool();
@@ -223,53 +403,33 @@ void BM_MonitorPoll(benchmark::State& state)
             queuedSum += poolNow.WaitingJobs;
             mostQueued = std::max(mostQueued, poolNow.WaitingJobs);
             worstQueueWaitMs = std::max(worstQueueWaitMs, poolNow.MaximumWaitMs);
-            for (size_t i = 0; i < servers.size(); ++i) {
-                const quint32 tick = servers[i]->LastCheckTick();
-                if (tick == lastSeen[i])
-                    continue;
-                const qint64 gap = platform::ticks::elapsedSince(lastSeen[i], tick);
-                lastSeen[i] = tick;
-                ++checks;
-                worstGapMs = std::max(worstGapMs, gap);
-                if (gap > LateGapMs)
-                    ++late;
-            }
+            watch.Look();
         }
-        // A server whose check has not come by the end is late as well.
-        for (size_t i = 0; i < servers.size(); ++i) {
-            const qint64 waiting = platform::ticks::elapsedSince(lastSeen[i]);
-            worstGapMs = std::max(worstGapMs, waiting);
-            if (waiting > LateGapMs)
-                ++late;
-        }
+        watch.End();
+        const qint64 checks = watch.checks, late = watch.late, worstGapMs = watch.worstGapMs;
         const double cpu = CpuSeconds() - cpuStart;
         const double systemCpu = SystemCpuSeconds() - systemStart;
         const double simCpu = ProcessCpuSeconds(simPid) - simStart;
         const double wallSeconds = double(wall.elapsed()) / 1000.0;
 
-        // The floor: the same client-library requests in a plain loop.
-        MonitorThreadPool()->StopAll();
+        // The floors, each in turns with windows of the monitor at work.
         std::vector<ConnRef> refs;
         for (const KlMonitorPtr& m : servers)
             refs.push_back(ConnRef(m->GetConnRef()));
-        const int rounds = 10;
-        const double floorStart = CpuSeconds();
-        for (int r = 0; r < rounds; ++r)
-            for (ConnRef ref : refs) {
-                TNWServerConnInfo info;
-                ClearServerConnInfo(info);
-                info.connection = ref;
-                TNWClientConnInfo client;
-                ReadServerConnInfo(info, client);
-                ConnHandleScope handle(ref);
-                QByteArray record;
-                if (handle.isOpen())
-                    NWGetFileServerInfo(handle.handle(), record);
-            }
-        const double floorCpu = CpuSeconds() - floorStart;
+        const qint64 turnMs = 5000;
+        const auto monitorTurn = [&] { return MonitorCpuPerPoll(servers, turnMs); };
+        PairedTurns::Judge("monitor CPU per server poll against the client-library loop",
+                           PairedTurns::Goal::AtMost, 2.0, monitorTurn, [&] { return LibraryCpuPerPoll(refs, 3); });
+        PlainFloor plain;
+        if (plain.Start(setup.sim.port(), count))
+            PairedTurns::Judge("monitor CPU per server poll against the plain-socket floor", PairedTurns::Goal::AtMost,
+                               2.0, monitorTurn, [&] { return plain.CpuPerPoll(3); });
+        else
+            std::printf("plain-socket floor: not measured (%s)\n", plain.error.c_str());
+        MonitorThreadPool()->StopAll();
+        const double floorPerPoll = LibraryCpuPerPoll(refs, 10);
 
         const double perPoll = checks ? cpu / double(checks) : 0;
-        const double floorPerPoll = floorCpu / double(rounds * refs.size());
         state.counters["servers"] = count;
         state.counters["checks"] = double(checks);
         state.counters["cpu_per_wall"] = cpu / wallSeconds;

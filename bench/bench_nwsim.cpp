@@ -5,7 +5,11 @@
 // all the time, and the resident memory next to the state on disk.
 //
 // The simulator runs as the real program (bin/nwsim) on loopback; the
-// clients speak its wire with plain sockets.
+// clients speak its wire with plain sockets. The throughput kept under
+// churn is judged at the end on turns of the two windows.
+#include "NwsimLink.h"
+#include "PairedTurns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -18,13 +22,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,113 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kServers = 500;
 
-// Roles of the wire (nwsim/README.md).
-constexpr std::uint16_t kHello = 0x0001;
-constexpr std::uint16_t kOpenConnByRef = 0x0102;
-constexpr std::uint16_t kAttach = 0x0109;
-constexpr std::uint16_t kDetach = 0x010A;
-constexpr std::uint16_t kServerStatistics = 0x0708;
-constexpr std::uint16_t kConsoleCommand = 0x0803;
-constexpr std::int32_t kUnknownRequest = 0x89FB;
-
-class Args {
-public:
-    Args& u16(std::uint16_t v) { return raw(&v, 2); }
-    Args& u32(std::uint32_t v) { return raw(&v, 4); }
-    Args& name(const QByteArray& text) { return u16(std::uint16_t(text.size())).raw(text.constData(), text.size()); }
-    const QByteArray& data() const { return data_; }
-
-private:
-    Args& raw(const void* p, qsizetype n)
-    {
-        data_.append(static_cast<const char*>(p), n);
-        return *this;
-    }
-    QByteArray data_;
-};
-
-// One link to the simulator.
-class Link {
-public:
-    ~Link()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool connect(quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    bool hello(const QByteArray& user) { return call(kHello, Args().u16(1).name(user).u32(std::uint32_t(getpid()))) == 0; }
-    // The completion code (-1 when the link failed); the results in reply.
-    std::int32_t call(std::uint16_t role, const Args& args, QByteArray* reply = nullptr)
-    {
-        QByteArray body;
-        body.append(reinterpret_cast<const char*>(&role), 2).append(args.data());
-        std::uint32_t length = std::uint32_t(body.size());
-        body.prepend(reinterpret_cast<const char*>(&length), 4);
-        if (!writeAll(body.constData(), size_t(body.size())))
-            return -1;
-        std::uint32_t replyLength = 0;
-        if (!readAll(reinterpret_cast<char*>(&replyLength), 4) || replyLength < 4 || replyLength > (1u << 20))
-            return -1;
-        QByteArray in(qsizetype(replyLength), Qt::Uninitialized);
-        if (!readAll(in.data(), replyLength))
-            return -1;
-        std::int32_t code = 0;
-        std::memcpy(&code, in.constData(), 4);
-        if (reply)
-            *reply = in.mid(4);
-        return code;
-    }
-    std::uint32_t callU32(std::uint16_t role, const Args& args, std::int32_t& code)
-    {
-        QByteArray reply;
-        code = call(role, args, &reply);
-        std::uint32_t v = 0;
-        if (code == 0 && reply.size() >= 4)
-            std::memcpy(&v, reply.constData(), 4);
-        return v;
-    }
-
-private:
-    bool writeAll(const char* p, size_t n)
-    {
-        while (n > 0) {
-            ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
-            if (w <= 0)
-                return false;
-            p += w;
-            n -= size_t(w);
-        }
-        return true;
-    }
-    bool readAll(char* p, size_t n)
-    {
-        while (n > 0) {
-            ssize_t r = ::recv(fd_, p, n, 0);
-            if (r <= 0)
-                return false;
-            p += r;
-            n -= size_t(r);
-        }
-        return true;
-    }
-    int fd_ = -1;
-};
-
-QByteArray account()
-{
-    const passwd* pw = getpwuid(getuid());
-    return pw ? QByteArray(pw->pw_name) : QByteArray("root");
-}
+using namespace nwsimlink;
 
 QJsonObject readJson(const QString& path)
 {
@@ -516,6 +409,24 @@ void BM_ResidentMemory(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
+void JudgeChurn()
+{
+    const quint16 port = running().port;
+    bool detaches = false;
+    const auto window = std::chrono::milliseconds(2000);
+    PairedTurns::Judge("statistics throughput under attach churn against alone", PairedTurns::Goal::AtLeast, 0.8,
+                       [&] { return statisticsRate(port, true, window, detaches); },
+                       [&] { return statisticsRate(port, false, window, detaches); });
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (running().port != 0)
+        JudgeChurn();
+    benchmark::Shutdown();
+    return 0;
+}

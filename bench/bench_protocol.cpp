@@ -10,10 +10,11 @@
 //          plain TCP with a thread per connection doing the same.
 // Sizes are binary: 1 MiB = 1048576 bytes; rates are counted in MiB/s.
 //
-// The benchmarks run repeated and in random order (so that the machine's
-// drift falls on both sides of a pair alike); at the end each pair's ratio
-// of median times is printed: plain time / protocol time, 1.0 being as
-// fast as plain sockets.
+// The benchmarks run repeated and in random order; at the end each pair's
+// goal is judged on batches of the two sides run in turns: protocol rate /
+// plain rate (that is plain time / protocol time), 1.0 being as fast as
+// plain sockets.
+#include "PairedTurns.h"
 #include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
 #include "monitor/core/CustomServer.h"
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +230,39 @@ void mebibytesPerSecond(benchmark::State& state)
     state.counters["MiB/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// ---- one exchange of each side ----
+
+// The same 65 exchanges as the protocol's: the answer announcing the
+// parts, then each part fetched with a round trip of its own.
+bool bulkPlain(int socket, std::vector<char>& answer)
+{
+    bool ok = plainExchange(socket, 6, answer);
+    for (int part = 0; ok && part < kParts; ++part)
+        ok = plainExchange(socket, FramePartSize, answer);
+    return ok;
+}
+
+bool bulkProtocol(TCustomClient& client)
+{
+    TPacket reply(DefaultReplySize);
+    return client.SendRequest(kLarge, nullptr, &reply) == 0 && reply.GetSize() == kOneMiB;
+}
+
+bool setupPlain(std::vector<char>& answer)
+{
+    const int socket = plainConnect(plainServer().Port());
+    const bool ok = socket >= 0 && plainExchange(socket, 4, answer);
+    if (socket >= 0)
+        ::close(socket);
+    return ok;
+}
+
+bool setupProtocol(const TPacket& body)
+{
+    TCustomClient client;
+    return protocolConnect(client) && protocolSmall(client, body);
+}
+
 // ---- small requests ----
 
 void BM_Small_Plain(benchmark::State& state)
@@ -265,17 +298,12 @@ BENCHMARK(BM_Small_Protocol)->UseRealTime();
 
 // ---- 1 MiB replies ----
 
-// The same 65 exchanges as the protocol's: the answer announcing the
-// parts, then each part fetched with a round trip of its own.
 void BM_Bulk_Plain(benchmark::State& state)
 {
     const int socket = plainConnect(plainServer().Port());
     std::vector<char> answer(8 + kOneMiB);
     for (auto _ : state) {
-        bool ok = plainExchange(socket, 6, answer);
-        for (int part = 0; ok && part < kParts; ++part)
-            ok = plainExchange(socket, FramePartSize, answer);
-        if (!ok) {
+        if (!bulkPlain(socket, answer)) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -290,8 +318,7 @@ void BM_Bulk_Protocol(benchmark::State& state)
     TCustomClient client;
     protocolConnect(client);
     for (auto _ : state) {
-        TPacket reply(DefaultReplySize);
-        if (client.SendRequest(kLarge, nullptr, &reply) != 0 || reply.GetSize() != kOneMiB) {
+        if (!bulkProtocol(client)) {
             state.SkipWithError("request failed");
             break;
         }
@@ -322,11 +349,7 @@ void BM_Setup_Plain(benchmark::State& state)
 {
     std::vector<char> answer(8 + 4);
     for (auto _ : state) {
-        const int socket = plainConnect(plainServer().Port());
-        const bool ok = socket >= 0 && plainExchange(socket, 4, answer);
-        if (socket >= 0)
-            ::close(socket);
-        if (!ok) {
+        if (!setupPlain(answer)) {
             state.SkipWithError("connection failed");
             break;
         }
@@ -340,8 +363,7 @@ void BM_Setup_Protocol(benchmark::State& state)
     TPacket body;
     body.WriteInteger(42);
     for (auto _ : state) {
-        TCustomClient client;
-        if (!protocolConnect(client) || !protocolSmall(client, body)) {
+        if (!setupProtocol(body)) {
             state.SkipWithError("connection failed");
             break;
         }
@@ -350,58 +372,40 @@ void BM_Setup_Protocol(benchmark::State& state)
 }
 BENCHMARK(BM_Setup_Protocol)->UseRealTime();
 
-// The console output, then each pair's ratio of median times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                singles_[name] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        struct Pair {
-            const char* name;
-            const char* plain;
-            const char* protocol;
-            double goal;
-        };
-        const Pair pairs[] = {
-            {"small requests", "BM_Small_Plain", "BM_Small_Protocol", 0.8},
-            {"bulk 1 MiB", "BM_Bulk_Plain", "BM_Bulk_Protocol", 0.9},
-            {"set-up", "BM_Setup_Plain", "BM_Setup_Protocol", 0.7},
-        };
-        std::printf("\nplain time / protocol time (medians; goal):\n");
-        for (const Pair& pair : pairs) {
-            const double plain = Time(pair.plain);
-            const double protocol = Time(pair.protocol);
-            if (plain > 0 && protocol > 0)
-                std::printf("  %-15s %.2f (%.2f) %s\n", pair.name, plain / protocol, pair.goal,
-                            plain / protocol >= pair.goal ? "met" : "NOT met");
-        }
-    }
+// A batch of one side's exchanges, as exchanges per second; 0 when one
+// failed, which leaves the pair out.
+std::function<double()> Batch(int count, std::function<bool()> exchange)
+{
+    return [count, exchange = std::move(exchange)] {
+        bool ok = true;
+        const double rate = PairedTurns::PerSecond(count, [&] {
+            for (int i = 0; ok && i < count; ++i)
+                ok = exchange();
+        })();
+        return ok ? rate : 0;
+    };
+}
 
-private:
-    double Time(const std::string& name) const
-    {
-        if (const auto found = medians_.find(name); found != medians_.end())
-            return found->second;
-        const auto found = singles_.find(name);
-        return found != singles_.end() ? found->second : 0;
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> singles_;
-};
+void JudgePairs()
+{
+    using PairedTurns::Goal;
+    TPacket body;
+    body.WriteInteger(42);
+    std::vector<char> answer(8 + kOneMiB);
+    const int socket = plainConnect(plainServer().Port());
+    TCustomClient client;
+    protocolConnect(client);
+    PairedTurns::Judge("small requests: protocol against plain TCP", Goal::AtLeast, 0.8,
+                       Batch(5000, [&] { return protocolSmall(client, body); }),
+                       Batch(5000, [&] { return plainExchange(socket, 4, answer); }), 9);
+    PairedTurns::Judge("bulk 1 MiB: protocol against plain TCP", Goal::AtLeast, 0.9,
+                       Batch(100, [&] { return bulkProtocol(client); }),
+                       Batch(100, [&] { return bulkPlain(socket, answer); }), 9);
+    PairedTurns::Judge("set-up: protocol against plain TCP", Goal::AtLeast, 0.7,
+                       Batch(500, [&] { return setupProtocol(body); }),
+                       Batch(500, [&] { return setupPlain(answer); }), 9);
+    ::close(socket);
+}
 
 } // namespace
 
@@ -431,8 +435,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
+    JudgePairs();
     benchmark::Shutdown();
     return 0;
 }

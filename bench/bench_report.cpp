@@ -2,7 +2,8 @@
 // (page header, column header, 6 columns of text and numbers, page footer
 // "Page %d of %d") laid out and written to PDF, and the same rows as an
 // HTML table in a QTextDocument printed to a QPdfWriter. Goal: the ratio
-// ours / reference at most 1.0.
+// ours / reference at most 1.0, judged at the end on turns of the two.
+#include "PairedTurns.h"
 #include "ui/report/ReportExport.h"
 #include "ui/report/ReportLayout.h"
 #include "ui/report/ReportTableFeed.h"
@@ -56,6 +57,29 @@ QString HtmlTable(const QStandardItemModel& model)
     return html + QStringLiteral("</table></body></html>");
 }
 
+// Ours: the table laid out and written to PDF; the pages, or -1 with the
+// error.
+int OursOnce(const QStandardItemModel& model, const QString& file, QString& error)
+{
+    TReport report;
+    report.title = QStringLiteral("List of Connections");
+    TReportTableFeed feed(&model);
+    feed.BuildTable(report, {20, 60, 25, 25, 27, 27.6});
+    const TReportDocument doc = LayOutReport(report);
+    return WriteReportPdf(doc, file, &error) ? doc.PageCount() : -1;
+}
+
+void ReferenceOnce(const QStandardItemModel& model, const QString& file)
+{
+    QTextDocument text;
+    text.setHtml(HtmlTable(model));
+    QPdfWriter writer(file);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    text.print(&writer);
+}
+
 void BM_ReportVersusTextDocument(benchmark::State& state)
 {
     QStandardItemModel model;
@@ -67,25 +91,13 @@ void BM_ReportVersusTextDocument(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        TReport report;
-        report.title = QStringLiteral("List of Connections");
-        TReportTableFeed feed(&model);
-        feed.BuildTable(report, {20, 60, 25, 25, 27, 27.6});
-        const TReportDocument doc = LayOutReport(report);
         QString error;
-        if (!WriteReportPdf(doc, dir.filePath(QStringLiteral("ours.pdf")), &error))
+        pages = OursOnce(model, dir.filePath(QStringLiteral("ours.pdf")), error);
+        if (pages < 0)
             state.SkipWithError(error.toUtf8().constData());
         oursMs += timer.nsecsElapsed() / 1e6;
-        pages = doc.PageCount();
-
         timer.restart();
-        QTextDocument text;
-        text.setHtml(HtmlTable(model));
-        QPdfWriter writer(dir.filePath(QStringLiteral("reference.pdf")));
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
-        text.print(&writer);
+        ReferenceOnce(model, dir.filePath(QStringLiteral("reference.pdf")));
         referenceMs += timer.nsecsElapsed() / 1e6;
     }
     const double n = double(state.iterations());
@@ -93,6 +105,19 @@ void BM_ReportVersusTextDocument(benchmark::State& state)
     state.counters["ours_ms"] = oursMs / n;
     state.counters["reference_ms"] = referenceMs / n;
     state.counters["ratio"] = referenceMs > 0 ? oursMs / referenceMs : 0;
+}
+
+void JudgePairs()
+{
+    QStandardItemModel model;
+    FillModel(model);
+    QTemporaryDir dir;
+    QString error;
+    PairedTurns::Judge("report engine against QTextDocument printing", PairedTurns::Goal::AtMost, 1.0,
+                       PairedTurns::WallSeconds([&] { OursOnce(model, dir.filePath(QStringLiteral("ours.pdf")), error); }),
+                       PairedTurns::WallSeconds([&] { ReferenceOnce(model, dir.filePath(QStringLiteral("reference.pdf"))); }));
+    if (!error.isEmpty())
+        std::printf("report engine: %s\n", qPrintable(error));
 }
 BENCHMARK(BM_ReportVersusTextDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -105,6 +130,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    JudgePairs();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,8 +4,9 @@
 // hours, 6 by weekdays. One benchmark generates the report as pgview does
 // (the report built, every chart analysed and drawn by the report window
 // offscreen, the .pgr saved); the other runs the same 20 trend queries
-// alone through class 512 with an empty AddValue. The ratio is printed at
-// the end (goal: at most 1.5).
+// alone through class 512 with an empty AddValue. The ratio is judged at
+// the end on turns of the two (goal: at most 1.5).
+#include "PairedTurns.h"
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -82,7 +82,6 @@ ServedMonth& Month()
     return month;
 }
 
-std::map<std::string, double> seconds;
 
 void FillMonthTemplate(TPgvReportTemplate& source)
 {
@@ -101,6 +100,26 @@ void FillMonthTemplate(TPgvReportTemplate& source)
     }
 }
 
+// One report generated, drawn and saved; an empty text, or what went wrong.
+QString GenerateOnce(TPgvReportTemplate& source, const QString& file)
+{
+    QStringList messages;
+    SetTrendMessageHandler([&](const QString& text) { messages << text; });
+    TPgvReportForm form;
+    form.resize(1200, 900);
+    auto* report = new TPgvReport;
+    report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
+    form.SetReport(report);
+    report->NotifyGenerated();
+    const bool saved = form.SaveAs(file);
+    SetTrendMessageHandler(nullptr);
+    if (!saved)
+        return QStringLiteral("the report was not saved");
+    return messages.isEmpty() ? QString() : messages.first();
+}
+
+QString ReportFile() { return BenchFolder() + QStringLiteral("/month.pgr"); }
+
 void BM_GenerateReport(benchmark::State& state)
 {
     if (!Month().ok) {
@@ -109,24 +128,13 @@ void BM_GenerateReport(benchmark::State& state)
     }
     TPgvReportTemplate source;
     FillMonthTemplate(source);
-    const QString file = BenchFolder() + QStringLiteral("/month.pgr");
-    QStringList messages;
-    SetTrendMessageHandler([&](const QString& text) { messages << text; });
     for (auto _ : state) {
-        TPgvReportForm form;
-        form.resize(1200, 900);
-        auto* report = new TPgvReport;
-        report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
-        form.SetReport(report);
-        report->NotifyGenerated();
-        if (!form.SaveAs(file)) {
-            state.SkipWithError("the report was not saved");
+        const QString error = GenerateOnce(source, ReportFile());
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
             break;
         }
     }
-    SetTrendMessageHandler(nullptr);
-    if (!messages.isEmpty())
-        state.SkipWithError(qPrintable(messages.first()));
 }
 
 // The same queries alone: what the charts ask of the monitor.
@@ -137,6 +145,31 @@ public:
     int points = 0;
 };
 
+// The points of all charts' queries, or -1 when one was refused.
+int QueriesOnce()
+{
+    int points = 0;
+    for (int i = 0; i < Counters; ++i) {
+        EmptyTrend trend(Month().client);
+        trend.Query().SetBasePath(Month().db->GetBasePath());
+        TTrendResolution resolution;
+        int step;
+        GranularityResolution(DefaultGranularity(KindOf(i), pkMonth), resolution, step);
+        trend.SetName = Set;
+        trend.CounterName = CounterName(i);
+        trend.Start = QDateTime(QDate(Today.year(), Today.month(), 1), QTime(0, 0));
+        trend.End = QDateTime(Today, QTime(23, 59, 59));
+        trend.Resolution = resolution;
+        trend.Step = step;
+        trend.SetAnalysisKind(taPoints);
+        trend.SetValueKinds(tkAverage | tkMinimum | tkMaximum);
+        if (!trend.Load())
+            return -1;
+        points += trend.points;
+    }
+    return points;
+}
+
 void BM_TrendQueriesAlone(benchmark::State& state)
 {
     if (!Month().ok) {
@@ -145,44 +178,16 @@ void BM_TrendQueriesAlone(benchmark::State& state)
     }
     int points = 0;
     for (auto _ : state) {
-        points = 0;
-        for (int i = 0; i < Counters; ++i) {
-            EmptyTrend trend(Month().client);
-            trend.Query().SetBasePath(Month().db->GetBasePath());
-            TTrendResolution resolution;
-            int step;
-            GranularityResolution(DefaultGranularity(KindOf(i), pkMonth), resolution, step);
-            trend.SetName = Set;
-            trend.CounterName = CounterName(i);
-            trend.Start = QDateTime(QDate(Today.year(), Today.month(), 1), QTime(0, 0));
-            trend.End = QDateTime(Today, QTime(23, 59, 59));
-            trend.Resolution = resolution;
-            trend.Step = step;
-            trend.SetAnalysisKind(taPoints);
-            trend.SetValueKinds(tkAverage | tkMinimum | tkMaximum);
-            if (!trend.Load()) {
-                state.SkipWithError("a query was refused");
-                return;
-            }
-            points += trend.points;
+        points = QueriesOnce();
+        if (points < 0) {
+            state.SkipWithError("a query was refused");
+            return;
         }
     }
     state.counters["points"] = points;
 }
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
 BENCHMARK(BM_GenerateReport)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TrendQueriesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -191,13 +196,19 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    const double generate = seconds["BM_GenerateReport/iterations:5"];
-    const double alone = seconds["BM_TrendQueriesAlone/iterations:5"];
-    if (generate > 0 && alone > 0)
-        std::printf("report generation / trend queries alone: %.3f s / %.3f s = %.2f (goal: at most 1.5)\n", generate,
-                    alone, generate / alone);
+    benchmark::RunSpecifiedBenchmarks();
+    if (Month().ok) {
+        TPgvReportTemplate source;
+        FillMonthTemplate(source);
+        QString error;
+        PairedTurns::Judge("report generation against the trend queries alone", PairedTurns::Goal::AtMost, 1.5,
+                           PairedTurns::WallSeconds([&] { error = GenerateOnce(source, ReportFile()); }),
+                           PairedTurns::WallSeconds([] { QueriesOnce(); }));
+        if (!error.isEmpty())
+            std::printf("report generation: %s\n", qPrintable(error));
+    } else {
+        std::printf("report generation: not measured (the local server did not start)\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,9 @@
 // folder under the build folder. The ratio is printed at the end.
 //
 // The same for a year by day from a year of minutes (364 archived days and
-// today) against librrd fetching a year at one-day resolution.
+// today) against librrd fetching a year at one-day resolution. Both goals
+// are judged at the end on turns of the two sides.
+#include "PairedTurns.h"
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
@@ -26,7 +28,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -64,59 +65,52 @@ public:
     }
 };
 
-void BM_TrendQueryYearByDay(benchmark::State& state)
+// One query of the counter from the first day to today; the points it
+// gave, or -1 when it was refused.
+int QueryPoints(TTrendQuery& query, TTrendResolution range, const QDate& first)
 {
-    ServedYear year;
-    if (!year.ok) {
+    if (!query.Open(Set, Counter, range, 1, QDateTime(first, QTime(0, 0)), QDateTime(Today, QTime(23, 59)),
+                    tkAverage, DefaultWeekMask()))
+        return -1;
+    int points = 0;
+    while (query.NextPoint()) {
+        benchmark::DoNotOptimize(query.Average());
+        ++points;
+    }
+    query.Close();
+    return points;
+}
+
+void RunQuery(benchmark::State& state, TServedTrendMonth& served, TTrendResolution range, int days, int expected)
+{
+    if (!served.ok) {
         state.SkipWithError("the local server did not start");
         return;
     }
-    TTrendQuery query(year.client);
-    const QDate first = Today.addDays(-(YearDays - 1));
+    TTrendQuery query(served.client);
     int points = 0;
     for (auto _ : state) {
-        if (!query.Open(Set, Counter, trDay, 1, QDateTime(first, QTime(0, 0)), QDateTime(Today, QTime(23, 59)),
-                        tkAverage, DefaultWeekMask())) {
+        points = QueryPoints(query, range, Today.addDays(-(days - 1)));
+        if (points < 0) {
             state.SkipWithError("the query was refused");
             return;
         }
-        points = 0;
-        while (query.NextPoint()) {
-            benchmark::DoNotOptimize(query.Average());
-            ++points;
-        }
-        query.Close();
     }
-    if (points != YearDays)
-        state.SkipWithError("the year did not come back whole");
+    if (points != expected)
+        state.SkipWithError("the range did not come back whole");
     state.counters["points"] = points;
+}
+
+void BM_TrendQueryYearByDay(benchmark::State& state)
+{
+    ServedYear year;
+    RunQuery(state, year, trDay, YearDays, YearDays);
 }
 
 void BM_TrendQueryMonthByHour(benchmark::State& state)
 {
     ServedMonth month;
-    if (!month.ok) {
-        state.SkipWithError("the local server did not start");
-        return;
-    }
-    TTrendQuery query(month.client);
-    int points = 0;
-    for (auto _ : state) {
-        if (!query.Open(Set, Counter, trHour, 1, QDateTime(First, QTime(0, 0)), QDateTime(Today, QTime(23, 59)),
-                        tkAverage, DefaultWeekMask())) {
-            state.SkipWithError("the query was refused");
-            return;
-        }
-        points = 0;
-        while (query.NextPoint()) {
-            benchmark::DoNotOptimize(query.Average());
-            ++points;
-        }
-        query.Close();
-    }
-    if (points != MonthDays * 24)
-        state.SkipWithError("the month did not come back whole");
-    state.counters["points"] = points;
+    RunQuery(state, month, trHour, MonthDays, MonthDays * 24);
 }
 
 // The part of the query that reads the database: its 30 days.
@@ -131,80 +125,103 @@ void BM_TrendReadMonthDays(benchmark::State& state)
 
 // librrd holding the days' minutes and their consolidation by step
 // seconds, fetched at that step.
-void RrdFetch(benchmark::State& state, int days, int stepSeconds)
-{
-    const QString folder = BenchFolder() + QStringLiteral("/rrd");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/SRV0.rrd"));
-    const QDate first = Today.addDays(-(days - 1));
-    const time_t start = QDateTime(first, QTime(0, 0)).toSecsSinceEpoch();
-    const int perRow = stepSeconds / 60;
+class RrdStore {
+public:
+    RrdStore(int days, int stepSeconds)
+        : days_(days), step_(stepSeconds),
+          start_(QDateTime(Today.addDays(-(days - 1)), QTime(0, 0)).toSecsSinceEpoch())
     {
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+        const int perRow = stepSeconds / 60;
         const QByteArray minutes = "RRA:AVERAGE:0.5:1:" + QByteArray::number(days * Minutes);
         const QByteArray rows = "RRA:AVERAGE:0.5:" + QByteArray::number(perRow) + ":"
                                 + QByteArray::number(qint64(days) * Minutes / perRow);
         const char* args[] = {"DS:u:GAUGE:120:U:U", minutes.constData(), rows.constData()};
-        if (rrd_create_r(file.constData(), 60, start - 60, 3, args) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
+        ok = rrd_create_r(file_.constData(), 60, start_ - 60, 3, args) == 0;
+        for (int d = 0; ok && d < days; ++d) {
+            std::vector<QByteArray> lines;
+            std::vector<const char*> updates;
+            for (int minute = 0; minute < Minutes; ++minute)
+                lines.push_back(QByteArray::number(qint64(start_ + time_t(d) * 86400 + minute * 60)) + ':'
+                                + QByteArray::number(Value(d, minute)));
+            for (const auto& line : lines)
+                updates.push_back(line.constData());
+            ok = rrd_update_r(file_.constData(), nullptr, int(updates.size()), updates.data()) == 0;
         }
     }
-    for (int d = 0; d < days; ++d) {
-        std::vector<QByteArray> lines;
-        std::vector<const char*> args;
-        for (int minute = 0; minute < Minutes; ++minute)
-            lines.push_back(QByteArray::number(qint64(start + time_t(d) * 86400 + minute * 60)) + ':'
-                            + QByteArray::number(Value(d, minute)));
-        for (const auto& line : lines)
-            args.push_back(line.constData());
-        if (rrd_update_r(file.constData(), nullptr, int(args.size()), args.data()) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
-        }
-    }
-    unsigned long rows = 0;
-    for (auto _ : state) {
-        time_t from = start;
-        time_t to = start + time_t(days) * 86400 - stepSeconds;
-        unsigned long step = (unsigned long)stepSeconds;
+    ~RrdStore() { QDir(folder_).removeRecursively(); }
+
+    // The rows fetched, or -1 with librrd's error.
+    long Fetch()
+    {
+        time_t from = start_;
+        time_t to = start_ + time_t(days_) * 86400 - step_;
+        unsigned long step = (unsigned long)step_;
         unsigned long sources = 0;
         char** names = nullptr;
         rrd_value_t* data = nullptr;
-        if (rrd_fetch_r(file.constData(), "AVERAGE", &from, &to, &step, &sources, &names, &data) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
-        }
-        rows = (to - from) / step;
+        if (rrd_fetch_r(file_.constData(), "AVERAGE", &from, &to, &step, &sources, &names, &data) != 0)
+            return -1;
         benchmark::DoNotOptimize(data);
         for (unsigned long n = 0; n < sources; ++n)
             rrd_freemem(names[n]);
         rrd_freemem(names);
         rrd_freemem(data);
+        return long((to - from) / time_t(step));
+    }
+
+    bool ok = false;
+
+private:
+    const int days_;
+    const int step_;
+    const time_t start_;
+    const QString folder_ = BenchFolder() + QStringLiteral("/rrd");
+    const QByteArray file_ = QFile::encodeName(folder_ + QStringLiteral("/SRV0.rrd"));
+};
+
+void RrdFetch(benchmark::State& state, int days, int stepSeconds)
+{
+    RrdStore store(days, stepSeconds);
+    if (!store.ok) {
+        state.SkipWithError(rrd_get_error());
+        return;
+    }
+    long rows = 0;
+    for (auto _ : state) {
+        rows = store.Fetch();
+        if (rows < 0) {
+            state.SkipWithError(rrd_get_error());
+            return;
+        }
     }
     state.counters["points"] = double(rows);
-    QDir(folder).removeRecursively();
 }
 
 void BM_RrdFetchMonthByHour(benchmark::State& state) { RrdFetch(state, MonthDays, 3600); }
 void BM_RrdFetchYearByDay(benchmark::State& state) { RrdFetch(state, YearDays, 86400); }
+
+// The query against librrd's fetch of the same days, in turns.
+void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrendResolution range, int days,
+                int stepSeconds)
+{
+    RrdStore store(days, stepSeconds);
+    if (!served.ok || !store.ok) {
+        std::printf("%s: not measured (%s)\n", what, served.ok ? rrd_get_error() : "the local server did not start");
+        return;
+    }
+    TTrendQuery query(served.client);
+    PairedTurns::Judge(what, PairedTurns::Goal::AtMost, goal,
+                       PairedTurns::WallSeconds([&] { QueryPoints(query, range, Today.addDays(-(days - 1))); }),
+                       PairedTurns::WallSeconds([&] { store.Fetch(); }), 21);
+}
 
 BENCHMARK(BM_TrendQueryMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrendReadMonthDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RrdFetchMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrendQueryYearByDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RrdFetchYearByDay)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds; // per iteration, in the runs' unit (ms)
-};
 
 } // namespace
 
@@ -215,18 +232,16 @@ int main(int argc, char** argv)
     qputenv("KALMORA_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
+    {
+        ServedMonth month;
+        JudgeQuery("month by hour: the trend query against librrd's fetch", 0.5, month, trHour, MonthDays, 3600);
+    }
+    {
+        ServedYear year;
+        JudgeQuery("year by day: the trend query against librrd's fetch", 1.0, year, trDay, YearDays, 86400);
+    }
     QDir(BenchFolder()).removeRecursively();
-    const double query = reporter.seconds["BM_TrendQueryMonthByHour/real_time"];
-    const double rrd = reporter.seconds["BM_RrdFetchMonthByHour/real_time"];
-    if (query > 0 && rrd > 0)
-        std::printf("month by hour: the trend query takes %.2fx librrd's fetch time (goal: at most 0.5)\n", query / rrd);
-    const double yearQuery = reporter.seconds["BM_TrendQueryYearByDay/real_time"];
-    const double yearRrd = reporter.seconds["BM_RrdFetchYearByDay/real_time"];
-    if (yearQuery > 0 && yearRrd > 0)
-        std::printf("year by day: the trend query takes %.2fx librrd's fetch time (goal: at most 1)\n",
-                    yearQuery / yearRrd);
     benchmark::Shutdown();
     return 0;
 }

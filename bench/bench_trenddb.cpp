@@ -8,7 +8,8 @@
 // against one rrd_fetch_r of those 30 days.
 //
 // KAL_BENCH_SERVERS scales the write down for a quick run. The ratios are
-// printed at the end.
+// judged at the end on turns of the two sides.
+#include "PairedTurns.h"
 #include "monitor/core/TrendDB.h"
 #include "monitor/core/TrendTime.h"
 
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QStringList>
 
-#include <map>
 #include <cstdio>
 #include <mutex>
 #include <sys/statvfs.h>
@@ -69,37 +69,50 @@ QStringList CounterNames()
 
 qint32 Value(int server, int counter, int minute) { return (server * 31 + counter * 7 + minute) % 1000; }
 
+QStringList ServerNames()
+{
+    QStringList servers;
+    for (int s = 0; s < Servers(); ++s)
+        servers.append(QStringLiteral("SRV%1").arg(s));
+    return servers;
+}
+
+double SamplesInADay() { return double(Servers()) * Counters * Minutes; }
+
+// One day of every server through the trend database, in a fresh folder;
+// the seconds of the write alone.
+double TrendDBWriteDay()
+{
+    const QString folder = BenchFolder() + QStringLiteral("/trends-write/");
+    const QStringList counters = CounterNames();
+    const QStringList servers = ServerNames();
+    QDir(folder).removeRecursively();
+    SimulatedClock clock;
+    TrendDBPtr db = OpenTrendDB(folder);
+    const auto start = std::chrono::steady_clock::now();
+    for (int minute = 0; minute < Minutes; ++minute) {
+        clock.Set(QDateTime(Day, QTime(minute / 60, minute % 60)));
+        for (int s = 0; s < servers.size(); ++s) {
+            for (int c = 0; c < Counters; ++c)
+                db->AddSample(servers[s], counters[c], minute, 1, Value(s, c, minute));
+        }
+    }
+    db->Flush();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ReleaseTrendDB(db);
+    CloseAllTrendDBs();
+    QDir(folder).removeRecursively();
+    return seconds;
+}
+
 void BM_TrendDBWriteDay(benchmark::State& state)
 {
     if (!EnoughSpace(state))
         return;
-    const QString folder = BenchFolder() + QStringLiteral("/trends-write/");
-    const QStringList counters = CounterNames();
-    QStringList servers;
-    for (int s = 0; s < Servers(); ++s)
-        servers.append(QStringLiteral("SRV%1").arg(s));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(folder).removeRecursively();
-        SimulatedClock clock;
-        TrendDBPtr db = OpenTrendDB(folder);
-        state.ResumeTiming();
-        for (int minute = 0; minute < Minutes; ++minute) {
-            clock.Set(QDateTime(Day, QTime(minute / 60, minute % 60)));
-            for (int s = 0; s < servers.size(); ++s) {
-                for (int c = 0; c < Counters; ++c)
-                    db->AddSample(servers[s], counters[c], minute, 1, Value(s, c, minute));
-            }
-        }
-        db->Flush();
-        state.PauseTiming();
-        ReleaseTrendDB(db);
-        CloseAllTrendDBs();
-        QDir(folder).removeRecursively();
-        state.ResumeTiming();
-    }
-    const double samples = double(Servers()) * Counters * Minutes;
-    state.counters["samples/s"] = benchmark::Counter(samples * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        state.SetIterationTime(TrendDBWriteDay());
+    state.counters["samples/s"] =
+        benchmark::Counter(SamplesInADay() * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 time_t DayStart() { return QDateTime(Day, QTime(0, 0)).toSecsSinceEpoch(); }
@@ -126,42 +139,48 @@ bool UpdateRrd(const QByteArray& file, time_t at, int server, int minute)
     return rrd_update_r(file.constData(), nullptr, 1, args) == 0;
 }
 
-void BM_RrdWriteDay(benchmark::State& state)
+// The same day through one RRD per server, the files' creation included
+// (as the trend database's first samples create its day files); the
+// seconds, or -1 with librrd's error.
+double RrdWriteDay(std::string& error)
 {
-    if (!EnoughSpace(state))
-        return;
     const QString folder = BenchFolder() + QStringLiteral("/rrd-write");
     std::vector<QByteArray> files;
     for (int s = 0; s < Servers(); ++s)
         files.push_back(QFile::encodeName(folder + QStringLiteral("/SRV%1.rrd").arg(s)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        state.ResumeTiming();
-        // Creating the files belongs to the write, as the trend database's
-        // first samples create its day files.
-        for (const auto& file : files) {
-            if (!CreateRrd(file, Minutes)) {
-                state.SkipWithError(rrd_get_error());
-                return;
-            }
-        }
-        for (int minute = 0; minute < Minutes; ++minute) {
-            const time_t at = DayStart() + minute * 60;
-            for (int s = 0; s < Servers(); ++s) {
-                if (!UpdateRrd(files[size_t(s)], at, s, minute)) {
-                    state.SkipWithError(rrd_get_error());
-                    return;
-                }
-            }
-        }
-        state.PauseTiming();
-        QDir(folder).removeRecursively();
-        state.ResumeTiming();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (const auto& file : files)
+        ok = ok && CreateRrd(file, Minutes);
+    for (int minute = 0; ok && minute < Minutes; ++minute) {
+        const time_t at = DayStart() + minute * 60;
+        for (int s = 0; ok && s < Servers(); ++s)
+            ok = UpdateRrd(files[size_t(s)], at, s, minute);
     }
-    const double samples = double(Servers()) * Counters * Minutes;
-    state.counters["samples/s"] = benchmark::Counter(samples * double(state.iterations()), benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok)
+        error = rrd_get_error();
+    QDir(folder).removeRecursively();
+    return ok ? seconds : -1;
+}
+
+void BM_RrdWriteDay(benchmark::State& state)
+{
+    if (!EnoughSpace(state))
+        return;
+    for (auto _ : state) {
+        std::string error;
+        const double seconds = RrdWriteDay(error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["samples/s"] =
+        benchmark::Counter(SamplesInADay() * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // A month of one server: 29 archived days and today, written once.
@@ -232,90 +251,82 @@ void BM_TrendDBReadOneDay(benchmark::State& state)
         month.Read(day, values);
 }
 
-void BM_RrdFetchMonth(benchmark::State& state)
-{
-    const QString folder = BenchFolder() + QStringLiteral("/rrd-read");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/SRV0.rrd"));
-    const time_t start = DayStart() - time_t(MonthDays - 1) * 86400;
-    std::vector<QByteArray> definitions;
+// The same month in one RRD, filled a day per call (each call maps and
+// unmaps the whole file).
+class RrdMonth {
+public:
+    RrdMonth()
     {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        std::vector<QByteArray> definitions;
         std::vector<const char*> args;
         for (int c = 0; c < Counters; ++c)
             definitions.push_back("DS:c" + QByteArray::number(c) + ":GAUGE:120:U:U");
         definitions.push_back("RRA:AVERAGE:0.5:1:" + QByteArray::number(MonthDays * Minutes));
         for (const auto& definition : definitions)
             args.push_back(definition.constData());
-        if (rrd_create_r(file.constData(), 60, start - 60, int(args.size()), args.data()) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
+        ok = rrd_create_r(file.constData(), 60, start - 60, int(args.size()), args.data()) == 0;
+        for (int d = 0; ok && d < MonthDays; ++d) {
+            std::vector<QByteArray> lines;
+            std::vector<const char*> updates;
+            for (int minute = 0; minute < Minutes; ++minute) {
+                QByteArray line = QByteArray::number(qint64(start + time_t(d) * 86400 + minute * 60));
+                for (int c = 0; c < Counters; ++c)
+                    line += ':' + QByteArray::number(Value(d, c, minute));
+                lines.push_back(line);
+            }
+            for (const auto& line : lines)
+                updates.push_back(line.constData());
+            ok = rrd_update_r(file.constData(), nullptr, int(updates.size()), updates.data()) == 0;
         }
     }
-    // Filled a day per call: each call maps and unmaps the whole file.
-    for (int d = 0; d < MonthDays; ++d) {
-        std::vector<QByteArray> lines;
-        std::vector<const char*> args;
-        for (int minute = 0; minute < Minutes; ++minute) {
-            QByteArray line = QByteArray::number(qint64(start + time_t(d) * 86400 + minute * 60));
-            for (int c = 0; c < Counters; ++c)
-                line += ':' + QByteArray::number(Value(d, c, minute));
-            lines.push_back(line);
-        }
-        for (const auto& line : lines)
-            args.push_back(line.constData());
-        if (rrd_update_r(file.constData(), nullptr, int(args.size()), args.data()) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
-        }
-    }
-    for (auto _ : state) {
+    ~RrdMonth() { QDir(folder).removeRecursively(); }
+    bool Fetch()
+    {
         time_t from = start;
         time_t to = start + time_t(MonthDays) * 86400 - 60;
         unsigned long step = 60;
         unsigned long sources = 0;
         char** names = nullptr;
         rrd_value_t* data = nullptr;
-        if (rrd_fetch_r(file.constData(), "AVERAGE", &from, &to, &step, &sources, &names, &data) != 0) {
-            state.SkipWithError(rrd_get_error());
-            return;
-        }
+        if (rrd_fetch_r(file.constData(), "AVERAGE", &from, &to, &step, &sources, &names, &data) != 0)
+            return false;
         benchmark::DoNotOptimize(data);
         for (unsigned long n = 0; n < sources; ++n)
             rrd_freemem(names[n]);
         rrd_freemem(names);
         rrd_freemem(data);
+        return true;
+    }
+
+    const QString folder = BenchFolder() + QStringLiteral("/rrd-read");
+    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/SRV0.rrd"));
+    const time_t start = DayStart() - time_t(MonthDays - 1) * 86400;
+    bool ok = false;
+};
+
+void BM_RrdFetchMonth(benchmark::State& state)
+{
+    RrdMonth month;
+    if (!month.ok) {
+        state.SkipWithError(rrd_get_error());
+        return;
+    }
+    for (auto _ : state) {
+        if (!month.Fetch()) {
+            state.SkipWithError(rrd_get_error());
+            return;
+        }
     }
     state.counters["months/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    QDir(folder).removeRecursively();
 }
 
-BENCHMARK(BM_TrendDBWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RrdWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TrendDBWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_RrdWriteDay)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_TrendDBReadMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrendDBReadOneDay)->Arg(0)->Arg(3)->Arg(15)->Arg(27)->Arg(28)->Arg(MonthDays - 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RrdFetchMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the real time of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / SecondsIn(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static double SecondsIn(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kNanosecond: return 1e9;
-        case benchmark::kMicrosecond: return 1e6;
-        case benchmark::kMillisecond: return 1e3;
-        default: return 1;
-        }
-    }
-    std::map<std::string, double> seconds; // per iteration
-};
 
 } // namespace
 
@@ -323,22 +334,36 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
+    {
+        std::string error;
+        const auto trend = [] { return SamplesInADay() / TrendDBWriteDay(); };
+        const auto rrd = [&] {
+            const double seconds = RrdWriteDay(error);
+            return seconds > 0 ? SamplesInADay() / seconds : 0;
+        };
+        PairedTurns::Judge("write: the trend database's samples per second against librrd's",
+                           PairedTurns::Goal::AtLeast, 5, trend, rrd);
+        if (!error.empty())
+            std::printf("librrd: %s\n", error.c_str());
+    }
+    {
+        MonthOfTrends trends;
+        RrdMonth rrd;
+        std::vector<qint32> values(Minutes);
+        const auto trendMonth = PairedTurns::WallSeconds([&] {
+            for (int d = 0; d < MonthDays; ++d)
+                trends.Read(d, values);
+        });
+        const auto rrdMonth = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = rrd.ok && rrd.Fetch();
+            return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : 0;
+        };
+        PairedTurns::Judge("read: a month from the trend database against librrd's fetch", PairedTurns::Goal::AtMost,
+                           0.8, trendMonth, rrdMonth, 21);
+    }
     QDir(BenchFolder()).removeRecursively();
-    const auto time = [&](const char* name) {
-        const auto found = reporter.seconds.find(name);
-        return found == reporter.seconds.end() ? 0.0 : found->second;
-    };
-    const double trendWrite = time("BM_TrendDBWriteDay/iterations:1/real_time");
-    const double rrdWrite = time("BM_RrdWriteDay/iterations:1/real_time");
-    const double trendRead = time("BM_TrendDBReadMonth/real_time");
-    const double rrdRead = time("BM_RrdFetchMonth/real_time");
-    if (trendWrite > 0 && rrdWrite > 0)
-        std::printf("write: the trend database stores %.2fx librrd's samples per second (goal: at least 5)\n",
-                    rrdWrite / trendWrite);
-    if (trendRead > 0 && rrdRead > 0)
-        std::printf("read: a month takes %.2fx librrd's time (goal: at most 0.8)\n", trendRead / rrdRead);
     benchmark::Shutdown();
     return 0;
 }
