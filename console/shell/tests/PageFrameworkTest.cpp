@@ -5,6 +5,7 @@
 #include "console/shell/PageCache.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
+#include "foundation/KeyedRegistry.h"
 #include "testsupport/TestSupport.h"
 #include "ui/BarMerging.h"
 
@@ -221,7 +222,7 @@ TEST(PageTicket, ResultForAPageThatIsGoneIsDropped)
     EXPECT_FALSE(ran);
 }
 
-TEST(PageDescriptors, OneDescriptorPerNumberFirstKept)
+TEST(PageDescriptors, OneDescriptorPerNumberAnotherRefused)
 {
     TPageDescriptors::Clear();
     const auto factory = [](const char* name) {
@@ -233,7 +234,8 @@ TEST(PageDescriptors, OneDescriptorPerNumberFirstKept)
     };
     EXPECT_TRUE(TPageDescriptors::Register(
         {pageno::Connections, "Connections", ServerKinds(ServerKind::NetWare), factory("first")}));
-    EXPECT_FALSE(TPageDescriptors::Register({pageno::Connections, "Again", kAnyServer, factory("second")}));
+    EXPECT_THROW(TPageDescriptors::Register({pageno::Connections, "Again", kAnyServer, factory("second")}),
+                 EDuplicateRegistration);
     EXPECT_FALSE(TPageDescriptors::Register({pageno::None, "No page", kAnyServer, factory("none")}));
     EXPECT_FALSE(TPageDescriptors::Register({pageno::NlmList, "No factory", kAnyServer, {}}));
     EXPECT_TRUE(TPageDescriptors::Register(
