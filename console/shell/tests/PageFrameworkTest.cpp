@@ -81,6 +81,30 @@ TEST(PageCache, PageDestroyedByItsOwnerIsNotCalled)
     cache.OptionsChanged(); // no call into the freed page
 }
 
+// A page hands the main window the panels it set, and none once one is gone.
+TEST(BasePage, PageControlsAreThePanelsThePageSet)
+{
+    struct TPanelPage : TRecordingPage {
+        TPanelPage(QWidget* owner) : TRecordingPage(owner, nullptr, nullptr)
+        {
+            navigation = new QWidget(this);
+            header = new QWidget(this);
+            SetPageControls(navigation, header);
+        }
+        QWidget* navigation;
+        QWidget* header;
+    };
+    QWidget window;
+    TPanelPage page(&window);
+    EXPECT_EQ(page.GetPageControl(0), page.navigation);
+    EXPECT_EQ(page.GetPageControl(1), page.header);
+    for (std::uint8_t kind : {2, 255})
+        EXPECT_EQ(page.GetPageControl(kind), nullptr) << int(kind);
+    delete page.header;
+    EXPECT_EQ(page.GetPageControl(1), nullptr);
+    EXPECT_EQ(page.GetPageControl(0), page.navigation);
+}
+
 TEST(BasePage, BaseOperationsWithoutOverrides)
 {
     QWidget window;
