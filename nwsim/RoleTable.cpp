@@ -26,8 +26,9 @@ void RoleTable::claim(const RoleRange& range, SimModule* module)
                                .toStdString());
     for (std::uint32_t role = range.first; role <= range.last; ++role)
         if (claimed_[role])
-            throw RoleConflict(
-                QStringLiteral("role 0x%1 is claimed twice").arg(role, 4, 16, QLatin1Char('0')).toStdString());
+            throw RoleConflict(QStringLiteral("role table: id 0x%1 is registered twice")
+                                   .arg(role, 4, 16, QLatin1Char('0'))
+                                   .toStdString());
     for (std::uint32_t role = range.first; role <= range.last; ++role) {
         claimed_[role] = true;
         entries_[role] = Entry{module, range.testControl};

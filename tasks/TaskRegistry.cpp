@@ -1,24 +1,20 @@
 #include "tasks/TaskRegistry.h"
 
+#include "foundation/KeyedRegistry.h"
 #include "tasks/TaskObject.h"
 
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace {
 
-struct TTaskClassDef {
-    std::int32_t typeId;
-    TTaskClass taskClass;
-};
-
+// Any thread may look a kind up.
 std::mutex registryLock;
 
-std::vector<TTaskClassDef>& TaskClassList()
+TKeyedRegistry<std::int32_t, TTaskClass>& TaskClasses()
 {
-    static std::vector<TTaskClassDef> list;
-    return list;
+    static TKeyedRegistry<std::int32_t, TTaskClass> registry(QStringLiteral("task kind registry"));
+    return registry;
 }
 
 } // namespace
@@ -26,16 +22,14 @@ std::vector<TTaskClassDef>& TaskClassList()
 void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass)
 {
     std::lock_guard hold(registryLock);
-    TaskClassList().push_back({typeId, std::move(taskClass)});
+    TaskClasses().Add(typeId, std::move(taskClass));
 }
 
 TTaskClass FindTaskClass(std::int32_t typeId)
 {
     std::lock_guard hold(registryLock);
-    for (const TTaskClassDef& def : TaskClassList())
-        if (def.typeId == typeId)
-            return def.taskClass;
-    return {};
+    const TTaskClass* taskClass = TaskClasses().Find(typeId);
+    return taskClass ? *taskClass : TTaskClass();
 }
 
 std::unique_ptr<TTaskObject> CreateTaskObject(const TTaskClass& taskClass)

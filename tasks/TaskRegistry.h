@@ -10,9 +10,9 @@ class TTaskObject;
 
 using TTaskClass = std::function<std::unique_ptr<TTaskObject>()>;
 
-// Appends the kind; a repeated id is not checked (the first one wins).
+// Adds the kind; throws EDuplicateRegistration for an id registered before.
 void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass);
-// The first registered class of the id; empty when none.
+// The class registered under the id; empty when none.
 TTaskClass FindTaskClass(std::int32_t typeId);
 // A new object of the class; null for an empty class or when making it
 // fails.

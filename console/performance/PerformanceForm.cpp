@@ -109,6 +109,7 @@ void TPerformanceForm::BuildLayout()
     pageHeader_ = header;
 
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, pageHeader_);
     navPanel_->setObjectName(QStringLiteral("navPanel"));
     navPanel_->setMinimumHeight(200);
     navPanel_->hide();
@@ -261,11 +262,6 @@ void TPerformanceForm::BuildLayout()
     QToolBar* merge = PageBar(kMergeBarName);
     merge->addAction(acnAddNewTrend_);
     merge->addAction(acnDeleteTrend_);
-}
-
-QWidget* TPerformanceForm::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? pageHeader_ : nullptr;
 }
 
 IKlMonitorPtr TPerformanceForm::Monitor()

@@ -39,7 +39,6 @@ public:
     bool CanPrint() override { return false; }
     void Print(QObject*) override {}
     void Stop() override { setEnabled(false); }
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override;
 
     // IChartAreaHost

@@ -133,7 +133,13 @@ void TBasePage::Stop() {}
 
 void TBasePage::HidePopups() {}
 
-QWidget* TBasePage::GetPageControl(std::uint8_t)
+QWidget* TBasePage::GetPageControl(std::uint8_t kind)
 {
-    return nullptr;
+    return kind == 0 ? navigationPanel_.data() : kind == 1 ? headerPanel_.data() : nullptr;
+}
+
+void TBasePage::SetPageControls(QWidget* navigationPanel, QWidget* headerPanel)
+{
+    navigationPanel_ = navigationPanel;
+    headerPanel_ = headerPanel;
 }

@@ -10,6 +10,7 @@
 #include "console/shell/KLShell.h"
 #include "foundation/MainThreadDispatcher.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -98,8 +99,9 @@ public:
     // Ends all background work of the page and waits for it.
     virtual void Stop(); // nothing
     virtual void HidePopups(); // nothing
-    // Kind 0: the navigation panel; 1: the header panel; otherwise null.
-    virtual QWidget* GetPageControl(std::uint8_t kind); // null
+    // Kind 0: the navigation panel; 1: the header panel; otherwise null (as
+    // set by SetPageControls; null until then).
+    virtual QWidget* GetPageControl(std::uint8_t kind);
     virtual void ApplyStyles() = 0;
 
     // Fires activated once the view plug-in has made the page.
@@ -108,8 +110,15 @@ public:
 Q_SIGNALS:
     void activated();
 
+protected:
+    // The panels the main window takes into its navigator and above the
+    // page while the page is shown.
+    void SetPageControls(QWidget* navigationPanel, QWidget* headerPanel);
+
 private:
     std::shared_ptr<IKLShell> shell_;
     std::shared_ptr<IKLConnection> connection_;
     std::uint64_t generation_ = 1;
+    QPointer<QWidget> navigationPanel_;
+    QPointer<QWidget> headerPanel_;
 };

@@ -21,7 +21,8 @@
 //   Scheduler     "Scheduled Commands"              SetConnRef, CanPrint, Print
 //
 // Header only, so that sub-page libraries need not link the page.
-#include <QMap>
+#include "foundation/KeyedRegistry.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -82,20 +83,22 @@ using TConfigSubPageFactory = std::function<TConfigSubPage*(QWidget* owner)>;
 // The process-wide factories by kind, main thread.
 class TConfigSubPages {
 public:
-    static void Register(const QString& kind, TConfigSubPageFactory factory) { Table()[kind] = std::move(factory); }
-    static void Unregister(const QString& kind) { Table().remove(kind); }
+    // Throws EDuplicateRegistration for a kind registered before (a test
+    // stand-in unregisters the kind first).
+    static void Register(const QString& kind, TConfigSubPageFactory factory) { Table().Add(kind, std::move(factory)); }
+    static void Unregister(const QString& kind) { Table().Remove(kind); }
     // Null when no factory has that kind.
     static TConfigSubPage* Create(const QString& kind, QWidget* owner)
     {
-        auto it = Table().constFind(kind);
-        return it == Table().constEnd() || !*it ? nullptr : (*it)(owner);
+        const TConfigSubPageFactory* factory = Table().Find(kind);
+        return factory && *factory ? (*factory)(owner) : nullptr;
     }
-    static bool Has(const QString& kind) { return Table().contains(kind); }
+    static bool Has(const QString& kind) { return Table().Contains(kind); }
 
 private:
-    static QMap<QString, TConfigSubPageFactory>& Table()
+    static TKeyedRegistry<QString, TConfigSubPageFactory>& Table()
     {
-        static QMap<QString, TConfigSubPageFactory> table;
+        static TKeyedRegistry<QString, TConfigSubPageFactory> table(QStringLiteral("configuration sub-page registry"));
         return table;
     }
 };

@@ -1,37 +1,37 @@
 #include "console/shell/PageDescriptors.h"
 
-#include <QMap>
+#include "foundation/KeyedRegistry.h"
 
 namespace {
 
-QMap<int, TPageDescriptor>& descriptors()
+TKeyedRegistry<int, TPageDescriptor>& descriptors()
 {
-    static QMap<int, TPageDescriptor> map;
-    return map;
+    static TKeyedRegistry<int, TPageDescriptor> registry(QStringLiteral("page registry"));
+    return registry;
 }
 
 } // namespace
 
 bool TPageDescriptors::Register(TPageDescriptor descriptor)
 {
-    if (descriptor.pageNo == 0 || !descriptor.factory || descriptors().contains(descriptor.pageNo))
+    if (descriptor.pageNo == 0 || !descriptor.factory)
         return false;
-    descriptors().insert(descriptor.pageNo, std::move(descriptor));
+    const int pageNo = descriptor.pageNo;
+    descriptors().Add(pageNo, std::move(descriptor));
     return true;
 }
 
 const TPageDescriptor* TPageDescriptors::Find(int pageNo)
 {
-    const auto it = descriptors().constFind(pageNo);
-    return it == descriptors().constEnd() ? nullptr : &it.value();
+    return descriptors().Find(pageNo);
 }
 
 QList<TPageDescriptor> TPageDescriptors::All()
 {
-    return descriptors().values();
+    return descriptors().Entries();
 }
 
 void TPageDescriptors::Clear()
 {
-    descriptors().clear();
+    descriptors().Clear();
 }

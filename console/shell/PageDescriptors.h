@@ -37,8 +37,8 @@ struct TPageDescriptor {
 // The process-wide descriptors, main thread.
 class TPageDescriptors {
 public:
-    // False, and nothing registered, for page number 0, a missing factory or
-    // a number registered before (the first registration stays).
+    // False, and nothing registered, for page number 0 or a missing factory;
+    // throws EDuplicateRegistration for a number registered before.
     static bool Register(TPageDescriptor descriptor);
     // Null when no page has that number.
     static const TPageDescriptor* Find(int pageNo);

@@ -1,5 +1,6 @@
 #include "reporter/editor/ChartWizard.h"
 
+#include "foundation/ColorNames.h"
 #include "reporter/ReporterState.h"
 #include "reporter/dialogs/FontEffectsDialog.h"
 #include "reporter/dialogs/SaveChartDefDialog.h"
@@ -7,7 +8,6 @@
 #include "reporter/dialogs/TimeGrid.h"
 #include "reporter/editor/SeriesScale.h"
 #include "reporter/model/ChartTemplate.h"
-#include "reporter/model/ColorText.h"
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/model/StyleFiles.h"
 #include "reporter/view/ChartViewer.h"
@@ -202,7 +202,7 @@ QWidget* TChartWizard::BuildSeriesPage()
     connect(seriesColor_, &TColorPicker::colorSelected, this, [this] {
         for (QListWidgetItem* item : seriesList_->selectedItems()) {
             const qint32 color = qint32(seriesColor_->SelectedColor());
-            item->setText(SetSeriesDescriptionField(item->text(), sfColor, pgvcolors::ColorToText(color)));
+            item->setText(SetSeriesDescriptionField(item->text(), sfColor, ColorToString(color)));
             item->setIcon(ColorBox(color));
         }
     });

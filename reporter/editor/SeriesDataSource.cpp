@@ -1,7 +1,7 @@
 #include "reporter/editor/SeriesDataSource.h"
 
+#include "foundation/ColorNames.h"
 #include "reporter/model/ChartSerie.h"
-#include "reporter/model/ColorText.h"
 #include "reporter/model/SeriesDescription.h"
 
 #include <QColor>
@@ -85,7 +85,7 @@ QVariant TSeriesDataSource::data(const QModelIndex& index, int role) const
         if (role == Qt::EditRole)
             return d.Color;
         if (role == Qt::DisplayRole)
-            return pgvcolors::ColorToText(d.Color);
+            return ColorToString(d.Color);
         break;
     case colFunction:
         if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -111,7 +111,7 @@ bool TSeriesDataSource::setData(const QModelIndex& index, const QVariant& value,
     QString& text = descriptions_[index.row()];
     QString changed;
     switch (index.column()) {
-    case colColor: changed = SetSeriesDescriptionField(text, sfColor, pgvcolors::ColorToText(value.toInt())); break;
+    case colColor: changed = SetSeriesDescriptionField(text, sfColor, ColorToString(value.toInt())); break;
     case colFunction:
         changed = SetSeriesDescriptionField(text, sfValueKind, QString::number(ValueKindOf(value.toString())));
         break;

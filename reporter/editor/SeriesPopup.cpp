@@ -1,9 +1,9 @@
 #include "reporter/editor/SeriesPopup.h"
 
+#include "foundation/ColorNames.h"
 #include "reporter/editor/SeriesDataSource.h"
 #include "reporter/editor/SeriesScale.h"
 #include "reporter/model/ChartTemplate.h"
-#include "reporter/model/ColorText.h"
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/view/StyleEditor.h"
 #include "trendcommon/ui/ListRoutines.h"
@@ -144,7 +144,7 @@ TSeriesPopup::TSeriesPopup(QWidget* parent) : TToolPanel(parent)
         EditField(sfMultiplier, QString::number(seriesscale::ScaleFactor(index), 'g', 17));
     });
     connect(color_, &TColorPicker::colorSelected, this,
-            [this] { EditField(sfColor, pgvcolors::ColorToText(qint32(color_->SelectedColor()))); });
+            [this] { EditField(sfColor, ColorToString(qint32(color_->SelectedColor()))); });
     connect(lineWidth_, &QComboBox::currentIndexChanged, this,
             [this] { EditField(sfPenWidth, lineWidth_->currentText()); });
     connect(lineStyle_, &QComboBox::currentIndexChanged, this,

@@ -1,7 +1,7 @@
 #include "reporter/editor/ShippedCharts.h"
 
+#include "foundation/ColorNames.h"
 #include "reporter/model/ChartTemplate.h"
-#include "reporter/model/ColorText.h"
 #include "reporter/model/SeriesDescription.h"
 #include "trendcommon/ui/TrendChartStyle.h"
 #include "ui/Chart.h"
@@ -19,8 +19,8 @@ struct TShippedCounter {
     qint32 color;
 };
 const TShippedCounter kCounters[] = {
-    {"Utilization", "Server|% Utilization", "% Utilization", pgvcolors::clRed},
-    {"Memory", "Server|% Memory used", "% Memory used", pgvcolors::clBlue},
+    {"Utilization", "Server|% Utilization", "% Utilization", clRed},
+    {"Memory", "Server|% Memory used", "% Memory used", clBlue},
 };
 
 struct TShippedPeriod {

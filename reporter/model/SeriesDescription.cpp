@@ -1,6 +1,6 @@
 #include "reporter/model/SeriesDescription.h"
 
-#include "reporter/model/ColorText.h"
+#include "foundation/ColorNames.h"
 
 #include <QStringList>
 
@@ -37,7 +37,7 @@ TSeriesDescription TSeriesDescription::Parse(const QString& text, qint32 default
     if (words.size() > sfPath)
         d.Path = words[sfPath];
     qint32 color = 0;
-    if (words.size() > sfColor && pgvcolors::TextToColor(words[sfColor], color))
+    if (words.size() > sfColor && StringToColor(words[sfColor], color))
         d.Color = color;
     if (words.size() > sfMultiplier) {
         bool ok = false;
@@ -56,13 +56,13 @@ bool TSeriesDescription::HasColor(const QString& text)
 {
     const QStringList words = Words(text);
     qint32 color = 0;
-    return words.size() > sfColor && pgvcolors::TextToColor(words[sfColor], color);
+    return words.size() > sfColor && StringToColor(words[sfColor], color);
 }
 
 QString TSeriesDescription::ToText() const
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
-        .arg(Path, pgvcolors::ColorToText(Color), Number(Multiplier))
+        .arg(Path, ColorToString(Color), Number(Multiplier))
         .arg(ValueKind)
         .arg(BarStyle)
         .arg(PenStyle)
@@ -74,7 +74,7 @@ QString SetSeriesDescriptionField(const QString& text, TSeriesField field, const
     TSeriesDescription d = TSeriesDescription::Parse(text, 255);
     switch (field) {
     case sfPath: d.Path = value; break;
-    case sfColor: pgvcolors::TextToColor(value, d.Color); break;
+    case sfColor: StringToColor(value, d.Color); break;
     case sfMultiplier: d.Multiplier = value.toDouble(); break;
     case sfValueKind: d.ValueKind = value.toInt(); break;
     case sfBarStyle: d.BarStyle = value.toInt(); break;

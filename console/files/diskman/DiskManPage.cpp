@@ -100,6 +100,7 @@ void TDiskManForm::BuildLayout()
     (new QHBoxLayout(headerPanel_))->addWidget(pathLabel_);
 
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, headerPanel_);
     navPanel_->setObjectName(QStringLiteral("NavPanel"));
     diskView_ = new TNWDisksView(navPanel_);
     diskView_->setObjectName(QStringLiteral("DiskView"));
@@ -630,11 +631,6 @@ void TDiskManForm::Stop()
     diskView_->StopUpdate();
     fileView_->FreeThreads();
     TellTabWindows(sheets_, &IDiskTabWindow::PageStopped);
-}
-
-QWidget* TDiskManForm::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? headerPanel_ : nullptr;
 }
 
 void TDiskManForm::ApplyStyles()

@@ -48,7 +48,6 @@ public:
     void Print(QObject* sender) override;
     void Export(QObject* sender, bool sendTo) override;
     void Stop() override;
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override;
 
     // Follows the connection's server: reloads the tree when the server

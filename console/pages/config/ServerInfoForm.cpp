@@ -77,6 +77,7 @@ TServerInfoForm::TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell
     header_->hide(); // the main window shows it in its header area
 
     tree_ = new QTreeWidget(this);
+    SetPageControls(tree_, header_);
     tree_->setObjectName(QStringLiteral("NavigationTree"));
     tree_->setProperty("helpContext", 20000);
     tree_->setHeaderHidden(true);
@@ -134,11 +135,6 @@ int TServerInfoForm::CurrentConnRef()
 {
     std::shared_ptr<IKLConnection> c = GetConnection();
     return c ? c->GetConnRef() : 0;
-}
-
-QWidget* TServerInfoForm::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? static_cast<QWidget*>(tree_) : kind == 1 ? static_cast<QWidget*>(header_) : nullptr;
 }
 
 void TServerInfoForm::SyncPageBar()

@@ -37,7 +37,6 @@ public:
     bool CanExport() override;
     void Print(QObject* sender) override;
     void Export(QObject* sender, bool sendTo) override;
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override {}
 
     // Rebuilds the tree now when the page shows, else at its next show.

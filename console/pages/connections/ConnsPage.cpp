@@ -286,6 +286,7 @@ void TConnsForm::BuildControls()
     layout->addWidget(splitter_, 1);
 
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, header_);
     navPanel_->setObjectName(QStringLiteral("navPanel"));
     navPanel_->hide();
     countersGroup_ = new QGroupBox(QStringLiteral(" Connections "), navPanel_);
@@ -574,15 +575,6 @@ void TConnsForm::Stop()
         }
     }
     NewGeneration();
-}
-
-QWidget* TConnsForm::GetPageControl(std::uint8_t kind)
-{
-    if (kind == 0)
-        return navPanel_;
-    if (kind == 1)
-        return header_;
-    return nullptr;
 }
 
 void TConnsForm::ApplyStyles()

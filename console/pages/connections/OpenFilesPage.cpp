@@ -216,6 +216,7 @@ void TOpenFilesForm::BuildControls()
     layout->addWidget(splitter_, 1);
 
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, header_);
     navPanel_->setObjectName(QStringLiteral("NavPanel"));
     navPanel_->hide();
 
@@ -700,15 +701,6 @@ void TOpenFilesForm::Stop()
     list_->StopLoad();
     list_->WaitWhileLoading();
     NewGeneration();
-}
-
-QWidget* TOpenFilesForm::GetPageControl(std::uint8_t kind)
-{
-    if (kind == 0)
-        return navPanel_;
-    if (kind == 1)
-        return header_;
-    return nullptr;
 }
 
 void TOpenFilesForm::ApplyStyles()

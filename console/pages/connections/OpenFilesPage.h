@@ -59,7 +59,6 @@ public:
     void Export(QObject* sender, bool sendTo) override;
     bool ExecuteCommand(int commandId) override;
     void Stop() override;
-    QWidget* GetPageControl(std::uint8_t kind) override;
     void ApplyStyles() override;
 
     // --- what the page does, reachable for tests

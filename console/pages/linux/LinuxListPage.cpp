@@ -57,11 +57,6 @@ bool TLinuxListPage::FollowCurrentServer()
     return true;
 }
 
-QWidget* TLinuxListPage::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? header_ : nullptr;
-}
-
 TRadioGroup* TLinuxListPage::BuildPanels(const QString& headerText, const QStringList& groupChoices)
 {
     auto* header = new QLabel(headerText, this);
@@ -69,6 +64,7 @@ TRadioGroup* TLinuxListPage::BuildPanels(const QString& headerText, const QStrin
     header->hide();
     header_ = header;
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, header_);
     navPanel_->setObjectName(QStringLiteral("navPanel"));
     navPanel_->hide();
     navLayout_ = new QVBoxLayout(navPanel_);

@@ -33,7 +33,6 @@ public:
     ~TLinuxListPage() override;
 
     // Kind 0: the navigation panel; 1: the header strip.
-    QWidget* GetPageControl(std::uint8_t kind) override;
     // Their print does nothing: nothing to offer.
     bool CanPrint() override { return false; }
     void Print(QObject*) override {}

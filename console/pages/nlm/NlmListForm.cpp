@@ -157,6 +157,7 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     header_->hide();
 
     navPanel_ = new QWidget(this);
+    SetPageControls(navPanel_, header_);
     navPanel_->setObjectName(QStringLiteral("navPanel"));
     navPanel_->hide();
     auto* navLayout = new QVBoxLayout(navPanel_);
@@ -324,11 +325,6 @@ int TNlmListForm::ConnRefNow()
 {
     std::shared_ptr<IKLConnection> c = GetConnection();
     return c ? c->GetConnRef() : 0;
-}
-
-QWidget* TNlmListForm::GetPageControl(std::uint8_t kind)
-{
-    return kind == 0 ? navPanel_ : kind == 1 ? static_cast<QWidget*>(header_) : nullptr;
 }
 
 void TNlmListForm::ApplyStyles() {}

@@ -5,6 +5,7 @@
 #include "console/shell/PageCache.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
+#include "foundation/KeyedRegistry.h"
 #include "testsupport/TestSupport.h"
 #include "ui/BarMerging.h"
 
@@ -78,6 +79,30 @@ TEST(PageCache, PageDestroyedByItsOwnerIsNotCalled)
     }
     EXPECT_EQ(cache.Find(pageno::NlmList), nullptr);
     cache.OptionsChanged(); // no call into the freed page
+}
+
+// A page hands the main window the panels it set, and none once one is gone.
+TEST(BasePage, PageControlsAreThePanelsThePageSet)
+{
+    struct TPanelPage : TRecordingPage {
+        TPanelPage(QWidget* owner) : TRecordingPage(owner, nullptr, nullptr)
+        {
+            navigation = new QWidget(this);
+            header = new QWidget(this);
+            SetPageControls(navigation, header);
+        }
+        QWidget* navigation;
+        QWidget* header;
+    };
+    QWidget window;
+    TPanelPage page(&window);
+    EXPECT_EQ(page.GetPageControl(0), page.navigation);
+    EXPECT_EQ(page.GetPageControl(1), page.header);
+    for (std::uint8_t kind : {2, 255})
+        EXPECT_EQ(page.GetPageControl(kind), nullptr) << int(kind);
+    delete page.header;
+    EXPECT_EQ(page.GetPageControl(1), nullptr);
+    EXPECT_EQ(page.GetPageControl(0), page.navigation);
 }
 
 TEST(BasePage, BaseOperationsWithoutOverrides)
@@ -221,7 +246,7 @@ TEST(PageTicket, ResultForAPageThatIsGoneIsDropped)
     EXPECT_FALSE(ran);
 }
 
-TEST(PageDescriptors, OneDescriptorPerNumberFirstKept)
+TEST(PageDescriptors, OneDescriptorPerNumberAnotherRefused)
 {
     TPageDescriptors::Clear();
     const auto factory = [](const char* name) {
@@ -233,7 +258,8 @@ TEST(PageDescriptors, OneDescriptorPerNumberFirstKept)
     };
     EXPECT_TRUE(TPageDescriptors::Register(
         {pageno::Connections, "Connections", ServerKinds(ServerKind::NetWare), factory("first")}));
-    EXPECT_FALSE(TPageDescriptors::Register({pageno::Connections, "Again", kAnyServer, factory("second")}));
+    EXPECT_THROW(TPageDescriptors::Register({pageno::Connections, "Again", kAnyServer, factory("second")}),
+                 EDuplicateRegistration);
     EXPECT_FALSE(TPageDescriptors::Register({pageno::None, "No page", kAnyServer, factory("none")}));
     EXPECT_FALSE(TPageDescriptors::Register({pageno::NlmList, "No factory", kAnyServer, {}}));
     EXPECT_TRUE(TPageDescriptors::Register(

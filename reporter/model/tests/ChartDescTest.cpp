@@ -1,13 +1,12 @@
 #include "ModelTestSupport.h"
 
 #include "reporter/model/ChartTemplate.h"
-#include "reporter/model/ColorText.h"
+#include "foundation/ColorNames.h"
 #include "reporter/model/SeriesDescription.h"
 #include "reporter/model/StyleFiles.h"
 #include "reporter/ReporterState.h"
 #include "platform/Paths.h"
 #include "foundation/ChartPalette.h"
-#include "ui/ColorUtils.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -270,7 +269,7 @@ TEST(SeriesDescriptions, FieldsAndDefaults)
     const QByteArray longWord(300, 'w');
     const Case cases[] = {
         {"Server|% Utilization", "Server|% Utilization", 77, 1, 0, 0, 0, 1},
-        {"Server|Cache,,clBlue", "Server|Cache", pgvcolors::clBlue, 1, 0, 0, 0, 1},
+        {"Server|Cache,,clBlue", "Server|Cache", clBlue, 1, 0, 0, 0, 1},
         {"P,$000000FF,2.5,2,3,4,5", "P", 255, 2.5, 2, 3, 4, 5},
         {"P,clRed,,,1", "P", 255, 1, 0, 0, 0, 1},
         {"P,notacolour,x", "P", 77, 1, 0, 0, 0, 1},
@@ -287,7 +286,7 @@ TEST(SeriesDescriptions, FieldsAndDefaults)
     }
     const TSeriesDescription cut = TSeriesDescription::Parse(QString::fromLatin1(longWord + ",clRed"), 0);
     EXPECT_EQ(cut.Path, QString(256, u'w'));
-    EXPECT_EQ(cut.Color, pgvcolors::clRed);
+    EXPECT_EQ(cut.Color, clRed);
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(SetSeriesDescriptionField("P,clRed", sfMultiplier, "0.5"), QStringLiteral("P,clRed,0.5,0,0,0,1"));
@@ -300,20 +299,47 @@ TEST(SeriesDescriptions, FieldsAndDefaults)
     EXPECT_EQ(ValueKindName(1), QStringLiteral("Minimum"));
 }
 
-TEST(SeriesDescriptions, ColourNamesAreTheChartLayers)
+// The series descriptions read and write colours in the suite's one form:
+// every name (in any case), "$" hexadecimal and decimal numbers.
+TEST(SeriesDescriptions, ColoursReadAndWrittenInTheSuitesForm)
 {
-    for (const QString& name : pgvcolors::ColorNames()) {
-        qint32 mine = 0;
-        TColor theirs = 0;
-        ASSERT_TRUE(pgvcolors::TextToColor(name, mine));
-        ASSERT_TRUE(StringToColor(name, theirs));
-        EXPECT_EQ(mine, theirs) << name.toStdString();
-        EXPECT_EQ(pgvcolors::ColorToText(mine), ColorToString(theirs));
+    QStringList names = ColorNames();
+    EXPECT_EQ(names.size(), 54);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    for (const QString& name : names) {
+        TColor color = 0;
+        ASSERT_TRUE(StringToColor(name, color)) << name.toStdString();
+        const TSeriesDescription d = TSeriesDescription::Parse(QStringLiteral("P,") + name.toLower(), 77);
+        EXPECT_EQ(d.Color, color) << name.toStdString();
+        // Shared values (clSilver, clLtGray) are written by their first name.
+        TColor back = 0;
+        ASSERT_TRUE(StringToColor(d.ToText().section(QLatin1Char(','), 1, 1), back)) << name.toStdString();
+        EXPECT_EQ(back, color) << name.toStdString();
+        EXPECT_TRUE(TSeriesDescription::HasColor(QStringLiteral("P,") + name));
     }
-    for (qint32 value : {0x123456, 0x00FF8000, -5})
-        EXPECT_EQ(pgvcolors::ColorToText(value), ColorToString(value));
-    qint32 color = 0;
-    EXPECT_FALSE(pgvcolors::TextToColor("$1FFFFFFFFF", color));
+    struct Case {
+        const char* text;
+        qint32 color;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"clBtnFace", clBtnFace, "clBtnFace"},
+        {"CLRED", clRed, "clRed"},
+        {"$00123456", 0x123456, "$00123456"},
+        {"$00ff8000", 0x00FF8000, "$00FF8000"},
+        {"-5", -5, "$FFFFFFFB"},
+        {"255", clRed, "clRed"},
+        {"$1FFFFFFF", clNone, "clNone"},
+    };
+    for (const Case& c : cases) {
+        const TSeriesDescription d = TSeriesDescription::Parse(QStringLiteral("P,%1").arg(c.text), 77);
+        EXPECT_EQ(d.Color, c.color) << c.text;
+        EXPECT_EQ(d.ToText().section(QLatin1Char(','), 1, 1), QString::fromLatin1(c.written)) << c.text;
+    }
+    for (const char* bad : {"$1FFFFFFFFF", "clNotAColour", "$", "12x"}) {
+        EXPECT_FALSE(TSeriesDescription::HasColor(QStringLiteral("P,%1").arg(bad))) << bad;
+        EXPECT_EQ(TSeriesDescription::Parse(QStringLiteral("P,%1").arg(bad), 77).Color, 77) << bad;
+    }
 }
 
 class FakeCounters : public ICounterSource {
@@ -338,7 +364,7 @@ TEST(BuildSeries, SixSeriesFromOnePatternAvoidTheOtherDescriptionsColours)
     const QStringList counterNames{"FS1|a", "FS1|b", "FS1|c", "FS2|a", "FS2|b", "FS2|c"};
     // Palette: red, green, blue, fuchsia, teal, navy, ...; red and blue are
     // the descriptions' own.
-    const qint32 expected[] = {pgvcolors::clBlue, ChartPaletteColor(1), ChartPaletteColor(3),
+    const qint32 expected[] = {clBlue, ChartPaletteColor(1), ChartPaletteColor(3),
                                ChartPaletteColor(4), ChartPaletteColor(5), ChartPaletteColor(6)};
     for (int i = 0; i < 6; ++i) {
         const TTSerie& s = *t.Series(i);
@@ -352,7 +378,7 @@ TEST(BuildSeries, SixSeriesFromOnePatternAvoidTheOtherDescriptionsColours)
     // Without "*" the path alone, once per server; the first takes its
     // colour, the next the palette's next free one.
     EXPECT_EQ(t.Series(6)->Counter, QStringLiteral("Server|% Utilization"));
-    EXPECT_EQ(t.Series(6)->Color, pgvcolors::clRed);
+    EXPECT_EQ(t.Series(6)->Color, clRed);
     EXPECT_EQ(t.Series(7)->Server, QStringLiteral("FS2"));
     EXPECT_EQ(t.Series(7)->Color, ChartPaletteColor(7));
 
