@@ -5,8 +5,8 @@
 // time against its loop. Goals: across servers at most 1.2 times the loop;
 // on one server below it.
 //   KAL_BENCH_FILES: the number of files (default 2000; 100 KB on average).
-#include "console/files/core/CopyEngine.h"
 #include "foundation/EAbort.h"
+#include "netware/filescore/CopyEngine.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
