@@ -2,7 +2,7 @@
 
 #include "netware/filescore/SearchResultsFile.h"
 #include "netware/filescore/SearchThreads.h"
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 #include "netware/filescore/CopyJob.h"
 #include "netware/filescore/SetFileAttrCtrl.h"
 #include "console/files/ops/DeleteWindows.h"

@@ -7,7 +7,7 @@
 #include "netware/filescore/SearchParams.h"
 #include "netware/filescore/SearchThreads.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/DeleteWindows.h"

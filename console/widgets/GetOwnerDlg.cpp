@@ -1,4 +1,4 @@
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 
 #include "console/shell/directory/NDSObjectwin.h"
 #include "netware/NDSContext.h"

@@ -1,4 +1,4 @@
-#include "console/pages/nlm/AddObjChartDlg.h"
+#include "console/widgets/AddObjChartDlg.h"
 
 #include "console/performance/counters/CounterPath.h"
 #include "console/performance/counters/NWCounterSrc.h"

@@ -1,4 +1,4 @@
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 
 #include <QHBoxLayout>
 #include <QRadioButton>
