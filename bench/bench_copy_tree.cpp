@@ -8,8 +8,8 @@
 // on one server below it, and at most 10 times cp -r.
 //   KAL_BENCH_FILES: the number of files (default 2000; 100 KB on average).
 #include "PairedTurns.h"
-#include "console/files/core/CopyEngine.h"
 #include "foundation/EAbort.h"
+#include "netware/filescore/CopyEngine.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"

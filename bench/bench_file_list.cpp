@@ -6,8 +6,8 @@
 // the update callback (goal: before the walk has ended).
 //   KAL_BENCH_FILES: the number of files (default 100000).
 #include "PairedTurns.h"
-#include "console/files/core/FileList.h"
 #include "netware/ConnHandleScope.h"
+#include "netware/filescore/FileList.h"
 #include "netware/Volumes.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/FileAgentControl.h"

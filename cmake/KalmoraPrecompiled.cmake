@@ -30,8 +30,8 @@ set(KAL_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unity un
 # Test files that define a file-scope name another file of their program
 # defines too; each is compiled on its own.
 set(KAL_UNITY_SKIP
-  console/files/core/tests/disk/CopyEngineTest.cpp
-  console/files/core/tests/disk/DeleteEngineTest.cpp
+  netware/filescore/tests/disk/CopyEngineTest.cpp
+  netware/filescore/tests/disk/DeleteEngineTest.cpp
   console/files/erased/tests/disk/PurgeDirectoryTest.cpp
   console/files/trustees/tests/disk/TrusteeListExportTest.cpp
   console/files/trustees/tests/disk/TrusteesPageTest.cpp

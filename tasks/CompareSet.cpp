@@ -10,7 +10,7 @@
 #include "netware/ServerOperations.h"
 #include "netware/ServerRights.h"
 #include "platform/CodePages.h"
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "tasks/ConfigFilesUtils.h"
 #include "tasks/KnownFileText.h"
 

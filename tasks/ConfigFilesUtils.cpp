@@ -2,7 +2,7 @@
 
 #include "netware/AgentRequests.h"
 #include "netware/DirEntries.h"
-#include "console/files/core/DirectoryListing.h"
+#include "netware/filescore/DirectoryListing.h"
 #include "netware/ServerPaths.h"
 #include "netware/ServerRights.h"
 

@@ -1,7 +1,7 @@
 #include "tasks/ReportFilesAnalyze.h"
 
-#include "console/files/core/SearchThreads.h"
 #include "foundation/Exception.h"
+#include "netware/filescore/SearchThreads.h"
 #include "netware/Volumes.h"
 #include "tasks/TaskStream.h"
 

@@ -1,9 +1,9 @@
 #include "tasks/ReportGroups.h"
 
-#include "console/files/core/FileProcessBlocks.h"
 #include "foundation/Exception.h"
 #include "foundation/XMLWriter.h"
 #include "netware/FileMatch.h"
+#include "netware/filescore/FileProcessBlocks.h"
 #include "netware/NDSObjects.h"
 #include "tasks/NDSUsers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One stored search of a report task: a search request with its two mask
 // lists, written into the task file field by field.
-#include "console/files/core/SearchCtrl.h"
+#include "netware/filescore/SearchCtrl.h"
 
 class TTaskReader;
 class TTaskWriter;

@@ -1,10 +1,10 @@
 #include "tasks/TaskFileKinds.h"
 
-#include "console/files/core/DirectoryOps.h"
-#include "console/files/core/FileProcesses.h"
-#include "console/files/core/SearchThreads.h"
 #include "foundation/Exception.h"
 #include "netware/FileMatch.h"
+#include "netware/filescore/DirectoryOps.h"
+#include "netware/filescore/FileProcesses.h"
+#include "netware/filescore/SearchThreads.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerOperations.h"

@@ -5,8 +5,8 @@
 // files" (purge deleted files by path, mask, owner and deletion date).
 #include "tasks/NWTaskObject.h"
 
-#include "console/files/core/SearchCtrl.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/SearchCtrl.h"
 
 using TFileTaskObject = TNWTaskObject;
 

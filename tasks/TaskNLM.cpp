@@ -1,10 +1,10 @@
 #include "tasks/TaskNLM.h"
 
-#include "console/pages/sets/NcfSetLines.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/ServerOperations.h"
 #include "netware/ServerPaths.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "tasks/TaskStream.h"
 

@@ -1,8 +1,8 @@
 #include "tasks/TaskUpdateSets.h"
 
-#include "console/pages/sets/NcfSetLines.h"
-#include "console/pages/sets/SetCmd.h"
 #include "foundation/ExThread.h"
+#include "netware/setparams/NcfSetLines.h"
+#include "netware/setparams/SetCmd.h"
 #include "tasks/TaskStream.h"
 
 TTaskUpdateSets::TTaskUpdateSets()

@@ -10,7 +10,7 @@
 #include "console/pages/linux/OESProcessesPage.h"
 #include "console/pages/nlm/NlmListForm.h"
 #include "console/pages/sets/SetForm.h"
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "console/shell/directory/BinderyContext.h"
 #include "console/shell/health/MonitorForm.h"
 #include "console/performance/counters/CounterSourceHooks.h"

@@ -7,7 +7,7 @@
 #include "console/pages/nlm/NlmLoadDlg.h"
 #include "console/pages/nlm/NlmUnloadDlg.h"
 #include "console/pages/sets/DateTimeDlg.h"
-#include "console/pages/sets/SetCommandFile.h"
+#include "netware/setparams/SetCommandFile.h"
 #include "console/shell/BasePage.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLConnection.h"

@@ -1,7 +1,7 @@
 #include "tasks/forms/AddServerSetsDlg.h"
 
-#include "console/pages/sets/SetReads.h"
 #include "console/shell/NWConnRefBox.h"
+#include "netware/setparams/SetReads.h"
 #include "ui/BusyCursor.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // "Add sets from server": SET lines (name=value) of one category, or of
 // all, read from a server the user is logged in to.
-#include "console/pages/sets/SetCmd.h"
+#include "netware/setparams/SetCmd.h"
 
 #include <QDialog>
 #include <QStringList>

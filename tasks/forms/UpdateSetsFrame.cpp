@@ -1,6 +1,6 @@
 #include "tasks/forms/UpdateSetsFrame.h"
 
-#include "console/pages/sets/SetHelp.h"
+#include "netware/setparams/SetHelp.h"
 #include "foundation/Exception.h"
 #include "tasks/SetListFile.h"
 #include "tasks/TaskUpdateSets.h"

@@ -1,9 +1,9 @@
 #include "console/files/diskman/DirPropsTab.h"
 
-#include "console/files/core/DirectoryOps.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/files/diskman/PropsTabRows.h"
+#include "netware/filescore/DirectoryOps.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"

@@ -1,9 +1,9 @@
 #include "console/files/diskman/DiskManHooks.h"
 
 #include "console/files/diskman/ChangeDateDlg.h"
-#include "console/files/diskman/GetOwnerDlg.h"
 #include "console/files/diskman/MaxDirSizeDlg.h"
 #include "console/files/diskman/MountVolDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 
 #include "console/files/views/FileMaskDlg.h"
 #include "console/files/views/GotoDirDlg.h"

@@ -1,7 +1,7 @@
 #include "console/files/diskman/DiskManPage.h"
 
-#include "console/files/core/DirectoryOps.h"
-#include "console/files/core/FileNotificator.h"
+#include "netware/filescore/DirectoryOps.h"
+#include "netware/filescore/FileNotificator.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManDrag.h"
 #include "console/files/diskman/DiskManPaths.h"
@@ -11,7 +11,7 @@
 #include "console/files/views/NWFileListView.h"
 #include "console/pages/files/EditFileForm.h"
 #include "console/pages/files/ViewFileForm.h"
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageDescriptors.h"

@@ -7,7 +7,7 @@
 // folders visited, and runs its commands through its actions; commands of
 // later work join through TDiskManExtensions.
 #include "console/files/NavigationHistory.h"
-#include "console/files/core/FileChanges.h"
+#include "netware/filescore/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManHooks.h"
 #include "console/files/diskman/PropsHost.h"

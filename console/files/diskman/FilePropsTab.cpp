@@ -1,10 +1,10 @@
 #include "console/files/diskman/FilePropsTab.h"
 
-#include "console/files/core/FileNotificator.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/files/diskman/PropsTabRows.h"
 #include "console/files/views/NWFileListView.h"
+#include "netware/filescore/FileNotificator.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"

@@ -1,6 +1,6 @@
 #include "console/files/diskman/PropsTabRows.h"
 
-#include "console/files/core/DirectoryOps.h"
+#include "netware/filescore/DirectoryOps.h"
 #include "platform/nwwire/DosDateTime.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "console/files/erased/ConfirmPurgeDlg.h"
 
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
 

@@ -2,8 +2,8 @@
 // "Purging directory": what the page's "Purge" command purges in a folder:
 // the mask (with a history), the subfolders, and under "Advanced options"
 // the age in days and the owner. Hidden advanced options never filter.
-#include "console/files/core/ErasedPurge.h"
 #include "netware/Connections.h"
+#include "netware/filescore/ErasedPurge.h"
 
 #include <QDialog>
 

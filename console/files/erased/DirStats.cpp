@@ -1,7 +1,7 @@
 #include "console/files/erased/DirStats.h"
 
-#include "console/files/core/SearchThreads.h"
 #include "netware/DiskSizes.h"
+#include "netware/filescore/SearchThreads.h"
 #include "netware/ServerRights.h"
 #include "platform/Registry.h"
 #include "ui/GridExport.h"

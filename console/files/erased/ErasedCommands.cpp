@@ -1,6 +1,5 @@
 #include "console/files/erased/ErasedCommands.h"
 
-#include "console/files/core/ErasedPurge.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/erased/ConfirmPurgeDlg.h"
@@ -9,6 +8,7 @@
 #include "console/files/erased/ErasedFilesForm.h"
 #include "console/files/views/NWDisksView.h"
 #include "foundation/EAbort.h"
+#include "netware/filescore/ErasedPurge.h"
 #include "ui/ProgressDlg.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "console/files/erased/ErasedFilesForm.h"
-#include "console/files/core/FileNotificator.h"
+#include "netware/filescore/FileNotificator.h"
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/SalvageOrPurge.h"

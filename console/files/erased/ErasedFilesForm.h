@@ -3,9 +3,9 @@
 // current folder with their count and size in a status line, salvage and
 // purge of the selected (or all) entries, selection by mask and the list's
 // export.
-#include "console/files/core/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "netware/Connections.h"
+#include "netware/filescore/FileChanges.h"
 
 #include <QWidget>
 

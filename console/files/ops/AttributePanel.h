@@ -3,7 +3,7 @@
 // off or grey ("don't change"), with the rules that tie them: "Read-only"
 // locks "Rename Inhibit" and "Delete Inhibit", "Don't Compress" excludes
 // "Immediate Compression". Its pop-up menu sets all boxes at once.
-#include "console/files/core/AttributeBoxes.h"
+#include "netware/filescore/AttributeBoxes.h"
 
 #include <QWidget>
 #include <array>

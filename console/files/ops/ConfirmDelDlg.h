@@ -4,7 +4,7 @@
 // files, skip open files, files only by mask, immediate purge). The toggle,
 // the mask history and the window's place are kept under
 // "Dialogs\DeleteDlg".
-#include "console/files/core/DeleteEngine.h"
+#include "netware/filescore/DeleteEngine.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "console/files/ops/CopyProgressDlg.h"
 
-#include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "foundation/EAbort.h"
 #include "foundation/Exception.h"
 #include "foundation/FatalError.h"
+#include "netware/filescore/FileNotificator.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

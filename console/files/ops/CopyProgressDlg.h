@@ -3,7 +3,7 @@
 // in. Once shown it runs its work through a queued call and closes when
 // the work returns; "Abort" sets the flag the engine tests between chunks
 // and files. It also asks the engine's questions.
-#include "console/files/core/CopyJob.h"
+#include "netware/filescore/CopyJob.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "console/files/ops/DeleteWindows.h"
 
-#include "console/files/core/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
+#include "netware/filescore/FileNotificator.h"
 #include "ui/ProgressDlg.h"
 
 #include <QCoreApplication>

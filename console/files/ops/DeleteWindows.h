@@ -2,7 +2,7 @@
 // What a deletion shows: its questions and progress through the
 // "Progress" window (TDeleteProgress), and the "Status of operation"
 // window with the counters (TDirDelStatusDlg).
-#include "console/files/core/DeleteEngine.h"
+#include "netware/filescore/DeleteEngine.h"
 
 #include <QDialog>
 #include <functional>

@@ -4,7 +4,7 @@
 // file at work, the changed and failed counts, and "Cancel". The work
 // starts through a queued call once the window shows; its questions come
 // up over it.
-#include "console/files/core/SetFileAttrCtrl.h"
+#include "netware/filescore/SetFileAttrCtrl.h"
 
 #include <QDialog>
 #include <functional>

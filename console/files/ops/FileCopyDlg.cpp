@@ -1,11 +1,11 @@
 #include "console/files/ops/FileCopyDlg.h"
 
-#include "console/files/core/CopyDestination.h"
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/views/NWPathComboBox.h"
 #include "console/files/views/SelectServerDirDlg.h"
 #include "console/shell/NWConnRefBox.h"
 #include "netware/Connections.h"
+#include "netware/filescore/CopyDestination.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"

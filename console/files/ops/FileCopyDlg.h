@@ -3,7 +3,7 @@
 // its choices (overwriting, attributes, trustees, properties, subfolders,
 // contents only, masks); fills the copy job. Its destination, the mask
 // history and three of its boxes are kept under "Dialogs\CopyDlg".
-#include "console/files/core/CopyJob.h"
+#include "netware/filescore/CopyJob.h"
 
 #include <QDialog>
 #include <functional>

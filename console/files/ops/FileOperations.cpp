@@ -1,9 +1,9 @@
 #include "console/files/ops/FileOperations.h"
 
-#include "console/files/core/CopyEngine.h"
 #include "console/files/ops/CopyProgressDlg.h"
 #include "console/files/ops/DeleteWindows.h"
 #include "foundation/EAbort.h"
+#include "netware/filescore/CopyEngine.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ProgressDlg.h"
 

@@ -3,8 +3,8 @@
 // selection, runs the operation in its progress window and asks its
 // questions there. Server folders are "FS1/VOL:DIR"; a path beginning
 // with '/' is a local folder.
-#include "console/files/core/DeleteEngine.h"
 #include "netware/Connections.h"
+#include "netware/filescore/DeleteEngine.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,5 @@
 #include "console/files/ops/FileOpsCommands.h"
 
-#include "console/files/core/CopyJob.h"
-#include "console/files/core/SetFileAttrCtrl.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/ConfirmDelDlg.h"
@@ -14,6 +12,8 @@
 #include "console/files/views/NWDisksView.h"
 #include "console/files/views/NWFileListView.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/CopyJob.h"
+#include "netware/filescore/SetFileAttrCtrl.h"
 #include "netware/ServerPaths.h"
 
 #include <QDialog>

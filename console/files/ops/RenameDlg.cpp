@@ -1,8 +1,8 @@
 #include "console/files/ops/RenameDlg.h"
 
-#include "console/files/core/CopyDestination.h"
 #include "console/files/ops/FileCopyDlg.h"
 #include "console/files/views/SelectServerDirDlg.h"
+#include "netware/filescore/CopyDestination.h"
 #include "ui/TovikComboBox.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TRenameDlg, "Rename or move": the new name or destination of the
 // selected files; fills the copy job for a move.
-#include "console/files/core/CopyJob.h"
+#include "netware/filescore/CopyJob.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "console/files/ops/SetFileAttrDlg.h"
 
-#include "console/files/core/AttributeBoxes.h"
-#include "console/files/diskman/GetOwnerDlg.h"
 #include "console/files/ops/AttributePanel.h"
+#include "console/widgets/GetOwnerDlg.h"
+#include "netware/filescore/AttributeBoxes.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
 

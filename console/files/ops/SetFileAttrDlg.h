@@ -4,7 +4,7 @@
 // files of a folder (by mask, with its subfolders) or on a list of files.
 // Fills TSetFileAttrCtrl; the mask and its history and the toggle are kept
 // under "Dialogs\SetFileAttrDlg".
-#include "console/files/core/SetFileAttrCtrl.h"
+#include "netware/filescore/SetFileAttrCtrl.h"
 
 #include <QDialog>
 #include <functional>

@@ -7,9 +7,9 @@
 // inherited rights filter and trustees, also those of its parents). Each
 // run of a report starts again at its first volume, user or folder; the
 // figures are read from the server while the report is laid out.
-#include "console/files/core/DiskReportTexts.h"
 #include "netware/Connections.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/DiskReportTexts.h"
 #include "ui/report/Report.h"
 
 #include <QColor>

@@ -5,8 +5,8 @@
 // "Directory" tab the information of the page's folder. Print leaves the
 // dialog open and keeps the report for the next one of the same kind;
 // Preview frees it after the preview window has closed.
-#include "console/files/core/DiskReportTexts.h"
 #include "netware/Connections.h"
+#include "netware/filescore/DiskReportTexts.h"
 
 #include <QDialog>
 #include <QStringList>

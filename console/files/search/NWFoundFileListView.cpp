@@ -1,9 +1,9 @@
 #include "console/files/search/NWFoundFileListView.h"
 
-#include "console/files/core/FileNotificator.h"
-#include "console/files/core/SearchThreads.h"
 #include "foundation/ExThread.h"
 #include "netware/DiskSizes.h"
+#include "netware/filescore/FileNotificator.h"
+#include "netware/filescore/SearchThreads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

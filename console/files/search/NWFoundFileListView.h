@@ -6,10 +6,10 @@
 // newest criteria (the view keeps its own copy of them). Files removed,
 // changed or renamed by other views and operations follow in the list; a
 // removed folder takes the entries found in and below it along.
-#include "console/files/core/SearchCtrl.h"
-#include "console/files/core/SearchResults.h"
 #include "console/files/views/FileListView.h"
 #include "netware/Connections.h"
+#include "netware/filescore/SearchCtrl.h"
+#include "netware/filescore/SearchResults.h"
 
 #include <QAbstractTableModel>
 

@@ -4,10 +4,10 @@
 // contained text, a date, size, attribute and owner test), the run with
 // its progress, the found files with their commands, and the stored
 // criteria (.spa) and results (.sre).
-#include "console/files/core/SearchCtrl.h"
-#include "console/files/core/SearchParams.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "netware/Connections.h"
+#include "netware/filescore/SearchCtrl.h"
+#include "netware/filescore/SearchParams.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // a tree: TBackupTrusteesDlg scans the start folder and writes the backup
 // file, TRestoreTrusteesDlg reads one and puts its masks and trustees back
 // at the recorded place or under another folder.
-#include "console/files/core/TrusteeBackup.h"
 #include "netware/Connections.h"
+#include "netware/filescore/TrusteeBackup.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "console/files/trustees/TrusteeList.h"
 
-#include "console/files/core/CopyJob.h"
-#include "console/files/core/DirectoryOps.h"
 #include "console/files/trustees/RightsButtons.h"
 #include "console/shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/CopyJob.h"
+#include "netware/filescore/DirectoryOps.h"
 #include "netware/NDSNames.h"
 #include "netware/NDSObjects.h"
 

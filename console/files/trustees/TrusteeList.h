@@ -7,8 +7,8 @@
 // server at once; Undo takes back every change of the current view.
 //
 // Paths in and out are server paths as the client library gives them.
-#include "console/files/core/TrusteeScanner.h"
 #include "netware/Connections.h"
+#include "netware/filescore/TrusteeScanner.h"
 
 #include <QAbstractListModel>
 #include <QHash>

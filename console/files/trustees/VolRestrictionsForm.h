@@ -3,8 +3,8 @@
 // (limit, space in use, space available, in KB) and adds, changes and
 // removes them; TAddRestrDlg picks the users and the limit of an "Add",
 // TChangeRestrDlg the change of a "Modify".
-#include "console/files/core/VolumeRestrictions.h"
 #include "netware/Connections.h"
+#include "netware/filescore/VolumeRestrictions.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The rows of a folder listing for a table: the view's own copy of the
 // entries (the list thread fills a cache of its own and hands batches
 // over), shown as Name, Size, Modified, Created and Type.
-#include "console/files/core/FileList.h"
+#include "netware/filescore/FileList.h"
 
 #include <QAbstractTableModel>
 #include <QList>

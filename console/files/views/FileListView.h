@@ -4,7 +4,7 @@
 // gives, with selection by masks, the stored sort code and the bracket
 // around batches of file changes that holds the change notifications
 // back until the batch ends.
-#include "console/files/core/FileChanges.h"
+#include "netware/filescore/FileChanges.h"
 
 #include <QTableView>
 

@@ -1,7 +1,7 @@
 #include "console/files/views/NWDisksView.h"
 
-#include "console/files/core/DirectoryOps.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/DirectoryOps.h"
 #include "netware/Volumes.h"
 #include "platform/Ticks.h"
 #include "ui/BusyCursor.h"

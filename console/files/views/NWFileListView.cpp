@@ -1,10 +1,10 @@
 #include "console/files/views/NWFileListView.h"
 
-#include "console/files/core/DirectoryOps.h"
-#include "console/files/core/FileNotificator.h"
 #include "console/files/views/FileListModel.h"
 #include "console/files/views/IconRetriever.h"
 #include "console/files/views/NWPathComboBox.h"
+#include "netware/filescore/DirectoryOps.h"
+#include "netware/filescore/FileNotificator.h"
 #include "netware/ServerPaths.h"
 #include "ui/BusyCursor.h"
 

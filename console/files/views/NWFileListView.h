@@ -4,9 +4,9 @@
 // over on the main thread), with icons and type names filled in by the
 // icon retriever afterwards. A new folder asked for while one loads breaks
 // that load; only the newest folder is loaded.
-#include "console/files/core/FileList.h"
 #include "console/files/views/FileListView.h"
 #include "netware/Connections.h"
+#include "netware/filescore/FileList.h"
 
 #include <QElapsedTimer>
 

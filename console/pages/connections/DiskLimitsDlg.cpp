@@ -1,6 +1,6 @@
 #include "console/pages/connections/DiskLimitsDlg.h"
 
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
 #include "foundation/FatalError.h"
 #include "netware/DiskSizes.h"
 #include "netware/NDSObjects.h"

@@ -4,7 +4,7 @@
 #include "console/pages/connections/NWConnList.h"
 #include "console/pages/connections/OpenFilesMaskDlg.h"
 #include "console/pages/connections/PortalCloseFile.h"
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageDescriptors.h"

@@ -3,7 +3,6 @@
 #include "console/pages/files/FileRelease.h"
 #include "console/pages/files/NcfLexer.h"
 #include "console/pages/files/TextPrint.h"
-#include "console/pages/sets/NcfSetLines.h"
 #include "console/shell/BasePage.h"
 #include "console/shell/KLShell.h"
 #include "foundation/Exception.h"
@@ -11,6 +10,7 @@
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerPaths.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/BusyCursor.h"
 

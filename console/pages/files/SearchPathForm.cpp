@@ -2,7 +2,7 @@
 
 #include "console/files/views/NWPathComboBox.h"
 #include "console/pages/files/TextFileWithBom.h"
-#include "console/pages/sets/NcfSetLines.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "foundation/Exception.h"
 #include "console/shell/BasePage.h"
 #include "netware/AgentRequests.h"

@@ -1,6 +1,6 @@
 #include "console/pages/linux/LinuxListPage.h"
 
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"

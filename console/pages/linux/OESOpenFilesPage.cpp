@@ -1,10 +1,10 @@
 #include "console/pages/linux/OESOpenFilesPage.h"
 
-#include "console/pages/connections/RadioGroup.h"
 #include "console/pages/linux/LinuxListLink.h"
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
 #include "console/shell/PageNumbers.h"
+#include "console/widgets/RadioGroup.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteDataList.h"
 #include "ui/BusyCursor.h"

@@ -1,12 +1,12 @@
 #include "console/pages/linux/OESProcessesPage.h"
 
-#include "console/pages/connections/RadioGroup.h"
 #include "console/pages/linux/LinuxFilters.h"
 #include "console/pages/linux/LinuxListLink.h"
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
 #include "console/pages/linux/RootPasswordDialog.h"
 #include "console/shell/PageNumbers.h"
+#include "console/widgets/RadioGroup.h"
 #include "foundation/CustomClient.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/Packet.h"

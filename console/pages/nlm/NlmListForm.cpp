@@ -1,6 +1,5 @@
 #include "console/pages/nlm/NlmListForm.h"
 
-#include "console/pages/nlm/AddObjChartDlg.h"
 #include "console/pages/nlm/GradientBar.h"
 #include "console/pages/nlm/NlmFormats.h"
 #include "console/pages/nlm/NlmGridModel.h"
@@ -10,6 +9,7 @@
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
+#include "console/widgets/AddObjChartDlg.h"
 #include "foundation/JobServer.h"
 #include "netware/DiskSizes.h"
 #include "netware/NCPExtensionCache.h"

@@ -1,7 +1,7 @@
 #include "console/pages/nlm/NlmLoadDlg.h"
 
 #include "console/pages/nlm/ServerFileDlg.h"
-#include "console/files/core/DirectoryListing.h"
+#include "netware/filescore/DirectoryListing.h"
 #include "ui/BusyCursor.h"
 
 #include <QComboBox>

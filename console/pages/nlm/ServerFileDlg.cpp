@@ -1,6 +1,6 @@
 #include "console/pages/nlm/ServerFileDlg.h"
 
-#include "console/files/core/DirectoryListing.h"
+#include "netware/filescore/DirectoryListing.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -6,7 +6,7 @@
 #include "console/pages/scripts/TavorPage.h"
 #include "console/pages/scripts/ToolModules.h"
 #include "console/pages/scripts/ToolSheets.h"
-#include "console/pages/sets/NcfSetLines.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "foundation/Exception.h"
 #include "netware/NlmMgr.h"
 #include "platform/nwclient/ServerFiles.h"

@@ -1,6 +1,6 @@
 #include "console/pages/sets/PrnSetDlg.h"
 
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "ui/report/ReportLayout.h"
 #include "ui/report/SetupReport.h"
 #include "ui/report/preview/ReportPreview.h"

@@ -5,8 +5,8 @@
 // such choice, and the read passes it explicitly (no process-wide switch
 // is flipped while other readers run).
 #include "console/pages/sets/RepSetsForm.h"
-#include "console/pages/sets/SetCmd.h"
 #include "netware/Connections.h"
+#include "netware/setparams/SetCmd.h"
 
 #include <QDialog>
 #include <memory>

@@ -2,7 +2,7 @@
 // "Set parameter": a parameter's value edited in a dialog, by type: a
 // number, a time of days, hours, minutes and seconds (ticks and time
 // offsets, which keep their sign), a text, or a check box.
-#include "console/pages/sets/SetCmd.h"
+#include "netware/setparams/SetCmd.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
 #include "console/pages/sets/SetForm.h"
 
-#include "console/pages/sets/NcfSetLines.h"
 #include "console/pages/sets/PrnSetDlg.h"
 #include "console/pages/sets/SetDlg.h"
 #include "console/pages/sets/SetExportTable.h"
 #include "console/pages/sets/SetList.h"
-#include "console/pages/sets/SetReads.h"
 #include "console/shell/KLShell.h"
 #include "console/shell/OptionGlobals.h"
 #include "foundation/Exception.h"
+#include "netware/setparams/NcfSetLines.h"
+#include "netware/setparams/SetReads.h"
 #include "platform/Registry.h"
 #include "ui/SendExportData.h"
 

@@ -14,7 +14,7 @@
 // - "Save" writes AUTOEXEC.NCF, and STARTUP.NCF when the parameter may go
 //   there; "Remove" takes the lines out.
 #include "console/shell/ConfigSubPage.h"
-#include "console/pages/sets/SetCmd.h"
+#include "netware/setparams/SetCmd.h"
 #include "netware/Connections.h"
 
 #include <QColor>

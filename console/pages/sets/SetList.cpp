@@ -1,6 +1,6 @@
 #include "console/pages/sets/SetList.h"
 
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 
 #include <QApplication>
 #include <QComboBox>

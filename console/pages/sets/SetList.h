@@ -6,8 +6,8 @@
 // An edit is accepted only by Enter (or by choosing an entry of a closed
 // drop-down list); every other way out (Esc, the editor losing the focus,
 // scrolling, resizing) closes it with nothing accepted.
-#include "console/pages/sets/SetCmd.h"
 #include "netware/Connections.h"
+#include "netware/setparams/SetCmd.h"
 
 #include <QColor>
 #include <QListWidget>

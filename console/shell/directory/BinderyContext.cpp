@@ -1,10 +1,10 @@
 #include "console/shell/directory/BinderyContext.h"
 
-#include "console/pages/sets/NcfSetLines.h"
-#include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/SetBindCtxDlg.h"
 #include "foundation/Exception.h"
 #include "netware/ServerPaths.h"
+#include "netware/setparams/NcfSetLines.h"
+#include "netware/setparams/SetReads.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 #include "console/shell/selection/AgentInstaller.h"
 
-#include "console/pages/sets/NcfSetLines.h"
 #include "netware/NlmMgr.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "platform/CodePages.h"
 #include "platform/nwclient/ServerFiles.h"
 

@@ -1,6 +1,6 @@
 // SET lines from a real server of the simulator: one category, a few
 // chosen rows, or every category.
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "console/shell/NWConnRefBox.h"
 #include "tasks/forms/AddServerSetsDlg.h"
 #include "tasks/forms/AddServerDlg.h"

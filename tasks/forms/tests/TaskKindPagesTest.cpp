@@ -1,7 +1,7 @@
 // The NLM, Software, text-file and server-sets pages under the offscreen
 // platform: validity, the browse buttons, the rule placement, the SET list
 // and its ".slt" files on disk, and each page's way into and out of a task.
-#include "console/pages/sets/SetHelp.h"
+#include "netware/setparams/SetHelp.h"
 #include "console/files/views/NWPathComboBox.h"
 #include "platform/CodePages.h"
 #include "tasks/SetListFile.h"

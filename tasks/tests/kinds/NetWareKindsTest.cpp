@@ -1,6 +1,6 @@
 // The NetWare task kinds run against the real simulator, each with a
 // recording executor: what they report and what they did to the server.
-#include "console/pages/sets/NcfSetLines.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "netware/NetWareServerFiles.h"
 #include "netware/NlmMgr.h"
 #include "netware/ServerOperations.h"

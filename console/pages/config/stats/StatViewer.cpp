@@ -1,12 +1,12 @@
 #include "console/pages/config/stats/StatViewer.h"
 
-#include "console/pages/sets/SetHelp.h"
 #include "console/performance/counters/NWExtensionStats.h"
 #include "console/performance/counters/NWGlobalStats.h"
 #include "console/performance/counters/NWLANStats.h"
 #include "console/performance/counters/NWServerStats.h"
 #include "console/performance/counters/NWTableStats.h"
 #include "netware/RProcRequester.h"
+#include "netware/setparams/SetHelp.h"
 #include "platform/nwclient/NWClient.h"
 #include "ui/ComponentState.h"
 

@@ -8,8 +8,8 @@
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/DiskLimitsDlg.h"
 #include "console/pages/connections/NWConnView.h"
-#include "console/pages/connections/RadioGroup.h"
 #include "console/pages/connections/RescanGate.h"
+#include "console/widgets/RadioGroup.h"
 #include "ui/GridView.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // with their columns and filters (evaluated by the monitor), grouping,
 // "Owned by", the texts, the saved settings and following another server.
 #include "RecordingLists.h"
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 #include "console/pages/linux/LinuxListLink.h"
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/OESOpenFilesPage.h"

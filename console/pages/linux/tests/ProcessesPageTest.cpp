@@ -9,7 +9,7 @@
 #include "console/shell/PageDescriptors.h"
 #include "console/shell/PageNumbers.h"
 #include "console/pages/linux/RootPasswordDialog.h"
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/TimerEvents.h"
 #include "testsupport/TestSupport.h"

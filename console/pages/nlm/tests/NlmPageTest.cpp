@@ -3,7 +3,7 @@
 // prompt, the 30 s gating of a periodic refresh, both reports and the chart
 // dialog.
 #include "testsupport/SimEnvironment.h"
-#include "console/pages/nlm/AddObjChartDlg.h"
+#include "console/widgets/AddObjChartDlg.h"
 #include "console/pages/nlm/GradientBar.h"
 #include "console/pages/nlm/NlmFormats.h"
 #include "console/pages/nlm/NlmGridModel.h"

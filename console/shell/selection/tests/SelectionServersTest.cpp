@@ -4,7 +4,7 @@
 #include "console/shell/selection/tests/SelectionSim.h"
 
 #include "console/app/tests/FakeMonitor.h"
-#include "console/pages/sets/NcfSetLines.h"
+#include "netware/setparams/NcfSetLines.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/directory/NWObjectsTree.h"

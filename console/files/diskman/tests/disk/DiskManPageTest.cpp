@@ -1,8 +1,8 @@
 // The disk manager page on the real simulator, shown offscreen: following
 // the server, navigation, folders removed behind it, its commands, the
 // desktop's "Open" through a private copy, and the properties tabs.
-#include "console/files/core/DirectoryOps.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/DirectoryOps.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DirPropsTab.h"
 #include "console/files/diskman/DiskManDrag.h"
 #include "console/files/diskman/DiskManPage.h"
@@ -11,7 +11,7 @@
 #include "console/files/diskman/MaxDirSizeDlg.h"
 #include "console/files/views/NWDisksView.h"
 #include "console/files/views/NWFileListView.h"
-#include "console/pages/sets/SetReads.h"
+#include "netware/setparams/SetReads.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/DragPictures.h"
 #include "console/shell/NWConn.h"

@@ -1,10 +1,10 @@
 // The pickers of the properties tabs and the volume commands: the space
 // limit, the volume to mount, the date and the owner.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/ChangeDateDlg.h"
-#include "console/files/diskman/GetOwnerDlg.h"
 #include "console/files/diskman/MaxDirSizeDlg.h"
 #include "console/files/diskman/MountVolDlg.h"
+#include "console/widgets/GetOwnerDlg.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "ui/TovikComboBox.h"
 

@@ -2,7 +2,6 @@
 // simulator: a file deleted and salvaged on the "Deleted" tab through the
 // page's "Erased" menu, the folder purge, the statistics of SYS:, and the
 // screenshots of the tab and the statistics window.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/erased/ConfirmPurgeDlg.h"
@@ -19,6 +18,7 @@
 #include "console/shell/NWConn.h"
 #include "foundation/JobServer.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/TovikComboBox.h"
 

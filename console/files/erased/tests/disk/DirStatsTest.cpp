@@ -1,10 +1,10 @@
 // The directory statistics window on the simulator: the rows and their
 // bars, the two views of one scan, Stop, the road without console rights,
 // the owners that have gone, and the printed title.
-#include "console/files/core/SearchThreads.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/erased/DirStatForm.h"
 #include "console/files/erased/DirStats.h"
+#include "netware/filescore/SearchThreads.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "ui/ColorUtils.h"

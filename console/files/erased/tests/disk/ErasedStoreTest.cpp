@@ -2,10 +2,10 @@
 // salvage store: the 376-byte record with what the file had when it was
 // deleted, recovery under a name (a name in use refused), the purge of one
 // entry, and the demo's erased files.
-#include "console/files/core/ErasedFiles.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/ErasedFiles.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "netware/NDSObjects.h"
 #include "platform/nwclient/ErasedEntries.h"
 #include "platform/nwclient/ServerFiles.h"

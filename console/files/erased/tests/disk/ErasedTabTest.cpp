@@ -1,14 +1,14 @@
 // The "Deleted" tab on the simulator, shown offscreen: listing, sorting,
 // typing, salvage with names in use, purge of selected and of all entries,
 // a folder changed during a scan, and the export.
-#include "console/files/core/ErasedFiles.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/erased/ErasedFilesForm.h"
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
 #include "console/files/erased/SalvageOrPurge.h"
 #include "console/shell/OptionGlobals.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/ErasedFiles.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwwire/ErasedRecord.h"
 

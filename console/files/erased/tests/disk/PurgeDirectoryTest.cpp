@@ -2,9 +2,9 @@
 // through the client library: the date limit, masks, owners, subfolders,
 // and the two faults the purge must not hide (a failed entry purge counted
 // as done, an agent purge stopped by an error ending as if done).
-#include "console/files/core/ErasedPurge.h"
-#include "console/files/core/ErasedFiles.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/ErasedPurge.h"
+#include "netware/filescore/ErasedFiles.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"

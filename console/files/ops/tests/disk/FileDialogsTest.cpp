@@ -2,9 +2,9 @@
 // test: where the copy dialog sends files and folders and the errors it
 // gives, the rules between its boxes, the rename dialog, the options of the
 // folder deletion, and what the file-properties dialog counts as a change.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
-#include "console/files/core/AttributeBoxes.h"
-#include "console/files/core/CopyDestination.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/AttributeBoxes.h"
+#include "netware/filescore/CopyDestination.h"
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/ConfirmDelDlg.h"
 #include "console/files/ops/FileCopyDlg.h"

@@ -2,9 +2,9 @@
 // APPS in the copy progress window and deleted again in the "Progress"
 // window with its status, the deletion of a few files without a window
 // and of six in one, and the answers of the two "Confirm" boxes.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "OpsTestSupport.h"
-#include "console/files/core/FileNotificator.h"
+#include "netware/filescore/FileNotificator.h"
 #include "console/files/ops/ConfirmDialogs.h"
 #include "console/files/ops/CopyProgressDlg.h"
 #include "console/files/ops/DeleteWindows.h"

@@ -3,7 +3,7 @@
 // dialog, deleted again from the page with its confirmation and progress,
 // a file renamed in place, properties set on a folder, the "Volume" tab,
 // and the volume window as a dialog.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "OpsTestSupport.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/ConfirmDelDlg.h"

@@ -3,9 +3,9 @@
 // information, the features text, the free slice of 0, the compression
 // ratios, the recolouring of "Free:", the rows' hints, the built-in
 // colours, and the colours and page kept in the registry between windows.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/ops/VolInfoForm.h"
 #include "foundation/JobServer.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/Registry.h"
 #include "testsupport/TestSupport.h"
 #include "ui/Chart.h"

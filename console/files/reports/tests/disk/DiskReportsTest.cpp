@@ -1,12 +1,12 @@
 // The printed disk reports against the simulator: the figures' texts, the
 // "Printing" dialog's switches and report keeping, and the four reports
 // laid out, written to PDF and read back with poppler's tools.
-#include "console/files/core/DiskReportTexts.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/reports/DiskReports.h"
 #include "console/files/reports/PrnDiskDlg.h"
 #include "console/files/reports/RepUsersDlg.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/DiskReportTexts.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
 #include "platform/nwclient/VolumeEntries.h"

@@ -2,12 +2,12 @@
 // the advanced criteria's rules, runs and restarts, the found files'
 // commands, results files (.sre) with and without UNC paths, the removal
 // notices, and the tab on the disk manager page.
-#include "console/files/core/FileNotificator.h"
-#include "console/files/core/IniFile.h"
-#include "console/files/core/SearchParams.h"
-#include "console/files/core/SearchThreads.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
-#include "console/files/diskman/GetOwnerDlg.h"
+#include "netware/filescore/FileNotificator.h"
+#include "netware/filescore/IniFile.h"
+#include "netware/filescore/SearchParams.h"
+#include "netware/filescore/SearchThreads.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
+#include "console/widgets/GetOwnerDlg.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/ops/AttributePanel.h"
 #include "console/files/ops/DeleteWindows.h"

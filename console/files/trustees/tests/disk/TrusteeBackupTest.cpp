@@ -1,8 +1,8 @@
 // Trustee backups: the file byte for byte, a backup of the demo's tree and
 // its restore elsewhere and on a server where the names have other ids, a
 // backup that cannot be written, and files that would lead elsewhere.
-#include "console/files/core/TrusteeBackup.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/TrusteeBackup.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "console/files/trustees/TrusteeBackupDialogs.h"
 #include "netware/DirEntries.h"
 #include "testsupport/ModalAnswer.h"

@@ -1,11 +1,11 @@
 // The trustee list on the demo's tree: the buttons of its rows, clicks on
 // one and on several rows, changes, deletions and additions written to
 // the server and taken back by Undo, and the paths of trustee rows.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/trustees/RightsButtons.h"
 #include "console/files/trustees/TrusteeList.h"
 #include "console/shell/parts/ImageList.h"
 #include "netware/DirEntries.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>

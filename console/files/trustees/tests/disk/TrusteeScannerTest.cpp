@@ -1,7 +1,7 @@
 // The trustee scanner over the demo's trustee tree on FS1 SYS:DATA: what
 // it reports, in which order, on which levels, and what it leaves out.
-#include "console/files/core/TrusteeScanner.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/TrusteeScanner.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>

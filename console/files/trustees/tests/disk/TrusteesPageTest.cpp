@@ -3,7 +3,7 @@
 // kept across a new page, a backup of FS1's SYS:DATA restored on APPS, and
 // pictures of the tab in both looks, the add-trustee dialog and the
 // restrictions window.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManPage.h"
 #include "console/files/trustees/RightsButtons.h"

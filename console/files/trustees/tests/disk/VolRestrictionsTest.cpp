@@ -1,8 +1,8 @@
 // Users' space limits on FS1 SYS (the demo limits desk001 to desk020):
 // the KB and block arithmetic, the list, Add, Modify and Remove, and the
 // limit typed in place, all written to the server.
-#include "console/files/core/VolumeRestrictions.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
+#include "netware/filescore/VolumeRestrictions.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "console/files/trustees/VolRestrictionsForm.h"
 #include "console/shell/directory/NDSObjectwin.h"
 #include "console/shell/directory/NWDSView.h"

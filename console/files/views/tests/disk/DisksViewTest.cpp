@@ -1,8 +1,8 @@
 // The volume tree on a source of the test's own (the worker still opens
 // its handles on the real simulator's FS1).
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/NWDisksView.h"
 #include "foundation/MainThreadDispatcher.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/Ticks.h"
 
 #include <QApplication>

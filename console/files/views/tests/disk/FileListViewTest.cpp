@@ -1,10 +1,10 @@
 // The folder list on the real simulator: loading, typed search, selection
 // by masks, sorting, changes made elsewhere and icons.
-#include "console/files/core/FileNotificator.h"
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/FileIcons.h"
 #include "console/files/views/FileListModel.h"
 #include "console/files/views/NWFileListView.h"
+#include "netware/filescore/FileNotificator.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>

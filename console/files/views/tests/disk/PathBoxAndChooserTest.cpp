@@ -1,11 +1,11 @@
 // The path box's folder completion and the server directory chooser, on
 // the real simulator.
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/NWDisksView.h"
 #include "console/files/views/NWFileListView.h"
 #include "console/files/views/NWPathComboBox.h"
 #include "console/files/views/SelectServerDirDlg.h"
 #include "console/shell/NWConnRefBox.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>

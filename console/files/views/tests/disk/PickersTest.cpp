@@ -1,8 +1,8 @@
-#include "console/files/core/tests/disk/DiskTestSupport.h"
 #include "console/files/views/FileMaskDlg.h"
 #include "console/files/views/GotoDirDlg.h"
 #include "console/files/views/NWFileListView.h"
 #include "console/files/views/NWPathComboBox.h"
+#include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "testsupport/ModalSupport.h"
 
 #include <QPushButton>

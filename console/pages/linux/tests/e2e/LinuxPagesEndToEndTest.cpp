@@ -8,7 +8,7 @@
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/OESOpenFilesPage.h"
 #include "console/pages/linux/OESProcessesPage.h"
-#include "console/pages/connections/RadioGroup.h"
+#include "console/widgets/RadioGroup.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/ObjDataSet.h"

@@ -4,10 +4,10 @@
 // goes through it.
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/pages/sets/SetReads.h"
 #include "console/shell/directory/BinderyContext.h"
 #include "console/shell/directory/NWObjectsTree.h"
 #include "console/shell/directory/SetBindCtxDlg.h"
+#include "netware/setparams/SetReads.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 
 #include <QApplication>

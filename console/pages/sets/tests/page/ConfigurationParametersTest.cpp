@@ -4,8 +4,8 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/pages/sets/SetReads.h"
 #include "console/shell/NWConn.h"
+#include "netware/setparams/SetReads.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 
 #include <QApplication>

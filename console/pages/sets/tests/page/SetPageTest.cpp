@@ -2,14 +2,14 @@
 // the start-up-only question, Autosave, Save, the edit dialog's time page,
 // the colours of rows in AUTOEXEC.NCF and STARTUP.NCF, the printed report
 // (PDF, looked at through pdftoppm) and the export.
-#include "console/pages/sets/NcfSetLines.h"
 #include "console/pages/sets/PrnSetDlg.h"
 #include "console/pages/sets/SetDlg.h"
 #include "console/pages/sets/SetExportTable.h"
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/pages/sets/SetReads.h"
 #include "netware/NlmMgr.h"
+#include "netware/setparams/NcfSetLines.h"
+#include "netware/setparams/SetReads.h"
 #include "platform/nwclient/ConnectionServices.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 #include "testsupport/SimEnvironment.h"

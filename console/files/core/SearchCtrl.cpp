@@ -1,8 +1,0 @@
-#include "console/files/core/SearchCtrl.h"
-
-void InitSearchCtrl(TSearchCtrl& ctrl)
-{
-    ctrl = TSearchCtrl{};
-    ctrl.DateKind = searchctrl::NoDateTest;
-    ctrl.SizeRelation = searchctrl::NoSizeTest;
-}
