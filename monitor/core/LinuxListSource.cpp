@@ -144,14 +144,19 @@ void TLinuxListSource::StorageChanged(TListStorage&, bool, StorageChange change,
 bool TLinuxListSource::EnsureConnected()
 {
     SessionLock lock(*ssh_);
-    if (ssh_->IsConnected())
-        return true;
+    const QString address = server_->GetSSHAddress();
+    if (ssh_->IsConnected()) {
+        if (ssh_->GetHost() == address)
+            return true;
+        // The address set for the server changed: its lists come from there.
+        ssh_->Disconnect();
+    }
     QString user, password;
     qint32 port = 22;
     server_->GetSSHData(user, password, port);
     if (user.isEmpty())
         return false;
-    ssh_->SetHost(server_->GetSSHAddress());
+    ssh_->SetHost(address);
     ssh_->SetPort(port);
     ssh_->SetUserName(user);
     ssh_->SetPassword(password);

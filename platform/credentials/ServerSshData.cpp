@@ -116,15 +116,22 @@ bool GetServerSshLogin(const QString& server, QString& user, QString& password, 
     return true;
 }
 
-QString ReadServerAddress(const QString& server)
+namespace {
+
+// A string value of the server's key; "" without the key or the value.
+QString ReadServerString(const QString& server, const QString& name)
 {
     if (server.trimmed().isEmpty() || server.contains(QLatin1Char('\\')))
         return {};
     const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ServerKeyPath(server));
-    if (!key || !key->valueExists(QStringLiteral("Address")))
+    if (!key || !key->valueExists(name))
         return {};
-    return key->readString(QStringLiteral("Address"));
+    return key->readString(name);
 }
+
+} // namespace
+
+QString ReadServerAddress(const QString& server) { return ReadServerString(server, QStringLiteral("Address")); }
 
 bool IsSshAddressText(const QString& text)
 {
@@ -140,12 +147,7 @@ bool IsSshAddressText(const QString& text)
 
 QString ReadServerSshAddress(const QString& server)
 {
-    if (server.trimmed().isEmpty() || server.contains(QLatin1Char('\\')))
-        return {};
-    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ServerKeyPath(server));
-    if (!key || !key->valueExists(QStringLiteral("SSHAddress")))
-        return {};
-    const QString address = key->readString(QStringLiteral("SSHAddress"));
+    const QString address = ReadServerString(server, QStringLiteral("SSHAddress"));
     return IsSshAddressText(address) ? address : QString();
 }
 
