@@ -10,29 +10,19 @@
 
 #include <mutex>
 
-namespace {
-
-template <class T>
-void Register()
-{
-    RegisterTaskClass(T::TypeId, [] { return std::make_unique<T>(); });
-}
-
-} // namespace
-
 void RegisterTaskKinds()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Register<TTaskCommand>();
-        Register<TTaskNLM>();
-        Register<TTaskSoftware>();
-        Register<TTaskUpdateText>();
-        Register<TTaskSetTime>();
-        Register<TTaskClearConn>();
-        Register<TTaskCleanFiles>();
-        Register<TTaskPurgeFiles>();
-        Register<TTaskUpdateSets>();
-        Register<TReportFilesAnalyze>();
+        RegisterTaskKind(TaskKindOf<TTaskCommand>(QStringLiteral("Console commands")));
+        RegisterTaskKind(TaskKindOf<TTaskNLM>(QStringLiteral("NLM module")));
+        RegisterTaskKind(TaskKindOf<TTaskSoftware>(QStringLiteral("Software")));
+        RegisterTaskKind(TaskKindOf<TTaskUpdateText>(QStringLiteral("Update text file")));
+        RegisterTaskKind(TaskKindOf<TTaskSetTime>(QStringLiteral("Set time")));
+        RegisterTaskKind(TaskKindOf<TTaskClearConn>(QStringLiteral("Clear connection")));
+        RegisterTaskKind(TaskKindOf<TTaskCleanFiles>(QStringLiteral("Cleanup files")));
+        RegisterTaskKind(TaskKindOf<TTaskPurgeFiles>(QStringLiteral("Purge files")));
+        RegisterTaskKind(TaskKindOf<TTaskUpdateSets>(QStringLiteral("Update sets")));
+        RegisterTaskKind(TaskKindOf<TReportFilesAnalyze>());
     });
 }

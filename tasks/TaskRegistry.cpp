@@ -11,25 +11,43 @@ namespace {
 // Any thread may look a kind up.
 std::mutex registryLock;
 
-TKeyedRegistry<std::int32_t, TTaskClass>& TaskClasses()
+TKeyedRegistry<std::int32_t, TTaskKind>& TaskKindTable()
 {
-    static TKeyedRegistry<std::int32_t, TTaskClass> registry(QStringLiteral("task kind registry"));
+    static TKeyedRegistry<std::int32_t, TTaskKind> registry(QStringLiteral("task kind registry"));
     return registry;
 }
 
 } // namespace
 
-void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass)
+void RegisterTaskKind(TTaskKind kind)
 {
     std::lock_guard hold(registryLock);
-    TaskClasses().Add(typeId, std::move(taskClass));
+    const std::int32_t typeId = kind.TypeId;
+    TaskKindTable().Add(typeId, std::move(kind));
+}
+
+void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass)
+{
+    RegisterTaskKind({typeId, QString(), std::move(taskClass)});
+}
+
+std::optional<TTaskKind> FindTaskKind(std::int32_t typeId)
+{
+    std::lock_guard hold(registryLock);
+    const TTaskKind* kind = TaskKindTable().Find(typeId);
+    return kind ? std::optional<TTaskKind>(*kind) : std::nullopt;
+}
+
+QList<TTaskKind> RegisteredTaskKinds()
+{
+    std::lock_guard hold(registryLock);
+    return TaskKindTable().Entries();
 }
 
 TTaskClass FindTaskClass(std::int32_t typeId)
 {
-    std::lock_guard hold(registryLock);
-    const TTaskClass* taskClass = TaskClasses().Find(typeId);
-    return taskClass ? *taskClass : TTaskClass();
+    const std::optional<TTaskKind> kind = FindTaskKind(typeId);
+    return kind ? kind->Make : TTaskClass();
 }
 
 std::unique_ptr<TTaskObject> CreateTaskObject(const TTaskClass& taskClass)

@@ -5,24 +5,9 @@
 #include "platform/CodePages.h"
 #include "platform/Registry.h"
 #include "tasks/TaskBase.h"
-#include "tasks/TaskClearConn.h"
-#include "tasks/TaskCommand.h"
-#include "tasks/TaskFileKinds.h"
-#include "tasks/TaskNLM.h"
-#include "tasks/TaskSetTime.h"
+#include "tasks/TaskObject.h"
 #include "tasks/TaskStream.h"
-#include "tasks/TaskUpdateSets.h"
-#include "tasks/TaskUpdateText.h"
 #include "tasks/forms/AddServerDlg.h"
-#include "tasks/forms/CleanupFilesFrame.h"
-#include "tasks/forms/ClearConnFrame.h"
-#include "tasks/forms/ConsCommandFrame.h"
-#include "tasks/forms/CopyFilesFrame.h"
-#include "tasks/forms/NLMFrame.h"
-#include "tasks/forms/PurgeFilesFrame.h"
-#include "tasks/forms/SetTimeFrame.h"
-#include "tasks/forms/TextFileFrame.h"
-#include "tasks/forms/UpdateSetsFrame.h"
 #include "ui/FormViewer.h"
 
 #include <QCheckBox>
@@ -38,64 +23,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
-const char* const KindTitles[] = {"Console commands", "NLM module",       "Software",    "Update text file",
-                                  "Set time",         "Clear connection", "Cleanup files", "Purge files",
-                                  "Update sets"};
-const char* const KindButtons[] = {"Execute Console or Shell Commands", "Copy/Load NLM module", "Copy Software/Files",
-                                   "Update text file",                  "Set server time",      "Clear connection",
-                                   "Cleanup files",                     "Purge files",          "Change server set parameters"};
 const char* const PageHints[] = {
     "Please enter name for your command and select task type. When done click next.", "",
     "Select servers to execute distributed command. When ready click next.",
     "Distributed command is ready to execute or save to file. Click finish to close wizard"};
 
-std::unique_ptr<TTaskObject> NewKind(int kind)
-{
-    switch (kind) {
-    case 1: return std::make_unique<TTaskNLM>();
-    case 2: return std::make_unique<TTaskSoftware>();
-    case 3: return std::make_unique<TTaskUpdateText>();
-    case 4: return std::make_unique<TTaskSetTime>();
-    case 5: return std::make_unique<TTaskClearConn>();
-    case 6: return std::make_unique<TTaskCleanFiles>();
-    case 7: return std::make_unique<TTaskPurgeFiles>();
-    case 8: return std::make_unique<TTaskUpdateSets>();
-    default: return std::make_unique<TTaskCommand>();
-    }
-}
-
-// The kind of a task by its class, the server-sets kind before the
-// command kind it derives from; -1 for another class (a report).
-int KindOf(const TTaskObject& task)
-{
-    if (dynamic_cast<const TTaskUpdateSets*>(&task))
-        return 8;
-    if (dynamic_cast<const TTaskCommand*>(&task))
-        return 0;
-    if (dynamic_cast<const TTaskNLM*>(&task))
-        return 1;
-    if (dynamic_cast<const TTaskSoftware*>(&task))
-        return 2;
-    if (dynamic_cast<const TTaskUpdateText*>(&task))
-        return 3;
-    if (dynamic_cast<const TTaskSetTime*>(&task))
-        return 4;
-    if (dynamic_cast<const TTaskClearConn*>(&task))
-        return 5;
-    if (dynamic_cast<const TTaskCleanFiles*>(&task))
-        return 6;
-    if (dynamic_cast<const TTaskPurgeFiles*>(&task))
-        return 7;
-    return -1;
-}
-
 } // namespace
 
 QString TdlgEditCommand::KindTitle(int kind)
 {
-    return kind >= 0 && kind < KindCount ? QString::fromLatin1(KindTitles[kind]) : QString();
+    const std::optional<TTaskKind> found = FindTaskKind(kind);
+    return found ? found->Title : QString();
 }
 
 QString TdlgEditCommand::RemembersKey()
@@ -126,15 +69,19 @@ TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(pa
     nameLayout->addWidget(name_);
     auto* kindGroup = new QGroupBox(tr(" Select Task Type "), namePage);
     auto* kindLayout = new QVBoxLayout(kindGroup);
-    for (int kind = 0; kind < KindCount; ++kind) {
-        kinds_[kind] = new QRadioButton(tr(KindButtons[kind]), kindGroup);
-        kinds_[kind]->setToolTip(kind == 0 || kind == 2 || kind == 3 ? tr("Runs on NetWare; runs also on OES Linux")
-                                                                     : tr("Runs on NetWare"));
-        connect(kinds_[kind], &QRadioButton::clicked, this, [this, kind] {
-            SetKind(kind);
+    RegisterTaskKindPages();
+    for (const TTaskKindPage& page : RegisteredTaskKindPages()) {
+        std::optional<TTaskKind> kind = FindTaskKind(page.TypeId);
+        if (!kind)
+            continue;
+        auto* button = new QRadioButton(page.Button, kindGroup);
+        button->setToolTip(page.RunsOnLinux ? tr("Runs on NetWare; runs also on OES Linux") : tr("Runs on NetWare"));
+        connect(button, &QRadioButton::clicked, this, [this, typeId = page.TypeId] {
+            SetKind(typeId);
             next_->setEnabled(!name_->text().isEmpty());
         });
-        kindLayout->addWidget(kinds_[kind]);
+        kindLayout->addWidget(button);
+        slots_.push_back({std::move(*kind), page, button, nullptr});
     }
     nameLayout->addWidget(kindGroup);
     nameLayout->addStretch();
@@ -236,46 +183,69 @@ TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(pa
     } catch (const std::exception&) {
         // An unreadable list offers only the servers known now.
     }
-    SetKind(0);
+    SetKind(slots_.empty() ? 0 : slots_.front().kind.TypeId);
 }
 
 TdlgEditCommand::~TdlgEditCommand() = default;
 
+QList<std::int32_t> TdlgEditCommand::KindIds() const
+{
+    QList<std::int32_t> ids;
+    for (const TKindSlot& slot : slots_)
+        ids << slot.kind.TypeId;
+    return ids;
+}
+
+const TdlgEditCommand::TKindSlot* TdlgEditCommand::SlotOf(int kind) const
+{
+    for (const TKindSlot& slot : slots_)
+        if (slot.kind.TypeId == kind)
+            return &slot;
+    return nullptr;
+}
+
+TdlgEditCommand::TKindSlot* TdlgEditCommand::SlotOf(int kind)
+{
+    return const_cast<TKindSlot*>(std::as_const(*this).SlotOf(kind));
+}
+
+QRadioButton* TdlgEditCommand::KindButton(int kind) const
+{
+    const TKindSlot* slot = SlotOf(kind);
+    return slot ? slot->button : nullptr;
+}
+
 TTaskOptionsForm* TdlgEditCommand::KindFrame() const
 {
-    return frames_[kind_];
+    const TKindSlot* slot = SlotOf(kind_);
+    return slot ? slot->frame : nullptr;
 }
 
 void TdlgEditCommand::SetKind(int kind)
 {
-    if (kind < 0 || kind >= KindCount)
-        kind = 0;
-    kind_ = kind;
-    kinds_[kind]->setChecked(true);
+    TKindSlot* slot = SlotOf(kind);
+    if (!slot && !slots_.empty())
+        slot = &slots_.front();
+    if (!slot)
+        return;
+    kind_ = slot->kind.TypeId;
+    slot->button->setChecked(true);
     ShowKindFrame();
 }
 
 void TdlgEditCommand::ShowKindFrame()
 {
-    TTaskOptionsForm*& frame = frames_[kind_];
-    if (!frame) {
-        switch (kind_) {
-        case 1: frame = new TfrmNLM(this); break;
-        case 2: frame = new TfrmCopyFiles(this); break;
-        case 3: frame = new TfrmTextFile(this); break;
-        case 4: frame = new TfrmSetTime(this); break;
-        case 5: frame = new TfrmClearConn(this); break;
-        case 6: frame = new TfrmCleanupFiles(this); break;
-        case 7: frame = new TfrmPurgeFiles(this); break;
-        case 8: frame = new TfrmUpdateSets(this); break;
-        default: frame = new TfrmConsCommand(this); break;
-        }
-        frame->OnValidChange = [this](TTaskOptionsForm* sender, bool valid) {
-            if (sender == frames_[kind_] && CurrentPage() == CommandPage)
+    TKindSlot* slot = SlotOf(kind_);
+    if (!slot)
+        return;
+    if (!slot->frame) {
+        slot->frame = slot->page.MakeFrame(this);
+        slot->frame->OnValidChange = [this](TTaskOptionsForm* sender, bool valid) {
+            if (sender == KindFrame() && CurrentPage() == CommandPage)
                 next_->setEnabled(valid);
         };
     }
-    frameHost_->SetActive(frame);
+    frameHost_->SetActive(slot->frame);
 }
 
 QString TdlgEditCommand::GetDefaultName() const
@@ -452,22 +422,11 @@ void TdlgEditCommand::FinalOptionsChanged(bool fromPage)
 void TdlgEditCommand::LoadTask(TTaskObject& task)
 {
     name_->setText(task.Name());
-    const int kind = KindOf(task);
-    SetKind(kind < 0 ? 0 : kind);
-    if (kind >= 0) {
-        TTaskOptionsForm* frame = KindFrame();
-        switch (kind) {
-        case 0: static_cast<TfrmConsCommand*>(frame)->LoadFrom(static_cast<TTaskCommand&>(task)); break;
-        case 1: static_cast<TfrmNLM*>(frame)->LoadFrom(static_cast<TTaskNLM&>(task)); break;
-        case 2: static_cast<TfrmCopyFiles*>(frame)->LoadFrom(static_cast<TTaskSoftware&>(task)); break;
-        case 3: static_cast<TfrmTextFile*>(frame)->LoadFrom(static_cast<TTaskUpdateText&>(task)); break;
-        case 4: static_cast<TfrmSetTime*>(frame)->SetValue(static_cast<TTaskSetTime&>(task).DateTime); break;
-        case 5: static_cast<TfrmClearConn*>(frame)->LoadFrom(static_cast<TTaskClearConn&>(task)); break;
-        case 6: static_cast<TfrmCleanupFiles*>(frame)->LoadFrom(static_cast<TTaskCleanFiles&>(task)); break;
-        case 7: static_cast<TfrmPurgeFiles*>(frame)->LoadFrom(static_cast<TTaskPurgeFiles&>(task)); break;
-        case 8: static_cast<TfrmUpdateSets*>(frame)->LoadFrom(static_cast<TTaskUpdateSets&>(task)); break;
-        }
-    }
+    // A task of a kind not offered (a report) loads no kind fields and
+    // keeps the first kind's page.
+    SetKind(task.TaskTypeId());
+    if (const TKindSlot* slot = SlotOf(task.TaskTypeId()))
+        slot->page.Load(*slot->frame, task);
     connected_->setChecked(true);
     task.ActiveServerOnly = false;
     active_->setChecked(false);
@@ -483,22 +442,11 @@ void TdlgEditCommand::LoadTask(TTaskObject& task)
 
 void TdlgEditCommand::StoreTask(TTaskObject& task) const
 {
-    TTaskOptionsForm* frame = KindFrame();
     task.SetName(name_->text());
     // A task of another kind than the page shown (a report) keeps its fields.
-    const int kind = KindOf(task);
-    switch (kind == kind_ ? kind : -1) {
-    case 0: static_cast<const TfrmConsCommand*>(frame)->SaveTo(static_cast<TTaskCommand&>(task)); break;
-    case 1: static_cast<const TfrmNLM*>(frame)->SaveTo(static_cast<TTaskNLM&>(task)); break;
-    case 2: static_cast<const TfrmCopyFiles*>(frame)->SaveTo(static_cast<TTaskSoftware&>(task)); break;
-    case 3: static_cast<const TfrmTextFile*>(frame)->SaveTo(static_cast<TTaskUpdateText&>(task)); break;
-    case 4: static_cast<TTaskSetTime&>(task).DateTime = static_cast<const TfrmSetTime*>(frame)->Value(); break;
-    case 5: static_cast<const TfrmClearConn*>(frame)->SaveTo(static_cast<TTaskClearConn&>(task)); break;
-    case 6: static_cast<const TfrmCleanupFiles*>(frame)->SaveTo(static_cast<TTaskCleanFiles&>(task)); break;
-    case 7: static_cast<const TfrmPurgeFiles*>(frame)->SaveTo(static_cast<TTaskPurgeFiles&>(task)); break;
-    case 8: static_cast<const TfrmUpdateSets*>(frame)->SaveTo(static_cast<TTaskUpdateSets&>(task)); break;
-    default: break;
-    }
+    const TKindSlot* slot = SlotOf(kind_);
+    if (slot && slot->frame && task.TaskTypeId() == kind_)
+        slot->page.Store(*slot->frame, task);
     task.OneTime = false;
     task.CloseWindowAfterRun = closeWindow_->isChecked();
     task.ConfirmRun = askBeforeRun_->isChecked();
@@ -534,8 +482,10 @@ void TdlgEditCommand::PrepareEdit(TTaskObject& task)
 
 std::unique_ptr<TTaskObject> TdlgEditCommand::MakeTask() const
 {
-    std::unique_ptr<TTaskObject> task = NewKind(kind_);
-    StoreTask(*task);
+    const TKindSlot* slot = SlotOf(kind_);
+    std::unique_ptr<TTaskObject> task = slot ? CreateTaskObject(slot->kind.Make) : nullptr;
+    if (task)
+        StoreTask(*task);
     return task;
 }
 

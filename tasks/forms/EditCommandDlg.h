@@ -1,12 +1,21 @@
 #pragma once
 // "Enter task properties": the four-page wizard that makes a task of one
-// of the nine kinds or edits one: name and kind, the kind's page, the
+// of the registered kinds or edits one: name and kind, the kind's page, the
 // servers, the final options. It only fills task objects; its callers save,
 // schedule and run, reading the final boxes afterwards.
+//
+// Kinds are named by their type ids. The kinds offered, their buttons,
+// titles and pages come from the kind and page registries, in id order.
+#include "tasks/TaskRegistry.h"
+#include "tasks/forms/TaskKindPages.h"
+
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -26,16 +35,18 @@ class TdlgEditCommand : public QDialog {
     Q_OBJECT
 public:
     enum Page { NamePage, CommandPage, ServersPage, DonePage };
-    static constexpr int KindCount = 9;
-
     explicit TdlgEditCommand(TTaskBase& store, QWidget* parent = nullptr);
     ~TdlgEditCommand() override;
 
+    // The title of the registered kind; empty for another id.
     static QString KindTitle(int kind);
     static QString RemembersKey();
 
-    // Shows the wizard on a new task of the kind (0 for one outside 0 to
-    // 8); the new task on OK, else null.
+    // The kinds offered, one button each, in this order.
+    QList<std::int32_t> KindIds() const;
+
+    // Shows the wizard on a new task of the kind (the first kind offered
+    // for one that is not); the new task on OK, else null.
     std::unique_ptr<TTaskObject> NewTask(int kind);
     // Shows it on the task from its options page; true on OK (the task
     // then holds the pages).
@@ -62,7 +73,8 @@ public:
     void AddServer(const QString& name);
 
     QLineEdit* NameEdit() const { return name_; }
-    QRadioButton* KindButton(int kind) const { return kinds_[kind]; }
+    // Null for a kind not offered.
+    QRadioButton* KindButton(int kind) const;
     TTaskOptionsForm* KindFrame() const;
     QRadioButton* ConnectedButton() const { return connected_; }
     QRadioButton* SelectedButton() const { return selected_; }
@@ -83,6 +95,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // One offered kind: its two registry rows, its button and, once shown,
+    // its page.
+    struct TKindSlot {
+        TTaskKind kind;
+        TTaskKindPage page;
+        QRadioButton* button = nullptr;
+        TTaskOptionsForm* frame = nullptr;
+    };
+    const TKindSlot* SlotOf(int kind) const;
+    TKindSlot* SlotOf(int kind);
+
     void ShowKindFrame();
     void ServerChoiceChanged();
     void FinalOptionsChanged(bool fromPage);
@@ -95,11 +118,10 @@ private:
     bool editMode_ = false;
     QStringList remembered_;
     QStringList attached_;
-    TTaskOptionsForm* frames_[KindCount] = {};
+    std::vector<TKindSlot> slots_;
     QStackedWidget* pages_;
     QLabel* hint_;
     QLineEdit* name_;
-    QRadioButton* kinds_[KindCount];
     TFormViewer* frameHost_;
     QRadioButton* connected_;
     QRadioButton* selected_;

@@ -1,6 +1,7 @@
 #include "tasks/forms/SetTimeFrame.h"
 
 #include "platform/DelphiDateTime.h"
+#include "tasks/TaskSetTime.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -65,4 +66,14 @@ void TfrmSetTime::SetValue(double value)
     date_->setDate(shown.date());
     time_->setTime(shown.time());
     ShowPickers();
+}
+
+void TfrmSetTime::LoadFrom(const TTaskSetTime& task)
+{
+    SetValue(task.DateTime);
+}
+
+void TfrmSetTime::SaveTo(TTaskSetTime& task) const
+{
+    task.DateTime = Value();
 }

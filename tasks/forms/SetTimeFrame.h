@@ -6,6 +6,7 @@
 class QDateEdit;
 class QRadioButton;
 class QTimeEdit;
+class TTaskSetTime;
 
 class TfrmSetTime : public TTaskOptionsForm {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     // 0: this computer's time; else days since 1899-12-30.
     double Value() const;
     void SetValue(double value);
+    void LoadFrom(const TTaskSetTime& task);
+    void SaveTo(TTaskSetTime& task) const;
 
     QRadioButton* CurrentTimeButton() const { return current_; }
     QRadioButton* SelectedTimeButton() const { return selected_; }

@@ -1,12 +1,14 @@
-// The console's registries (pages, configuration sub-pages, task kinds)
-// refuse an id registered twice, naming the registry and the id, and keep
-// what was registered first.
+// The console's registries (pages, configuration sub-pages, task kinds and
+// their wizard pages) refuse an id registered twice, naming the registry
+// and the id, and keep what was registered first.
 #include "console/shell/ConfigSubPage.h"
 #include "console/shell/PageDescriptors.h"
 #include "foundation/KeyedRegistry.h"
 #include "tasks/TaskObject.h"
 #include "tasks/TaskRegistry.h"
 #include "tasks/TaskSetTime.h"
+#include "tasks/forms/SetTimeFrame.h"
+#include "tasks/forms/TaskKindPages.h"
 
 #include <QLabel>
 
@@ -94,6 +96,15 @@ TEST(Registries, EachRefusesAnIdRegisteredTwiceKeepingTheFirst)
          [] {
              std::unique_ptr<TTaskObject> task = CreateTaskObject(FindTaskClass(TTaskSetTime::TypeId));
              return dynamic_cast<TTaskSetTime*>(task.get()) != nullptr;
+         },
+         [] {}},
+        {"task pages",
+         [] { RegisterTaskKindPages(); },
+         [] { RegisterTaskKindPage(TaskKindPageOf<TTaskSetTime, TfrmSetTime>(QStringLiteral("Second"))); },
+         "task page registry: id 4 is registered twice",
+         [] {
+             const std::optional<TTaskKindPage> page = FindTaskKindPage(TTaskSetTime::TypeId);
+             return page && page->Button == QStringLiteral("Set server time");
          },
          [] {}},
     };

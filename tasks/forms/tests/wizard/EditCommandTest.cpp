@@ -58,7 +58,9 @@ protected:
 
 TEST_F(TaskWizard, EveryKindComesBackAsItWentIn)
 {
-    for (int kind = 0; kind < TdlgEditCommand::KindCount; ++kind) {
+    const QList<std::int32_t> kinds = TdlgEditCommand(store).KindIds();
+    EXPECT_EQ(kinds, (QList<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "the nine kinds, in id order";
+    for (std::int32_t kind : kinds) {
         SCOPED_TRACE(kind);
         auto task = CreateTaskObject(FindTaskClass(kind));
         ASSERT_TRUE(task);
