@@ -14,30 +14,16 @@ TReportFilesAnalyze::TReportFilesAnalyze()
 
 TReportFilesAnalyze::~TReportFilesAnalyze() = default;
 
-void TReportFilesAnalyze::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TReportFilesAnalyze>& TReportFilesAnalyze::Fields()
 {
-    TTaskReport::SaveToStream(stream);
-    stream.WriteInt32(std::int32_t(searches_.size()));
-    for (const auto& search : searches_)
-        search->SaveToStream(stream);
-    stream.WriteInt32(GroupKind);
-    stream.WriteStrings(GroupDefinitions);
-}
-
-void TReportFilesAnalyze::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TTaskReport::LoadFromStream(stream, signature);
-    std::int32_t count = 0;
     // A search record is at least its strings' lengths and its fixed bytes.
-    stream.ReadCount(count, 4 * 2 + 8 + 2 + 4 * 4 + 3 + 1 + 4 * 2);
-    searches_.clear();
-    for (std::int32_t i = 0; i < count; ++i) {
-        auto search = std::make_unique<TSearchCtrlObject>();
-        search->LoadFromStream(stream);
-        searches_.push_back(std::move(search));
-    }
-    stream.ReadInt32(GroupKind);
-    stream.ReadStrings(GroupDefinitions);
+    constexpr int MinSearchBytes = 4 * 2 + 8 + 2 + 4 * 4 + 3 + 1 + 4 * 2;
+    static const auto fields = TTaskFields<TReportFilesAnalyze>()
+                                   .Records("searches", &TReportFilesAnalyze::searches_, TSearchCtrlObject::Fields(),
+                                            MinSearchBytes)
+                                   .Int32("group kind", &TReportFilesAnalyze::GroupKind)
+                                   .Strings("group definitions", &TReportFilesAnalyze::GroupDefinitions);
+    return fields;
 }
 
 void TReportFilesAnalyze::AddSearchControl(std::unique_ptr<TSearchCtrlObject> search)

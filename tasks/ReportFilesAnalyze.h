@@ -7,6 +7,7 @@
 //     <reporttotal size=".." filescount=".."/>
 //     <reportgroup type="filesizes" sizelo="$00" sizehi="$3FF" size=".." filescount=".."/>
 //   </server>
+#include "tasks/DescribedTask.h"
 #include "tasks/ReportGroups.h"
 #include "tasks/SearchCtrlObject.h"
 #include "tasks/TaskReport.h"
@@ -15,16 +16,14 @@
 #include <mutex>
 #include <vector>
 
-class TReportFilesAnalyze : public TNWTaskReport {
+class TReportFilesAnalyze : public TDescribedTask<TReportFilesAnalyze, TNWTaskReport> {
 public:
     static constexpr std::int32_t TypeId = 1001;
 
     TReportFilesAnalyze();
     ~TReportFilesAnalyze() override;
 
-    std::int32_t TaskTypeId() const override { return TypeId; }
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
+    static const TTaskFields<TReportFilesAnalyze>& Fields();
     // Never raises: a failure becomes a report line, after the body (as
     // far as it got) has been closed and written to the temporary file.
     void Execute(ConnRef connection) override;

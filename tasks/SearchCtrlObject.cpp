@@ -1,7 +1,7 @@
 #include "tasks/SearchCtrlObject.h"
 
 #include "platform/nwwire/DosDateTime.h"
-#include "tasks/TaskStream.h"
+#include "tasks/TaskFields.h"
 
 #include <QDateTime>
 
@@ -20,46 +20,32 @@ TSearchCtrlObject::TSearchCtrlObject()
     Ctrl.SizeRelation = searchctrl::NoSizeTest;
 }
 
-void TSearchCtrlObject::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TSearchCtrlObject>& TSearchCtrlObject::Fields()
 {
-    stream.WriteString(Ctrl.Path);
-    stream.WriteString(Ctrl.Text);
-    stream.WriteStrings(Ctrl.Masks);
-    stream.WriteStrings(Ctrl.ExcludeMasks);
-    for (std::uint8_t b : {Ctrl.SubDirs, Ctrl.SpareFlag1, Ctrl.LegacyServer, Ctrl.EntryKinds, Ctrl.CaseSensitive,
-                           Ctrl.SpareFlag2, Ctrl.OwnerKind, Ctrl.OwnerRelation})
-        stream.WriteByte(b);
-    stream.WriteString(Ctrl.OwnerName);
-    stream.WriteUInt32(Ctrl.AttrValue);
-    stream.WriteUInt32(Ctrl.AttrMask);
-    stream.WriteByte(Ctrl.AttrRelation);
-    stream.WriteByte(Ctrl.DateKind);
-    stream.WriteByte(Ctrl.DateRelation);
-    stream.WriteUInt32(Ctrl.Date1);
-    stream.WriteUInt32(Ctrl.Date2);
-    stream.WriteByte(Ctrl.SizeRelation);
-    stream.WriteUInt32(Ctrl.Size1);
-    stream.WriteUInt32(Ctrl.Size2);
-}
-
-void TSearchCtrlObject::LoadFromStream(TTaskReader& stream)
-{
-    stream.ReadString(Ctrl.Path);
-    stream.ReadString(Ctrl.Text);
-    stream.ReadStrings(Ctrl.Masks);
-    stream.ReadStrings(Ctrl.ExcludeMasks);
-    for (std::uint8_t* b : {&Ctrl.SubDirs, &Ctrl.SpareFlag1, &Ctrl.LegacyServer, &Ctrl.EntryKinds,
-                            &Ctrl.CaseSensitive, &Ctrl.SpareFlag2, &Ctrl.OwnerKind, &Ctrl.OwnerRelation})
-        stream.ReadByte(*b);
-    stream.ReadString(Ctrl.OwnerName);
-    stream.ReadUInt32(Ctrl.AttrValue);
-    stream.ReadUInt32(Ctrl.AttrMask);
-    stream.ReadByte(Ctrl.AttrRelation);
-    stream.ReadByte(Ctrl.DateKind);
-    stream.ReadByte(Ctrl.DateRelation);
-    stream.ReadUInt32(Ctrl.Date1);
-    stream.ReadUInt32(Ctrl.Date2);
-    stream.ReadByte(Ctrl.SizeRelation);
-    stream.ReadUInt32(Ctrl.Size1);
-    stream.ReadUInt32(Ctrl.Size2);
+    static const auto fields = TTaskFields<TSearchCtrlObject>().Within(
+        &TSearchCtrlObject::Ctrl, TTaskFields<TSearchCtrl>()
+                                      .String("path", &TSearchCtrl::Path)
+                                      .String("text", &TSearchCtrl::Text)
+                                      .Strings("masks", &TSearchCtrl::Masks)
+                                      .Strings("exclude masks", &TSearchCtrl::ExcludeMasks)
+                                      .Byte("subdirectories", &TSearchCtrl::SubDirs)
+                                      .Byte("spare flag 1", &TSearchCtrl::SpareFlag1)
+                                      .Byte("legacy server", &TSearchCtrl::LegacyServer)
+                                      .Byte("entry kinds", &TSearchCtrl::EntryKinds)
+                                      .Byte("case sensitive", &TSearchCtrl::CaseSensitive)
+                                      .Byte("spare flag 2", &TSearchCtrl::SpareFlag2)
+                                      .Byte("owner kind", &TSearchCtrl::OwnerKind)
+                                      .Byte("owner relation", &TSearchCtrl::OwnerRelation)
+                                      .String("owner name", &TSearchCtrl::OwnerName)
+                                      .UInt32("attribute value", &TSearchCtrl::AttrValue)
+                                      .UInt32("attribute mask", &TSearchCtrl::AttrMask)
+                                      .Byte("attribute relation", &TSearchCtrl::AttrRelation)
+                                      .Byte("date kind", &TSearchCtrl::DateKind)
+                                      .Byte("date relation", &TSearchCtrl::DateRelation)
+                                      .UInt32("first date", &TSearchCtrl::Date1)
+                                      .UInt32("second date", &TSearchCtrl::Date2)
+                                      .Byte("size relation", &TSearchCtrl::SizeRelation)
+                                      .UInt32("first size", &TSearchCtrl::Size1)
+                                      .UInt32("second size", &TSearchCtrl::Size2));
+    return fields;
 }

@@ -3,8 +3,8 @@
 // lists, written into the task file field by field.
 #include "netware/filescore/SearchCtrl.h"
 
-class TTaskReader;
-class TTaskWriter;
+template <class Record>
+class TTaskFields;
 
 class TSearchCtrlObject {
 public:
@@ -16,6 +16,5 @@ public:
 
     // The record's fields in the stored order, which keeps DateKind after
     // AttrRelation.
-    void SaveToStream(TTaskWriter& stream) const;
-    void LoadFromStream(TTaskReader& stream);
+    static const TTaskFields<TSearchCtrlObject>& Fields();
 };

@@ -14,21 +14,12 @@ TTaskClearConn::TTaskClearConn()
     SetKindCaption(QStringLiteral("Clear connections to server"));
 }
 
-void TTaskClearConn::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskClearConn>& TTaskClearConn::Fields()
 {
-    TNWTaskObject::SaveToStream(stream);
-    stream.WriteByte(std::uint8_t(Mode));
-    stream.WriteRaw(JoinTaskLines(Patterns));
-}
-
-void TTaskClearConn::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TNWTaskObject::LoadFromStream(stream, signature);
-    std::uint8_t mode = std::uint8_t(Mode);
-    stream.ReadByte(mode);
-    Mode = TClearMode(mode);
-    if (!stream.AtEnd())
-        Patterns = SplitTaskLines(stream.ReadRest());
+    static const auto fields = TTaskFields<TTaskClearConn>()
+                                   .Byte("clear mode", &TTaskClearConn::Mode)
+                                   .LinesToEnd("patterns", &TTaskClearConn::Patterns);
+    return fields;
 }
 
 bool TTaskClearConn::WildcardMatch(const QString& pattern, const QString& text)

@@ -1,20 +1,19 @@
 #pragma once
 // Kind 5, "Clear connections to server": by user name pattern, by network
 // address pattern, or every connection with nobody logged in.
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
 enum class TClearMode : std::uint8_t { ByUser = 0, ByAddress = 1, NotLoggedIn = 2 };
 
-class TTaskClearConn : public TNWTaskObject {
+class TTaskClearConn : public TDescribedTask<TTaskClearConn, TNWTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 5;
 
     TTaskClearConn();
 
     // The pattern list runs to the end of the file.
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskClearConn>& Fields();
     void Execute(ConnRef connection) override;
 
     // Only '*' is special; compared ignoring case; "*AB" matches "ABAB".

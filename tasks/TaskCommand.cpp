@@ -11,19 +11,12 @@ TTaskCommand::TTaskCommand()
     SetKindCaption(QStringLiteral("Command"));
 }
 
-void TTaskCommand::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskCommand>& TTaskCommand::Fields()
 {
-    TNWTaskObject::SaveToStream(stream);
-    stream.WriteStrings(Commands);
-    stream.WriteFlag(ShellOverSsh);
-}
-
-void TTaskCommand::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TNWTaskObject::LoadFromStream(stream, signature);
-    stream.ReadStrings(Commands);
-    if (signature == TaskSignatureC)
-        stream.ReadFlag(ShellOverSsh);
+    static const auto fields = TTaskFields<TTaskCommand>()
+                                   .Strings("console commands", &TTaskCommand::Commands)
+                                   .Flag("shell over SSH", &TTaskCommand::ShellOverSsh, TaskSignatureC);
+    return fields;
 }
 
 void TTaskCommand::Execute(ConnRef connection)

@@ -1,17 +1,16 @@
 #pragma once
 // Kind 0, "Command": console commands run on a NetWare server, or shell
 // commands over SSH on a Linux/OES server when the task allows it.
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
-class TTaskCommand : public TNWTaskObject {
+class TTaskCommand : public TDescribedTask<TTaskCommand, TNWTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 0;
 
     TTaskCommand();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskCommand>& Fields();
     void Execute(ConnRef connection) override;
 
     QStringList Commands;

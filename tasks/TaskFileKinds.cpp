@@ -228,35 +228,20 @@ TTaskSoftware::TTaskSoftware()
     SetKindCaption(QStringLiteral("Software"));
 }
 
-void TTaskSoftware::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskSoftware>& TTaskSoftware::Fields()
 {
-    TFileTaskObject::SaveToStream(stream);
-    stream.WriteStrings(CommandsBefore);
-    stream.WriteStrings(CommandsAfter);
-    stream.WriteString(SourceFolder);
-    stream.WriteString(DestinationFolder);
-    stream.WriteString(FileMasks);
-    stream.WriteFlag(IncludeSubdirectories);
-    stream.WriteFlag(CreateDestination);
-    stream.WriteFlag(ConvertNames);
-    stream.WriteByte(Direction);
-    stream.WriteFlag(ShellOverSsh);
-}
-
-void TTaskSoftware::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TFileTaskObject::LoadFromStream(stream, signature);
-    stream.ReadStrings(CommandsBefore);
-    stream.ReadStrings(CommandsAfter);
-    stream.ReadString(SourceFolder);
-    stream.ReadString(DestinationFolder);
-    stream.ReadString(FileMasks);
-    stream.ReadFlag(IncludeSubdirectories);
-    stream.ReadFlag(CreateDestination);
-    stream.ReadFlag(ConvertNames);
-    stream.ReadByte(Direction);
-    if (signature == TaskSignatureC)
-        stream.ReadFlag(ShellOverSsh);
+    static const auto fields = TTaskFields<TTaskSoftware>()
+                                   .Strings("commands before", &TTaskSoftware::CommandsBefore)
+                                   .Strings("commands after", &TTaskSoftware::CommandsAfter)
+                                   .String("source folder", &TTaskSoftware::SourceFolder)
+                                   .String("destination folder", &TTaskSoftware::DestinationFolder)
+                                   .String("file masks", &TTaskSoftware::FileMasks)
+                                   .Flag("include subdirectories", &TTaskSoftware::IncludeSubdirectories)
+                                   .Flag("create destination", &TTaskSoftware::CreateDestination)
+                                   .Flag("convert names", &TTaskSoftware::ConvertNames)
+                                   .Byte("direction", &TTaskSoftware::Direction)
+                                   .Flag("shell over SSH", &TTaskSoftware::ShellOverSsh, TaskSignatureC);
+    return fields;
 }
 
 TTaskCleanFiles::TTaskCleanFiles()
@@ -264,30 +249,18 @@ TTaskCleanFiles::TTaskCleanFiles()
     SetKindCaption(QStringLiteral("Cleanup files"));
 }
 
-void TTaskCleanFiles::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskCleanFiles>& TTaskCleanFiles::Fields()
 {
-    TFileTaskObject::SaveToStream(stream);
-    stream.WriteByte(Options);
-    stream.WriteByte(DateRelation);
-    stream.WriteInt32(DateKind);
-    stream.WriteInt32(FirstDate);
-    stream.WriteInt32(SecondDate);
-    stream.WriteString(Masks);
-    stream.WriteString(Owner);
-    stream.WriteString(Paths);
-}
-
-void TTaskCleanFiles::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TFileTaskObject::LoadFromStream(stream, signature);
-    stream.ReadByte(Options);
-    stream.ReadByte(DateRelation);
-    stream.ReadInt32(DateKind);
-    stream.ReadInt32(FirstDate);
-    stream.ReadInt32(SecondDate);
-    stream.ReadString(Masks);
-    stream.ReadString(Owner);
-    stream.ReadString(Paths);
+    static const auto fields = TTaskFields<TTaskCleanFiles>()
+                                   .Byte("options", &TTaskCleanFiles::Options)
+                                   .Byte("date relation", &TTaskCleanFiles::DateRelation)
+                                   .Int32("date kind", &TTaskCleanFiles::DateKind)
+                                   .Int32("first date", &TTaskCleanFiles::FirstDate)
+                                   .Int32("second date", &TTaskCleanFiles::SecondDate)
+                                   .String("masks", &TTaskCleanFiles::Masks)
+                                   .String("owner", &TTaskCleanFiles::Owner)
+                                   .String("paths", &TTaskCleanFiles::Paths);
+    return fields;
 }
 
 TTaskPurgeFiles::TTaskPurgeFiles()
@@ -295,24 +268,15 @@ TTaskPurgeFiles::TTaskPurgeFiles()
     SetKindCaption(QStringLiteral("Purge files"));
 }
 
-void TTaskPurgeFiles::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskPurgeFiles>& TTaskPurgeFiles::Fields()
 {
-    TFileTaskObject::SaveToStream(stream);
-    stream.WriteInt32(AgeOrDate);
-    stream.WriteString(Masks);
-    stream.WriteString(Owner);
-    stream.WriteString(Paths);
-    stream.WriteByte(DateMode);
-}
-
-void TTaskPurgeFiles::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TFileTaskObject::LoadFromStream(stream, signature);
-    stream.ReadInt32(AgeOrDate);
-    stream.ReadString(Masks);
-    stream.ReadString(Owner);
-    stream.ReadString(Paths);
-    stream.ReadByte(DateMode);
+    static const auto fields = TTaskFields<TTaskPurgeFiles>()
+                                   .Int32("age or date", &TTaskPurgeFiles::AgeOrDate)
+                                   .String("masks", &TTaskPurgeFiles::Masks)
+                                   .String("owner", &TTaskPurgeFiles::Owner)
+                                   .String("paths", &TTaskPurgeFiles::Paths)
+                                   .Byte("date mode", &TTaskPurgeFiles::DateMode);
+    return fields;
 }
 
 // --- Cleanup files -------------------------------------------------------------

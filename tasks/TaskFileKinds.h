@@ -3,6 +3,7 @@
 // and a server, console commands before and after), 6 "Cleanup files"
 // (find files by path, mask, owner and date and delete them) and 7 "Purge
 // files" (purge deleted files by path, mask, owner and deletion date).
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
 #include "netware/DirEntries.h"
@@ -27,15 +28,13 @@ std::uint32_t DosPackedDaysAgo(int days);
 // "VOL\DIR" becomes "VOL:DIR": the first '\' of a path without ':'.
 QString WithVolumeColon(const QString& path);
 
-class TTaskSoftware : public TFileTaskObject {
+class TTaskSoftware : public TDescribedTask<TTaskSoftware, TFileTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 2;
 
     TTaskSoftware();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskSoftware>& Fields();
     void Execute(ConnRef connection) override;
 
     QStringList CommandsBefore;
@@ -62,15 +61,13 @@ private:
     bool bothOnServers_ = false;
 };
 
-class TTaskCleanFiles : public TFileTaskObject {
+class TTaskCleanFiles : public TDescribedTask<TTaskCleanFiles, TFileTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 6;
 
     TTaskCleanFiles();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskCleanFiles>& Fields();
     void Execute(ConnRef connection) override;
 
     // Option bits.
@@ -119,15 +116,13 @@ private:
     int inUsePauseMs_ = 1000;
 };
 
-class TTaskPurgeFiles : public TFileTaskObject {
+class TTaskPurgeFiles : public TDescribedTask<TTaskPurgeFiles, TFileTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 7;
 
     TTaskPurgeFiles();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskPurgeFiles>& Fields();
 
     std::int32_t AgeOrDate = -1;
     QString Masks = QStringLiteral("*");

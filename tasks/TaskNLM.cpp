@@ -15,24 +15,15 @@ TTaskNLM::TTaskNLM()
     SetKindCaption(QStringLiteral("NLM Update"));
 }
 
-void TTaskNLM::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskNLM>& TTaskNLM::Fields()
 {
-    TNWTaskObject::SaveToStream(stream);
-    stream.WriteString(SourcePath);
-    stream.WriteString(DestinationFolder);
-    stream.WriteFlag(ReloadWhenLoaded);
-    stream.WriteFlag(LoadWhenNotLoaded);
-    stream.WriteFlag(AddToAutoexec);
-}
-
-void TTaskNLM::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TNWTaskObject::LoadFromStream(stream, signature);
-    stream.ReadString(SourcePath);
-    stream.ReadString(DestinationFolder);
-    stream.ReadFlag(ReloadWhenLoaded);
-    stream.ReadFlag(LoadWhenNotLoaded);
-    stream.ReadFlag(AddToAutoexec);
+    static const auto fields = TTaskFields<TTaskNLM>()
+                                   .String("source module", &TTaskNLM::SourcePath)
+                                   .String("destination folder", &TTaskNLM::DestinationFolder)
+                                   .Flag("reload when loaded", &TTaskNLM::ReloadWhenLoaded)
+                                   .Flag("load when not loaded", &TTaskNLM::LoadWhenNotLoaded)
+                                   .Flag("add to AUTOEXEC.NCF", &TTaskNLM::AddToAutoexec);
+    return fields;
 }
 
 void TTaskNLM::Load(ConnRef connection, const QString& target)

@@ -2,17 +2,16 @@
 // Kind 1, "NLM Update": copies an NLM from the workstation to a folder of
 // the server, reloads or loads it and can add its LOAD line to
 // AUTOEXEC.NCF.
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
-class TTaskNLM : public TNWTaskObject {
+class TTaskNLM : public TDescribedTask<TTaskNLM, TNWTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 1;
 
     TTaskNLM();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskNLM>& Fields();
     void Execute(ConnRef connection) override;
 
     QString SourcePath;

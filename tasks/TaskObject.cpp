@@ -1,6 +1,7 @@
 #include "tasks/TaskObject.h"
 
 #include "tasks/TaskExecutor.h"
+#include "tasks/TaskFields.h"
 #include "tasks/TaskStream.h"
 
 #include <QUuid>
@@ -31,34 +32,31 @@ void TTaskObject::GetVariable(const QString&, QString& value)
     value.clear();
 }
 
+const TTaskFields<TTaskObject>& TTaskObject::BaseFields()
+{
+    static const auto fields = TTaskFields<TTaskObject>()
+                                   .String("id", &TTaskObject::id_)
+                                   .Strings("servers", &TTaskObject::Servers)
+                                   .Flag("active server only", &TTaskObject::ActiveServerOnly)
+                                   .Flag("one-time", &TTaskObject::OneTime)
+                                   .Flag("close window after run", &TTaskObject::CloseWindowAfterRun)
+                                   .Flag("confirm run", &TTaskObject::ConfirmRun)
+                                   .Flag("confirm server list", &TTaskObject::ConfirmServerList)
+                                   .Byte("server selection", &TTaskObject::ServerSelection, TaskSignatureB);
+    return fields;
+}
+
 void TTaskObject::SaveToStream(TTaskWriter& stream) const
 {
-    stream.WriteString(id_);
-    stream.WriteStrings(Servers);
-    stream.WriteFlag(ActiveServerOnly);
-    stream.WriteFlag(OneTime);
-    stream.WriteFlag(CloseWindowAfterRun);
-    stream.WriteFlag(ConfirmRun);
-    stream.WriteFlag(ConfirmServerList);
-    stream.WriteByte(std::uint8_t(ServerSelection));
+    BaseFields().Write(*this, stream);
 }
 
 void TTaskObject::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
 {
-    stream.ReadString(id_);
-    stream.ReadStrings(Servers);
-    stream.ReadFlag(ActiveServerOnly);
-    stream.ReadFlag(OneTime);
-    stream.ReadFlag(CloseWindowAfterRun);
-    stream.ReadFlag(ConfirmRun);
-    stream.ReadFlag(ConfirmServerList);
-    if (signature == TaskSignatureA) {
+    BaseFields().Read(*this, stream, signature);
+    // Files of the first signature choose by whether the task names servers.
+    if (signature == TaskSignatureA)
         ServerSelection = Servers.isEmpty() ? TServerSelection::AllAttached : TServerSelection::TaskList;
-    } else {
-        std::uint8_t mode = std::uint8_t(ServerSelection);
-        stream.ReadByte(mode);
-        ServerSelection = TServerSelection(mode);
-    }
 }
 
 void TTaskObject::Abort()

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 class TTaskExecutor;
+template <class Record>
+class TTaskFields;
 class TTaskReader;
 class TTaskWriter;
 
@@ -75,6 +77,10 @@ protected:
     void SetKindCaption(const QString& caption) { kindCaption_ = caption; }
 
 private:
+    // The base fields in file order; files of the first signature lack
+    // the server-selection byte.
+    static const TTaskFields<TTaskObject>& BaseFields();
+
     TTaskExecutor* executor_ = nullptr;
     TTextProcessor expander_;
     QString id_;

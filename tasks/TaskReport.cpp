@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "tasks/TaskBase.h"
+#include "tasks/TaskFields.h"
 #include "tasks/TaskStream.h"
 
 #include <QDir>
@@ -13,19 +14,25 @@ TTaskReport::TTaskReport()
     SetKindCaption(QStringLiteral("Report"));
 }
 
+const TTaskFields<TTaskReport>& TTaskReport::ReportFields()
+{
+    static const auto fields = TTaskFields<TTaskReport>()
+                                   .Flag("incremental", &TTaskReport::Incremental)
+                                   .String("report file", &TTaskReport::ReportFile);
+    return fields;
+}
+
 void TTaskReport::SaveToStream(TTaskWriter& stream) const
 {
     TTaskObject::SaveToStream(stream);
     EnsureFolder();
-    stream.WriteFlag(Incremental);
-    stream.WriteString(ReportFile);
+    ReportFields().Write(*this, stream);
 }
 
 void TTaskReport::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
 {
     TTaskObject::LoadFromStream(stream, signature);
-    stream.ReadFlag(Incremental);
-    stream.ReadString(ReportFile);
+    ReportFields().Read(*this, stream, signature);
 }
 
 void TTaskReport::RunOnServer(const QString& serverName, TTaskExecutor* executor)

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+template <class Record>
+class TTaskFields;
+
 class TTaskReport : public TTaskObject {
 public:
     TTaskReport();
@@ -35,6 +38,9 @@ public:
     TXMLProducer& Producer() { return producer_; }
 
 private:
+    // The report fields, after the base fields, in file order.
+    static const TTaskFields<TTaskReport>& ReportFields();
+
     TXMLProducer producer_;
     QString tempFile_;
 };

@@ -10,16 +10,11 @@ TTaskSetTime::TTaskSetTime()
     SetKindCaption(QStringLiteral("Set server date and time"));
 }
 
-void TTaskSetTime::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskSetTime>& TTaskSetTime::Fields()
 {
-    TNWTaskObject::SaveToStream(stream);
-    stream.WriteDouble(DateTime);
-}
-
-void TTaskSetTime::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TNWTaskObject::LoadFromStream(stream, signature);
-    stream.ReadDouble(DateTime);
+    static const auto fields = TTaskFields<TTaskSetTime>()
+                                   .Double("date and time", &TTaskSetTime::DateTime);
+    return fields;
 }
 
 std::uint8_t TTaskSetTime::YearCode(int year)

@@ -1,19 +1,18 @@
 #pragma once
 // Kind 4, "Set server date and time": a stored moment, or the
 // workstation's clock at run time when none is stored.
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
 #include <QDateTime>
 
-class TTaskSetTime : public TNWTaskObject {
+class TTaskSetTime : public TDescribedTask<TTaskSetTime, TNWTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 4;
 
     TTaskSetTime();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskSetTime>& Fields();
     void Execute(ConnRef connection) override;
 
     // The server's year byte: 80 before 1980, 79 after 2079.

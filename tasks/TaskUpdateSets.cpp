@@ -10,16 +10,11 @@ TTaskUpdateSets::TTaskUpdateSets()
     SetKindCaption(QStringLiteral("Update server sets"));
 }
 
-void TTaskUpdateSets::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskUpdateSets>& TTaskUpdateSets::Fields()
 {
-    TTaskCommand::SaveToStream(stream);
-    stream.WriteInt32(ServerVersion);
-}
-
-void TTaskUpdateSets::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TTaskCommand::LoadFromStream(stream, signature);
-    stream.ReadInt32(ServerVersion);
+    static const auto fields = TTaskFields<TTaskUpdateSets>()
+                                   .Int32("server version", &TTaskUpdateSets::ServerVersion);
+    return fields;
 }
 
 QString TTaskUpdateSets::SetLine(const QString& line)

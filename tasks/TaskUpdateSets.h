@@ -3,15 +3,14 @@
 // commands; those that belong in STARTUP.NCF are written there too.
 #include "tasks/TaskCommand.h"
 
-class TTaskUpdateSets : public TTaskCommand {
+class TTaskUpdateSets : public TDescribedTask<TTaskUpdateSets, TTaskCommand> {
 public:
     static constexpr std::int32_t TypeId = 8;
 
     TTaskUpdateSets();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    // After the command fields.
+    static const TTaskFields<TTaskUpdateSets>& Fields();
     void Execute(ConnRef connection) override;
 
     // "set " in front unless the line already begins with it, ignoring case.

@@ -78,30 +78,17 @@ TTaskUpdateText::TTaskUpdateText()
     SetKindCaption(QStringLiteral("Update configuration or text file"));
 }
 
-void TTaskUpdateText::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TTaskUpdateText>& TTaskUpdateText::Fields()
 {
-    TNWTaskObject::SaveToStream(stream);
-    stream.WriteString(FilePath);
-    stream.WriteInt32(std::int32_t(Rules.size()));
-    for (const TTextRule& rule : Rules) {
-        stream.WriteString(rule.Key);
-        stream.WriteStrings(rule.Lines);
-    }
-}
-
-void TTaskUpdateText::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TNWTaskObject::LoadFromStream(stream, signature);
-    stream.ReadString(FilePath);
-    std::int32_t count = 0;
-    stream.ReadCount(count, 4); // each rule: two string lengths at least
-    Rules.clear();
-    for (std::int32_t i = 0; i < count; ++i) {
-        TTextRule rule;
-        stream.ReadString(rule.Key);
-        stream.ReadStrings(rule.Lines);
-        Rules << rule;
-    }
+    static const auto fields = TTaskFields<TTaskUpdateText>()
+                                   .String("file", &TTaskUpdateText::FilePath)
+                                   // Each rule takes two string lengths at least.
+                                   .Records("rules", &TTaskUpdateText::Rules,
+                                            TTaskFields<TTextRule>()
+                                                .String("key", &TTextRule::Key)
+                                                .Strings("lines", &TTextRule::Lines),
+                                            4);
+    return fields;
 }
 
 int TTaskUpdateText::ApplyRules(QList<TTextRule> rules, const QStringList& lines, QStringList& output)

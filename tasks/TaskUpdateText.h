@@ -6,6 +6,7 @@
 // text and the options "mode,ignore case,apply to all". The changed file is
 // written to a temporary file beside it; the original becomes ".bak" and
 // the temporary file takes its place; a failed step puts everything back.
+#include "tasks/DescribedTask.h"
 #include "tasks/NWTaskObject.h"
 
 #include <QList>
@@ -31,15 +32,13 @@ struct TTextRuleKey {
     bool Matches(const QString& line) const;
 };
 
-class TTaskUpdateText : public TNWTaskObject {
+class TTaskUpdateText : public TDescribedTask<TTaskUpdateText, TNWTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 3;
 
     TTaskUpdateText();
 
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
-    std::int32_t TaskTypeId() const override { return TypeId; }
+    static const TTaskFields<TTaskUpdateText>& Fields();
     void Execute(ConnRef connection) override;
 
     // The rules applied to the lines; the count of changes made.

@@ -5,6 +5,7 @@
 #include "platform/nwwire/DosDateTime.h"
 #include "tasks/ReportFilesAnalyze.h"
 #include "tasks/TaskBase.h"
+#include "tasks/TaskFields.h"
 #include "tasks/TaskRegistry.h"
 #include "tasks/TaskStream.h"
 #include "testsupport/SimEnvironment.h"
@@ -155,7 +156,7 @@ TEST_F(FilesAnalyzeReport, TwoSearchesRoundTripEveryFieldThroughTheStore)
     // The record keeps DateKind right after AttrRelation: both bytes sit
     // before DateRelation and the two dates.
     TTaskWriter writer;
-    report.GetSearchControl(0).SaveToStream(writer);
+    TSearchCtrlObject::Fields().Write(report.GetSearchControl(0), writer);
     const QByteArray bytes = writer.Data();
     const qsizetype tail = 1 + 1 + 1 + 4 + 4 + 1 + 4 + 4; // AttrRelation .. Size2
     ASSERT_GT(bytes.size(), tail);

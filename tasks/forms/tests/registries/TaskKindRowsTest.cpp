@@ -2,6 +2,7 @@
 // nine built-in rows as buttons, titles and pages, and a row registered by
 // a test that is offered, made, saved, loaded and edited like the others,
 // offscreen against a real store folder.
+#include "tasks/DescribedTask.h"
 #include "tasks/ReportFilesAnalyze.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskObject.h"
@@ -27,22 +28,15 @@
 namespace {
 
 // A kind no program knows: a target text and a depth.
-class TProbeTask : public TTaskObject {
+class TProbeTask : public TDescribedTask<TProbeTask, TTaskObject> {
 public:
     static constexpr std::int32_t TypeId = 500;
 
-    std::int32_t TaskTypeId() const override { return TypeId; }
-    void SaveToStream(TTaskWriter& stream) const override
+    static const TTaskFields<TProbeTask>& Fields()
     {
-        TTaskObject::SaveToStream(stream);
-        stream.WriteString(Target);
-        stream.WriteInt32(Depth);
-    }
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override
-    {
-        TTaskObject::LoadFromStream(stream, signature);
-        stream.ReadString(Target);
-        stream.ReadInt32(Depth);
+        static const auto fields =
+            TTaskFields<TProbeTask>().String("target", &TProbeTask::Target).Int32("depth", &TProbeTask::Depth);
+        return fields;
     }
 
     QString Target;
