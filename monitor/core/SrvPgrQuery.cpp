@@ -59,6 +59,10 @@ QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder)
 TrendDBPtr AllowedDatabase(const QString& folder)
 {
     const QString current = CurrentTrendsFolder();
+    // The trend programs send the monitor's own folder text: the same text
+    // names the same folder without asking the file system.
+    if (!current.isEmpty() && folder == current)
+        return OpenTrendDB(current);
     if (!current.isEmpty()) {
         const QString mine = QFileInfo(folder).canonicalFilePath();
         const bool same = mine.isEmpty() ? CleanFolder(folder) == CleanFolder(current)
