@@ -8,7 +8,12 @@
 // The same for a year by day from a year of minutes (364 archived days and
 // today) against librrd fetching a year at one-day resolution. Both goals
 // are judged at the end on turns of the two sides.
+//
+// Beside each pair, the floor: the bytes of one query as the client and the
+// local server traded them (recorded by a relay), played over a bare socket
+// pair, against librrd's fetch and against the query itself.
 #include "PairedTurns.h"
+#include "RecordedTurns.h"
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteClient.h"
@@ -202,6 +207,32 @@ void RrdFetch(benchmark::State& state, int days, int stepSeconds)
 void BM_RrdFetchMonthByHour(benchmark::State& state) { RrdFetch(state, MonthDays, 3600); }
 void BM_RrdFetchYearByDay(benchmark::State& state) { RrdFetch(state, YearDays, 86400); }
 
+// The turns of one query in the steady state, as a relay between a client
+// of its own and the local server saw them: of three queries in a row the
+// second, from the turn that released the first and created it.
+std::vector<RecordedTurns::Turn> QueryTurns(TTrendResolution range, int days)
+{
+    std::vector<RecordedTurns::Turn> turns;
+    {
+        RecordedTurns::Relay relay(quint16(ReadServerPort(KlMonServerPortKey, KlMonDefaultPort)));
+        std::shared_ptr<IRemoteClientEx> client =
+            CreateMonitorClient(QString::fromLatin1(LocalHostText), QString::number(relay.Port()));
+        if (client->Connect()) {
+            TTrendQuery query(client);
+            for (int n = 0; n < 3; ++n)
+                QueryPoints(query, range, Today.addDays(-(days - 1)));
+            query.Close();
+        }
+        client.reset();
+        turns = relay.Finish();
+    }
+    // Each query's turns, then the last release alone.
+    const size_t each = turns.empty() ? 0 : (turns.size() - 1) / 3;
+    if (each == 0 || turns.size() != 3 * each + 1)
+        return {};
+    return std::vector<RecordedTurns::Turn>(turns.begin() + qsizetype(each), turns.begin() + qsizetype(2 * each));
+}
+
 // The query against librrd's fetch of the same days, in turns.
 void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrendResolution range, int days,
                 int stepSeconds)
@@ -212,9 +243,31 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
         return;
     }
     TTrendQuery query(served.client);
-    PairedTurns::Judge(what, PairedTurns::Goal::AtMost, goal,
-                       PairedTurns::WallSeconds([&] { QueryPoints(query, range, Today.addDays(-(days - 1))); }),
-                       PairedTurns::WallSeconds([&] { store.Fetch(); }), 21);
+    const auto ours = PairedTurns::WallSeconds([&] { QueryPoints(query, range, Today.addDays(-(days - 1))); });
+    const auto rrd = PairedTurns::WallSeconds([&] { store.Fetch(); });
+    PairedTurns::Judge(what, PairedTurns::Goal::AtMost, goal, ours, rrd, 21);
+
+    std::vector<RecordedTurns::Turn> turns = QueryTurns(range, days);
+    if (turns.empty()) {
+        std::printf("%s: the floor not measured (the relay recorded nothing)\n", what);
+        return;
+    }
+    qsizetype bytes = 0;
+    for (const RecordedTurns::Turn& turn : turns)
+        bytes += turn.request.size() + turn.reply.size();
+    RecordedTurns::Replay replay(turns);
+    bool played = true;
+    const auto floor = PairedTurns::WallSeconds([&] { played = replay.Play() && played; });
+    std::printf("%s: one query is %d round trips of %lld bytes in all\n", what, int(turns.size()),
+                (long long)bytes);
+    PairedTurns::Judge(std::string(what) + ", its bytes over a bare socket pair (the floor)", PairedTurns::Goal::AtMost,
+                       goal, floor, rrd, 21);
+    const PairedTurns::Result above = PairedTurns::Run(ours, floor, 21);
+    std::printf("%s, against the floor: median ratio %.2f of %d pairs (spread %.2f..%.2f, load %.2f-%.2f)%s\n", what,
+                above.Median(), int(above.ratios.size()), above.ratios.empty() ? 0 : above.ratios.front(),
+                above.ratios.empty() ? 0 : above.ratios.back(), above.loadAtStart, above.loadAtEnd,
+                played ? "" : " (a replay failed)");
+    std::fflush(stdout);
 }
 
 BENCHMARK(BM_TrendQueryMonthByHour)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,6 +26,7 @@ struct TConsolidatedDay {
     std::array<TTrendSummary, 24> hours;
 
     static TConsolidatedDay FromMinutes(const qint32* values, bool percent);
+    bool operator==(const TConsolidatedDay&) const = default;
 };
 
 class TConsolidatedFile {

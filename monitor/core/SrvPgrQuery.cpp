@@ -1,7 +1,6 @@
 #include "monitor/core/SrvPgrQuery.h"
 
 #include "foundation/EAbort.h"
-#include "foundation/ExThread.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendSummary.h"
@@ -13,14 +12,12 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <mutex>
 
 namespace {
 
 constexpr qint32 MaxFetchItemsRaw = 500;
-constexpr int FetchPollMs = 25;
 constexpr qint64 JulianDay1970 = 2440588;
 
 constexpr int HourBucket(int hour) { return hour; }
@@ -62,6 +59,10 @@ QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder)
 TrendDBPtr AllowedDatabase(const QString& folder)
 {
     const QString current = CurrentTrendsFolder();
+    // The trend programs send the monitor's own folder text: the same text
+    // names the same folder without asking the file system.
+    if (!current.isEmpty() && folder == current)
+        return OpenTrendDB(current);
     if (!current.isEmpty()) {
         const QString mine = QFileInfo(folder).canonicalFilePath();
         const bool same = mine.isEmpty() ? CleanFolder(folder) == CleanFolder(current)
@@ -108,13 +109,6 @@ qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step)
 
 TPgrQuery::~TPgrQuery()
 {
-    stopping_ = true;
-    itemCount_ = 0;
-    if (worker_) {
-        event_.Set();
-        worker_->WaitFor();
-        worker_.reset();
-    }
     TXLocker hold(lock_);
     if (database_)
         ReleaseTrendDB(database_);
@@ -165,7 +159,7 @@ void TPgrQuery::Init(TPacket& creation)
     const qint32 capacity = creation.ReadInteger();
     itemsPerPoint_ = TrendItemsPerPoint(valueKinds_);
     stateNeeded_ = (valueKinds_ & (tvkStateShare | tvkDistribution)) != 0;
-    // A buffer that cannot hold one point would leave the worker waiting
+    // A buffer that cannot hold one point would leave the run waiting
     // for a fetch that never finds anything to take.
     if (capacity < itemsPerPoint_ || capacity < 0)
         Abort();
@@ -184,47 +178,36 @@ void TPgrQuery::Init(TPacket& creation)
     clock_.minute = minuteOfDay % 60;
     clock_.dayIndex = 0;
     clock_.weekday = date.dayOfWeek() % 7;
-
-    auto worker = TExThread::Create<TExThread>(true, QStringLiteral("PgrQuery"));
-    worker->SetRunMethod([this](TExThread&) { Run(); });
-    worker_ = worker;
-    worker->Resume();
+    minutesPerPoint_ = TrendMinutesPerPoint(resolution_, step_);
+    // A resolution without points has nothing to run.
+    if (minutesPerPoint_ <= 0)
+        EndRun(false);
 }
 
-void TPgrQuery::Run()
+void TPgrQuery::RunUntil(qint32 wanted)
 {
-    itemCount_ = 0;
-    const qint32 minutes = TrendMinutesPerPoint(resolution_, step_);
-    bool completed = false;
     try {
-        if (minutes > 0) {
-            bufferFull_ = false;
-            while (current_ <= end_ && !stopping_) {
-                ComputePoint(minutes);
-                // Room for the point: a fetch makes it and sets the event.
-                while (bufferFull_ && !stopping_) {
-                    event_.Wait();
-                    event_.Reset();
-                }
-                if (stopping_)
-                    break;
-                AppendPoint();
+        while (!finished_ && !bufferFull_ && itemCount_ < wanted) {
+            if (current_ > end_) {
+                EndRun(true);
+                return;
             }
-            completed = !stopping_;
+            ComputePoint(minutesPerPoint_);
+            AppendPoint();
         }
+        // The last point taken: the run has ended with it.
+        if (!finished_ && current_ > end_)
+            EndRun(true);
     } catch (...) {
-        completed = false;
+        EndRun(false);
     }
+}
+
+void TPgrQuery::EndRun(bool completed)
+{
     if (completed)
         AverageBuckets();
-    // Finished before the event: a distribution call that the event wakes
-    // must find the run ended, not take the event for a fetch's.
-    {
-        std::lock_guard hold(progressLock_);
-        finished_ = true;
-    }
-    progress_.notify_all();
-    event_.Set();
+    finished_ = true;
 }
 
 bool TPgrQuery::Counts(int minuteOfDay) const
@@ -451,7 +434,6 @@ void TPgrQuery::AddToBuckets(int hour, int dayOfMonth, int weekday)
 
 void TPgrQuery::AppendPoint()
 {
-    TXLocker hold(lock_);
     const qint32 capacity = qint32(output_.size());
     if (capacity <= 0 || itemsPerPoint_ == 0)
         return;
@@ -472,16 +454,8 @@ void TPgrQuery::AppendPoint()
     }
     if (valueKinds_ & tvkStateShare)
         put(stateShare_);
-    bool wake = false;
-    {
-        std::lock_guard hold(progressLock_);
-        itemCount_ = count;
-        bufferFull_ = capacity < count + itemsPerPoint_;
-        // Only a point that ends a fetch's wait wakes it.
-        wake = count >= fetchWanted_ || bufferFull_;
-    }
-    if (wake)
-        progress_.notify_all();
+    itemCount_ = count;
+    bufferFull_ = capacity < count + itemsPerPoint_;
 }
 
 void TPgrQuery::AverageBuckets()
@@ -506,6 +480,7 @@ void TPgrQuery::AverageBuckets()
 
 qint32 TPgrQuery::Call(qint32 method, TPacket& request, TPacket* reply)
 {
+    TXLocker hold(lock_);
     switch (method) {
     case 2:
         return reply ? Fetch(request, *reply) : -1;
@@ -524,16 +499,11 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
     const qint32 wanted = request.ReadInteger();
     if (itemCount_ == 0 && finished_)
         return -1;
-    {
-        std::unique_lock hold(progressLock_);
-        fetchWanted_ = wanted;
-        while (itemCount_ < wanted && !finished_ && !bufferFull_)
-            progress_.wait_for(hold, std::chrono::milliseconds(FetchPollMs));
-    }
+    // What a fetch waits for: the items it wants, a full buffer or the end.
+    RunUntil(std::max(wanted, 1));
     if (itemCount_ == 0)
-        return -2;
+        return finished_ ? -1 : -2;
 
-    TXLocker hold(lock_);
     const qint32 held = itemCount_;
     const qint32 n = std::min(held, room / 4 - 1);
     QByteArray items(n * 4, Qt::Uninitialized);
@@ -556,7 +526,6 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
     std::copy(output_.begin() + n, output_.begin() + held, output_.begin());
     itemCount_ = held - n;
     bufferFull_ = false;
-    event_.Set();
     return 0;
 }
 
@@ -564,10 +533,9 @@ qint32 TPgrQuery::Distribution(TPacket& reply)
 {
     if (reply.Room() < TrendDistributionBytes)
         return -1;
-    // Waits for the end of the run; a fetch's event, or a worker that
-    // cannot go on before the next fetch, ends the wait with -2.
-    while (!finished_ && !event_.IsSet() && !bufferFull_)
-        event_.Wait(FetchPollMs);
+    // The run goes on to its end; one that cannot go on before the next
+    // fetch makes room answers -2.
+    RunUntil(std::numeric_limits<qint32>::max());
     if (!finished_)
         return -2;
     for (const TBucket& bucket : buckets_) {

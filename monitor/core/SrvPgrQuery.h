@@ -1,10 +1,16 @@
 #pragma once
 // Class 512: one trend query of the trend viewer or the reporter. The
-// creation data names one counter of one set over a period; a worker
-// thread walks the period minute by minute over the trend database, makes
-// one point per step and fills an output buffer that the client empties
-// with fetches (method 2); method 3 answers the 62 distribution buckets
-// (24 hours, 31 days of the month, 7 weekdays) once the run has ended.
+// creation data names one counter of one set over a period; the run walks
+// the period minute by minute over the trend database, makes one point per
+// step and fills an output buffer that the client empties with fetches
+// (method 2); method 3 answers the 62 distribution buckets (24 hours, 31
+// days of the month, 7 weekdays) once the run has ended.
+//
+// The run goes on in the call that needs its points, on the connection's
+// own thread: a fetch makes points until the buffer holds what it wants,
+// has no room for another point or the period has ended, which is where a
+// fetch waiting for a separate worker would have found it; the answers are
+// the same without a thread to start and two hand-offs per fetch.
 //
 // Creation data, in order: int32 minimum availability (negative: 10),
 // int32 value kinds, string base folder, string set, string counter, byte
@@ -17,9 +23,8 @@
 // Refused (handle 0): an empty folder, set or counter, an unknown mask
 // kind, a folder that is neither the monitor's trends folder nor one whose
 // database is open (nothing is created for it), and a capacity below one
-// point's items (the worker could never hand a point over). Capacities
+// point's items (the run could never hand a point over). Capacities
 // above MaxTrendQueryCapacity are cut to it.
-#include "foundation/ThreadEvent.h"
 #include "foundation/XCriticalSection.h"
 #include "monitor/core/ServerObjects.h"
 #include "monitor/core/TrendDBIntf.h"
@@ -29,14 +34,9 @@
 #include <QDateTime>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
-
-class TExThread;
 
 inline constexpr qint32 TrendQueryClassId = 512;
 // The most a client needs: 10000 points of 7 items.
@@ -67,7 +67,7 @@ public:
     qint32 ClassId() const override { return TrendQueryClassId; }
 
     bool Finished() const { return finished_; }
-    // The period as the worker walks it, in local time.
+    // The period as the run walks it, in local time.
     QDateTime StartTime() const;
     QDateTime EndTime() const;
 
@@ -77,7 +77,7 @@ private:
         qint32 stateShare = 0;
         qint32 count = 0;
     };
-    // The local clock the worker walks: the date and the minute of the day.
+    // The local clock the run walks: the date and the minute of the day.
     struct TClock {
         QDate date;
         int hour = 0, minute = 0;
@@ -86,7 +86,10 @@ private:
         int weekday = 0; // 0 = Sunday
     };
 
-    void Run();
+    // Makes points until the buffer holds at least wanted items or has no
+    // room for another point, or the run ends.
+    void RunUntil(qint32 wanted);
+    void EndRun(bool completed);
     void ComputePoint(qint32 minutes);
     void AddToBuckets(int hour, int dayOfMonth, int weekday);
     void AppendPoint();
@@ -108,22 +111,19 @@ private:
     qint32 Fetch(TPacket& request, TPacket& reply);
     qint32 Distribution(TPacket& reply);
 
-    std::shared_ptr<TExThread> worker_;
     QString baseFolder_, set_, counter_;
     quint8 resolution_ = 0, step_ = 1;
     qint32 valueKinds_ = 0, minAvailability_ = 10;
     std::array<quint64, 7> weekMasks_{};
     bool percentCounter_ = false;
     bool dayLoaded_ = false;
+    // Calls of a shared object may come from several connections.
     TXCriticalSection lock_{QStringLiteral("PgrQuery.Lock")};
-    ThreadEvent event_;
-    // Local minutes (days since 1970 x 1440 + minute of the day); only the
-    // worker moves current. The destructor stops the worker through
-    // stopping, which the worker looks at between points.
+    // Local minutes (days since 1970 x 1440 + minute of the day).
     qint64 start_ = 0, end_ = 0;
     qint64 current_ = 0;
     qint64 now_ = 0; // local minute of the query's creation
-    std::atomic<bool> stopping_{false};
+    qint32 minutesPerPoint_ = 0;
     QDate loadedDate_;
     TClock clock_;
     // The last point.
@@ -142,21 +142,15 @@ private:
     int summarizedMinuteReads_ = 0;
     bool stateNeeded_ = false;
     TrendDBPtr database_;
-    std::atomic<bool> bufferFull_{false};
-    std::atomic<bool> waitingForRoom_{false};
+    bool bufferFull_ = false;
     std::array<TBucket, 62> buckets_{};
     qint32 stateValue_ = 0;
     qint32 itemsPerPoint_ = 0;
     std::vector<qint32> output_;
-    std::atomic<qint32> itemCount_{0};
+    qint32 itemCount_ = 0;
     quint8 maskKind_ = 0;
     std::optional<TTrendMask> dayMask_;
-    std::atomic<bool> finished_{false};
-    // Wakes a fetch that waits for items as soon as the worker adds some
-    // or ends, rather than at its next poll.
-    std::mutex progressLock_;
-    qint32 fetchWanted_ = 0; // what the waiting fetch waits for; progressLock_
-    std::condition_variable progress_;
+    bool finished_ = false;
 };
 
 // Adds class 512 to the server classes (once). The local server's start

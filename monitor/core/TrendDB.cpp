@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <vector>
@@ -32,17 +31,6 @@ QByteArray TodayKey() { return DayKey(TrendNow().date()); }
 
 // What identifies a file's state: its inode, size and change times; empty
 // when it does not exist.
-QByteArray FileStamp(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    const qint64 fields[] = {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-                             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec),
-                             qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
-}
-
 quint64 Mix(quint64 hash, quint64 value)
 {
     // FNV-1a over the value's bytes.
@@ -66,7 +54,7 @@ quint64 BlockStamp(const TDayData* block)
 // when there is none.
 quint64 DayFileStamp(const QString& path, qint32 id)
 {
-    const QByteArray stamp = FileStamp(path);
+    const QByteArray stamp = trendfiles::FileStamp(path);
     if (stamp.isEmpty())
         return 0;
     quint64 hash = Mix(14695981039346656037ULL, quint64(qint64(id)));
@@ -238,7 +226,7 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
 TArchiveFile& TTrendDB::ReadArchive(const QString& folder, const QString& counter)
 {
     const QString path = folder + QLatin1Char('/') + ArchiveName;
-    const QByteArray stamp = FileStamp(path);
+    const QByteArray stamp = trendfiles::FileStamp(path);
     TReadArchive& open = readArchive_;
     if (!open.file || open.path != path || open.counter != counter || open.stamp != stamp) {
         CloseReadArchive();
@@ -278,7 +266,7 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
     if (stream)
         stream->FlushBuffer();
     const QString path = TConsolidatedFile::PathOf(folder, counter);
-    TConsolidatedFile::Days days = TConsolidatedFile::Read(path, counter);
+    TConsolidatedFile::Days& days = consolidated_.Days(path, counter);
     const bool percent = IsPercentCounter(counter);
     TArchiveFile& archive = ReadArchive(folder, counter);
     std::optional<TDayLogStream> reader;
@@ -334,7 +322,9 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
         }
         try {
             TConsolidatedFile::Write(path, counter, days);
+            consolidated_.Written(path);
         } catch (const std::exception& e) {
+            consolidated_.Drop(path);
             LogMessage(tmsWarning, LogSource, ExceptionMessage(e));
         }
     }

@@ -15,6 +15,7 @@
 // Set names from clients are used as folder names only when plain; others
 // raise "Invalid trend set name".
 #include "foundation/XCriticalSection.h"
+#include "monitor/core/ConsolidatedCache.h"
 #include "monitor/core/CounterIndex.h"
 #include "monitor/core/TrendDBIntf.h"
 #include "monitor/core/TrendWriter.h"
@@ -79,6 +80,8 @@ private:
         QByteArray stamp;
         std::unique_ptr<TArchiveFile> file;
     } readArchive_;
+    // The consolidated files read last; lock_ held.
+    TConsolidatedCache consolidated_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.

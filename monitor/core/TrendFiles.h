@@ -54,5 +54,8 @@ bool RemoveTree(const QString& path);
 // Makes a rename or a new entry of the folder durable.
 void SyncFolder(const QString& folder);
 bool IsFile(const QString& path);
+// What tells a file apart from its earlier states (device, inode, size,
+// modification and change times); empty when it is missing.
+QByteArray FileStamp(const QString& path);
 
 } // namespace trendfiles
