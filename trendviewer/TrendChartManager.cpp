@@ -139,6 +139,8 @@ void TTrendSeries::AddValue(qint32 average, qint32 minimum, double position, qin
         TChartSeries* series = series_[size_t(kind)];
         if (!series || !series->Visible())
             continue;
+        if (series->Count() == 0 && AnalysisKind() == taPoints)
+            series->Reserve(Query().Points());
         const double x = AnalysisKind() == taSummary ? series->Count() : position;
         if (values[size_t(kind)] == NoValue)
             series->AddNullXY(x, label);
@@ -277,6 +279,7 @@ void TTrendChartManager::SetAnalysisKind(quint8 kind)
     if (release)
         ReleaseAllSeries();
     analysis_ = kind;
+    SettingsChanged();
     for (const auto& trend : trends_)
         trend->SetAnalysisKind(kind);
     if (release)
@@ -287,6 +290,7 @@ void TTrendChartManager::SetAnalysisKind(quint8 kind)
 void TTrendChartManager::SetStartDate(const QDateTime& date)
 {
     start_ = date;
+    SettingsChanged();
     for (const auto& trend : trends_)
         trend->Start = date;
 }
@@ -294,6 +298,7 @@ void TTrendChartManager::SetStartDate(const QDateTime& date)
 void TTrendChartManager::SetEndDate(const QDateTime& date)
 {
     end_ = date;
+    SettingsChanged();
     for (const auto& trend : trends_)
         trend->End = date;
 }
@@ -301,6 +306,7 @@ void TTrendChartManager::SetEndDate(const QDateTime& date)
 void TTrendChartManager::SetResolution(TTrendResolution value)
 {
     resolution_ = value;
+    SettingsChanged();
     for (const auto& trend : trends_)
         trend->Resolution = value;
 }
@@ -533,10 +539,10 @@ QString TTrendChartManager::PointLabel(const TTrendSeries* trend, double x) cons
 {
     const bool cached = analysis_ != taSummary;
     if (cached) {
-        const LabelSettings settings{analysis_, resolution_, start_, end_, DayNames};
-        if (!(settings == labelSettings_)) {
+        if (labelsVersion_ != settingsVersion_ || labelsDayNames_ != DayNames) {
             labels_.clear();
-            labelSettings_ = settings;
+            labelsVersion_ = settingsVersion_;
+            labelsDayNames_ = DayNames;
         }
         const auto found = labels_.constFind(x);
         if (found != labels_.cend())

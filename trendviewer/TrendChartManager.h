@@ -154,15 +154,13 @@ private:
     QHash<QString, TTrendSeries*> byName_;
     int deferLoads_ = 0;
     std::vector<TTrendSeries*> unloaded_;
-    // Labels by position, for the settings they were made with.
-    struct LabelSettings {
-        quint8 analysis;
-        TTrendResolution resolution;
-        QDateTime start, end;
-        int dayNames;
-        bool operator==(const LabelSettings&) const = default;
-    };
-    mutable LabelSettings labelSettings_{};
+    // Labels by position, for the settings they were made with: a label
+    // is asked for every point of every trend, so the settings are told
+    // apart by a number that each change of them counts up.
+    void SettingsChanged() { ++settingsVersion_; }
+    quint64 settingsVersion_ = 0;
+    mutable quint64 labelsVersion_ = ~quint64(0);
+    mutable int labelsDayNames_ = 0;
     mutable QHash<double, QString> labels_;
 };
 

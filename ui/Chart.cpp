@@ -1,6 +1,7 @@
 #include "ui/Chart.h"
 
 #include "foundation/MainThreadDispatcher.h"
+#include "ui/ChartLinesItem.h"
 
 #include <QAreaSeries>
 #include <QBarSet>
@@ -217,10 +218,11 @@ struct TChart::Private {
     QFont labelFont;
     double labelIncrement = 0;
 
-    // What each Qt series of the last build stands for, for hit tests.
+    // What each run of points drawn in the last build stands for, for
+    // hit tests: its values, and the Qt series whose axes map them.
     struct DrawnRun {
-        QXYSeries* line = nullptr;      // the line, or an area's upper line
-        QAbstractSeries* added = nullptr;
+        QList<QPointF> values;
+        QAbstractSeries* mappedBy = nullptr;
         const TChartSeries* series = nullptr;
         std::vector<int> points;  // our point index of each of its points
     };
@@ -229,8 +231,8 @@ struct TChart::Private {
     std::vector<const TChartSeries*> barSeries;
     bool barsPerPoint = false;
     QPieSeries* drawnPie = nullptr;
-    // Qt line series of the last build that the next one fills anew.
-    std::vector<QLineSeries*> linePool;
+    // The plain lines of a chart of lines alone, drawn by one item.
+    TChartLinesItem* linesItem = nullptr;
     const TChartSeries* pieSeries = nullptr;
     std::vector<std::pair<QPieSlice*, int>> slices;
     // The points' markers of lines, one picture per look: fill, pen
@@ -252,6 +254,7 @@ struct TChart::Private {
     void BuildXY(const std::vector<const TChartSeries*>& shown);
     QAbstractBarSeries* BuildBars(const std::vector<const TChartSeries*>& bars, bool horizontal);
     void BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeries*>& made);
+    void BuildOwnLines(const TChartSeries& s, QAbstractSeries* anchor, std::vector<TChartLinesItem::Line>& lines);
     QAbstractAxis* MakePositionAxis(const std::vector<const TChartSeries*>& shown, bool bars, bool horizontal,
                                     const TChartAxis& axisLook);
     void FillPositionLabels(double length);
@@ -494,22 +497,8 @@ void TChart::Private::Rebuild(const QSize& chartSize)
             shown.push_back(s.get());
     const auto pie =
         std::find_if(shown.begin(), shown.end(), [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skPie; });
-    // Lines alone before and after keep their Qt series for the new
-    // points: Qt Charts takes a series off a chart at a cost that grows
-    // with the series left, so thousands of trends made anew would cost
-    // their square.
-    const bool onlyLines = std::all_of(shown.begin(), shown.end(),
-                                       [](const TChartSeries* s) { return s->Kind() == TSeriesKind::skLine; });
-    const QList<QAbstractSeries*> drawn = chart->series();
-    linePool.clear();
-    if (onlyLines && std::all_of(drawn.begin(), drawn.end(),
-                                 [](QAbstractSeries* s) { return s->type() == QAbstractSeries::SeriesTypeLine; })) {
-        for (QAbstractSeries* s : drawn)
-            linePool.push_back(static_cast<QLineSeries*>(s));
-        std::reverse(linePool.begin(), linePool.end());
-    } else {
-        chart->removeAllSeries();
-    }
+    chart->removeAllSeries();
+    linesItem->Clear();
     for (QAbstractAxis* axis : axes) {
         chart->removeAxis(axis);
         delete axis;
@@ -527,15 +516,6 @@ void TChart::Private::Rebuild(const QSize& chartSize)
         BuildPie(**pie);
     else
         BuildXY(shown);
-    // Lines left over wait, hidden and empty, for a later build: a list
-    // of trends loaded again after it was emptied takes them back rather
-    // than making them anew, which costs Qt Charts a look at every series
-    // on the chart.
-    for (QLineSeries* unused : linePool) {
-        unused->clear();
-        unused->setVisible(false);
-    }
-    linePool.clear();
     StyleFrame(pie != shown.end());
     LayOut(chartSize);
 }
@@ -550,6 +530,7 @@ void TChart::Private::LayOut(const QSize& chartSize)
         FillPositionLabels(labelsVertical ? plot.height() : plot.width());
         chart->layout()->activate();
     }
+    linesItem->Relayout();
 }
 
 std::vector<LegendEntry> TChart::Private::LegendEntries() const
@@ -687,28 +668,61 @@ QAbstractBarSeries* TChart::Private::BuildBars(const std::vector<const TChartSer
     return result;
 }
 
-void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeries*>& made)
+namespace {
+
+// Gaps break a line: its unbroken runs of points, with our point index of
+// each of their points.
+struct PointRuns {
+    QList<QList<QPointF>> values{QList<QPointF>()};
+    std::vector<std::vector<int>> indices{std::vector<int>()};
+};
+
+PointRuns SplitAtGaps(const TChartSeries& s)
 {
-    // Gaps break the line: one Qt series per unbroken run, the first one
-    // standing for the series in the legend.
-    QList<QList<QPointF>> runs(1);
-    std::vector<std::vector<int>> indices(1);
+    PointRuns runs;
     for (int i = 0; i < s.Count(); ++i) {
         const TChartPoint& point = s.Point(i);
         if (point.Null) {
-            if (!runs.last().isEmpty()) {
-                runs.append(QList<QPointF>());
-                indices.emplace_back();
+            if (!runs.values.last().isEmpty()) {
+                runs.values.append(QList<QPointF>());
+                runs.indices.emplace_back();
             }
         } else {
-            runs.last().append(QPointF(point.X, point.Y));
-            indices.back().push_back(i);
+            runs.values.last().append(QPointF(point.X, point.Y));
+            runs.indices.back().push_back(i);
         }
     }
-    if (runs.size() > 1 && runs.last().isEmpty()) {
-        runs.removeLast();
-        indices.pop_back();
+    if (runs.values.size() > 1 && runs.values.last().isEmpty()) {
+        runs.values.removeLast();
+        runs.indices.pop_back();
     }
+    return runs;
+}
+
+} // namespace
+
+void TChart::Private::BuildOwnLines(const TChartSeries& s, QAbstractSeries* anchor,
+                                    std::vector<TChartLinesItem::Line>& lines)
+{
+    PointRuns split = SplitAtGaps(s);
+    const TSeriesLook& l = s.Look();
+    const QPen pen = l.Pen.ToQPen();
+    const int markerSize = std::max(1, l.PointerSize);
+    const int penWidth = pen.style() == Qt::NoPen ? 0 : std::max(1, pen.width());
+    const QImage marker = l.PointerVisible ? PointMarker(ColorToQColor(l.Color), pen, markerSize) : QImage();
+    for (qsizetype run = 0; run < split.values.size(); ++run) {
+        lines.push_back({QPolygonF(split.values[run]), pen, marker, markerSize + penWidth});
+        this->runs.push_back({std::move(split.values[run]), anchor, &s, std::move(split.indices[std::size_t(run)])});
+    }
+}
+
+void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeries*>& made)
+{
+    // One Qt series per unbroken run, the first one standing for the
+    // series in the legend.
+    const PointRuns split = SplitAtGaps(s);
+    const QList<QList<QPointF>>& runs = split.values;
+    const std::vector<std::vector<int>>& indices = split.indices;
 
     const TSeriesLook& l = s.Look();
     const QColor color = ColorToQColor(l.Color);
@@ -727,22 +741,14 @@ void TChart::Private::BuildLineOrArea(const TChartSeries& s, QList<QAbstractSeri
             area->setPointLabelsVisible(l.MarksVisible);
             area->setPointLabelsFormat(QStringLiteral("@yPoint"));
             added = area;
-            this->runs.push_back({upper, area, &s, indices[std::size_t(run)]});
+            this->runs.push_back({runs[run], area, &s, indices[std::size_t(run)]});
         } else {
-            QLineSeries* line = nullptr;
-            if (!linePool.empty()) {
-                line = linePool.back();
-                linePool.pop_back();
-                line->replace(runs[run]);
-                line->setVisible(true);
-            } else {
-                line = new QLineSeries;
-                line->append(runs[run]);
-                chart->addSeries(line);
-            }
+            auto* line = new QLineSeries;
+            line->append(runs[run]);
+            chart->addSeries(line);
             xy = line;
             added = line;
-            this->runs.push_back({line, line, &s, indices[std::size_t(run)]});
+            this->runs.push_back({runs[run], line, &s, indices[std::size_t(run)]});
         }
         if (xy) {
             const QPen pen = l.Pen.ToQPen();
@@ -957,9 +963,24 @@ void TChart::Private::BuildXY(const std::vector<const TChartSeries*>& shown)
             bars.push_back(s);
     if (!bars.empty())
         made.append(BuildBars(bars, horizontal));
-    for (const TChartSeries* s : shown)
-        if (!IsBar(s->Kind()))
-            BuildLineOrArea(*s, made);
+    // Lines alone, none with point labels, are drawn by our own item over
+    // one empty series that binds the axes.
+    const bool ownLines = std::all_of(shown.begin(), shown.end(), [](const TChartSeries* s) {
+        return s->Kind() == TSeriesKind::skLine && !s->Look().MarksVisible;
+    });
+    std::vector<TChartLinesItem::Line> lines;
+    QLineSeries* anchor = nullptr;
+    if (ownLines) {
+        anchor = new QLineSeries;
+        chart->addSeries(anchor);
+        made.append(anchor);
+        for (const TChartSeries* s : shown)
+            BuildOwnLines(*s, anchor, lines);
+    } else {
+        for (const TChartSeries* s : shown)
+            if (!IsBar(s->Kind()))
+                BuildLineOrArea(*s, made);
+    }
 
     const TChartAxis& positionLook = horizontal ? look.LeftAxis : look.BottomAxis;
     const TChartAxis& valueLook = horizontal ? look.BottomAxis : look.LeftAxis;
@@ -973,6 +994,8 @@ void TChart::Private::BuildXY(const std::vector<const TChartSeries*>& shown)
     }
     StyleAxis(position, positionLook);
     StyleAxis(value, valueLook);
+    if (anchor)
+        linesItem->SetLines(std::move(lines), anchor);
 }
 
 void TChart::Private::StyleFrame(bool pie)
@@ -1068,6 +1091,7 @@ TChart::TChart(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private>(
     d_->chart->layout()->setContentsMargins(0, 0, 0, 0);
     // The legend is ours: a compact box beside the plot (PaintLegend).
     d_->chart->legend()->hide();
+    d_->linesItem = new TChartLinesItem(d_->chart);
     d_->view = new QChartView(d_->chart, this);
     d_->view->setFrameShape(QFrame::NoFrame);
     d_->view->setBackgroundBrush(Qt::NoBrush);
@@ -1290,8 +1314,8 @@ TChart::THit TChart::Private::HitLine(const QPoint& pos) const
     double bestDistance = std::numeric_limits<double>::max();
     for (const DrawnRun& run : runs) {
         std::vector<QPointF> shown;
-        for (const QPointF& value : run.line->points())
-            shown.push_back(ToWidget(chart->mapToPosition(value, run.added)));
+        for (const QPointF& value : run.values)
+            shown.push_back(ToWidget(chart->mapToPosition(value, run.mappedBy)));
         if (shown.empty())
             continue;
         auto distanceTo = [&at](const QPointF& p) { return std::hypot(at.x() - p.x(), at.y() - p.y()); };

@@ -110,6 +110,12 @@ void TChartSeries::Clear()
     Changed();
 }
 
+void TChartSeries::Reserve(int count)
+{
+    if (count > 0)
+        points_.reserve(std::size_t(count));
+}
+
 TColor TChartSeries::PointColor(int index) const
 {
     const TColor own = Point(index).Color;

@@ -56,6 +56,10 @@ public:
     int AddNull(const QString& label = QString());
     int AddNullXY(double x, const QString& label = QString());
     void Clear();
+    // Room for that many points, for a series about to be filled point by
+    // point: thousands of trends otherwise spend much of their loading on
+    // moving their points as they grow.
+    void Reserve(int count);
 
     // The colour a point is drawn in: its own, else the palette's when the
     // series colours each point, else the series colour.

@@ -1,10 +1,13 @@
 // The chart layer: named properties, series and points, and what it draws.
 #include "ui/Chart.h"
+#include "ui/ColorUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QPainter>
+
+#include <vector>
 
 namespace {
 
@@ -471,3 +474,55 @@ TEST(ChartDrawing, TheChartsBackgroundShowsThroughThePlot)
         EXPECT_GT(same * 10, all * 8) << same << " of " << all;
     }
 }
+
+namespace {
+
+// Many line series, drawn with or without point labels: each shows in its
+// own colour, a later one over an earlier one where they meet, and the
+// pointer there finds the one on top.
+TEST(ChartDrawing, ManyLinesShowEachInItsColourInTheirOrder)
+{
+    for (const bool labels : {false, true}) {
+        SCOPED_TRACE(labels ? "with point labels" : "plain");
+        TChart chart;
+        chart.resize(500, 700);
+        chart.UpdateLook([](TChartLook& l) {
+            l.Legend.Visible = false;
+            l.LeftAxis.Grid.Visible = false;
+            l.BottomAxis.Grid.Visible = false;
+        });
+        constexpr int lines = 40;
+        std::vector<TChartSeries*> made;
+        for (int n = 0; n < lines; ++n) {
+            TChartSeries* s = chart.AddSeries(TSeriesKind::skLine, QStringLiteral("s%1").arg(n));
+            s->SetColor(TColor(RGB(n * 6, 250 - n * 6, (n * 37) % 256)));
+            s->UpdateLook([labels](TSeriesLook& l) {
+                l.Pen.Width = 3;
+                l.MarksVisible = labels;
+            });
+            // The last one lies over the one before it.
+            const int level = n == lines - 1 ? n - 1 : n;
+            for (int i = 0; i <= 10; ++i)
+                s->Add(level * 10);
+            made.push_back(s);
+        }
+        chart.show();
+        const QImage image = ShownPicture(chart);
+        const QRect plot = chart.PlotArea();
+        ASSERT_TRUE(plot.isValid());
+        const int x = plot.left() + plot.width() * 3 / 10;
+        for (int n = 0; n < lines - 2; ++n)
+            EXPECT_TRUE(ColumnHas(image, x, plot.top(), plot.bottom(), ColorToQColor(made[size_t(n)]->Color())))
+                << "series " << n;
+        const QColor top = ColorToQColor(made.back()->Color());
+        EXPECT_FALSE(ColumnHas(image, x, plot.top(), plot.bottom(), ColorToQColor(made[lines - 2]->Color())))
+            << "covered by the last one";
+        int y = plot.top();
+        while (y <= plot.bottom() && image.pixelColor(x, y) != top)
+            ++y;
+        ASSERT_LE(y, plot.bottom()) << "the last one is drawn";
+        EXPECT_EQ(chart.HitTest(QPoint(x, y)).Series, made.back());
+    }
+}
+
+} // namespace
