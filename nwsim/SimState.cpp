@@ -1015,7 +1015,12 @@ SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, 
     }
     if (QFileInfo::exists(legacyPath))
         QFile::remove(legacyPath);
-    s.store_->foldLog();
+    // A state just written whole would otherwise be replayed from the log
+    // by every start until the writer had folded it.
+    if (saved)
+        s.store_->foldLog();
+    else
+        s.store_->foldLogNow();
     return s;
 }
 

@@ -328,6 +328,13 @@ void StateStore::foldLog()
     wake_.notify_one();
 }
 
+void StateStore::foldLogNow()
+{
+    flush();
+    std::lock_guard db(dbMutex_);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 void StateStore::apply(const Op& op)
 {
     switch (op.op) {

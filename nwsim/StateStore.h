@@ -82,6 +82,8 @@ public:
     // free, so that the next start reads the file instead of replaying
     // the log.
     void foldLog();
+    // Folds it now, on this thread, once every handed transaction is in.
+    void foldLogNow();
 
     // The writes between begin() and commit() form one transaction;
     // a Change left without commit() rolls them back.
