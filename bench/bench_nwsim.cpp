@@ -136,9 +136,14 @@ public:
         auto t0 = Clock::now();
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return 0;
+        // Seeding the 500 servers' files takes minutes on a busy machine.
         while (!QFileInfo::exists(portFile)) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_ || Clock::now() - t0 > std::chrono::seconds(120)) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 pid_ = 0;
+                return 0;
+            }
+            if (Clock::now() - t0 > std::chrono::seconds(600)) {
+                stop(); // never left running on the data folder
                 return 0;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 namespace nwsim {
 
 namespace {
@@ -33,6 +35,71 @@ QList<SimNlm> modulesAt(const QJsonObject& o, const char* key, const QString& wh
     for (const QJsonValue& e : arrayAt(o, key, where))
         out << SimNlm::fromJson(e.isString() ? QJsonObject{{"file", e.toString()}} : e.toObject(), where);
     return out;
+}
+
+// Most servers of a scenario or a saved state are alike: what was built
+// for the last server is taken again when its source is the same. The
+// sources compare far faster than the tables are built.
+template <typename Source, typename Built>
+class LastBuilt {
+public:
+    template <typename Build>
+    Built get(const Source& source, Build build)
+    {
+        if (built_ && source == source_)
+            return *built_;
+        Built made = build(); // a source that fails is not kept
+        source_ = source;
+        built_ = made;
+        return made;
+    }
+
+private:
+    Source source_{};
+    std::optional<Built> built_;
+};
+
+struct ModuleSource {
+    QJsonValue nlms, addNlms, moduleFiles;
+    int major = 0;
+    bool hasTree = false;
+    bool operator==(const ModuleSource&) const = default;
+};
+
+NlmTable moduleTableOf(const QJsonObject& so, int major, bool hasTree, const QString& where)
+{
+    thread_local LastBuilt<ModuleSource, NlmTable> last;
+    const ModuleSource source{so.value(QLatin1String("nlms")), so.value(QLatin1String("addNlms")),
+                              so.value(QLatin1String("moduleFiles")), major, hasTree};
+    return last.get(source, [&] {
+        QList<SimNlm> modules = so.contains(QLatin1String("nlms")) ? modulesAt(so, "nlms", where)
+                                                                    : standardModules(major, hasTree);
+        modules << modulesAt(so, "addNlms", where);
+        NlmTable table;
+        table.setLoaded(modules);
+        table.setModuleFiles(so.contains(QLatin1String("moduleFiles")) ? modulesAt(so, "moduleFiles", where)
+                                                                         : standardModuleFiles(major, hasTree));
+        return table;
+    });
+}
+
+struct SetSource {
+    QJsonValue categories, parameters;
+    int major = 0, minor = 0;
+    bool operator==(const SetSource&) const = default;
+};
+
+SetParameters setParametersOf(const QJsonObject& so, int major, int minor, const QString& where)
+{
+    thread_local LastBuilt<SetSource, SetParameters> last;
+    const SetSource source{so.value(QLatin1String("setCategories")), so.value(QLatin1String("setParameters")),
+                           major, minor};
+    return last.get(source, [&] {
+        if (so.contains(QLatin1String("setParameters")))
+            return SetParameters::fromJson(arrayAt(so, "setCategories", where), arrayAt(so, "setParameters", where),
+                                           where);
+        return SetParameters::standard(major, minor);
+    });
 }
 
 QString dosKey(const QString& text)
@@ -69,19 +136,9 @@ QStringList standardSearchPaths(int major)
 ServerSystem ServerSystem::fromJson(const QJsonObject& so, int major, int minor, bool hasTree, const QString& where)
 {
     ServerSystem s;
-    QList<SimNlm> modules = so.contains(QLatin1String("nlms")) ? modulesAt(so, "nlms", where)
-                                                                : standardModules(major, hasTree);
-    modules << modulesAt(so, "addNlms", where);
-    s.nlms.setLoaded(modules);
     s.moduleFilesGiven = so.contains(QLatin1String("moduleFiles"));
-    s.nlms.setModuleFiles(s.moduleFilesGiven ? modulesAt(so, "moduleFiles", where)
-                                             : standardModuleFiles(major, hasTree));
-
-    if (so.contains(QLatin1String("setParameters")))
-        s.set = SetParameters::fromJson(arrayAt(so, "setCategories", where), arrayAt(so, "setParameters", where),
-                                        where);
-    else
-        s.set = SetParameters::standard(major, minor);
+    s.nlms = moduleTableOf(so, major, hasTree, where);
+    s.set = setParametersOf(so, major, minor, where);
     // Values that differ from the set's own, as the console's SET would give them.
     const QJsonObject values = so.value(QLatin1String("setValues")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {

@@ -913,12 +913,21 @@ SimState SimState::fromStore(StateStore& store)
     for (const StateStore::Record& r : store.records(TreeRecord))
         trees << objectOf(r.body, QStringLiteral("tree ") + shown(r.name));
     SimState s = fromScenario(QJsonObject{{"trees", trees}});
+    // What servers run is mostly the same from server to server: each
+    // distinct record of it is read once.
+    QHash<QByteArray, QJsonObject> alike;
+    const auto alikeOf = [&](const QByteArray& body, const QString& where) {
+        auto known = alike.constFind(body);
+        if (known != alike.constEnd())
+            return *known;
+        return *alike.insert(body, objectOf(body, where));
+    };
     for (const StateStore::Record& r : store.records(ServerRecord)) {
         QString where = QStringLiteral("server ") + shown(r.name);
         QJsonObject so = objectOf(r.body, where);
         for (const QString& kind : {SystemRecord, ModulesRecord, SetRecord})
             for (const StateStore::Record& part : store.records(kind, r.name)) {
-                QJsonObject parts = objectOf(part.body, where);
+                QJsonObject parts = alikeOf(part.body, where);
                 for (auto it = parts.begin(); it != parts.end(); ++it)
                     so.insert(it.key(), it.value());
             }
@@ -927,7 +936,7 @@ SimState SimState::fromStore(StateStore& store)
                   [](const StateStore::Record& a, const StateStore::Record& b) { return a.name < b.name; });
         QJsonArray set;
         for (const StateStore::Record& p : parameters)
-            set << objectOf(p.body, where);
+            set << alikeOf(p.body, where);
         so.insert("setParameters", set);
         QList<QJsonObject> conns;
         for (const StateStore::Record& c : store.records(ConnectionRecord, r.name))
@@ -1006,6 +1015,12 @@ SimState SimState::open(const QString& scenarioPath, const QString& dataFolder, 
     }
     if (QFileInfo::exists(legacyPath))
         QFile::remove(legacyPath);
+    // A state just written whole would otherwise be replayed from the log
+    // by every start until the writer had folded it.
+    if (saved)
+        s.store_->foldLog();
+    else
+        s.store_->foldLogNow();
     return s;
 }
 

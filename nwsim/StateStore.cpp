@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace nwsim {
 
@@ -21,8 +22,9 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
 {
     try {
         // Checkpoints (which wait for the disk) come every few thousand
-        // changes rather than every few hundred.
-        sqlite::exec(db_, "PRAGMA wal_autocheckpoint = 4000");
+        // changes rather than every few hundred, and are made by the
+        // writer, never by a commit made on the caller's thread.
+        sqlite3_wal_hook(db_, &StateStore::logGrew, this);
         // Kept in key order (a change touches few pages: the records of a
         // server or a table lie together); seq keeps the order of writing.
         sqlite::exec(db_, "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, owner TEXT NOT NULL,"
@@ -218,11 +220,26 @@ void StateStore::commit()
         return;
     std::uint64_t seq = 0;
     bool wait = false;
+    bool here = false;
     {
         std::lock_guard lock(mutex_);
         seq = ++queued_;
-        queue_.push_back({seq, std::move(tx_)});
         wait = !listener_;
+        // With the writer idle the transaction is written on this thread:
+        // a commit only writes the log (synced at checkpoints, which the
+        // writer makes), and the reply then waits for no other thread.
+        here = !wait && queue_.empty() && !writing_ && dbMutex_.try_lock();
+        if (!here)
+            queue_.push_back({seq, std::move(tx_)});
+    }
+    if (here) {
+        std::deque<Batch> work;
+        work.push_back({seq, std::move(tx_)});
+        tx_.clear();
+        const std::string error = transact(work);
+        dbMutex_.unlock();
+        settle(work, error);
+        return;
     }
     tx_.clear();
     wake_.notify_one();
@@ -295,6 +312,29 @@ void StateStore::flush()
     done_.wait(lock, [&] { return committed_ >= queued_; });
 }
 
+int StateStore::logGrew(void* store, sqlite3*, const char*, int pages)
+{
+    if (pages >= FoldPages)
+        static_cast<StateStore*>(store)->foldLog();
+    return SQLITE_OK;
+}
+
+void StateStore::foldLog()
+{
+    {
+        std::lock_guard lock(mutex_);
+        foldWanted_ = true;
+    }
+    wake_.notify_one();
+}
+
+void StateStore::foldLogNow()
+{
+    flush();
+    std::lock_guard db(dbMutex_);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 void StateStore::apply(const Op& op)
 {
     switch (op.op) {
@@ -314,43 +354,67 @@ void StateStore::writerLoop()
 {
     for (;;) {
         std::deque<Batch> work;
+        bool fold = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || foldWanted_; });
+            if (queue_.empty() && stopping_)
                 return;
             work.swap(queue_);
+            writing_ = !work.empty();
+            fold = std::exchange(foldWanted_, false);
         }
-        // Whatever waited is written in one transaction: the callers of
-        // all of it hear of it only after the one commit.
-        std::string error;
-        {
-            std::lock_guard db(dbMutex_);
-            try {
-                sqlite::exec(db_, "BEGIN IMMEDIATE");
-                for (const Batch& batch : work)
-                    for (const Op& op : batch.ops)
-                        apply(op);
-                sqlite::exec(db_, "COMMIT");
-            } catch (const std::exception& e) {
-                error = e.what();
-                if (!sqlite3_get_autocommit(db_))
-                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!work.empty()) {
+            std::string error;
+            {
+                std::lock_guard db(dbMutex_);
+                error = transact(work);
             }
+            settle(work, error);
         }
-        std::lock_guard lock(mutex_);
-        committed_ = work.back().seq;
-        if (!error.empty()) {
-            lastError_ = error;
-            for (const Batch& batch : work)
-                failed_.insert(batch.seq);
+        if (fold) {
+            // A checkpoint that cannot be made now is made by a later one
+            // or when the file is closed; the log keeps every change
+            // meanwhile.
+            std::lock_guard db(dbMutex_);
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         }
-        done_.notify_all();
-        // Under the lock, so that a listener being unset is never called
-        // afterwards; it only posts a note to its own thread.
-        if (listener_)
-            listener_();
     }
+}
+
+std::string StateStore::transact(const std::deque<Batch>& work)
+{
+    // Whatever waited is written in one transaction: the callers of all
+    // of it hear of it only after the one commit.
+    try {
+        sqlite::exec(db_, "BEGIN IMMEDIATE");
+        for (const Batch& batch : work)
+            for (const Op& op : batch.ops)
+                apply(op);
+        sqlite::exec(db_, "COMMIT");
+        return {};
+    } catch (const std::exception& e) {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return e.what();
+    }
+}
+
+void StateStore::settle(const std::deque<Batch>& work, const std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    committed_ = work.back().seq;
+    writing_ = false;
+    if (!error.empty()) {
+        lastError_ = error;
+        for (const Batch& batch : work)
+            failed_.insert(batch.seq);
+    }
+    done_.notify_all();
+    // Under the lock, so that a listener being unset is never called
+    // afterwards; it only posts a note to its own thread.
+    if (listener_)
+        listener_();
 }
 
 StateStore::Change::Change(StateStore& store) : store_(store)

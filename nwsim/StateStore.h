@@ -72,11 +72,18 @@ public:
     // Whether the transaction of that number failed to reach the file
     // (asked once: the answer is forgotten).
     bool failed(std::uint64_t seq);
-    // Called on the writer's thread after transactions reached the file;
-    // with none set, commit() waits and throws on failure.
+    // Called after transactions reached the file, on the writer's thread
+    // or on the one that committed them; with none set, commit() hands
+    // every transaction to the writer, waits and throws on failure.
     void setCommitListener(std::function<void()> listener);
     // Waits until every handed transaction is in the file.
     void flush();
+    // Has the writer fold the write-ahead log into the file when it is
+    // free, so that the next start reads the file instead of replaying
+    // the log.
+    void foldLog();
+    // Folds it now, on this thread, once every handed transaction is in.
+    void foldLogNow();
 
     // The writes between begin() and commit() form one transaction;
     // a Change left without commit() rolls them back.
@@ -111,6 +118,14 @@ private:
     void rollback();
     void rereadWritten();
     void writerLoop();
+    // Writes the batches in one transaction (the connection held): the
+    // error, or nothing.
+    std::string transact(const std::deque<Batch>& work);
+    // Marks the batches written (or failed) and tells the listener.
+    void settle(const std::deque<Batch>& work, const std::string& error);
+    static int logGrew(void* store, sqlite3* db, const char* name, int pages);
+    // The log's pages (4 KiB each) past which the writer folds it.
+    static constexpr int FoldPages = 4000;
     void apply(const Op& op);
 
     sqlite3* db_ = nullptr;
@@ -138,6 +153,8 @@ private:
     std::string lastError_;
     std::function<void()> listener_;
     bool stopping_ = false;
+    bool foldWanted_ = false;
+    bool writing_ = false; // the writer has taken transactions it has not settled
     std::mutex dbMutex_; // the connection: the writer's while it writes
     std::thread writer_;
 };

@@ -711,8 +711,14 @@ void Volume::touchAccessed(const QString& path)
 
 void Volume::touchModified(const QString& path, std::uint32_t modifier)
 {
+    const std::uint32_t now = packedNow();
+    // The pieces of one copy or write come within the clock's two seconds:
+    // an entry that already reads so is not written again.
+    if (const auto stored = metadata().entry(path);
+        stored && stored->modified == now && stored->modifier == modifier && (stored->attributes & attr::Archive))
+        return;
     EntryMeta m = meta(path);
-    m.modified = packedNow();
+    m.modified = now;
     m.modifier = modifier;
     m.attributes |= attr::Archive;
     metadata().putEntry(path, m);

@@ -414,6 +414,13 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
         held_.push_back({store->queuedSeq(), link, std::move(frame), delay});
         return;
     }
+    if (changed && store->failed(store->queuedSeq())) {
+        // Written on this thread, and not saved.
+        state_.forgetSaved();
+        wire::Writer failure;
+        failure.i32(GeneralFailure);
+        frame = wire::frame(failure.data());
+    }
     reply(link, frame, delay);
 }
 

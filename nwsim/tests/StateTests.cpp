@@ -271,6 +271,80 @@ TEST(NwsimState, AStateFileInUseOrDamagedIsRefusedWithItsReason)
     EXPECT_NO_THROW(nwsim::SimState::open(demoScenario(), data, true));
 }
 
+// Servers alike and unlike in a row, from the scenario and from the saved
+// state: each keeps its own modules and SET values, and a change to one
+// server's modules or values leaves its like neighbours as they were.
+TEST(NwsimState, ServersAlikeOrNotKeepTheirOwnModulesAndSetValues)
+{
+    struct Row {
+        const char* name;
+        QJsonObject extra;
+        bool agent;
+        std::int64_t buffers;
+    };
+    const QJsonObject withAgent{{"addNlms", QJsonArray{"KLAGENT.NLM"}}};
+    const QJsonObject withValue{{"setValues", QJsonObject{{"Maximum Packet Receive Buffers", 4321}}}};
+    const Row rows[] = {
+        {"PLAIN1", {}, false, 0},      {"PLAIN2", {}, false, 0}, {"AGENT1", withAgent, true, 0},
+        {"VALUE1", withValue, false, 4321}, {"PLAIN3", {}, false, 0}, {"AGENT2", withAgent, true, 0},
+    };
+    QJsonArray servers;
+    for (const Row& row : rows) {
+        QJsonObject server = QJsonDocument::fromJson(serverJson(row.name)).object();
+        for (auto it = row.extra.begin(); it != row.extra.end(); ++it)
+            server.insert(it.key(), it.value());
+        servers << server;
+    }
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath("alike.json");
+    writeFile(scenario, QJsonDocument(QJsonObject{{"servers", servers}}).toJson());
+    const QString data = dir.filePath("data");
+
+    const auto buffersOf = [](nwsim::Server& server) {
+        const nwsim::SetParameter* p = server.system.set.find("Maximum Packet Receive Buffers");
+        return p ? p->value : -1;
+    };
+    std::int64_t standard = 0;
+    QString dropped; // a module unloaded on one of the alike servers
+    {
+        nwsim::SimState state = nwsim::SimState::open(scenario, data, true);
+        standard = buffersOf(*state.findServer("PLAIN1"));
+        ASSERT_NE(standard, 4321);
+        for (const Row& row : rows) {
+            nwsim::Server* server = state.findServer(row.name);
+            ASSERT_NE(server, nullptr) << row.name;
+            EXPECT_EQ(server->system.nlms.findLoaded("KLAGENT") != nullptr, row.agent) << row.name;
+            EXPECT_EQ(buffersOf(*server), row.buffers ? row.buffers : standard) << row.name;
+        }
+        // One of the alike servers changes; its neighbours keep theirs.
+        nwsim::Server* changed = state.findServer("PLAIN2");
+        bool ok = false;
+        changed->system.set.apply("Maximum Packet Receive Buffers = 777", false, ok);
+        ASSERT_TRUE(ok);
+        const QList<nwsim::SimNlm> loaded = changed->system.nlms.loaded();
+        for (const nwsim::SimNlm& module : loaded)
+            if (changed->system.nlms.unload(module.fileName) == 0) {
+                dropped = module.moduleName();
+                break;
+            }
+        ASSERT_FALSE(dropped.isEmpty());
+        state.save(*changed);
+        for (const char* neighbour : {"PLAIN1", "PLAIN3"}) {
+            EXPECT_EQ(buffersOf(*state.findServer(neighbour)), standard) << neighbour;
+            EXPECT_NE(state.findServer(neighbour)->system.nlms.findLoaded(dropped), nullptr) << neighbour;
+        }
+    }
+    nwsim::SimState again = nwsim::SimState::open(scenario, data, false);
+    for (const Row& row : rows) {
+        nwsim::Server* server = again.findServer(row.name);
+        ASSERT_NE(server, nullptr) << row.name;
+        const bool changed = QLatin1String(row.name) == QLatin1String("PLAIN2");
+        EXPECT_EQ(server->system.nlms.findLoaded("KLAGENT") != nullptr, row.agent) << row.name;
+        EXPECT_EQ(server->system.nlms.findLoaded(dropped) == nullptr, changed) << row.name;
+        EXPECT_EQ(buffersOf(*server), changed ? 777 : row.buffers ? row.buffers : standard) << row.name;
+    }
+}
+
 // With a commit listener the store hands transactions to its writer and
 // returns at once: every one reaches the file, the listener hears of it,
 // nothing unchanged or rolled back is handed over, and what was handed
