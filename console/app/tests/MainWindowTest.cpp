@@ -17,7 +17,7 @@
 #include "console/shell/tests/ShellTestSupport.h"
 #include "foundation/FatalError.h"
 #include "foundation/KlMonitor.h"
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/app/tests/PlaceholderPages.h"
 #include "netware/Connections.h"
 #include "netware/RProcRequester.h"

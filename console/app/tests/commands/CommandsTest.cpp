@@ -6,7 +6,7 @@
 #include "console/app/Animations.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/ServerCommandChecks.h"
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/app/tests/PlaceholderPages.h"
 #include "console/pages/nlm/NlmLoadDlg.h"
 #include "console/pages/nlm/NlmUnloadDlg.h"
