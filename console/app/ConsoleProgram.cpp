@@ -16,6 +16,7 @@
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
+#include "console/shell/ConsoleContext.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/OpenFilesPage.h"
@@ -109,19 +110,21 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     struct HelpViewerScope {
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
+    // Outlives the window and every page it makes.
+    TConsoleContext context;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
     RegisterConnsPage();
     RegisterOpenFilesPage();
-    RegisterConfigurationPage();
+    RegisterConfigurationPage(context);
     RegisterStatisticsSubPages();
     RegisterNlmListPage();
     RegisterPerformancePage();
-    RegisterDiskManPage();
-    RegisterTrusteeCommands();
-    RegisterErasedFilesCommands();
-    RegisterDiskSearchCommands();
+    RegisterDiskManPage(context.DiskExtensions());
+    RegisterTrusteeCommands(context.DiskExtensions());
+    RegisterErasedFilesCommands(context.DiskExtensions());
+    RegisterDiskSearchCommands(context.DiskExtensions());
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();
@@ -132,10 +135,10 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.
     RegisterAdvancedMenu(MakeSavedTaskStore());
-    TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
+    context.SetSetCategories([](int ref) { return GetSetCategories(ConnRef(ref), true); });
     TGlobals::Instance();
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
-    RegisterFileOperationCommands(TGlobals::Instance().BackServer());
+    RegisterFileOperationCommands(context.DiskExtensions(), TGlobals::Instance().BackServer());
     if (!TImagesModule::Instance())
         TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.

@@ -1,0 +1,5 @@
+#include "console/shell/ConsoleContext.h"
+
+TConsoleContext::TConsoleContext() = default;
+
+TConsoleContext::~TConsoleContext() = default;
