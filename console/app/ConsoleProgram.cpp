@@ -71,11 +71,12 @@ void InstallSelectionPages(TKLMainForm& window)
 {
     window.UseServerSelection();
     // The forms wait hidden until the window shows them in its page area.
-    auto* install = new TInstallNLMForm(ShellGlobal(), &window);
+    const std::shared_ptr<IKLShell> shell = window.Context().Shell();
+    auto* install = new TInstallNLMForm(shell, &window);
     install->hide();
     window.SetInstallForm(install);
     if (window.CommandLine().serverSelection) {
-        auto* start = new TSelConnsForm(ShellGlobal(), &window);
+        auto* start = new TSelConnsForm(shell, &window);
         start->hide();
         window.SetNoConnectionForm(start);
         return;
@@ -155,7 +156,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     } counterSources;
 
     TAnimations animations;
-    auto window = std::make_unique<TKLMainForm>(commandLine, animations);
+    auto window = std::make_unique<TKLMainForm>(commandLine, animations, context);
     window->SetFormCreateExtension(options.formCreateExtension);
     try {
         window->FormCreate();
@@ -167,7 +168,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         return 1;
     }
     // The "Health Monitor" beside the pages.
-    if (auto plugin = TKlViewPlugin::Instance()) {
+    if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         auto* monitor = new TMonitorForm(plugin, window.get());
         monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
             ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
@@ -177,7 +178,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     }
     // The shell's "Change Bindery Context" runs the dialog over the window,
     // its agent installer puts KLAGENT on the server.
-    if (auto plugin = TKlViewPlugin::Instance()) {
+    if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         plugin->SetBinderyContextDialog(
             [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
         plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });

@@ -1,5 +1,28 @@
 #include "console/shell/ConsoleContext.h"
 
-TConsoleContext::TConsoleContext() = default;
+#include "console/shell/KLShell.h"
 
-TConsoleContext::~TConsoleContext() = default;
+namespace {
+TConsoleContext* current = nullptr;
+} // namespace
+
+TConsoleContext::TConsoleContext() : outer_(current)
+{
+    current = this;
+}
+
+TConsoleContext::~TConsoleContext()
+{
+    if (current == this)
+        current = outer_;
+}
+
+TConsoleContext* TConsoleContext::Current()
+{
+    return current;
+}
+
+std::shared_ptr<IKLShell> ShellGlobal()
+{
+    return current ? current->Shell() : nullptr;
+}

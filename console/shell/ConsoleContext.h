@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class IKLShell;
 
 // The SET parameter categories of a server (by connection reference), as
 // the configuration page lists them.
@@ -14,6 +17,8 @@ using TSetCategoriesReader = std::function<QStringList(int connRef)>;
 
 class TConsoleContext {
 public:
+    // The new context is the current one until it ends (the one before it
+    // is current again then).
     TConsoleContext();
     ~TConsoleContext();
     TConsoleContext(const TConsoleContext&) = delete;
@@ -27,7 +32,18 @@ public:
     const TSetCategoriesReader& SetCategories() const { return setCategories_; }
     void SetSetCategories(TSetCategoriesReader reader) { setCategories_ = std::move(reader); }
 
+    // The shell the pages and dialogs reach: the view plug-in, set once the
+    // main window holds it and kept to the context's end.
+    const std::shared_ptr<IKLShell>& Shell() const { return shell_; }
+    void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
+
+    // The context of the console being run, for code not yet handed one;
+    // null when there is none.
+    static TConsoleContext* Current();
+
 private:
+    TConsoleContext* outer_ = nullptr;
+    std::shared_ptr<IKLShell> shell_;
     TDiskManExtensions diskExtensions_;
     TSetCategoriesReader setCategories_;
 };

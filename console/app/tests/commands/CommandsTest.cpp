@@ -150,7 +150,7 @@ protected:
             return true;
         };
         consoletest::KeepUpdateCheckLocal();
-        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
         Use(QStringLiteral("FS1"), true);
     }
@@ -192,6 +192,7 @@ protected:
         decltype(TKLMainForm::ShowServerProperties) properties;
     } saved;
     TAnimations animations;
+    TConsoleContext context; // outlives the window
     std::unique_ptr<TKLMainForm> window;
     std::shared_ptr<TServerConnection> connection;
     QStringList boxes;

@@ -75,7 +75,6 @@ protected:
         NlmMgr().SetConfirmCallback(nullptr);
         plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
     }
 
     AgentCatalogue catalogue;

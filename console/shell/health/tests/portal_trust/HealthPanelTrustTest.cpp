@@ -88,7 +88,6 @@ protected:
         if (plugin)
             plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
         sim.stop();
     }
     QLabel* TrustLink() const { return form->findChild<QLabel*>(QStringLiteral("lblTrustPortalCertificate")); }
