@@ -7,7 +7,7 @@
 // one-second refresh, and the tick against the floor.
 #include "console/performance/ChartForm.h"
 #include "console/performance/ControlMgr.h"
-#include "console/performance/tests/FakeMonitor.h"
+#include "console/performance/tests/FakeChartHost.h"
 
 #include <QApplication>
 #include <QImage>
@@ -49,7 +49,7 @@ struct Area {
         QCoreApplication::processEvents();
         for (int b = 0; b < kBoxes; ++b) {
             const QString path = QStringLiteral("Bench|Counter%1").arg(b);
-            host.monitor->counters << path;
+            host.monitor->monitored << path;
             QList<qint64> history;
             for (int i = 0; i < kPoints; ++i)
                 history << QRandomGenerator::global()->bounded(1000);
@@ -60,7 +60,7 @@ struct Area {
     }
     void Tick()
     {
-        for (const QString& path : host.monitor->counters)
+        for (const QString& path : host.monitor->monitored)
             host.monitor->last[path] = QRandomGenerator::global()->bounded(1000);
         form.RefreshValues();
         const QImage image = form.RenderArea();

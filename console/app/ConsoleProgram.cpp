@@ -16,6 +16,7 @@
 #include "console/performance/counters/CounterSourceHooks.h"
 #include "console/performance/PerformanceForm.h"
 #include "console/performance/counters/NWInstanceStats.h"
+#include "console/shell/ConsoleContext.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/pages/connections/ConnsPage.h"
 #include "console/pages/connections/OpenFilesPage.h"
@@ -70,11 +71,12 @@ void InstallSelectionPages(TKLMainForm& window)
 {
     window.UseServerSelection();
     // The forms wait hidden until the window shows them in its page area.
-    auto* install = new TInstallNLMForm(ShellGlobal(), &window);
+    const std::shared_ptr<IKLShell> shell = window.Context().Shell();
+    auto* install = new TInstallNLMForm(shell, &window);
     install->hide();
     window.SetInstallForm(install);
     if (window.CommandLine().serverSelection) {
-        auto* start = new TSelConnsForm(ShellGlobal(), &window);
+        auto* start = new TSelConnsForm(shell, &window);
         start->hide();
         window.SetNoConnectionForm(start);
         return;
@@ -109,19 +111,21 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     struct HelpViewerScope {
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
+    // Outlives the window and every page it makes.
+    TConsoleContext context;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
     RegisterConnsPage();
     RegisterOpenFilesPage();
-    RegisterConfigurationPage();
+    RegisterConfigurationPage(context);
     RegisterStatisticsSubPages();
     RegisterNlmListPage();
     RegisterPerformancePage();
-    RegisterDiskManPage();
-    RegisterTrusteeCommands();
-    RegisterErasedFilesCommands();
-    RegisterDiskSearchCommands();
+    RegisterDiskManPage(context.DiskExtensions());
+    RegisterTrusteeCommands(context.DiskExtensions());
+    RegisterErasedFilesCommands(context.DiskExtensions());
+    RegisterDiskSearchCommands(context.DiskExtensions());
     RegisterOESProcessesPage();
     RegisterOESOpenFilesPage();
     RegisterLogViewerSubPage();
@@ -132,10 +136,10 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.
     RegisterAdvancedMenu(MakeSavedTaskStore());
-    TServerInfoForm::SetCategories = [](int ref) { return GetSetCategories(ConnRef(ref), true); };
+    context.SetSetCategories([](int ref) { return GetSetCategories(ConnRef(ref), true); });
     TGlobals::Instance();
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
-    RegisterFileOperationCommands(TGlobals::Instance().BackServer());
+    RegisterFileOperationCommands(context.DiskExtensions(), TGlobals::Instance().BackServer());
     if (!TImagesModule::Instance())
         TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.
@@ -152,7 +156,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     } counterSources;
 
     TAnimations animations;
-    auto window = std::make_unique<TKLMainForm>(commandLine, animations);
+    auto window = std::make_unique<TKLMainForm>(commandLine, animations, context);
     window->SetFormCreateExtension(options.formCreateExtension);
     try {
         window->FormCreate();
@@ -164,7 +168,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         return 1;
     }
     // The "Health Monitor" beside the pages.
-    if (auto plugin = TKlViewPlugin::Instance()) {
+    if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         auto* monitor = new TMonitorForm(plugin, window.get());
         monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
             ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
@@ -174,7 +178,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     }
     // The shell's "Change Bindery Context" runs the dialog over the window,
     // its agent installer puts KLAGENT on the server.
-    if (auto plugin = TKlViewPlugin::Instance()) {
+    if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         plugin->SetBinderyContextDialog(
             [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
         plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });

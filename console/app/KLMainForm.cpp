@@ -66,8 +66,8 @@ void ProcessEventsFor(int ms)
 
 } // namespace
 
-TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations)
-    : commandLine_(commandLine), animations_(animations),
+TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations, TConsoleContext& context)
+    : commandLine_(commandLine), animations_(animations), context_(context),
       // Known from the start: the first activation's update check and the
       // web commands read their settings under it, whether or not StartUp ran.
       registryKeyName_(TMainRegistryStorage().KeyName())
@@ -141,7 +141,8 @@ void TKLMainForm::FormCreate()
         });
         connection_ = viewPlugin_->NewConnection(0);
     }
-    if (const auto shell = ShellGlobal())
+    context_.SetShell(std::dynamic_pointer_cast<IKLShell>(viewPlugin_));
+    if (const auto shell = context_.Shell())
         shell->SetOnShellEvent([this](std::uint8_t code, QVariant& data) { ShellEvent(code, data); });
     // Pages are made by the page cache when first shown, not here.
     try {
@@ -166,7 +167,7 @@ void TKLMainForm::StartUp()
             self->OnMonitorEvent(eventId);
     });
     MonitorClient()->Subscribe(MonitorClosingEventId, monitorSubscriber_, false);
-    if (const auto shell = ShellGlobal())
+    if (const auto shell = context_.Shell())
         shell->OptionsChanged();
 
     webConsoleLinks_.clear();

@@ -8,6 +8,7 @@
 // (FormCloseQuery). Bars and layout are built in KLMainFormBars.cpp, the
 // page switching, tick and panels in KLMainFormPages.cpp.
 #include "console/app/ConsoleCommandLine.h"
+#include "console/shell/ConsoleContext.h"
 #include "console/shell/KLShell.h"
 
 #include <QMainWindow>
@@ -62,7 +63,8 @@ public:
     // Posted to connect to the server combo's text.
     static constexpr int ConnectToComboTextEvent = 1125 + 1000;
 
-    TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations);
+    // The context outlives the window; the window hands it its shell.
+    TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& animations, TConsoleContext& context);
     // FormDestroy: the plug-in, the manager, the registry, the page cache.
     ~TKLMainForm() override;
 
@@ -234,6 +236,7 @@ public:
     bool Closing() const { return closing_; }
     int BusyCount() const { return busy_; }
     const TConsoleCommandLine& CommandLine() const { return commandLine_; }
+    TConsoleContext& Context() const { return context_; }
     // Whether FormShow failed (the application is ending then).
     bool ShowFailed() const { return showFailed_; }
     // Runs inside FormCreate after its own steps (the program's tests
@@ -280,6 +283,7 @@ private:
 
     TConsoleCommandLine commandLine_;
     TAnimations& animations_;
+    TConsoleContext& context_;
     bool closing_ = false;
     int busy_ = 0;
     bool shown_ = false;

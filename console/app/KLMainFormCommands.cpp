@@ -177,7 +177,7 @@ void TKLMainForm::BindCommands()
     bind("mm_Shutdown", [this] { RestartOrShutdown(false); });
     bind("mm_SetDateTime", [this] { SetServerDateTime(); });
     bind("mm_BinderyContext", [this] {
-        if (const auto shell = ShellGlobal())
+        if (const auto shell = context_.Shell())
             shell->ChangeBinderyContext(connection_ ? connection_->GetConnRef() : 0);
     });
     bind("mm_ParamsLoad", [this] { LoadParameters(); });

@@ -271,7 +271,7 @@ void TKLMainForm::SelectConnection(int connRef)
     if (connection_)
         connection_->SetConnRef(connRef);
     ServerChanged();
-    if (const auto shell = ShellGlobal())
+    if (const auto shell = context_.Shell())
         if (const auto shared = shell->GetConnection(); shared && shared != connection_)
             shared->SetConnRef(connRef);
     const QString server = connection_ ? connection_->GetServerName() : QString();
@@ -479,7 +479,7 @@ void TKLMainForm::RefreshServer()
         refresh->trigger();
     if (updateTimer_)
         updateTimer_->SetEnabled(true);
-    if (const auto shell = ShellGlobal()) {
+    if (const auto shell = context_.Shell()) {
         shell->SendEvent2();
         shell->UpdatePrintAction();
     }
@@ -656,7 +656,7 @@ void TKLMainForm::ChangeNDSContext()
     const ConnRef ref = ConnRef(connection_ ? connection_->GetConnRef() : 0);
     if (ref == 0 || !Safely([&] { return IsNDSConnectionRef(ref); }, false))
         return;
-    TSetCxDlg dialog(ShellGlobal() ? ShellGlobal()->GetRegistryKey() : QString(), this);
+    TSetCxDlg dialog(context_.Shell() ? context_.Shell()->GetRegistryKey() : QString(), this);
     dialog.SetConnRef(ref);
     QString start = DefaultNDSContext();
     if (start.isEmpty())

@@ -99,8 +99,6 @@ public:
 // before the window is handed over and after shutdown.
 IKLShellExt* ShellExt(const IKLShell* shell);
 
-// The process-wide shell: set when the view plug-in is created, and kept
-// until ReleaseShellGlobal (program end).
+// The shell of the current console context (TConsoleContext::Current);
+// null when there is none or its main window holds no view plug-in yet.
 std::shared_ptr<IKLShell> ShellGlobal();
-void SetShellGlobal(std::shared_ptr<IKLShell> shell);
-void ReleaseShellGlobal();

@@ -15,12 +15,6 @@ const char* const TKlViewPlugin::kName = "KL View";
 
 namespace {
 
-std::shared_ptr<IKLShell>& shellGlobal()
-{
-    static std::shared_ptr<IKLShell> shell;
-    return shell;
-}
-
 std::weak_ptr<TKlViewPlugin>& instance()
 {
     static std::weak_ptr<TKlViewPlugin> plugin;
@@ -53,21 +47,6 @@ QVariant objectData(const QString& name, QObject* component)
 
 } // namespace
 
-std::shared_ptr<IKLShell> ShellGlobal()
-{
-    return shellGlobal();
-}
-
-void SetShellGlobal(std::shared_ptr<IKLShell> shell)
-{
-    shellGlobal() = std::move(shell);
-}
-
-void ReleaseShellGlobal()
-{
-    shellGlobal().reset();
-}
-
 IKLShellExt* ShellExt(const IKLShell* shell)
 {
     const auto* plugin = dynamic_cast<const TKlViewPlugin*>(shell);
@@ -81,7 +60,6 @@ TKlViewPlugin::~TKlViewPlugin() = default;
 std::shared_ptr<TKlViewPlugin> TKlViewPlugin::Create()
 {
     auto plugin = std::make_shared<TKlViewPlugin>(Private{});
-    SetShellGlobal(plugin);
     instance() = plugin;
     plugin->ownConnection_ = plugin->NewConnection(-1);
     nwswitches::listUnauthenticatedConnections = true;

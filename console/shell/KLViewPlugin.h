@@ -20,8 +20,9 @@ public:
     struct Private {};
     explicit TKlViewPlugin(Private);
     ~TKlViewPlugin() override;
-    // Makes the plug-in, puts it into the shell global and switches on the
-    // access layer's connection listings.
+    // Makes the plug-in (its holder keeps it alive: the main window's
+    // context for the console) and switches on the access layer's
+    // connection listings.
     static std::shared_ptr<TKlViewPlugin> Create();
     // The plug-in made last, while it lives.
     static std::shared_ptr<TKlViewPlugin> Instance();

@@ -12,7 +12,8 @@ TEST(KLMainForm, TheShutdownRunsOnceAndRefusesASecondRequest)
     QStringList trace;
     const auto previous = SetDebugOutputHook([&](const QString& line) { trace.append(line); });
     TAnimations animations;
-    TKLMainForm window(TConsoleCommandLine::Parse({}), animations);
+    TConsoleContext context;
+    TKLMainForm window(TConsoleCommandLine::Parse({}), animations, context);
     window.FormCreate();
     EXPECT_FALSE(window.Closing());
     EXPECT_TRUE(window.FormCloseQuery());

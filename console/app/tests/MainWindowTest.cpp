@@ -17,7 +17,7 @@
 #include "console/shell/tests/ShellTestSupport.h"
 #include "foundation/FatalError.h"
 #include "foundation/KlMonitor.h"
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/app/tests/PlaceholderPages.h"
 #include "netware/Connections.h"
 #include "netware/RProcRequester.h"
@@ -63,7 +63,7 @@ protected:
         RegisterKlView();
         RegisterPlaceholderPages();
         consoletest::KeepUpdateCheckLocal();
-        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
         connection = std::make_shared<TFakeConnection>(5, QStringLiteral("FS1"));
         window->UseConnection(connection);
@@ -91,6 +91,7 @@ protected:
     }
 
     TAnimations animations;
+    TConsoleContext context; // outlives the window
     std::unique_ptr<TKLMainForm> window;
     std::shared_ptr<TFakeConnection> connection;
     std::function<bool()> previousPrinter = TKLMainForm::PrinterInstalled;
@@ -255,7 +256,7 @@ TEST_F(MainWindow, StatusBarPanelsEmptyForNegativeValuesAndNeverShrink)
     EXPECT_EQ(PanelWidth(1), wide) << "a shorter text keeps the width";
 
     // Shell event 16 feeds the same panels.
-    ShellGlobal()->SetStatusCounters(7, -1, 70);
+    context.Shell()->SetStatusCounters(7, -1, 70);
     EXPECT_EQ(Panel(1), QStringLiteral(" Connections: 7 "));
     EXPECT_EQ(Panel(2), QStringLiteral("  "));
     EXPECT_EQ(Panel(3), QStringLiteral(" Used memory: 70% "));
@@ -349,11 +350,11 @@ TEST_F(MainWindow, ToolBarShowsExactlyWhileAMergeBarIsMerged)
     QToolBar* toolBar = Bar("ToolBar");
     EXPECT_FALSE(toolBar->isVisible());
     TPlaceholderPage* page = Page(pageno::Connections);
-    ShellGlobal()->MergeBar(QString::fromLatin1(TBasePage::kMergeBarName), page);
+    context.Shell()->MergeBar(QString::fromLatin1(TBasePage::kMergeBarName), page);
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolBar->isVisible());
     EXPECT_EQ(toolBar->actions().size(), 1);
-    ShellGlobal()->UnmergeBar(QString::fromLatin1(TBasePage::kMergeBarName), page);
+    context.Shell()->UnmergeBar(QString::fromLatin1(TBasePage::kMergeBarName), page);
     QCoreApplication::processEvents();
     EXPECT_FALSE(toolBar->isVisible());
     EXPECT_TRUE(toolBar->actions().isEmpty());
@@ -373,7 +374,7 @@ TEST_F(MainWindow, PrintAndPrintSetupAreEnabledWithAPrintablePagePrinterOrNot)
         TKLMainForm::PrinterInstalled = [c] { return c.printer; };
         window->ShowPage(pageno::Connections);
         Page(pageno::Connections)->printable = c.printable;
-        ShellGlobal()->UpdatePrintAction();
+        context.Shell()->UpdatePrintAction();
         EXPECT_EQ(print->isEnabled(), c.enabled) << c.printer << c.printable;
         EXPECT_EQ(setup->isEnabled(), c.enabled) << c.printer << c.printable;
         window->ShowPage(pageno::DiskManager);
@@ -408,7 +409,8 @@ TEST_F(MainWindow, MainFormAndNavBarSettingsRoundTrip)
     EXPECT_EQ(form->readString(QStringLiteral("dxNavBar.Tag")), QString::number(nav->FindGroupByTag(5)));
 
     TAnimations otherAnimations;
-    TKLMainForm restored(TConsoleCommandLine::Parse({}), otherAnimations);
+    TConsoleContext otherContext;
+    TKLMainForm restored(TConsoleCommandLine::Parse({}), otherAnimations, otherContext);
     restored.FormCreate();
     restored.RestoreFormState();
     EXPECT_EQ(restored.UpdateSpeed(), 2500);
@@ -489,7 +491,7 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
                 continue;
             ASSERT_TRUE(nav->SetActiveGroup(group));
             window->ShowPage(nav->GroupTag(group)); // the same page: nothing more
-            ShellGlobal()->MergeBar(QString::fromLatin1(TBasePage::kMergeBarName), Page(nav->GroupTag(group)));
+            context.Shell()->MergeBar(QString::fromLatin1(TBasePage::kMergeBarName), Page(nav->GroupTag(group)));
             QCoreApplication::processEvents();
             EXPECT_EQ(window->CurrentPage(), nav->GroupTag(group));
             const QString name = QStringLiteral("%1/%2-page%3.png")
@@ -498,7 +500,7 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
             const QImage image = window->grab().toImage();
             EXPECT_EQ(image.size(), QSize(1280, 800));
             EXPECT_TRUE(image.save(name)) << name.toStdString();
-            ShellGlobal()->UnmergeBar(QString::fromLatin1(TBasePage::kMergeBarName), Page(nav->GroupTag(group)));
+            context.Shell()->UnmergeBar(QString::fromLatin1(TBasePage::kMergeBarName), Page(nav->GroupTag(group)));
             ++shots;
         }
         EXPECT_EQ(shots, linux ? 4 : 6) << "the kind's own groups plus disk manager and performance";
@@ -507,6 +509,10 @@ TEST_F(MainWindow, ScreenshotsOfEveryGroupForBothServerKinds)
 
 TEST_F(MainWindow, ShellEventsReachTheirReactions)
 {
+    // The window's view plug-in is its context's shell.
+    ASSERT_NE(context.Shell(), nullptr);
+    EXPECT_EQ(ShellExt(context.Shell().get()), window.get());
+    EXPECT_EQ(ShellGlobal(), context.Shell());
     window->ShowPage(pageno::Configuration);
     window->ShowPage(pageno::Connections);
     auto monitor = std::make_shared<TFakeMonitor>();
@@ -519,7 +525,7 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     const TOptionValues saved = values;
     values.scanOpen = false;
     values.showLongFileNames = false;
-    ShellGlobal()->OptionsChanged();
+    context.Shell()->OptionsChanged();
     EXPECT_FALSE(nwswitches::scanOpenFilesThroughAgent);
     EXPECT_FALSE(nwswitches::longNames);
     EXPECT_FALSE(TOptionGlobals::Instance().agentUse.scanOpen);
@@ -533,7 +539,7 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     QList<bool> checks;
     window->onCheckServer = [&](bool force) { checks << force; };
     Page(pageno::Connections)->calls.clear();
-    ShellGlobal()->RequestServerCheck();
+    context.Shell()->RequestServerCheck();
     EXPECT_EQ(checks, QList<bool>{true});
     EXPECT_EQ(Page(pageno::Connections)->calls, QStringList{QStringLiteral("Refresh")});
 
@@ -542,9 +548,9 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     int dateTime = 0;
     window->onShowLoadDialog = [&](bool, const QString& module) { loads << module; };
     window->onShowDateTimeDialog = [&] { ++dateTime; };
-    ShellGlobal()->ShowLoadDialog();
-    ShellGlobal()->ShowLoadDialogFor(QStringLiteral("MONITOR.NLM"));
-    ShellGlobal()->ShowDateTimeDialog();
+    context.Shell()->ShowLoadDialog();
+    context.Shell()->ShowLoadDialogFor(QStringLiteral("MONITOR.NLM"));
+    context.Shell()->ShowDateTimeDialog();
     EXPECT_EQ(loads, (QStringList{QString(), QStringLiteral("MONITOR.NLM")}));
     EXPECT_EQ(dateTime, 1);
 }

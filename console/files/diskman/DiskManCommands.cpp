@@ -1,51 +1,5 @@
 #include "console/files/diskman/DiskManCommands.h"
 
-#include <QHash>
-
-namespace {
-QHash<int, TDiskCmdHandler>& Commands()
-{
-    static QHash<int, TDiskCmdHandler> commands;
-    return commands;
-}
-
-QHash<int, TDiskTabFactory>& Tabs()
-{
-    static QHash<int, TDiskTabFactory> tabs;
-    return tabs;
-}
-} // namespace
-
-void TDiskManExtensions::RegisterCommand(DiskCmd cmd, TDiskCmdHandler handler)
-{
-    if (handler)
-        Commands().insert(int(cmd), std::move(handler));
-}
-
-const TDiskCmdHandler* TDiskManExtensions::FindCommand(DiskCmd cmd)
-{
-    auto it = Commands().constFind(int(cmd));
-    return it == Commands().constEnd() ? nullptr : &*it;
-}
-
-void TDiskManExtensions::RegisterTab(DiskTab tab, TDiskTabFactory factory)
-{
-    if (factory)
-        Tabs().insert(int(tab), std::move(factory));
-}
-
-const TDiskTabFactory* TDiskManExtensions::FindTab(DiskTab tab)
-{
-    auto it = Tabs().constFind(int(tab));
-    return it == Tabs().constEnd() ? nullptr : &*it;
-}
-
-void TDiskManExtensions::Clear()
-{
-    Commands().clear();
-    Tabs().clear();
-}
-
 TCommandStates EvaluateCommands(const TCommandInputs& in)
 {
     TCommandStates s;

@@ -1,42 +1,10 @@
 #pragma once
-// The commands of the disk manager page, which of them can run in the
-// page's present state, and the seam through which the commands of the
-// file operations, trustees and erased files join the page: a command
-// without a registered handler stays disabled, a tab without a registered
-// window stays hidden.
+// The commands of the disk manager page and which of them can run in the
+// page's present state (the commands later work adds join through
+// TDiskManExtensions).
+#include "console/shell/DiskManExtensions.h"
+
 #include <QStringList>
-
-#include <functional>
-
-class QWidget;
-class TDiskManForm;
-
-enum class DiskCmd {
-    // the page's own
-    Mount, Dismount, VolumeInfo, DosFat, DirCreate, DirRename, DirAttributes, ApplyAttributesInSubdirs,
-    FileAttributes, View, Edit, QuickView, Select, Unselect, InvertSelection, FileRefresh, DirRefresh, GoTo,
-    Back, Forward, Up, DetailsPane,
-    // filled by later work
-    DirCopy, DirMove, DirDelete, Purge, SetFilesProperties, Statistics, Restrictions, AddDirTrustee,
-    TrusteeBackup, TrusteeRestore, FileCopy, FileMove, FileRename, FileDelete, AddFileTrustee, ErasedPurge,
-    ErasedSalvage, ErasedPurgeAll, ErasedSalvageAll, Search, Print,
-};
-
-// The windows of the details tabs that later work docks into the page.
-enum class DiskTab { Volume, Trustees, Deleted, Search };
-
-using TDiskCmdHandler = std::function<void(TDiskManForm& page)>;
-using TDiskTabFactory = std::function<QWidget*(TDiskManForm& page)>;
-
-// Process-wide, main thread; the program registers before it shows pages.
-class TDiskManExtensions {
-public:
-    static void RegisterCommand(DiskCmd cmd, TDiskCmdHandler handler);
-    static const TDiskCmdHandler* FindCommand(DiskCmd cmd);
-    static void RegisterTab(DiskTab tab, TDiskTabFactory factory);
-    static const TDiskTabFactory* FindTab(DiskTab tab);
-    static void Clear();
-};
 
 // What the page knows when it re-evaluates its commands.
 struct TCommandInputs {

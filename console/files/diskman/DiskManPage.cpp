@@ -55,8 +55,9 @@ void WaitProcessing(int ms)
 }
 } // namespace
 
-TDiskManForm::TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
-    : TBasePage(owner, std::move(shell), std::move(connection))
+TDiskManForm::TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection,
+                           const TDiskManExtensions& extensions)
+    : TBasePage(owner, std::move(shell), std::move(connection)), extensions_(extensions)
 {
     setObjectName(QStringLiteral("DiskManForm"));
     hooks_ = TDiskManHooks::Dialogs(this, Shell() ? Shell()->GetRegistryKey()
@@ -157,7 +158,7 @@ void TDiskManForm::BuildLayout()
     // until then those tabs stay hidden.
     const auto laterSheet = [this, sheet](const QString& name, const QString& caption, DiskTab tab) {
         sheet(name, caption, nullptr);
-        if (const TDiskTabFactory* make = TDiskManExtensions::FindTab(tab))
+        if (const TDiskTabFactory* make = extensions_.FindTab(tab))
             if (QWidget* window = (*make)(*this))
                 sheets_.value(name)->layout()->addWidget(window);
     };
@@ -170,7 +171,7 @@ void TDiskManForm::BuildLayout()
     sheet(QStringLiteral("ViewSheet"), QStringLiteral("View"), nullptr);
     for (const auto& [name, tab] : {std::pair{"RightSheet", DiskTab::Trustees}, std::pair{"SalvageSheet", DiskTab::Deleted},
                                     std::pair{"SearchSheet", DiskTab::Search}})
-        SetSheetVisible(QString::fromLatin1(name), TDiskManExtensions::FindTab(tab) != nullptr);
+        SetSheetVisible(QString::fromLatin1(name), extensions_.FindTab(tab) != nullptr);
     SetSheetVisible(QStringLiteral("FileSheet"), false);
     SetSheetVisible(QStringLiteral("ViewSheet"), false);
 
@@ -234,7 +235,7 @@ QAction* TDiskManForm::LaterAction(const QString& name, const QString& text, Dis
     QAction* action = MakeAction(
         name, text,
         [this, cmd] {
-            if (const TDiskCmdHandler* handler = TDiskManExtensions::FindCommand(cmd))
+            if (const TDiskCmdHandler* handler = extensions_.FindCommand(cmd))
                 (*handler)(*this);
         },
         key, hint);
@@ -554,7 +555,7 @@ void TDiskManForm::ApplyServerKind()
     netWare_ = !(hooks_.isLinuxServer && hooks_.isLinuxServer());
     for (const QString& name : LinuxHiddenItems()) {
         if (sheets_.contains(name)) {
-            SetSheetVisible(name, netWare_ && TDiskManExtensions::FindTab(DiskTab::Deleted));
+            SetSheetVisible(name, netWare_ && extensions_.FindTab(DiskTab::Deleted));
         } else if (QAction* a = Action(name)) {
             a->setVisible(netWare_);
         } else if (QMenu* m = PageMenu(name)) {
@@ -596,7 +597,7 @@ void TDiskManForm::Refresh(bool periodic)
 
 bool TDiskManForm::CanPrint()
 {
-    return diskView_->SelectedNode().isValid() && TDiskManExtensions::FindCommand(DiskCmd::Print);
+    return diskView_->SelectedNode().isValid() && extensions_.FindCommand(DiskCmd::Print);
 }
 
 bool TDiskManForm::CanExport()
@@ -612,7 +613,7 @@ void TDiskManForm::OptionsChanged()
 
 void TDiskManForm::Print(QObject*)
 {
-    if (const TDiskCmdHandler* handler = TDiskManExtensions::FindCommand(DiskCmd::Print))
+    if (const TDiskCmdHandler* handler = extensions_.FindCommand(DiskCmd::Print))
         (*handler)(*this);
 }
 
@@ -693,10 +694,10 @@ void TDiskManForm::TreeChanged(bool periodic)
         return;
     if (readable != SheetVisible(QStringLiteral("DirSheet"))) {
         SetSheetVisible(QStringLiteral("DirSheet"), readable);
-        SetSheetVisible(QStringLiteral("RightSheet"), readable && TDiskManExtensions::FindTab(DiskTab::Trustees));
-        SetSheetVisible(QStringLiteral("SearchSheet"), readable && TDiskManExtensions::FindTab(DiskTab::Search));
+        SetSheetVisible(QStringLiteral("RightSheet"), readable && extensions_.FindTab(DiskTab::Trustees));
+        SetSheetVisible(QStringLiteral("SearchSheet"), readable && extensions_.FindTab(DiskTab::Search));
         SetSheetVisible(QStringLiteral("SalvageSheet"),
-                        readable && netWare_ && TDiskManExtensions::FindTab(DiskTab::Deleted));
+                        readable && netWare_ && extensions_.FindTab(DiskTab::Deleted));
     }
     if (infoPages_->currentWidget() && SheetVisible(infoPages_->currentWidget()->objectName()))
         TabActivated();
@@ -959,7 +960,7 @@ void TDiskManForm::UpdateCommands()
     const auto set = [this](const char* name, bool on) {
         if (QAction* a = Action(QString::fromLatin1(name))) {
             const QVariant later = a->property("laterCommand");
-            a->setEnabled(on && (!later.isValid() || TDiskManExtensions::FindCommand(DiskCmd(later.toInt()))));
+            a->setEnabled(on && (!later.isValid() || extensions_.FindCommand(DiskCmd(later.toInt()))));
         }
     };
     set("mnu_VolMount", s.mount);
@@ -1027,7 +1028,7 @@ void TDiskManForm::ShowLastInfoPage()
 
 void TDiskManForm::ManageVolRestrictions()
 {
-    if (const TDiskCmdHandler* handler = TDiskManExtensions::FindCommand(DiskCmd::Restrictions))
+    if (const TDiskCmdHandler* handler = extensions_.FindCommand(DiskCmd::Restrictions))
         (*handler)(*this);
 }
 
@@ -1608,7 +1609,7 @@ void TDiskManForm::DropOnTree(const QString& source, const QString& target, bool
     const DiskCmd cmd = fromList ? (move ? DiskCmd::FileMove : DiskCmd::FileCopy)
                                  : (move ? DiskCmd::DirMove : DiskCmd::DirCopy);
     popupTarget_ = target;
-    if (const TDiskCmdHandler* handler = TDiskManExtensions::FindCommand(cmd))
+    if (const TDiskCmdHandler* handler = extensions_.FindCommand(cmd))
         (*handler)(*this);
     popupTarget_.clear();
 }
@@ -1686,14 +1687,14 @@ bool TDiskManForm::eventFilter(QObject* watched, QEvent* event)
     return TBasePage::eventFilter(watched, event);
 }
 
-void RegisterDiskManPage()
+void RegisterDiskManPage(const TDiskManExtensions& extensions)
 {
     TPageDescriptor d;
     d.pageNo = pageno::DiskManager;
     d.caption = QStringLiteral("Disk Manager");
     d.serverKinds = kAnyServer;
-    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
-        return new TDiskManForm(owner, std::move(shell), std::move(connection));
+    d.factory = [&extensions](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
+        return new TDiskManForm(owner, std::move(shell), std::move(connection), extensions);
     };
     TPageDescriptors::Register(std::move(d));
 }

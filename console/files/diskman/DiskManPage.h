@@ -5,7 +5,8 @@
 // and the file's attributes, trustees, erased files, search results, the
 // viewer). The page follows the shell's server, keeps a history of the
 // folders visited, and runs its commands through its actions; commands of
-// later work join through TDiskManExtensions.
+// later work join through the console's TDiskManExtensions, which the
+// page is given and which outlives it.
 #include "console/files/NavigationHistory.h"
 #include "netware/filescore/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
@@ -36,7 +37,8 @@ class TxOvcComponentState;
 class TDiskManForm : public TBasePage, public IDiskManForm, public IFileChangeSink, public IPropsHost {
     Q_OBJECT
 public:
-    TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection);
+    TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection,
+                 const TDiskManExtensions& extensions);
     ~TDiskManForm() override;
 
     // --- page operations ---------------------------------------------------
@@ -199,6 +201,7 @@ private:
     void SaveListLayout();
     void RestoreListLayout();
 
+    const TDiskManExtensions& extensions_;
     TDiskManHooks hooks_;
     TNavigationHistoryList history_{10};
     TNWDisksView* diskView_ = nullptr;
@@ -237,5 +240,6 @@ private:
     bool checkingMissing_ = false;
 };
 
-// Registers page 5 with the shell's page descriptors.
-void RegisterDiskManPage();
+// Registers page 5 with the shell's page descriptors; its pages take the
+// commands and tabs of the extensions, which outlive the registration.
+void RegisterDiskManPage(const TDiskManExtensions& extensions);

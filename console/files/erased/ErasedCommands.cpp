@@ -106,21 +106,21 @@ void StatisticsCommand(TDiskManForm& page)
     delete form;
 }
 
-void RegisterErasedFilesCommands()
+void RegisterErasedFilesCommands(TDiskManExtensions& extensions)
 {
-    TDiskManExtensions::RegisterTab(DiskTab::Deleted, [](TDiskManForm& page) { return MakeErasedForm(page); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::Purge, [](TDiskManForm& page) { PurgeDirectoryCommand(page); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::Statistics, [](TDiskManForm& page) { StatisticsCommand(page); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::ErasedPurge, [](TDiskManForm& page) {
+    extensions.RegisterTab(DiskTab::Deleted, [](TDiskManForm& page) { return MakeErasedForm(page); });
+    extensions.RegisterCommand(DiskCmd::Purge, [](TDiskManForm& page) { PurgeDirectoryCommand(page); });
+    extensions.RegisterCommand(DiskCmd::Statistics, [](TDiskManForm& page) { StatisticsCommand(page); });
+    extensions.RegisterCommand(DiskCmd::ErasedPurge, [](TDiskManForm& page) {
         OnErasedForm(page, &TErasedFilesForm::spb_PurgeClick);
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::ErasedSalvage, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::ErasedSalvage, [](TDiskManForm& page) {
         OnErasedForm(page, &TErasedFilesForm::spb_SalvageClick);
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::ErasedPurgeAll, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::ErasedPurgeAll, [](TDiskManForm& page) {
         OnErasedForm(page, &TErasedFilesForm::pm_PurgeAllClick);
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::ErasedSalvageAll, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::ErasedSalvageAll, [](TDiskManForm& page) {
         OnErasedForm(page, &TErasedFilesForm::pm_SalvageAllClick);
     });
 }

@@ -2,10 +2,11 @@
 // The disk manager's commands for erased files and statistics: the
 // "Deleted" tab, the "Erased" menu, the folder purge ("Purge", "Purge
 // Files") and the statistics window ("Statistics", "Space Usage").
+class TDiskManExtensions;
 class TDiskManForm;
 class TErasedFilesForm;
 
-void RegisterErasedFilesCommands();
+void RegisterErasedFilesCommands(TDiskManExtensions& extensions);
 
 // The "Deleted" tab's window of the page; null when it is not docked.
 TErasedFilesForm* ErasedFormOf(TDiskManForm& page);

@@ -177,19 +177,19 @@ QWidget* MakeVolumeTab(TDiskManForm& page, const std::shared_ptr<TJobSrv>& serve
 
 } // namespace
 
-void RegisterFileOperationCommands(std::shared_ptr<TJobSrv> backServer)
+void RegisterFileOperationCommands(TDiskManExtensions& extensions, std::shared_ptr<TJobSrv> backServer)
 {
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileCopy, [](TDiskManForm& page) { CopyOrMoveFiles(page, false); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileMove, [](TDiskManForm& page) { CopyOrMoveFiles(page, true); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::DirCopy, [](TDiskManForm& page) { CopyOrMoveFolder(page, false); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::DirMove, [](TDiskManForm& page) { CopyOrMoveFolder(page, true); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileDelete, DeleteFiles);
-    TDiskManExtensions::RegisterCommand(DiskCmd::DirDelete, DeleteFolder);
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileRename, RenameFiles);
-    TDiskManExtensions::RegisterCommand(DiskCmd::SetFilesProperties, SetFilesProperties);
+    extensions.RegisterCommand(DiskCmd::FileCopy, [](TDiskManForm& page) { CopyOrMoveFiles(page, false); });
+    extensions.RegisterCommand(DiskCmd::FileMove, [](TDiskManForm& page) { CopyOrMoveFiles(page, true); });
+    extensions.RegisterCommand(DiskCmd::DirCopy, [](TDiskManForm& page) { CopyOrMoveFolder(page, false); });
+    extensions.RegisterCommand(DiskCmd::DirMove, [](TDiskManForm& page) { CopyOrMoveFolder(page, true); });
+    extensions.RegisterCommand(DiskCmd::FileDelete, DeleteFiles);
+    extensions.RegisterCommand(DiskCmd::DirDelete, DeleteFolder);
+    extensions.RegisterCommand(DiskCmd::FileRename, RenameFiles);
+    extensions.RegisterCommand(DiskCmd::SetFilesProperties, SetFilesProperties);
     // The registration outlives the program's job server, which must end
     // with the program: it is held only while a window reads on it.
-    TDiskManExtensions::RegisterTab(DiskTab::Volume, [server = std::weak_ptr<TJobSrv>(backServer)](TDiskManForm& page) {
+    extensions.RegisterTab(DiskTab::Volume, [server = std::weak_ptr<TJobSrv>(backServer)](TDiskManForm& page) {
         return MakeVolumeTab(page, server.lock());
     });
 }

@@ -8,12 +8,13 @@
 #include <memory>
 
 class QWidget;
+class TDiskManExtensions;
 class TJobSrv;
 
 // Registers the commands and the tab with the page's extensions; the
 // volume window reads on backServer (not kept alive by the registration).
 // Call before the pages are shown.
-void RegisterFileOperationCommands(std::shared_ptr<TJobSrv> backServer);
+void RegisterFileOperationCommands(TDiskManExtensions& extensions, std::shared_ptr<TJobSrv> backServer);
 
 // The volume window as a modal dialog with "Close" for volume ("SYS:").
 void ShowVolumeDialog(std::shared_ptr<TJobSrv> backServer, ConnRef ref, const QString& volume, QWidget* parent);

@@ -20,9 +20,9 @@ TSearchResultsForm* SearchForm(TDiskManForm& page)
 
 } // namespace
 
-void RegisterDiskSearchCommands()
+void RegisterDiskSearchCommands(TDiskManExtensions& extensions)
 {
-    TDiskManExtensions::RegisterTab(DiskTab::Search, [](TDiskManForm& page) -> QWidget* {
+    extensions.RegisterTab(DiskTab::Search, [](TDiskManForm& page) -> QWidget* {
         auto* form = new TSearchResultsForm(&page);
         form->connRef = [&page] { return page.PropsConnRef(); };
         // The desktop's menu of the page stands in for the shell's: it acts
@@ -34,13 +34,13 @@ void RegisterDiskSearchCommands()
         };
         return form;
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::Search, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::Search, [](TDiskManForm& page) {
         page.SetDetailsPane(true);
         page.SetActiveInfoTab(page.Sheet(QStringLiteral("SearchSheet")));
         if (TSearchResultsForm* form = SearchForm(page))
             form->Mask()->setFocus();
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::Print, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::Print, [](TDiskManForm& page) {
         TPrnDiskDlg dlg(&page);
         dlg.SetConnection(page.PropsConnRef());
         dlg.SelectVolume(ExtractVolumeName(page.GetCurrentDir()));

@@ -1,4 +1,6 @@
 #pragma once
 // Joins the search results tab, the "Search" and "Print" commands and the
 // tab's export and send to the disk manager page.
-void RegisterDiskSearchCommands();
+class TDiskManExtensions;
+
+void RegisterDiskSearchCommands(TDiskManExtensions& extensions);

@@ -36,22 +36,22 @@ TTrusteesForm* TrusteesTabOf(TDiskManForm& page)
     return sheet ? sheet->findChild<TTrusteesForm*>() : nullptr;
 }
 
-void RegisterTrusteeCommands()
+void RegisterTrusteeCommands(TDiskManExtensions& extensions)
 {
-    TDiskManExtensions::RegisterTab(DiskTab::Trustees,
+    extensions.RegisterTab(DiskTab::Trustees,
                                     [](TDiskManForm& page) -> QWidget* { return new TTrusteesForm(page); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::AddDirTrustee, [](TDiskManForm& page) { AddTrustee(page, false); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::AddFileTrustee, [](TDiskManForm& page) { AddTrustee(page, true); });
-    TDiskManExtensions::RegisterCommand(DiskCmd::TrusteeBackup, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::AddDirTrustee, [](TDiskManForm& page) { AddTrustee(page, false); });
+    extensions.RegisterCommand(DiskCmd::AddFileTrustee, [](TDiskManForm& page) { AddTrustee(page, true); });
+    extensions.RegisterCommand(DiskCmd::TrusteeBackup, [](TDiskManForm& page) {
         TBackupTrusteesDlg dlg(&page);
         dlg.Execute(page.PropsConnRef(), LongPath(page, page.GetCurrentDir()));
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::TrusteeRestore, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::TrusteeRestore, [](TDiskManForm& page) {
         TRestoreTrusteesDlg dlg(&page);
         if (dlg.Execute(page.PropsConnRef(), page.GetCurrentDir()))
             page.RefreshSelection();
     });
-    TDiskManExtensions::RegisterCommand(DiskCmd::Restrictions, [](TDiskManForm& page) {
+    extensions.RegisterCommand(DiskCmd::Restrictions, [](TDiskManForm& page) {
         TVolRestrictionsForm form(&page);
         form.Execute(page.PropsConnRef(), page.GetCurrentDir().section(u':', 0, 0), true);
         form.exec();

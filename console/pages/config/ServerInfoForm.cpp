@@ -259,8 +259,8 @@ void TServerInfoForm::RebuildTree()
             QTreeWidgetItem* params = AddNode(config, QStringLiteral("Parameters"), 3);
             AddNode(params, QStringLiteral("All"), 4);
             QStringList categories;
-            if (SetCategories)
-                categories = SetCategories(ref);
+            if (setCategories_)
+                categories = setCategories_(ref);
             for (const QString& c : categories)
                 AddNode(params, c, 4);
         }
@@ -693,7 +693,7 @@ void TServerInfoForm::hideEvent(QHideEvent* event)
     refreshOnShow_ = true;
 }
 
-void RegisterConfigurationPage()
+void RegisterConfigurationPage(const TConsoleContext& context)
 {
     TConfigSubPages::Register(subpage::General, [](QWidget* owner) { return new TSrvInfoForm(owner); });
     TConfigSubPages::Register(subpage::Devices, [](QWidget* owner) { return new TDevForm(owner); });
@@ -701,8 +701,9 @@ void RegisterConfigurationPage()
     d.pageNo = pageno::Configuration;
     d.caption = QStringLiteral("Configuration");
     d.serverKinds = ServerKinds(ServerKind::NetWare);
-    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
+    d.factory = [&context](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         auto* page = new TServerInfoForm(owner, std::move(shell), std::move(connection));
+        page->SetSetCategories(context.SetCategories());
         page->RefreshSubPageTree();
         return page;
     };

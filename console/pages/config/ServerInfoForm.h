@@ -6,6 +6,7 @@
 // its group, and a shown sub-page of that kind is reused.
 #include "console/shell/ConfigSubPage.h"
 #include "console/shell/BasePage.h"
+#include "console/shell/ConsoleContext.h"
 #include "tasks/ConfigFilesUtils.h"
 
 #include <QPointer>
@@ -58,9 +59,9 @@ public:
     // The node of a path, or null (no branch is filled).
     QTreeWidgetItem* FindNode(const QString& path) const;
     QTreeWidgetItem* ChildNamed(QTreeWidgetItem* parent, const QString& upperName) const;
-    // The SET categories of a server, for the "Parameters" branch (the SET
-    // model sets it; none by default).
-    static inline std::function<QStringList(int connRef)> SetCategories;
+    // The SET categories of a server, for the "Parameters" branch (none
+    // while unset); the tree is filled again on its next refresh.
+    void SetSetCategories(TSetCategoriesReader reader) { setCategories_ = std::move(reader); }
     // The "Files" and "System Logs" entries read when their branch opened.
     const TConfigFileList& ConfigFiles() const { return configFiles_; }
     const TConfigFileList& LogFiles() const { return logFiles_; }
@@ -102,6 +103,7 @@ private:
     QListWidget* subNodes_ = nullptr;
     QMainWindow* barHost_ = nullptr;
 
+    TSetCategoriesReader setCategories_;
     TConfigFileList configFiles_;
     TConfigFileList logFiles_;
     QPointer<TConfigSubPage> subPage_;
@@ -119,5 +121,6 @@ private:
     bool treeStale_ = false; // the tree shows another server's items
 };
 
-// Registers page 1 with the page descriptors.
-void RegisterConfigurationPage();
+// Registers page 1 with the page descriptors; its pages list the SET
+// categories the context reads.
+void RegisterConfigurationPage(const TConsoleContext& context);

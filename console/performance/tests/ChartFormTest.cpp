@@ -1,7 +1,7 @@
 // The chart area against an in-process monitor object: boxes follow the
 // monitor's list and order, values and histories land in the right
 // points, and the Linux source's "*" lists come from the collector.
-#include "FakeMonitor.h"
+#include "console/performance/tests/FakeChartHost.h"
 
 #include "console/performance/ChartForm.h"
 #include "console/performance/GlobalCounterSources.h"
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(ChartFormTest, BoxesShowUnitsTitlesAndValues)
 {
-    host.monitor->counters = {"Server|% Utilization", "LAN|TotalTxPacketCount|0/sec", "Cache|Dirty"};
+    host.monitor->monitored = {"Server|% Utilization", "LAN|TotalTxPacketCount|0/sec", "Cache|Dirty"};
     host.monitor->last = {{"Server|% Utilization", 42}, {"LAN|TotalTxPacketCount|0/sec", 1234567}, {"Cache|Dirty", -1}};
     form.RefreshValues();
     ASSERT_EQ(form.Charts().size(), 3);
@@ -84,7 +84,7 @@ TEST_F(ChartFormTest, BoxesShowUnitsTitlesAndValues)
     EXPECT_EQ(Points(plain).last(), kEmptyPoint);
     EXPECT_EQ(Points(percent).last(), 42);
     EXPECT_EQ(Points(percent).size(), 60);
-    EXPECT_EQ(form.LaidOutPaths(), host.monitor->counters);
+    EXPECT_EQ(form.LaidOutPaths(), host.monitor->monitored);
     EXPECT_EQ(form.SelectedChart(), plain) << "the first box added (in sorted order) is selected";
 
     // A duplicate is refused with a message and no box.
@@ -103,7 +103,7 @@ TEST_F(ChartFormTest, AHistoryFillsTheLastPointsEachValueOnce)
     QList<qint64> full;
     for (int i = 1; i <= 70; ++i)
         full << i;
-    host.monitor->counters = {"A|ten", "A|full"};
+    host.monitor->monitored = {"A|ten", "A|full"};
     host.monitor->history = {{"A|ten", ten}, {"A|full", full}};
     form.SyncWithMonitor();
     const QList<qint64> points = Points(form.ChartOf("A|ten"));
@@ -114,29 +114,29 @@ TEST_F(ChartFormTest, AHistoryFillsTheLastPointsEachValueOnce)
     const QList<qint64> all = Points(form.ChartOf("A|full"));
     EXPECT_EQ(all, full.mid(10));
     EXPECT_EQ(form.ChartOf("A|ten")->ValueText(), "1,000");
-    EXPECT_TRUE(host.monitor->calls.contains("history A|ten 0"));
+    EXPECT_TRUE(host.monitor->counterCalls.contains("history A|ten 0"));
 }
 
 TEST_F(ChartFormTest, FollowsTheMonitorsListAndServer)
 {
-    host.monitor->counters = {"A|1", "A|2", "A|3"};
+    host.monitor->monitored = {"A|1", "A|2", "A|3"};
     form.RefreshValues();
     ASSERT_EQ(form.LaidOutPaths(), (QStringList{"A|1", "A|2", "A|3"}));
     // Another client removes one and reorders the rest.
-    host.monitor->counters = {"A|3", "A|1"};
+    host.monitor->monitored = {"A|3", "A|1"};
     form.RefreshValues();
     EXPECT_EQ(form.LaidOutPaths(), (QStringList{"A|3", "A|1"}));
     // Another server: every box goes, the new server's come with histories.
     TChartPage* old = form.ChartOf("A|3");
     host.connRef = 8;
-    host.monitor->counters = {"B|1", "A|3"};
+    host.monitor->monitored = {"B|1", "A|3"};
     host.monitor->history = {{"A|3", {5}}};
     form.RefreshValues();
     EXPECT_EQ(form.LaidOutPaths(), (QStringList{"B|1", "A|3"}));
     EXPECT_NE(form.ChartOf("A|3"), old);
     EXPECT_EQ(Points(form.ChartOf("A|3")).last(), 5);
     // Without a monitor object nothing changes.
-    host.monitor->counters.clear();
+    host.monitor->monitored.clear();
     auto kept = host.monitor;
     host.monitor.reset();
     form.RefreshValues();
@@ -146,14 +146,14 @@ TEST_F(ChartFormTest, FollowsTheMonitorsListAndServer)
 
 TEST_F(ChartFormTest, ClosingSelectsTheNextOrThePreviousBox)
 {
-    host.monitor->counters = {"A|1", "A|2", "A|3"};
+    host.monitor->monitored = {"A|1", "A|2", "A|3"};
     form.RefreshValues();
     form.SelectChart("A|3");
     ASSERT_EQ(form.SelectedChart()->Counter(), "A|3");
     form.RemoveSelectedChart();
     QCoreApplication::processEvents();
     EXPECT_EQ(form.Charts().size(), 2);
-    EXPECT_TRUE(host.monitor->calls.contains("remove A|3"));
+    EXPECT_TRUE(host.monitor->counterCalls.contains("remove A|3"));
     ASSERT_NE(form.SelectedChart(), nullptr);
     EXPECT_EQ(form.SelectedChart()->Counter(), "A|2") << "the last box closed: the one before";
     form.SelectChart("A|1");
@@ -169,12 +169,12 @@ TEST_F(ChartFormTest, ClosingSelectsTheNextOrThePreviousBox)
 
 TEST_F(ChartFormTest, ADropShowsTheMonitorsOrderAtOnceAndAfterTheSync)
 {
-    host.monitor->counters = {"A|1", "A|2", "A|3", "A|4"};
+    host.monitor->monitored = {"A|1", "A|2", "A|3", "A|4"};
     form.RefreshValues();
     // "A|4" dropped on "A|2": the monitor exchanges places 1 and 3.
     form.DropChart(*form.ChartOf("A|4"), *form.ChartOf("A|2"));
-    EXPECT_TRUE(host.monitor->calls.contains("move A|4 1"));
-    EXPECT_EQ(form.LaidOutPaths(), host.monitor->counters);
+    EXPECT_TRUE(host.monitor->counterCalls.contains("move A|4 1"));
+    EXPECT_EQ(form.LaidOutPaths(), host.monitor->monitored);
     const QStringList afterDrop = form.LaidOutPaths();
     form.RefreshValues();
     EXPECT_EQ(form.LaidOutPaths(), afterDrop) << "nothing jumps at the next refresh";
@@ -182,8 +182,8 @@ TEST_F(ChartFormTest, ADropShowsTheMonitorsOrderAtOnceAndAfterTheSync)
     ASSERT_EQ(form.LaidOutPaths(), (QStringList{"A|1", "A|4", "A|3", "A|2"}));
     form.DropChart(*form.ChartOf("A|3"), *form.ChartOf("A|4"));
     form.RefreshValues();
-    EXPECT_EQ(host.monitor->counters, (QStringList{"A|1", "A|3", "A|4", "A|2"}));
-    EXPECT_EQ(form.LaidOutPaths(), host.monitor->counters);
+    EXPECT_EQ(host.monitor->monitored, (QStringList{"A|1", "A|3", "A|4", "A|2"}));
+    EXPECT_EQ(form.LaidOutPaths(), host.monitor->monitored);
 }
 
 TEST_F(ChartFormTest, SizesAndWheelSteps)
@@ -196,7 +196,7 @@ TEST_F(ChartFormTest, SizesAndWheelSteps)
     form.SetChartSize(1);
     EXPECT_EQ(form.Manager()->ControlWidth(), 200);
     for (int i = 0; i < 30; ++i)
-        host.monitor->counters << QStringLiteral("A|%1").arg(i);
+        host.monitor->monitored << QStringLiteral("A|%1").arg(i);
     form.RefreshValues();
     QCoreApplication::processEvents();
     TChartPage* first = form.Charts().first();
@@ -259,7 +259,7 @@ TEST_F(ChartFormTest, TheAddDialogListsTheLinuxServersInterfaces)
     poll.start(20);
     form.AddCounterDialog();
     EXPECT_EQ(listed, (QStringList{"_Total", "eth0", "lo"}));
-    EXPECT_TRUE(host.monitor->calls.contains("add OES.Network Interface|Bytes Sent|eth0/sec"));
+    EXPECT_TRUE(host.monitor->counterCalls.contains("add OES.Network Interface|Bytes Sent|eth0/sec"));
     EXPECT_NE(form.ChartOf("OES.Network Interface|Bytes Sent|eth0/sec"), nullptr);
     EXPECT_FALSE(QImage(picture).isNull());
     // The callback lives only as long as the dialog.

@@ -1,7 +1,7 @@
 // Page 6 under the real shell plug-in with an in-process monitor object:
 // what showing, hiding and the one-second refresh do, the saved state, and
 // the values table.
-#include "FakeMonitor.h"
+#include "console/performance/tests/FakeChartHost.h"
 
 #include "console/performance/ChartForm.h"
 #include "console/performance/PerformanceForm.h"
@@ -28,7 +28,7 @@ public:
     bool IsLinuxServer() const override { return false; }
     bool GetLogonTexts(QString&, QString&) const override { return false; }
     std::shared_ptr<IKlMonitor> GetMonitor() const override { return monitor; }
-    std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
+    std::shared_ptr<TFakeMonitor> monitor = std::make_shared<TFakeMonitor>();
 };
 
 class PerformanceFormTest : public ::testing::Test {
@@ -38,7 +38,7 @@ protected:
         TChartForm::animationsEnabled = false;
         shell = TKlViewPlugin::Create();
         shell->SetMainWindow(&window);
-        window.monitor->counters = {"Server|% Utilization", "LAN|TotalTxPacketCount|0/sec"};
+        window.monitor->monitored = {"Server|% Utilization", "LAN|TotalTxPacketCount|0/sec"};
         window.monitor->history = {{"Server|% Utilization", {10, 20, 30}}};
         window.monitor->summaries = {"Server|% Utilization=30,40,25", "LAN|TotalTxPacketCount|0/sec=-1,9,3"};
     }
@@ -66,27 +66,27 @@ TEST_F(PerformanceFormTest, ShowingRefreshesAtOnceAndHidingClears)
     EXPECT_EQ(page->TimerEntry()->GetName(), "Perfromance Page Refresh");
     EXPECT_EQ(page->TimerEntry()->GetInterval(), 1000);
     EXPECT_TRUE(page->TimerEntry()->GetEnabled());
-    EXPECT_EQ(page->ChartArea()->LaidOutPaths(), window.monitor->counters) << "no timer pass needed";
+    EXPECT_EQ(page->ChartArea()->LaidOutPaths(), window.monitor->monitored) << "no timer pass needed";
     EXPECT_EQ(page->ValuesModel()->rowCount(), 2);
     EXPECT_EQ(page->property("helpContext").toInt(), 50000);
 
     page->hide();
     EXPECT_FALSE(page->TimerEntry()->GetEnabled());
     EXPECT_TRUE(page->ChartArea()->Charts().isEmpty());
-    window.monitor->calls.clear();
+    window.monitor->counterCalls.clear();
     page->show();
     EXPECT_EQ(page->ChartArea()->Charts().size(), 2);
-    EXPECT_TRUE(window.monitor->calls.contains("history Server|% Utilization 0"));
+    EXPECT_TRUE(window.monitor->counterCalls.contains("history Server|% Utilization 0"));
 
     // A counter another console removed goes within one refresh.
-    window.monitor->counters.removeAll("LAN|TotalTxPacketCount|0/sec");
+    window.monitor->monitored.removeAll("LAN|TotalTxPacketCount|0/sec");
     page->RefreshPage();
     EXPECT_EQ(page->ChartArea()->LaidOutPaths(), QStringList{"Server|% Utilization"});
     // The timer itself refreshes too.
-    window.monitor->counters << "Cache|Dirty";
+    window.monitor->monitored << "Cache|Dirty";
     EXPECT_TRUE(testsupport::waitUntil([&] { return page->ChartArea()->Charts().size() == 2; }));
     // The shell's periodic update does nothing.
-    window.monitor->counters << "Cache|Hits";
+    window.monitor->monitored << "Cache|Hits";
     page->Refresh(true);
     EXPECT_EQ(page->ChartArea()->Charts().size(), 2);
     page->hide();
@@ -98,8 +98,8 @@ TEST_F(PerformanceFormTest, SelectingACounterLoadsItsDetailsAndRemovingItGoes)
     page->show();
     page->SelectCounter("Server|% Utilization");
     EXPECT_EQ(page->ChartArea()->SelectedChart()->Counter(), "Server|% Utilization");
-    EXPECT_TRUE(window.monitor->calls.contains("history Server|% Utilization 1"));
-    EXPECT_TRUE(window.monitor->calls.contains("history Server|% Utilization 2"));
+    EXPECT_TRUE(window.monitor->counterCalls.contains("history Server|% Utilization 1"));
+    EXPECT_TRUE(window.monitor->counterCalls.contains("history Server|% Utilization 2"));
     EXPECT_EQ(page->Last15Chart()->Counter(), "Server|% Utilization");
     EXPECT_EQ(page->Last15Chart()->TimeFormat(), "hh:mm");
     EXPECT_EQ(page->Last15Chart()->Data().GetSeries(0).Items(59).Value(), 30);
@@ -114,10 +114,10 @@ TEST_F(PerformanceFormTest, SelectingACounterLoadsItsDetailsAndRemovingItGoes)
 
     page->RemoveSelectedTrend();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window.monitor->calls.contains("remove LAN|TotalTxPacketCount|0/sec"));
+    EXPECT_TRUE(window.monitor->counterCalls.contains("remove LAN|TotalTxPacketCount|0/sec"));
     EXPECT_EQ(page->ChartArea()->LaidOutPaths(), QStringList{"Server|% Utilization"});
     page->AddDefaultCounters();
-    EXPECT_TRUE(window.monitor->calls.contains("defaults"));
+    EXPECT_TRUE(window.monitor->counterCalls.contains("defaults"));
     page->hide();
 }
 

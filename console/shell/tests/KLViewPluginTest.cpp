@@ -39,7 +39,6 @@ protected:
     {
         plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
         TPageDescriptors::Clear();
     }
 
@@ -74,7 +73,7 @@ TEST(ViewPluginFactory, FoundByItsExactNameOnly)
     const auto first = registry.GetIntfAs<IKlView>("KL View");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(registry.GetIntfAs<IKlView>("KL View"), first); // one plug-in
-    EXPECT_EQ(ShellGlobal(), std::dynamic_pointer_cast<IKLShell>(first));
+    EXPECT_EQ(std::static_pointer_cast<IKlView>(TKlViewPlugin::Instance()), first);
     // The registry finds the name in other letter case and hands the
     // factory the name as registered ...
     EXPECT_EQ(registry.GetIntfAs<IKlView>("kl view"), first);
@@ -95,7 +94,6 @@ TEST(ViewPluginFactory, FoundByItsExactNameOnly)
     EXPECT_TRUE(nwswitches::listUnauthenticatedConnections);
     EXPECT_TRUE(nwswitches::listConnectionsWithoutUser);
     EXPECT_TRUE(nwswitches::showNetworkAddresses);
-    ReleaseShellGlobal();
 }
 
 TEST_F(ViewPlugin, CreatePageOnlyForRegisteredNumbers)

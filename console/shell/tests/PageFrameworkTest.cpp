@@ -142,7 +142,6 @@ TEST(BasePage, ConnectionComesFromTheShellOnlyWhenNoneIsSet)
     TRecordingPage given(&window, plugin, fs1);
     EXPECT_EQ(given.GetConnection(), fs1);
     EXPECT_EQ(given.Shell(), plugin);
-    ReleaseShellGlobal();
 }
 
 TEST(BasePage, BarsAreMergedThroughTheShell)
@@ -163,7 +162,6 @@ TEST(BasePage, BarsAreMergedThroughTheShell)
     EXPECT_EQ(main.events[1].data.toList().value(1).value<QObject*>(), &page);
     EXPECT_STREQ(TBasePage::kBarName, "Bar");
     EXPECT_STREQ(TBasePage::kMergeBarName, "MergeBar");
-    ReleaseShellGlobal();
 }
 
 TEST(BasePage, ItsMergeBarJoinsTheMainWindowsToolBar)

@@ -6,7 +6,7 @@
 #include "console/app/Animations.h"
 #include "console/app/KLMainForm.h"
 #include "console/app/ServerCommandChecks.h"
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/app/tests/PlaceholderPages.h"
 #include "console/pages/nlm/NlmLoadDlg.h"
 #include "console/pages/nlm/NlmUnloadDlg.h"
@@ -150,7 +150,7 @@ protected:
             return true;
         };
         consoletest::KeepUpdateCheckLocal();
-        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
         Use(QStringLiteral("FS1"), true);
     }
@@ -192,6 +192,7 @@ protected:
         decltype(TKLMainForm::ShowServerProperties) properties;
     } saved;
     TAnimations animations;
+    TConsoleContext context; // outlives the window
     std::unique_ptr<TKLMainForm> window;
     std::shared_ptr<TServerConnection> connection;
     QStringList boxes;

@@ -108,10 +108,10 @@ protected:
         ASSERT_TRUE(MonitorList());
 
         consoletest::KeepUpdateCheckLocal();
-        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
         window->UseServerSelection();
-        installForm = new TInstallNLMForm(ShellGlobal(), window.get());
+        installForm = new TInstallNLMForm(context.Shell(), window.get());
         installForm->hide();
         window->SetInstallForm(installForm);
         window->resize(1100, 700);
@@ -155,6 +155,7 @@ protected:
     std::unique_ptr<AgentCatalogue> catalogue;
     QTemporaryDir monitorFolder;
     TAnimations animations;
+    TConsoleContext context; // outlives the window
     std::unique_ptr<TKLMainForm> window;
     TInstallNLMForm* installForm = nullptr;
     QStringList boxes;
@@ -272,7 +273,7 @@ TEST_F(Selection, TheAgentOfferComesOncePerSelection)
 
     // A server check of the same selection neither offers again nor
     // refreshes the server.
-    ShellGlobal()->RequestServerCheck();
+    context.Shell()->RequestServerCheck();
     EXPECT_EQ(GlobalForm(), installForm);
     EXPECT_FALSE(window->OfferAgent());
 
@@ -303,7 +304,7 @@ TEST_F(Selection, AnOlderAgentIsUpdatedOnAYesAndTheFailedRightsQueryAsksNothing)
                                                     "current\rDo you want to update and reload the NLM?")});
     EXPECT_TRUE(ReadServerText(serverCopy).contains(QStringLiteral("Version=7.0.4"))) << "the newer copy is there";
     EXPECT_TRUE(NlmMgr().IsNlmLoaded(old, QStringLiteral("KLAGENT"), true)) << "the running agent runs again";
-    ShellGlobal()->RequestServerCheck();
+    context.Shell()->RequestServerCheck();
     EXPECT_EQ(questions.size(), 1) << "asked once per selection";
 
     // FS650's copy counts as older too, but its rights cannot be read.

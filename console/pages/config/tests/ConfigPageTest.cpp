@@ -497,7 +497,9 @@ QImage Shot(TServerInfoForm& page)
 
 TEST(ConfigurationPictures, GeneralAndDevicesOfFS1AndLegacy)
 {
-    RegisterConfigurationPage(); // the real General and Devices
+    // The page's descriptor stays registered after the test.
+    static TConsoleContext context;
+    RegisterConfigurationPage(context); // the real General and Devices
     const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR "/pages");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char* server : {"FS1", "LEGACY"}) {

@@ -187,7 +187,6 @@ TEST(StartPage, ItsLinksCheckTheServerAndNotifyTheShell)
     }
     EXPECT_EQ(events, QList<int>({shellevent::ServerCheck, shellevent::Event5}));
     plugin.reset();
-    ReleaseShellGlobal();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // drop-down and the context dialog.
 #include "console/shell/selection/tests/SelectionSim.h"
 
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "netware/setparams/NcfSetLines.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLViewPlugin.h"
@@ -75,7 +75,6 @@ protected:
         NlmMgr().SetConfirmCallback(nullptr);
         plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
     }
 
     AgentCatalogue catalogue;

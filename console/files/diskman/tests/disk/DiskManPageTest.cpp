@@ -15,6 +15,7 @@
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/DragPictures.h"
 #include "console/shell/NWConn.h"
+#include "testsupport/DiskPageFixture.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
 #include "netware/ServerOperations.h"
@@ -45,55 +46,15 @@ using namespace disktest;
 
 namespace {
 
-// The page on a server's connection, its questions answered by the test.
-struct Page {
-    explicit Page(ConnRef ref) : conn(std::make_shared<TNWConn>(int(ref))), page(nullptr, nullptr, conn)
-    {
-        TDiskManHooks& h = page.Hooks();
-        h.confirm = [this](const QString& text) {
-            questions << text;
-            return answer;
-        };
-        h.warn = [this](const QString& text) { warnings << text; };
-        h.error = [this](const QString& text) { errors << text; };
-        h.errorOrAbort = [this](const QString& text) {
-            errors << text;
-            return true;
-        };
-        h.isLinuxServer = [this] { return linux; };
-        page.resize(1000, 700);
-        page.show();
-        page.DiskView()->WaitForUpdate();
-    }
-    ~Page() { page.Stop(); }
-
-    void Go(const QString& path)
-    {
-        ASSERT_TRUE(page.DiskView()->SelectPath(path)) << path.toStdString();
-        page.RefreshSelection();
-        page.FileView()->WaitForList();
-        QCoreApplication::processEvents();
-    }
-    void Select(const QStringList& names)
-    {
-        TNWFileListView* list = page.FileView();
-        list->clearSelection();
-        for (const QString& name : names)
-            list->SetSelected(list->FindFileIndex(name), true);
-        QCoreApplication::processEvents();
-    }
+// The page on a server's connection, with the entries of its server.
+struct Page : testsupport::DiskPage {
+    using DiskPage::DiskPage;
     TNWEntryInfo Entry(const QString& path, std::uint16_t search = SearchFiles)
     {
         TNWEntryInfo info{};
         EXPECT_TRUE(GetEntryInfoByRef(ConnRef(conn->GetConnRef()), path, info, search)) << path.toStdString();
         return info;
     }
-
-    std::shared_ptr<TNWConn> conn;
-    TDiskManForm page;
-    QStringList questions, warnings, errors;
-    bool answer = true;
-    bool linux = false;
 };
 
 ConnRef attach(const QString& server, const QString& user)
@@ -152,16 +113,16 @@ TEST(DiskManPage, FollowsTheServerAndKeepsTheFolder)
     ASSERT_NE(apps, 0u);
     Page p(refOf("FS1"));
     p.Go("SYS:PUBLIC");
-    EXPECT_EQ(p.page.GetCurrentDir(), "SYS:PUBLIC");
-    EXPECT_TRUE(p.page.DiskView()->FindNodeByPath("DATA:").isValid()); // FS1's volume
+    EXPECT_EQ(p.page->GetCurrentDir(), "SYS:PUBLIC");
+    EXPECT_TRUE(p.page->DiskView()->FindNodeByPath("DATA:").isValid()); // FS1's volume
 
     p.conn->SetConnRef(int(apps));
-    p.page.Refresh(false);
-    p.page.DiskView()->WaitForUpdate();
-    EXPECT_EQ(p.page.DiskView()->GetConnRef(), apps);
-    EXPECT_EQ(p.page.GetCurrentDir().toUpper(), "SYS:PUBLIC");
-    EXPECT_TRUE(p.page.DiskView()->FindNodeByPath("APPS:").isValid());
-    EXPECT_FALSE(p.page.DiskView()->FindNodeByPath("DATA:").isValid());
+    p.page->Refresh(false);
+    p.page->DiskView()->WaitForUpdate();
+    EXPECT_EQ(p.page->DiskView()->GetConnRef(), apps);
+    EXPECT_EQ(p.page->GetCurrentDir().toUpper(), "SYS:PUBLIC");
+    EXPECT_TRUE(p.page->DiskView()->FindNodeByPath("APPS:").isValid());
+    EXPECT_FALSE(p.page->DiskView()->FindNodeByPath("DATA:").isValid());
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join(" | ").toStdString();
 }
 
@@ -171,73 +132,72 @@ TEST(DiskManPage, UpHistoryAndGoTo)
         makeFolder("FS1", "DATA", QString::fromLatin1(dir));
     Page p(refOf("FS1"));
     p.Go("DATA:");
-    EXPECT_FALSE(p.page.Action("sbt_UpDir")->isEnabled()); // a volume root
+    EXPECT_FALSE(p.page->Action("sbt_UpDir")->isEnabled()); // a volume root
     p.Go("DATA:T49H\\A");
-    EXPECT_TRUE(p.page.Action("sbt_UpDir")->isEnabled());
+    EXPECT_TRUE(p.page->Action("sbt_UpDir")->isEnabled());
     p.Go("DATA:T49H\\B");
     p.Go("DATA:T49H\\C");
-    p.page.GoBack(2);
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49H\\A");
-    EXPECT_TRUE(p.page.Action("AForward")->isEnabled());
+    p.page->GoBack(2);
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49H\\A");
+    EXPECT_TRUE(p.page->Action("AForward")->isEnabled());
     p.Go("DATA:T49H\\D");
-    const QStringList items = p.page.History().Items();
+    const QStringList items = p.page->History().Items();
     ASSERT_GE(items.size(), 4);
     EXPECT_EQ(items.mid(items.size() - 4),
               (QStringList{"DATA:T49H\\A", "DATA:T49H\\B", "DATA:T49H\\C", "DATA:T49H\\D"}));
-    EXPECT_EQ(p.page.History().Current(), items.size() - 1);
-    EXPECT_EQ(p.page.History().GetBackList().mid(0, 3),
+    EXPECT_EQ(p.page->History().Current(), items.size() - 1);
+    EXPECT_EQ(p.page->History().GetBackList().mid(0, 3),
               (QStringList{"DATA:T49H\\C", "DATA:T49H\\B", "DATA:T49H\\A"}));
 
     // The same folder twice in a row is one entry.
-    const qsizetype before = p.page.History().Items().size();
-    p.page.RefreshSelection();
-    EXPECT_EQ(p.page.History().Items().size(), before);
+    const qsizetype before = p.page->History().Items().size();
+    p.page->RefreshSelection();
+    EXPECT_EQ(p.page->History().Items().size(), before);
 
-    p.page.GoUp();
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49H");
-    p.page.GoUp();
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:");
+    p.page->GoUp();
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49H");
+    p.page->GoUp();
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:");
 
     // "Change directory": typed paths resolve against the current folder.
-    p.page.Hooks().pickGotoDir = [](ConnRef, const QString& base, const QString& shown) {
+    p.page->Hooks().pickGotoDir = [](ConnRef, const QString& base, const QString& shown) {
         EXPECT_EQ(base, "DATA:\\");
         EXPECT_EQ(shown, "DATA:");
         return QStringLiteral("T49H\\B");
     };
-    p.page.GoTo();
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49H\\B");
-    p.page.Hooks().pickGotoDir = [](ConnRef, const QString&, const QString&) { return QStringLiteral("..\\C"); };
-    p.page.GoTo();
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49H\\C");
+    p.page->GoTo();
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49H\\B");
+    p.page->Hooks().pickGotoDir = [](ConnRef, const QString&, const QString&) { return QStringLiteral("..\\C"); };
+    p.page->GoTo();
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49H\\C");
 }
 
 TEST(DiskManPage, ALinuxServerHidesTheNetWareItems)
 {
-    TDiskManExtensions::Clear();
-    TDiskManExtensions::RegisterTab(DiskTab::Deleted, [](TDiskManForm&) { return new QWidget; });
-    Page p(refOf("FS1"));
+    Page p(refOf("FS1"), [](TDiskManExtensions& extensions) {
+        extensions.RegisterTab(DiskTab::Deleted, [](TDiskManForm&) { return new QWidget; });
+    });
     p.Go("SYS:");
-    ASSERT_NE(p.page.Action("pm_DirArchivedDate"), nullptr);
+    ASSERT_NE(p.page->Action("pm_DirArchivedDate"), nullptr);
     const auto shown = [&p] {
-        return QList<bool>{p.page.Action("aPurge")->isVisible(),
-                           p.page.Action("tbn_DiskRestrictions")->isVisible(),
-                           p.page.Action("mm_MaxSpace")->isVisible(),
-                           p.page.Action("mm_LastArchivedDate")->isVisible(),
-                           p.page.Action("pm_DirArchivedDate")->isVisible(),
-                           p.page.PageMenu("mnu_Volume")->menuAction()->isVisible(),
-                           p.page.PageMenu("mnu_Erased")->menuAction()->isVisible(),
-                           p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet("SalvageSheet")))};
+        return QList<bool>{p.page->Action("aPurge")->isVisible(),
+                           p.page->Action("tbn_DiskRestrictions")->isVisible(),
+                           p.page->Action("mm_MaxSpace")->isVisible(),
+                           p.page->Action("mm_LastArchivedDate")->isVisible(),
+                           p.page->Action("pm_DirArchivedDate")->isVisible(),
+                           p.page->PageMenu("mnu_Volume")->menuAction()->isVisible(),
+                           p.page->PageMenu("mnu_Erased")->menuAction()->isVisible(),
+                           p.page->InfoTabs()->isTabVisible(p.page->InfoTabs()->indexOf(p.page->Sheet("SalvageSheet")))};
     };
     EXPECT_EQ(shown(), QList<bool>(8, true));
-    EXPECT_TRUE(p.page.IsNetWarePage());
+    EXPECT_TRUE(p.page->IsNetWarePage());
     p.linux = true;
-    p.page.UpdateServer();
-    EXPECT_FALSE(p.page.IsNetWarePage());
+    p.page->UpdateServer();
+    EXPECT_FALSE(p.page->IsNetWarePage());
     EXPECT_EQ(shown(), QList<bool>(8, false));
     p.linux = false;
-    p.page.UpdateServer();
+    p.page->UpdateServer();
     EXPECT_EQ(shown(), QList<bool>(8, true));
-    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, AFolderRemovedBehindThePageIsReportedOnceAndDropped)
@@ -246,12 +206,12 @@ TEST(DiskManPage, AFolderRemovedBehindThePageIsReportedOnceAndDropped)
     Page p(refOf("FS1"));
     p.Go("DATA:T49GONE\\INNER");
     ASSERT_TRUE(QDir(volumeFolder("FS1", "DATA") + "/T49GONE").removeRecursively());
-    EXPECT_FALSE(p.page.CheckCurrentDir(true));
+    EXPECT_FALSE(p.page->CheckCurrentDir(true));
     ASSERT_EQ(p.warnings.size(), 1) << p.warnings.join(" | ").toStdString();
     EXPECT_EQ(p.warnings.first(), "Directory no longer exists\rDATA:T49GONE\\INNER");
-    EXPECT_FALSE(p.page.DiskView()->FindNodeByPath("DATA:T49GONE\\INNER").isValid());
-    p.page.RefreshSelection();
-    p.page.Refresh(false);
+    EXPECT_FALSE(p.page->DiskView()->FindNodeByPath("DATA:T49GONE\\INNER").isValid());
+    p.page->RefreshSelection();
+    p.page->Refresh(false);
     EXPECT_EQ(p.warnings.size(), 1);
 }
 
@@ -262,9 +222,10 @@ TEST(DiskManPage, AFolderRemovedBehindThePageIsReportedOnceAndDropped)
 // can read shows them again, and for a manager the folder shows them too.
 TEST(DiskManPage, AFolderWhoseRightsCannotBeReadKeepsItsNodeAndHidesItsTabs)
 {
-    TDiskManExtensions::Clear();
-    for (DiskTab tab : {DiskTab::Trustees, DiskTab::Deleted, DiskTab::Search})
-        TDiskManExtensions::RegisterTab(tab, [](TDiskManForm&) { return new QWidget; });
+    const auto withTabs = [](TDiskManExtensions& extensions) {
+        for (DiskTab tab : {DiskTab::Trustees, DiskTab::Deleted, DiskTab::Search})
+            extensions.RegisterTab(tab, [](TDiskManForm&) { return new QWidget; });
+    };
     nwclient::ConnRef jsmith = 0;
     ASSERT_EQ(nwclient::AttachToServer("APPS", "jsmith.sales.corp", jsmith), 0);
     // Other tests look for the manager's connection to APPS.
@@ -276,20 +237,20 @@ TEST(DiskManPage, AFolderWhoseRightsCannotBeReadKeepsItsNodeAndHidesItsTabs)
     const auto shownTabs = [&ownTabs](Page& p) {
         QStringList shown;
         for (const QString& name : ownTabs)
-            if (p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet(name))))
+            if (p.page->InfoTabs()->isTabVisible(p.page->InfoTabs()->indexOf(p.page->Sheet(name))))
                 shown << name;
         return shown;
     };
     {
-        Page p{ConnRef(jsmith)};
+        Page p{ConnRef(jsmith), withTabs};
         p.Go("APPS:");
         EXPECT_EQ(shownTabs(p), ownTabs);
-        p.page.SetActiveInfoTab(p.page.DirTab());
+        p.page->SetActiveInfoTab(p.page->DirTab());
         p.Go("APPS:GROUPWISE");
-        EXPECT_EQ(p.page.GetCurrentDir(), "APPS:GROUPWISE");
-        EXPECT_TRUE(p.page.DiskView()->FindNodeByPath("APPS:GROUPWISE").isValid());
+        EXPECT_EQ(p.page->GetCurrentDir(), "APPS:GROUPWISE");
+        EXPECT_TRUE(p.page->DiskView()->FindNodeByPath("APPS:GROUPWISE").isValid());
         EXPECT_EQ(shownTabs(p), QStringList());
-        EXPECT_EQ(p.page.InfoTabs()->currentWidget(), p.page.Sheet("VolSheet"));
+        EXPECT_EQ(p.page->InfoTabs()->currentWidget(), p.page->Sheet("VolSheet"));
         p.Go("APPS:");
         EXPECT_EQ(shownTabs(p), ownTabs);
         EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join(" | ").toStdString();
@@ -297,17 +258,15 @@ TEST(DiskManPage, AFolderWhoseRightsCannotBeReadKeepsItsNodeAndHidesItsTabs)
     }
     detach.dismiss();
     nwclient::DetachFromServer(jsmith);
-    Page manager(attach("APPS", "admin.corp"));
+    Page manager(attach("APPS", "admin.corp"), withTabs);
     manager.Go("APPS:GROUPWISE");
     EXPECT_EQ(shownTabs(manager), ownTabs);
-    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, CommandStatesFollowTheSelectionAndTheRegistrations)
 {
     writeFile("FS1", "DATA", "T49CMD/ONE.TXT", "1");
     writeFile("FS1", "DATA", "T49CMD/TWO.TXT", "22");
-    TDiskManExtensions::Clear();
     Page p(refOf("FS1"));
     p.Go("DATA:T49CMD");
     struct Case {
@@ -317,28 +276,27 @@ TEST(DiskManPage, CommandStatesFollowTheSelectionAndTheRegistrations)
     const Case cases[] = {{{}, false, false}, {{"ONE.TXT"}, true, true}, {{"ONE.TXT", "TWO.TXT"}, true, false}};
     for (const Case& c : cases) {
         p.Select(c.selected);
-        p.page.UpdateCommands();
+        p.page->UpdateCommands();
         SCOPED_TRACE(c.selected.join(",").toStdString());
-        EXPECT_TRUE(p.page.Action("mnu_DirCreate")->isEnabled());
-        EXPECT_EQ(p.page.Action("pm_Attributes")->isEnabled(), c.attributes);
-        EXPECT_EQ(p.page.Action("AViewFile")->isEnabled(), c.view);
-        EXPECT_EQ(p.page.Action("AEdit")->isEnabled(), c.view);
+        EXPECT_TRUE(p.page->Action("mnu_DirCreate")->isEnabled());
+        EXPECT_EQ(p.page->Action("pm_Attributes")->isEnabled(), c.attributes);
+        EXPECT_EQ(p.page->Action("AViewFile")->isEnabled(), c.view);
+        EXPECT_EQ(p.page->Action("AEdit")->isEnabled(), c.view);
         // Copying waits for its handler.
-        EXPECT_FALSE(p.page.Action("ACopyFile")->isEnabled());
+        EXPECT_FALSE(p.page->Action("ACopyFile")->isEnabled());
     }
     // Tabs of later work stay hidden; the file tab shows with a file.
-    EXPECT_EQ(p.page.InfoTabs()->count(), 7);
-    EXPECT_FALSE(p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet("RightSheet"))));
-    EXPECT_FALSE(p.page.InfoTabs()->isTabVisible(p.page.InfoTabs()->indexOf(p.page.Sheet("SalvageSheet"))));
+    EXPECT_EQ(p.page->InfoTabs()->count(), 7);
+    EXPECT_FALSE(p.page->InfoTabs()->isTabVisible(p.page->InfoTabs()->indexOf(p.page->Sheet("RightSheet"))));
+    EXPECT_FALSE(p.page->InfoTabs()->isTabVisible(p.page->InfoTabs()->indexOf(p.page->Sheet("SalvageSheet"))));
 
     int copies = 0;
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileCopy, [&copies](TDiskManForm&) { ++copies; });
+    p.Extensions().RegisterCommand(DiskCmd::FileCopy, [&copies](TDiskManForm&) { ++copies; });
     p.Select({"ONE.TXT"});
-    p.page.UpdateCommands();
-    ASSERT_TRUE(p.page.Action("ACopyFile")->isEnabled());
-    p.page.Action("ACopyFile")->trigger();
+    p.page->UpdateCommands();
+    ASSERT_TRUE(p.page->Action("ACopyFile")->isEnabled());
+    p.page->Action("ACopyFile")->trigger();
     EXPECT_EQ(copies, 1);
-    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, NewFoldersAndRenamesInPlace)
@@ -347,29 +305,29 @@ TEST(DiskManPage, NewFoldersAndRenamesInPlace)
     Page p(refOf("FS1"));
     p.Go("DATA:T49NEW");
     const auto finishEdit = [&p] {
-        auto* edit = p.page.DiskView()->viewport()->findChild<QLineEdit*>("DirRenameEdit");
+        auto* edit = p.page->DiskView()->viewport()->findChild<QLineEdit*>("DirRenameEdit");
         ASSERT_NE(edit, nullptr);
         QTest::keyClick(edit, Qt::Key_Return);
         QCoreApplication::processEvents();
     };
-    EXPECT_EQ(p.page.CreateDirectory(), "New Folder");
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49NEW\\New Folder");
+    EXPECT_EQ(p.page->CreateDirectory(), "New Folder");
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49NEW\\New Folder");
     finishEdit();
     p.Go("DATA:T49NEW");
-    EXPECT_EQ(p.page.CreateDirectory(), "New Folder(1)");
+    EXPECT_EQ(p.page->CreateDirectory(), "New Folder(1)");
     finishEdit();
     EXPECT_TRUE(QDir(volumeFolder("FS1", "DATA") + "/T49NEW/New Folder(1)").exists());
 
     // Nothing typed keeps the name; a new one renames on the server.
     p.Go("DATA:T49NEW\\New Folder");
-    EXPECT_TRUE(p.page.RenameDirectory(""));
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49NEW\\New Folder");
-    EXPECT_TRUE(p.page.RenameDirectory("Renamed One"));
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T49NEW\\Renamed One");
+    EXPECT_TRUE(p.page->RenameDirectory(""));
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49NEW\\New Folder");
+    EXPECT_TRUE(p.page->RenameDirectory("Renamed One"));
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T49NEW\\Renamed One");
     EXPECT_TRUE(QDir(volumeFolder("FS1", "DATA") + "/T49NEW/Renamed One").exists());
     // A volume is not renamed.
     p.Go("DATA:");
-    EXPECT_FALSE(p.page.RenameDirectory("OTHER"));
+    EXPECT_FALSE(p.page->RenameDirectory("OTHER"));
     EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
 
     // On a volume without long names: NEWDIR, NEWDIR1, and upper case.
@@ -380,18 +338,18 @@ TEST(DiskManPage, NewFoldersAndRenamesInPlace)
     Page dos(legacy);
     dos.Go("SYS:T49DOS");
     const auto finishDosEdit = [&dos] {
-        auto* edit = dos.page.DiskView()->viewport()->findChild<QLineEdit*>("DirRenameEdit");
+        auto* edit = dos.page->DiskView()->viewport()->findChild<QLineEdit*>("DirRenameEdit");
         ASSERT_NE(edit, nullptr);
         QTest::keyClick(edit, Qt::Key_Return);
     };
-    EXPECT_EQ(dos.page.CreateDirectory(), "NEWDIR");
+    EXPECT_EQ(dos.page->CreateDirectory(), "NEWDIR");
     finishDosEdit();
     dos.Go("SYS:T49DOS");
-    EXPECT_EQ(dos.page.CreateDirectory(), "NEWDIR1");
+    EXPECT_EQ(dos.page->CreateDirectory(), "NEWDIR1");
     finishDosEdit();
     dos.Go("SYS:T49DOS\\NEWDIR");
-    EXPECT_TRUE(dos.page.RenameDirectory("lower"));
-    EXPECT_EQ(dos.page.GetCurrentDir(), "SYS:T49DOS\\LOWER");
+    EXPECT_TRUE(dos.page->RenameDirectory("lower"));
+    EXPECT_EQ(dos.page->GetCurrentDir(), "SYS:T49DOS\\LOWER");
 }
 
 TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
@@ -405,8 +363,8 @@ TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
     const bool saved = options.explorerMenus;
     for (bool desktopDefault : {false, true}) {
         options.explorerMenus = desktopDefault;
-        QMenu* plain = p.page.ContextMenuFor(true, false, false);
-        QMenu* ctrl = p.page.ContextMenuFor(true, true, false);
+        QMenu* plain = p.page->ContextMenuFor(true, false, false);
+        QMenu* ctrl = p.page->ContextMenuFor(true, true, false);
         ASSERT_TRUE(plain && ctrl);
         EXPECT_EQ(plain->objectName(), desktopDefault ? "DesktopFileMenu" : "FilePopup");
         EXPECT_EQ(ctrl->objectName(), desktopDefault ? "FilePopup" : "DesktopFileMenu");
@@ -414,47 +372,45 @@ TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
     options.explorerMenus = saved;
     // The desktop's menu: "Open" and the page's submenu, which "Explorer..."
     // leaves out.
-    QMenu* desktop = p.page.BuildDesktopMenu(true, false);
+    QMenu* desktop = p.page->BuildDesktopMenu(true, false);
     EXPECT_NE(desktop->findChild<QMenu*>("KalmoraMenu"), nullptr);
     EXPECT_TRUE(desktop->actions().value(0)->isEnabled());
     EXPECT_EQ(desktop->actions().value(0)->text(), "Open");
-    EXPECT_EQ(p.page.BuildDesktopMenu(true, true)->findChild<QMenu*>("KalmoraMenu"), nullptr);
-    QMenu* folder = p.page.BuildDesktopMenu(false, false);
+    EXPECT_EQ(p.page->BuildDesktopMenu(true, true)->findChild<QMenu*>("KalmoraMenu"), nullptr);
+    QMenu* folder = p.page->BuildDesktopMenu(false, false);
     EXPECT_NE(folder->findChild<QMenu*>("KalmoraMenu"), nullptr);
 
-    TDiskManExtensions::Clear();
     QStringList runs;
     for (DiskCmd cmd : {DiskCmd::DirCopy, DiskCmd::DirMove, DiskCmd::FileCopy, DiskCmd::FileMove})
-        TDiskManExtensions::RegisterCommand(cmd, [&runs, cmd](TDiskManForm& page) {
+        p.Extensions().RegisterCommand(cmd, [&runs, cmd](TDiskManForm& page) {
             runs << QStringLiteral("%1 %2").arg(int(cmd)).arg(page.PopupTarget());
         });
-    p.page.DropOnTree("DATA:T49MENU\\SUB", "DATA:T49MENU\\SUB", false, false);
-    p.page.DropOnTree("DATA:T49MENU\\SUB", "data:t49menu\\sub", false, true);
-    p.page.DropOnTree({}, "DATA:T49MENU", true, false); // the list's files onto their own folder
+    p.page->DropOnTree("DATA:T49MENU\\SUB", "DATA:T49MENU\\SUB", false, false);
+    p.page->DropOnTree("DATA:T49MENU\\SUB", "data:t49menu\\sub", false, true);
+    p.page->DropOnTree({}, "DATA:T49MENU", true, false); // the list's files onto their own folder
     EXPECT_TRUE(runs.isEmpty()) << runs.join(" | ").toStdString();
-    p.page.DropOnTree("DATA:T49MENU\\SUB", "DATA:", false, true);
-    p.page.DropOnTree({}, "DATA:T49MENU\\SUB", true, false);
+    p.page->DropOnTree("DATA:T49MENU\\SUB", "DATA:", false, true);
+    p.page->DropOnTree({}, "DATA:T49MENU\\SUB", true, false);
     EXPECT_EQ(runs, (QStringList{QStringLiteral("%1 DATA:").arg(int(DiskCmd::DirCopy)),
                                  QStringLiteral("%1 DATA:T49MENU\\SUB").arg(int(DiskCmd::FileMove))}));
-    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, DragsStartInTheTreeAndTheListAndOnlyTheTreeTakesThem)
 {
     writeFile("FS1", "DATA", "T49DRAG/SUB/X.TXT", "x");
     writeFile("FS1", "DATA", "T49DRAG/A.TXT", "a");
-    TDiskManExtensions::Clear();
     QStringList runs;
-    for (DiskCmd cmd : {DiskCmd::FileCopy, DiskCmd::FileMove, DiskCmd::DirCopy, DiskCmd::DirMove})
-        TDiskManExtensions::RegisterCommand(cmd, [&runs, cmd](TDiskManForm& page) {
-            runs << QStringLiteral("%1 %2").arg(int(cmd)).arg(page.PopupTarget());
-        });
-    Page p(refOf("FS1"));
+    Page p(refOf("FS1"), [&runs](TDiskManExtensions& extensions) {
+        for (DiskCmd cmd : {DiskCmd::FileCopy, DiskCmd::FileMove, DiskCmd::DirCopy, DiskCmd::DirMove})
+            extensions.RegisterCommand(cmd, [&runs, cmd](TDiskManForm& page) {
+                runs << QStringLiteral("%1 %2").arg(int(cmd)).arg(page.PopupTarget());
+            });
+    });
     p.Go("DATA:T49DRAG\\SUB");
     p.Go("DATA:T49DRAG");
-    TNWDisksView* tree = p.page.DiskView();
-    TNWFileListView* list = p.page.FileView();
-    auto* drag = p.page.findChild<TDiskManDrag*>();
+    TNWDisksView* tree = p.page->DiskView();
+    TNWFileListView* list = p.page->FileView();
+    auto* drag = p.page->findChild<TDiskManDrag*>();
     ASSERT_NE(drag, nullptr);
     const QPoint sub = tree->visualRect(tree->FindNodeByPath("DATA:T49DRAG\\SUB")).center();
     const QPoint folder = tree->visualRect(tree->FindNodeByPath("DATA:T49DRAG")).center();
@@ -504,7 +460,7 @@ TEST(DiskManPage, DragsStartInTheTreeAndTheListAndOnlyTheTreeTakesThem)
     Page other(refOf("FS1"));
     other.Go("DATA:T49DRAG");
     std::unique_ptr<QMimeData> foreign(
-        other.page.findChild<TDiskManDrag*>()->MimeFor(other.page.FileView(), rowOf(other.page.FileView(), "A.TXT")));
+        other.page->findChild<TDiskManDrag*>()->MimeFor(other.page->FileView(), rowOf(other.page->FileView(), "A.TXT")));
     ASSERT_NE(foreign, nullptr);
     for (QMimeData* mime : {&text, foreign.get()}) {
         QDragEnterEvent enter(sub, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -515,7 +471,6 @@ TEST(DiskManPage, DragsStartInTheTreeAndTheListAndOnlyTheTreeTakesThem)
     // The shell's two pictures differ.
     EXPECT_FALSE(ShellDragPicture(TDragPicture::Copy).isNull());
     EXPECT_NE(ShellDragPicture(TDragPicture::Copy).toImage(), ShellDragPicture(TDragPicture::Move).toImage());
-    TDiskManExtensions::Clear();
 }
 
 TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
@@ -532,13 +487,13 @@ TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
     p.Go("SYS:T49NCF");
     p.Select({"START.NCF"});
     p.answer = false;
-    p.page.OpenSelected();
+    p.page->OpenSelected();
     ASSERT_EQ(p.questions.size(), 1);
     EXPECT_EQ(p.questions.first(), "Do you want to load module START.NCF on server APPS?");
     EXPECT_EQ(watchdogLogouts(), "OFF"); // No runs nothing
     EXPECT_TRUE(p.errors.isEmpty());
     p.answer = true;
-    p.page.OpenSelected();
+    p.page->OpenSelected();
     EXPECT_EQ(p.questions.size(), 2);
     EXPECT_EQ(watchdogLogouts(), "ON"); // the server ran the file
     EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
@@ -553,7 +508,7 @@ TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
     Page o(old);
     o.Go("SYS:T49NCF");
     o.Select({"START.NCF"});
-    o.page.OpenSelected();
+    o.page->OpenSelected();
     EXPECT_TRUE(o.questions.isEmpty());
     const QStringList args = opener.Arguments();
     ASSERT_EQ(args.size(), 1) << o.errors.join(" | ").toStdString();
@@ -562,7 +517,7 @@ TEST(DiskManPage, ModuleFilesOpenByTheServerVersion)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "LOAD MONITOR\r\n");
     // The copy lives in a folder of the user alone.
-    const QFileInfo folder(o.page.Opener()->Folder());
+    const QFileInfo folder(o.page->Opener()->Folder());
     EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                                       QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
               QFileDevice::Permissions());
@@ -583,24 +538,24 @@ TEST(DiskManPage, ExternalEditorGetsTheLocalCopyAndChangesGoBack)
     p.Go("DATA:T49EXT");
     p.Select({"NOTES.TXT"});
 
-    p.page.EditSelected();
+    p.page->EditSelected();
     const QStringList args = editor.Arguments();
     ASSERT_EQ(args.size(), 1) << p.errors.join(" | ").toStdString();
     EXPECT_FALSE(args.first().startsWith("\\\\"));
-    EXPECT_TRUE(args.first().startsWith(p.page.Opener()->Folder()));
-    p.page.ViewSelected();
+    EXPECT_TRUE(args.first().startsWith(p.page->Opener()->Folder()));
+    p.page->ViewSelected();
     ASSERT_EQ(desktop.Arguments().size(), 1);
 
     // Nothing changed: nothing is written back; a change is.
-    EXPECT_EQ(p.page.Opener()->WriteBackChanged(), 0);
+    EXPECT_EQ(p.page->Opener()->WriteBackChanged(), 0);
     {
         QFile copy(args.first());
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
         copy.write("edited on the workstation\n");
     }
-    EXPECT_EQ(p.page.Opener()->WriteBackChanged(), 1);
+    EXPECT_EQ(p.page->Opener()->WriteBackChanged(), 1);
     EXPECT_EQ(readVolumeFile("FS1", "DATA", "T49EXT/NOTES.TXT"), "edited on the workstation\n");
-    EXPECT_EQ(p.page.Opener()->WriteBackChanged(), 0);
+    EXPECT_EQ(p.page->Opener()->WriteBackChanged(), 0);
     options = saved;
 }
 
@@ -614,7 +569,7 @@ TEST(DiskManPage, FileTabWithSeveralFilesGreysWhereTheyDiffer)
     Page p(ref);
     p.Go("DATA:T49ATTR");
     p.Select({"RO.TXT", "RW.TXT"});
-    TFilePropsTab* tab = p.page.FileTab();
+    TFilePropsTab* tab = p.page->FileTab();
     tab->Load(true);
     EXPECT_EQ(tab->Box(attr::ReadOnly)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(tab->Box(attr::Hidden)->checkState(), Qt::Unchecked);
@@ -650,7 +605,7 @@ TEST(DiskManPage, FileTabChangesNeedTheModifyRight)
     };
     Page p{ConnRef(jsmith)};
     p.Go("APPS:T49RO");
-    TFilePropsTab* tab = p.page.FileTab();
+    TFilePropsTab* tab = p.page->FileTab();
 
     p.Select({"ONE.TXT"});
     tab->Load(true);
@@ -678,7 +633,7 @@ TEST(DiskManPage, ExecuteOnlyIsOfferedOnceAndOnlyForPrograms)
     writeFile("FS1", "DATA", "T49EO/README.TXT", "t");
     Page p(refOf("FS1"));
     p.Go("DATA:T49EO");
-    TFilePropsTab* tab = p.page.FileTab();
+    TFilePropsTab* tab = p.page->FileTab();
     p.Select({"README.TXT"});
     tab->Load(true);
     EXPECT_FALSE(tab->Box(attr::ExecuteOnly)->isEnabled());
@@ -709,7 +664,7 @@ TEST(DiskManPage, DirectoryTabBoxesAndSpaceLimits)
     makeFolder("FS1", "DATA", "T49DIR");
     Page p(refOf("FS1"));
     p.Go("DATA:T49DIR");
-    TDirPropsTab* tab = p.page.DirTab();
+    TDirPropsTab* tab = p.page->DirTab();
     tab->Load("DATA:T49DIR", true);
     ASSERT_TRUE(tab->Loaded());
 
@@ -731,7 +686,7 @@ TEST(DiskManPage, DirectoryTabBoxesAndSpaceLimits)
     int increment = 0;
     int typed = 0;
     bool noLimit = false;
-    p.page.Hooks().pickMaxSize = [&](int& kb, int incrementKb) {
+    p.page->Hooks().pickMaxSize = [&](int& kb, int incrementKb) {
         increment = incrementKb;
         TMaxDirSizeDlg dialog;
         dialog.SetIncrement(4);
@@ -768,7 +723,7 @@ TEST(DiskManPage, DirectoryPropertiesAreReadOnceASecond)
     makeFolder("FS1", "DATA", "T49TWICE");
     platform::ticks::TestClock clock(5000);
     Page p(refOf("FS1"));
-    TDirPropsTab* tab = p.page.DirTab();
+    TDirPropsTab* tab = p.page->DirTab();
     tab->Load("DATA:T49ONCE", true);
     ASSERT_FALSE(tab->Box(attr::Hidden)->isChecked());
     SetEntryAttributes(ConnHandleScope(refOf("FS1")).handle(), "DATA:T49ONCE", attr::Hidden, false);
@@ -791,17 +746,17 @@ TEST(DiskManPage, FileOwnerChangesTheOwnerNotTheModifier)
     Page p(ref);
     p.Go("DATA:T49OWN");
     p.Select({"MINE.TXT"});
-    p.page.FileTab()->Load(true);
+    p.page->FileTab()->Load(true);
     const TNWEntryInfo before = p.Entry("DATA:T49OWN\\MINE.TXT");
     const std::uint32_t backup = GetObjectIDByRef(ref, "BACKUP");
     ASSERT_NE(backup, 0u);
     ASSERT_NE(backup, before.creatorId);
     TOwnerRequest asked;
-    p.page.Hooks().pickOwner = [&](const TOwnerRequest& r) {
+    p.page->Hooks().pickOwner = [&](const TOwnerRequest& r) {
         asked = r;
         return TOwnerChoice{backup, false};
     };
-    p.page.Action("mm_FileOwner")->trigger();
+    p.page->Action("mm_FileOwner")->trigger();
     EXPECT_EQ(asked.caption, "Change the owner");
     EXPECT_FALSE(asked.directory);
     const TNWEntryInfo after = p.Entry("DATA:T49OWN\\MINE.TXT");
@@ -814,23 +769,23 @@ TEST(DiskManPage, DosFatNeedsNetWare5AndAsksAboutTheRestartParameter)
 {
     const ConnRef apps = attach("APPS", "admin.corp");
     Page old(apps);
-    old.page.UpdateDosFatButton();
-    EXPECT_FALSE(old.page.Action("mm_Dosfat_c")->isEnabled());
-    old.page.ToggleDosFat();
+    old.page->UpdateDosFatButton();
+    EXPECT_FALSE(old.page->Action("mm_Dosfat_c")->isEnabled());
+    old.page->ToggleDosFat();
     EXPECT_TRUE(old.questions.isEmpty());
 
     Page p(refOf("FS1"));
-    p.page.UpdateDosFatButton();
-    EXPECT_TRUE(p.page.Action("mm_Dosfat_c")->isEnabled());
-    EXPECT_FALSE(p.page.Action("mm_Dosfat_c")->isChecked());
+    p.page->UpdateDosFatButton();
+    EXPECT_TRUE(p.page->Action("mm_Dosfat_c")->isEnabled());
+    EXPECT_FALSE(p.page->Action("mm_Dosfat_c")->isChecked());
     p.answer = false;
-    p.page.ToggleDosFat();
+    p.page->ToggleDosFat();
     ASSERT_EQ(p.questions.size(), 1);
     EXPECT_TRUE(p.questions.first().startsWith(
         "The \"Auto Restart After Abend\" settable parameter has a value of 2.\r"));
     EXPECT_TRUE(p.questions.first().endsWith("Do you want Kalmora to change the parameter and continue?"));
     // No leaves everything as it was.
-    EXPECT_FALSE(p.page.Action("mm_Dosfat_c")->isChecked());
+    EXPECT_FALSE(p.page->Action("mm_Dosfat_c")->isChecked());
     const auto restart = FindSetParameter(refOf("FS1"), "Auto Restart After Abend", true);
     ASSERT_TRUE(restart.has_value());
     EXPECT_EQ(restart->ValueText.trimmed(), "2");
@@ -842,30 +797,30 @@ TEST(DiskManPage, DosFatLoadsItsModuleAndTheVolumeIsMountedAfterTheLoad)
     const ConnRef nw5 = attach("NW5", "SUPERVISOR");
     ASSERT_NE(nw5, 0u);
     Page p(nw5);
-    QAction* button = p.page.Action("mm_Dosfat_c");
-    p.page.UpdateDosFatButton();
+    QAction* button = p.page->Action("mm_Dosfat_c");
+    p.page->UpdateDosFatButton();
     ASSERT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->isChecked());
-    p.page.ToggleDosFat();
+    p.page->ToggleDosFat();
     ASSERT_EQ(p.questions.size(), 1); // the restart parameter, answered Yes
     EXPECT_TRUE(IsNLMLoaded(nw5, "DOSFAT.NSS"));
     EXPECT_TRUE(button->isChecked());
     EXPECT_TRUE(p.errors.isEmpty()) << p.errors.join(" | ").toStdString();
-    p.page.DiskView()->WaitForUpdate();
-    EXPECT_TRUE(p.page.DiskView()->SelectPath("DOSFAT_C:NWSERVER")) << "the volume's folder in the tree";
+    p.page->DiskView()->WaitForUpdate();
+    EXPECT_TRUE(p.page->DiskView()->SelectPath("DOSFAT_C:NWSERVER")) << "the volume's folder in the tree";
 
     // Down: dismounted after its question; up again with the module
     // running: mounted without another load or question.
-    p.page.ToggleDosFat();
+    p.page->ToggleDosFat();
     ASSERT_EQ(p.questions.size(), 2);
     EXPECT_EQ(p.questions.last(), "Are you sure you want to dismount volume \"DOSFAT_C:\"?");
     EXPECT_FALSE(button->isChecked());
-    p.page.ToggleDosFat();
+    p.page->ToggleDosFat();
     EXPECT_EQ(p.questions.size(), 2);
     EXPECT_TRUE(button->isChecked());
 
     EXPECT_EQ(UnloadNLM(nw5, "DOSFAT.NSS"), 0);
-    p.page.UpdateDosFatButton();
+    p.page->UpdateDosFatButton();
     EXPECT_FALSE(button->isChecked());
     QString answer;
     nwclient::SimRunConsoleCommand("NW5", "SET Auto Restart After Abend = 2", answer);
@@ -878,26 +833,26 @@ TEST(DiskManPage, DetailsPaneAndColumnsAreKeptAndTreeKeys)
     {
         Page p(refOf("FS1"));
         // The button up at the first show: the pane stays closed.
-        EXPECT_FALSE(p.page.Action("mm_PropertiesPanel")->isChecked());
-        EXPECT_FALSE(p.page.DetailsPaneOpen());
-        p.page.Action("mm_PropertiesPanel")->trigger();
-        EXPECT_TRUE(p.page.DetailsPaneOpen());
+        EXPECT_FALSE(p.page->Action("mm_PropertiesPanel")->isChecked());
+        EXPECT_FALSE(p.page->DetailsPaneOpen());
+        p.page->Action("mm_PropertiesPanel")->trigger();
+        EXPECT_TRUE(p.page->DetailsPaneOpen());
 
         // Enter opens a folder and goes to its first subfolder; Esc closes
         // the branch again.
         p.Go("SYS:");
-        QTest::keyClick(p.page.DiskView(), Qt::Key_Return);
-        EXPECT_EQ(p.page.GetCurrentDir().left(4), "SYS:");
-        EXPECT_NE(p.page.GetCurrentDir(), "SYS:");
-        QTest::keyClick(p.page.DiskView(), Qt::Key_Escape);
-        EXPECT_EQ(p.page.GetCurrentDir(), "SYS:");
-        EXPECT_FALSE(p.page.DiskView()->isExpanded(p.page.DiskView()->SelectedNode()));
-        p.page.FileView()->setColumnWidth(1, 177);
+        QTest::keyClick(p.page->DiskView(), Qt::Key_Return);
+        EXPECT_EQ(p.page->GetCurrentDir().left(4), "SYS:");
+        EXPECT_NE(p.page->GetCurrentDir(), "SYS:");
+        QTest::keyClick(p.page->DiskView(), Qt::Key_Escape);
+        EXPECT_EQ(p.page->GetCurrentDir(), "SYS:");
+        EXPECT_FALSE(p.page->DiskView()->isExpanded(p.page->DiskView()->SelectedNode()));
+        p.page->FileView()->setColumnWidth(1, 177);
     }
     // Both are saved when the page goes.
     Page again(refOf("FS1"));
-    EXPECT_TRUE(again.page.DetailsPaneOpen());
-    EXPECT_EQ(again.page.FileView()->columnWidth(1), 177);
+    EXPECT_TRUE(again.page->DetailsPaneOpen());
+    EXPECT_EQ(again.page->FileView()->columnWidth(1), 177);
 }
 
 TEST(DiskManPage, Screenshots)
@@ -907,21 +862,21 @@ TEST(DiskManPage, Screenshots)
     {
         Page p(refOf("FS1"));
         p.Go("SYS:");
-        p.page.DiskView()->expand(p.page.DiskView()->SelectedNode());
-        p.page.DiskView()->WaitForUpdate();
-        p.page.SetActiveInfoTab(p.page.DirTab());
+        p.page->DiskView()->expand(p.page->DiskView()->SelectedNode());
+        p.page->DiskView()->WaitForUpdate();
+        p.page->SetActiveInfoTab(p.page->DirTab());
         QTest::qWait(100);
-        EXPECT_TRUE(p.page.grab().save(dir + "/diskman-fs1.png"));
+        EXPECT_TRUE(p.page->grab().save(dir + "/diskman-fs1.png"));
     }
     const ConnRef oes = attach("OES1", "admin.corp");
     ASSERT_NE(oes, 0u);
     Page p(oes);
     p.linux = true;
-    p.page.UpdateServer();
+    p.page->UpdateServer();
     p.Go("SYS:");
-    p.page.DiskView()->expand(p.page.DiskView()->SelectedNode());
-    p.page.DiskView()->WaitForUpdate();
-    p.page.SetActiveInfoTab(p.page.DirTab());
+    p.page->DiskView()->expand(p.page->DiskView()->SelectedNode());
+    p.page->DiskView()->WaitForUpdate();
+    p.page->SetActiveInfoTab(p.page->DirTab());
     QTest::qWait(100);
-    EXPECT_TRUE(p.page.grab().save(dir + "/diskman-oes1.png"));
+    EXPECT_TRUE(p.page->grab().save(dir + "/diskman-oes1.png"));
 }

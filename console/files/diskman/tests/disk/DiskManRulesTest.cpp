@@ -4,6 +4,7 @@
 #include "console/files/diskman/AttributeBoxes.h"
 #include "console/files/diskman/DirInfoThrottle.h"
 #include "console/files/diskman/DiskManCommands.h"
+#include "console/shell/ConsoleContext.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/MaxDirSizeDlg.h"
 
@@ -113,16 +114,22 @@ TEST(DiskManCommands, StatesFollowTheTreeAndTheSelection)
 
 TEST(DiskManCommands, LaterCommandsAndTabsJoinThroughTheRegistration)
 {
-    TDiskManExtensions::Clear();
-    EXPECT_EQ(TDiskManExtensions::FindCommand(DiskCmd::FileCopy), nullptr);
-    EXPECT_EQ(TDiskManExtensions::FindTab(DiskTab::Trustees), nullptr);
     int runs = 0;
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileCopy, [&runs](TDiskManForm&) { ++runs; });
-    TDiskManExtensions::RegisterCommand(DiskCmd::FileMove, {}); // an empty handler is no handler
-    ASSERT_NE(TDiskManExtensions::FindCommand(DiskCmd::FileCopy), nullptr);
-    EXPECT_EQ(TDiskManExtensions::FindCommand(DiskCmd::FileMove), nullptr);
-    TDiskManExtensions::Clear();
-    EXPECT_EQ(TDiskManExtensions::FindCommand(DiskCmd::FileCopy), nullptr);
+    {
+        TConsoleContext context;
+        TDiskManExtensions& extensions = context.DiskExtensions();
+        EXPECT_EQ(extensions.FindCommand(DiskCmd::FileCopy), nullptr);
+        EXPECT_EQ(extensions.FindTab(DiskTab::Trustees), nullptr);
+        extensions.RegisterCommand(DiskCmd::FileCopy, [&runs](TDiskManForm&) { ++runs; });
+        extensions.RegisterCommand(DiskCmd::FileMove, {}); // an empty handler is no handler
+        extensions.RegisterTab(DiskTab::Trustees, {});
+        ASSERT_NE(extensions.FindCommand(DiskCmd::FileCopy), nullptr);
+        EXPECT_EQ(extensions.FindCommand(DiskCmd::FileMove), nullptr);
+        EXPECT_EQ(extensions.FindTab(DiskTab::Trustees), nullptr);
+    }
+    // Another console's context starts with none.
+    TConsoleContext other;
+    EXPECT_EQ(other.DiskExtensions().FindCommand(DiskCmd::FileCopy), nullptr);
     EXPECT_EQ(runs, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "netware/DirEntries.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "platform/nwclient/ServerFiles.h"
+#include "testsupport/DiskPageFixture.h"
 #include "ui/TovikComboBox.h"
 
 #include <QAction>
@@ -39,29 +40,10 @@ using namespace disktest;
 
 namespace {
 
-struct Page {
-    Page() : conn(std::make_shared<TNWConn>(int(refOf("FS1"))))
+// The page on FS1 with the erased files' work registered.
+struct Page : testsupport::DiskPage {
+    Page() : DiskPage(refOf("FS1"), [](TDiskManExtensions& extensions) { RegisterErasedFilesCommands(extensions); })
     {
-        TDiskManExtensions::Clear();
-        RegisterErasedFilesCommands();
-        page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
-        page->Hooks().error = [this](const QString& text) { errors << text; };
-        page->resize(1000, 700);
-        page->show();
-        page->DiskView()->WaitForUpdate();
-    }
-    ~Page()
-    {
-        page->Stop();
-        page.reset();
-        TDiskManExtensions::Clear();
-    }
-    void Go(const QString& path)
-    {
-        ASSERT_TRUE(page->DiskView()->SelectPath(path)) << path.toStdString();
-        page->RefreshSelection();
-        page->FileView()->WaitForList();
-        QCoreApplication::processEvents();
     }
     TErasedFilesForm* ShowDeleted()
     {
@@ -76,9 +58,6 @@ struct Page {
         QCoreApplication::processEvents();
         return form;
     }
-    std::shared_ptr<TNWConn> conn;
-    std::unique_ptr<TDiskManForm> page;
-    QStringList errors;
 };
 
 } // namespace
@@ -141,13 +120,9 @@ TEST(DeletedTab, ThePagesDeletesOfFilesAndFoldersReloadTheTab)
                   0);
     std::shared_ptr<TJobSrv> jobs = TJobSrv::Create(QStringLiteral("BackServer"));
     Page p;
-    RegisterFileOperationCommands(jobs);
+    RegisterFileOperationCommands(p.Extensions(), jobs);
     // The tab windows are made with the page: again with both registered.
-    p.page = std::make_unique<TDiskManForm>(nullptr, nullptr, p.conn);
-    p.page->Hooks().confirm = [](const QString&) { return true; };
-    p.page->resize(1000, 700);
-    p.page->show();
-    p.page->DiskView()->WaitForUpdate();
+    p.Remake();
     p.Go("DATA:T52RL");
     TErasedFilesForm* form = p.ShowDeleted();
     ASSERT_NE(form, nullptr);

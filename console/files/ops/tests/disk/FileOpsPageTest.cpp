@@ -21,6 +21,7 @@
 #include "console/shell/NWConn.h"
 #include "foundation/JobServer.h"
 #include "netware/DirEntries.h"
+#include "testsupport/DiskPageFixture.h"
 #include "testsupport/TestSupport.h"
 #include "ui/ProgressDlg.h"
 #include "ui/TovikComboBox.h"
@@ -50,51 +51,20 @@ std::shared_ptr<TJobSrv> backServer()
 }
 
 // The page on FS1 with the file operations registered.
-struct OpsPage {
+struct OpsPage : testsupport::DiskPage {
     OpsPage()
-        : registered((RegisterFileOperationCommands(backServer()), true)),
-          conn(std::make_shared<TNWConn>(int(refOf("FS1")))), page(nullptr, nullptr, conn)
+        : DiskPage(refOf("FS1"),
+                   [](TDiskManExtensions& extensions) { RegisterFileOperationCommands(extensions, backServer()); })
     {
-        page.Hooks().confirm = [this](const QString& text) {
-            questions << text;
-            return true;
-        };
-        page.resize(1000, 700);
-        page.show();
-        page.DiskView()->WaitForUpdate();
-    }
-    ~OpsPage()
-    {
-        page.Stop();
-        TDiskManExtensions::Clear();
-    }
-    void Go(const QString& path)
-    {
-        ASSERT_TRUE(page.DiskView()->SelectPath(path)) << path.toStdString();
-        page.RefreshSelection();
-        page.FileView()->WaitForList();
-        QCoreApplication::processEvents();
-    }
-    void Select(const QStringList& names)
-    {
-        TNWFileListView* list = page.FileView();
-        list->clearSelection();
-        for (const QString& name : names)
-            list->SetSelected(list->FindFileIndex(name), true);
-        QCoreApplication::processEvents();
     }
     void Run(const char* action)
     {
-        QAction* a = page.Action(QString::fromLatin1(action));
+        QAction* a = page->Action(QString::fromLatin1(action));
         ASSERT_TRUE(a);
-        page.UpdateCommands();
+        page->UpdateCommands();
         ASSERT_TRUE(a->isEnabled()) << action;
         a->trigger();
     }
-    bool registered;
-    std::shared_ptr<TNWConn> conn;
-    TDiskManForm page;
-    QStringList questions;
 };
 
 } // namespace
@@ -146,8 +116,8 @@ TEST(FileOpsPage, AFolderIsCopiedToAppsAndDeletedFromThePageWithProgress)
     EXPECT_EQ(deleting.value(0), "Confirm");
     EXPECT_TRUE(deleting.contains("Deleting directories...")) << deleting.join(",").toStdString();
     EXPECT_FALSE(QFileInfo::exists(volumeFolder("FS1", "DATA") + "/T50W/TREE"));
-    EXPECT_EQ(p.page.GetCurrentDir(), "DATA:T50W") << "the page leaves the folder it deleted";
-    EXPECT_LT(p.page.FileView()->FindFileIndex("TREE"), 0);
+    EXPECT_EQ(p.page->GetCurrentDir(), "DATA:T50W") << "the page leaves the folder it deleted";
+    EXPECT_LT(p.page->FileView()->FindFileIndex("TREE"), 0);
 }
 
 TEST(FileOpsPage, CopyOnAFolderOfTheFileListCopiesTheFolder)
@@ -248,17 +218,17 @@ TEST(FileOpsPage, TheVolumeTabShowsTheFoldersVolumeAndTheWindowOpensAsADialog)
 {
     OpsPage p;
     p.Go("DATA:");
-    auto* form = p.page.findChild<TVolInfoForm*>("VolInfoForm");
+    auto* form = p.page->findChild<TVolInfoForm*>("VolInfoForm");
     ASSERT_TRUE(form);
-    p.page.SetDetailsPane(true);
+    p.page->SetDetailsPane(true);
     p.Run("mm_VolInfo");
     ASSERT_TRUE(testsupport::waitUntil([&] { return form->ReadOK(); }, 10000));
     EXPECT_EQ(form->ValueLabel("lbl_Name")->text(), "DATA");
-    EXPECT_TRUE(p.page.grab().save(screenshotPath("volume-tab.png")));
+    EXPECT_TRUE(p.page->grab().save(screenshotPath("volume-tab.png")));
     // On the page the window manages restrictions through the page's command.
     int restrictionsRuns = 0;
-    TDiskManExtensions::RegisterCommand(DiskCmd::Restrictions, [&](TDiskManForm&) { ++restrictionsRuns; });
-    ASSERT_TRUE(form->ManageRestrictionsButton()->isVisibleTo(&p.page));
+    p.Extensions().RegisterCommand(DiskCmd::Restrictions, [&](TDiskManForm&) { ++restrictionsRuns; });
+    ASSERT_TRUE(form->ManageRestrictionsButton()->isVisibleTo(p.page.get()));
     form->ManageRestrictionsButton()->click();
     EXPECT_EQ(restrictionsRuns, 1);
 

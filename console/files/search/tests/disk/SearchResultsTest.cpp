@@ -29,6 +29,7 @@
 #include "console/shell/NWConn.h"
 #include "netware/ServerPaths.h"
 #include "platform/nwclient/DriveTable.h"
+#include "testsupport/DiskPageFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -549,13 +550,10 @@ TEST_F(SearchTab, NewCriteriaDuringARunAndAgentEqualsClient)
 
 TEST_F(SearchTab, TabOnThePageWithSearchCommandAndScreenshot)
 {
-    TDiskManExtensions::Clear();
-    RegisterDiskSearchCommands();
-    auto conn = std::make_shared<TNWConn>(int(refOf("FS1")));
-    TDiskManForm page(nullptr, nullptr, conn);
+    testsupport::DiskPage fixture(refOf("FS1"),
+                                  [](TDiskManExtensions& extensions) { RegisterDiskSearchCommands(extensions); });
+    TDiskManForm& page = *fixture.page;
     page.resize(1100, 760);
-    page.show();
-    page.DiskView()->WaitForUpdate();
     ASSERT_TRUE(page.DiskView()->SelectPath(QStringLiteral("DATA:T52S")));
     page.RefreshSelection();
     QCoreApplication::processEvents();
@@ -575,7 +573,6 @@ TEST_F(SearchTab, TabOnThePageWithSearchCommandAndScreenshot)
     QDir().mkpath(shots);
     EXPECT_TRUE(page.grab().save(shots + QStringLiteral("/search_tab.png")));
     page.Stop();
-    TDiskManExtensions::Clear();
 }
 
 // The page tells the tab: a change of server stops the run and empties the
@@ -586,13 +583,10 @@ TEST_F(SearchTab, ServerChangeClearsAndPageStopFreesTheThread)
     if (!apps) {
         ASSERT_EQ(nwclient::AttachToServer("APPS", "admin.corp", apps), 0);
     }
-    TDiskManExtensions::Clear();
-    RegisterDiskSearchCommands();
-    auto conn = std::make_shared<TNWConn>(int(refOf("FS1")));
-    TDiskManForm page(nullptr, nullptr, conn);
+    testsupport::DiskPage fixture(refOf("FS1"),
+                                  [](TDiskManExtensions& extensions) { RegisterDiskSearchCommands(extensions); });
+    TDiskManForm& page = *fixture.page;
     page.resize(1100, 760);
-    page.show();
-    page.DiskView()->WaitForUpdate();
     ASSERT_TRUE(page.DiskView()->SelectPath(QStringLiteral("DATA:T52S")));
     page.RefreshSelection();
     QCoreApplication::processEvents();
@@ -608,7 +602,7 @@ TEST_F(SearchTab, ServerChangeClearsAndPageStopFreesTheThread)
     // A search under way when the server changes ends with an empty list.
     form->Mask()->setCurrentText(QStringLiteral("*"));
     form->StartBtnClick();
-    conn->SetConnRef(int(apps));
+    fixture.conn->SetConnRef(int(apps));
     page.Refresh(false);
     page.DiskView()->WaitForUpdate();
     EXPECT_FALSE(form->Files()->IsSearching());
@@ -621,5 +615,4 @@ TEST_F(SearchTab, ServerChangeClearsAndPageStopFreesTheThread)
     EXPECT_EQ(form->Files()->Thread(), nullptr);
     form->StartBtnClick();
     EXPECT_FALSE(form->Files()->IsSearching());
-    TDiskManExtensions::Clear();
 }

@@ -20,6 +20,7 @@
 #include "console/shell/directory/NWObjectsTree.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "netware/DirEntries.h"
+#include "testsupport/DiskPageFixture.h"
 #include "testsupport/TestSupport.h"
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
@@ -44,40 +45,15 @@ namespace {
 
 constexpr std::uint32_t AdminId = 0x01000010; // admin.corp
 
-struct Page {
-    explicit Page(ConnRef ref) : conn(std::make_shared<TNWConn>(int(ref)))
+// The page with the trustee work registered.
+struct Page : testsupport::DiskPage {
+    explicit Page(ConnRef ref) : DiskPage(ref, [](TDiskManExtensions& extensions) { Join(extensions); }) {}
+    static void Join(TDiskManExtensions& extensions)
     {
         // The console's pictures, of its own drawing, for the rows.
         if (!TImagesModule::Instance())
             TImagesModule::Create(32, QStringLiteral("/nonexistent"));
-        TDiskManExtensions::Clear();
-        RegisterTrusteeCommands();
-        page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn);
-        TDiskManHooks& h = page->Hooks();
-        h.confirm = [](const QString&) { return true; };
-        h.warn = [this](const QString& t) { messages << t; };
-        h.error = [this](const QString& t) { messages << t; };
-        h.errorOrAbort = [this](const QString& t) {
-            messages << t;
-            return true;
-        };
-        h.isLinuxServer = [] { return false; };
-        page->resize(1000, 700);
-        page->show();
-        page->DiskView()->WaitForUpdate();
-    }
-    ~Page()
-    {
-        page->Stop();
-        page.reset();
-        TDiskManExtensions::Clear();
-    }
-    void Go(const QString& path)
-    {
-        ASSERT_TRUE(page->DiskView()->SelectPath(path)) << path.toStdString();
-        page->RefreshSelection();
-        page->FileView()->WaitForList();
-        QCoreApplication::processEvents();
+        RegisterTrusteeCommands(extensions);
     }
     TTrusteesForm* Tab()
     {
@@ -90,10 +66,6 @@ struct Page {
     {
         return testsupport::waitUntil([&] { return !tab->TrusteeList->Scanner().Active(); }, 20000);
     }
-
-    std::shared_ptr<TNWConn> conn;
-    std::unique_ptr<TDiskManForm> page;
-    QStringList messages;
 };
 
 QString shotDir()
@@ -298,7 +270,7 @@ TEST(TrusteesPage, ShowOutlinedToggledDuringAScan)
     tab->sbt_InheritedDown->setChecked(down);
     tab->sbt_IncludeFiles->setChecked(files);
     tab->sbt_Outlined->setChecked(outlined);
-    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+    EXPECT_TRUE(p.warnings.isEmpty() && p.errors.isEmpty()) << p.Messages();
 }
 
 // "Add Trustee Right" through the dialog's object browser on FS1: the

@@ -18,11 +18,11 @@
 TEST(ConfigurationParameters, AValueChangedOnFs1ReachesTheServerAndAutoexec)
 {
     RegisterSetSubPage({});
-    TServerInfoForm::SetCategories = [](int r) { return GetSetCategories(ConnRef(r), true); };
     ConnRef ref = FindConnRefByServer("FS1", true);
     ASSERT_NE(ref, 0u);
     auto connection = std::make_shared<TNWConn>(int(ref));
     TServerInfoForm page(nullptr, nullptr, connection);
+    page.SetSetCategories([](int r) { return GetSetCategories(ConnRef(r), true); });
     page.resize(1020, 700);
     page.RefreshSubPageTree();
     page.show();
@@ -80,5 +80,4 @@ TEST(ConfigurationParameters, AValueChangedOnFs1ReachesTheServerAndAutoexec)
     page.setParent(nullptr);
     tree->setParent(&page);
     TConfigSubPages::Unregister(subpage::Parameters);
-    TServerInfoForm::SetCategories = nullptr;
 }

@@ -227,6 +227,4 @@ TEST_F(AdvancedMenu, CommandsChooseTheServerAndRunTasksWithArgumentLists)
     module.Options();
     EXPECT_EQ(order, (QStringList{"options window", "options changed"}));
     EXPECT_EQ(module.GetServerActions().size(), 5);
-    plugin.reset();
-    ReleaseShellGlobal();
 }

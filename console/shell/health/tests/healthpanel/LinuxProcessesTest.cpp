@@ -87,5 +87,4 @@ TEST(LinuxProcesses, TheBusiestProcessesOfTheServerAreListed)
     busy.waitForFinished();
     client->Disconnect();
     UnregisterLinuxDataListProvider();
-    ReleaseShellGlobal();
 }

@@ -79,7 +79,6 @@ protected:
         form.reset();
         plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
     }
 
     // Makes the server current, with a monitor that reads its portal.

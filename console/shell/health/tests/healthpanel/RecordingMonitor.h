@@ -2,9 +2,9 @@
 // A server's monitor object for the panel's and the dialogs' tests: what
 // it answers is set by the test, every setter call is recorded in order
 // ("SetMonitoring 1"), and portal pages come from the simulator's real
-// portal when one is given. What it does not set answers the main window
-// tests' defaults.
-#include "console/app/tests/FakeMonitor.h"
+// portal when one is given. What it does not set answers as the shared
+// fake monitor does.
+#include "testsupport/FakeMonitor.h"
 #include "console/performance/counters/HTMLPageImporter.h"
 
 #include <QMap>

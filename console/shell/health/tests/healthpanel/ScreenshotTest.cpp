@@ -32,9 +32,10 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     RegisterKlView();
     consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
-    auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+    TConsoleContext context;
+    auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
     window->FormCreate();
-    auto plugin = TKlViewPlugin::Instance();
+    auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell());
     ASSERT_TRUE(plugin);
     const int fs1 = int(paneltest::connectionTo(QStringLiteral("FS1")));
     plugin->GetOwnConnection()->SetConnRef(fs1);
@@ -63,7 +64,6 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     EXPECT_TRUE(window->grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/main-window-health-monitor.png")));
     EXPECT_TRUE(panel->grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/health-monitor-fs1.png")));
     window.reset();
-    ReleaseShellGlobal();
 }
 
 TEST(HealthPictures, ThePropertiesDialogOfOES1OnItsSSHPage)

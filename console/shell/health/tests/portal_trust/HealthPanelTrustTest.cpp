@@ -3,7 +3,7 @@
 // does not trust (made here), read through the server's monitor object.
 // The panel says so, offers "Trust certificate...", and after "Trust for
 // FS1" in the certificate's window reads the health page.
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "console/performance/counters/PortalTrust.h"
 #include "console/shell/KLConnection.h"
@@ -88,7 +88,6 @@ protected:
         if (plugin)
             plugin->SetMainWindow(nullptr);
         plugin.reset();
-        ReleaseShellGlobal();
         sim.stop();
     }
     QLabel* TrustLink() const { return form->findChild<QLabel*>(QStringLiteral("lblTrustPortalCertificate")); }

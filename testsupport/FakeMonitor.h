@@ -1,10 +1,13 @@
 #pragma once
-// A server's monitor object for the main window's tests: its kind, state
-// and logon texts are set by the test; the rest answers the defaults.
+// A server's monitor object in the test's own process: its kind, state and
+// logon texts are set by the test, its monitored counters are kept in order
+// with a last value and a history each (the calls on them recorded); the
+// rest answers the defaults.
 #include "foundation/KlMonitor.h"
 #include "foundation/SmartArray.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QStringList>
 
 class TFakeMonitor : public IKlMonitor {
@@ -14,6 +17,12 @@ public:
     int touches = 0;
     QString user = QStringLiteral("admin");
     QString password = QStringLiteral("secret");
+    QStringList monitored;
+    QMap<QString, qint64> last;
+    QMap<QString, QList<qint64>> history;
+    QStringList summaries;
+    QMap<QString, QStringList> linuxInstances;
+    QStringList counterCalls; // "add <path>", "remove <path>", "move <path> <index>", "history <path> <kind>", "defaults"
 
     qint32 GetId() const override { return 1; }
     QString GetName() override { return {}; }
@@ -25,22 +34,46 @@ public:
     QString GetLogonPassword() override { return password; }
     QString GetPortalURL() override { return {}; }
     QString GetInfo() override { return {}; }
-    void GetMonitoredCounters(QStringList& list) override { list.clear(); }
-    bool AddMonitoredCounter(const QString&) override { return false; }
-    void ResetDefaultCounters() override {}
-    void RemoveMonitoredCounter(const QString&) override {}
-    void MoveMonitoredCounter(const QString&, qint32) override {}
-    bool GetCounterHistory(const QString&, quint8, std::unique_ptr<TDynSmartArray>& history) override
+    void GetMonitoredCounters(QStringList& list) override { list = monitored; }
+    bool AddMonitoredCounter(const QString& path) override
     {
-        history.reset();
-        return false;
+        counterCalls << QStringLiteral("add ") + path;
+        if (monitored.contains(path))
+            return false;
+        monitored << path;
+        return true;
     }
-    bool GetCounterLastValue(const QString&, qint64& value) override
+    void ResetDefaultCounters() override { counterCalls << QStringLiteral("defaults"); }
+    void RemoveMonitoredCounter(const QString& path) override
     {
-        value = -1;
-        return false;
+        counterCalls << QStringLiteral("remove ") + path;
+        monitored.removeAll(path);
     }
-    void GetCounterSummaries(QStringList& list) override { list.clear(); }
+    // As the monitor does: the counter swaps places with the one at index.
+    void MoveMonitoredCounter(const QString& path, qint32 index) override
+    {
+        counterCalls << QStringLiteral("move %1 %2").arg(path).arg(index);
+        const int i = int(monitored.indexOf(path));
+        if (i >= 0 && index >= 0 && index < monitored.size() && i != index)
+            monitored.swapItemsAt(i, index);
+    }
+    bool GetCounterHistory(const QString& path, quint8 kind, std::unique_ptr<TDynSmartArray>& result) override
+    {
+        counterCalls << QStringLiteral("history %1 %2").arg(path).arg(kind);
+        result.reset();
+        if (!history.contains(path))
+            return false;
+        result = std::make_unique<TDynSmartArray>();
+        for (qint64 v : history[path])
+            result->Add(v);
+        return true;
+    }
+    bool GetCounterLastValue(const QString& path, qint64& value) override
+    {
+        value = last.value(path, -1);
+        return monitored.contains(path);
+    }
+    void GetCounterSummaries(QStringList& list) override { list = summaries; }
     qint64 GetCounterValue(const QString&) override { return -1; }
     bool GetHealthItems(QStringList& list) override
     {
@@ -76,7 +109,10 @@ public:
     void SetSSHData(const QString&, const QString&, qint32) override {}
     QString GetSSHAddress() override { return GetIPAddress(); }
     void SetSSHAddress(const QString&) override {}
-    void GetLinuxCounterInstances(const QString&, QStringList& list) override { list.clear(); }
+    void GetLinuxCounterInstances(const QString& path, QStringList& list) override
+    {
+        list = linuxInstances.value(path);
+    }
     qint32 GetConnState() override { return 0; }
     bool IsCollectorReady() override { return true; }
     QString GetCollectorStatusText() override { return {}; }
