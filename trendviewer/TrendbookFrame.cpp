@@ -314,6 +314,11 @@ void TTrendbookFrame::FitColumns()
     // resize unless it is set: once here, as it would be worked out.
     QHeaderView* header = grid_->header();
     header->setMinimumSectionSize(header->minimumSectionSize());
+    // A header that paints works out the new section's place on screen at
+    // every resize, walking all sections before it: with thousands of
+    // columns that is quadratic. Painting is off for the batch instead.
+    const bool headerPainted = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int c = 0; c < table_->columnCount(); ++c) {
         int width = 0;
         for (const QString& line : table_->headerData(c, Qt::Horizontal).toString().split(QLatin1Char('\n')))
@@ -322,6 +327,7 @@ void TTrendbookFrame::FitColumns()
                                    : cells.horizontalAdvance(QString(widestDigits_.value(c), QLatin1Char('0')));
         grid_->setColumnWidth(c, std::max(width, content + margin));
     }
+    header->setUpdatesEnabled(headerPainted);
 }
 
 void TTrendbookFrame::FillTable()
