@@ -1,5 +1,5 @@
 #include "console/app/KLMainForm.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 
 #include "console/app/Animations.h"
 #include "console/app/KLGlobals.h"

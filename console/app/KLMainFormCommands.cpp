@@ -1,7 +1,7 @@
 // The main window's commands: the file, tools, server and help menus and
 // the tool-bar buttons that act on the current server.
 #include "console/app/KLMainForm.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 
 #include "console/app/ServerCommandChecks.h"
 #include "console/pages/nlm/NlmLoadDlg.h"

@@ -5,7 +5,7 @@
 #include "console/performance/LineChart.h"
 #include "console/performance/LinuxCounterSrc.h"
 #include "console/performance/addcounters/AddCountersDlg.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "counters/NWCounterSrc.h"
 #include "console/shell/ConsoleOptions.h"
 #include "foundation/FatalError.h"
 #include "foundation/SmartArray.h"

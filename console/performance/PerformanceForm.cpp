@@ -3,7 +3,7 @@
 #include "console/performance/ChartForm.h"
 #include "console/performance/LineChart.h"
 #include "console/performance/TrendChartDS.h"
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/PageDescriptors.h"

@@ -1,7 +1,7 @@
 #include "console/widgets/AddObjChartDlg.h"
 
-#include "console/performance/counters/CounterPath.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "counters/CounterPath.h"
+#include "counters/NWCounterSrc.h"
 #include "console/shell/KLShell.h"
 #include "platform/Paths.h"
 

@@ -11,7 +11,7 @@
 #include "console/shell/options/SettingsDlg.h"
 #include "console/shell/update/CheckUpdateForm.h"
 #include "console/shell/update/UpdateCheck.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "monitor/app/KlAddServer.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/app/KlPasswordManagerDialog.h"

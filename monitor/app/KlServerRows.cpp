@@ -3,7 +3,7 @@
 #include "monitor/core/TrendRecordingStatus.h"
 
 #include "console/shell/parts/ImagesModule.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "monitor/app/ServersHealthDetails.h"
 
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
 #include "console/shell/health/HealthInfoForm.h"
 #include "console/shell/health/KlMonitorHealthProvider.h"
 

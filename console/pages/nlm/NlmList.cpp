@@ -1,6 +1,6 @@
 #include "console/pages/nlm/NlmList.h"
 
-#include "console/performance/counters/NlmProfiler.h"
+#include "counters/NlmProfiler.h"
 #include "netware/AgentRequests.h"
 #include "netware/BusyBracket.h"
 #include "netware/ServerOperations.h"

@@ -1,6 +1,6 @@
 #include "console/performance/addcounters/AddCounterPaths.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 
 QString SplitCounterListText(const QString& text, bool* perSec)
 {

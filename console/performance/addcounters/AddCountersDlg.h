@@ -5,7 +5,7 @@
 // it from the performance page's chart area, the monitor from its default
 // counter list. The source and the receiver are the caller's.
 #include "console/performance/addcounters/AddCounterPaths.h"
-#include "console/performance/counters/CounterSource.h"
+#include "counters/CounterSource.h"
 
 #include <QDialog>
 #include <QStringList>

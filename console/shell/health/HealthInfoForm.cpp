@@ -1,7 +1,7 @@
 #include "console/shell/health/HealthInfoForm.h"
 
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
-#include "console/performance/counters/NwHealtDataSource.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
+#include "counters/NwHealtDataSource.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "platform/Registry.h"
 #include "ui/ColorUtils.h"

@@ -2,7 +2,7 @@
 // The page source of the panel's health data: pages of the current
 // server's portal as the monitor fetched them (it caches "/NWHealth"),
 // asked of whatever monitor object the getter gives at the time.
-#include "console/performance/counters/HTMLPageSource.h"
+#include "counters/HTMLPageSource.h"
 #include "foundation/KlMonitor.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "console/shell/health/MonitorForm.h"
 
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLShell.h"
 #include "console/shell/health/HealthInfoForm.h"
@@ -8,7 +8,7 @@
 #include "console/shell/health/KlServerPropertiesDlg.h"
 #include "console/shell/health/PanelLists.h"
 #include "console/shell/health/PortalCertificateDlg.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "console/shell/health/StatusPanelBar.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "console/shell/parts/TrendViewerLauncher.h"

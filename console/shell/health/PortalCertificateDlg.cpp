@@ -1,6 +1,6 @@
 #include "console/shell/health/PortalCertificateDlg.h"
 
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "foundation/ExThread.h"
 #include "platform/Registry.h"
 

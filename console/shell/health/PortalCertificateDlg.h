@@ -3,7 +3,7 @@
 // certificate fails the check: the certificate's subject, issuer,
 // validity, SHA-256 fingerprint and the reason it failed, with "Trust for
 // <server>" (its key is pinned for that server) and "Cancel".
-#include "console/performance/counters/PortalCertificate.h"
+#include "counters/PortalCertificate.h"
 
 #include <QDialog>
 #include <QString>

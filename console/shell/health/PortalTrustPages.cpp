@@ -1,6 +1,6 @@
 #include "console/shell/health/PortalTrustPages.h"
 
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "console/shell/health/PortalCertificateDlg.h"
 #include "platform/Registry.h"
 

@@ -9,7 +9,7 @@
 //   the CA file (a file chooser, "Clear"), the servers with an accepted
 //   certificate or plain-HTTP logins (accepted certificates removed with
 //   "Remove"), and the plain-HTTP switch of the selected server.
-#include "console/performance/counters/PortalCertificate.h"
+#include "counters/PortalCertificate.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "console/pages/config/stats/AddChartDlg.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "console/shell/KLShell.h"
 
 #include <QDialogButtonBox>

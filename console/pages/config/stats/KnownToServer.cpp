@@ -1,7 +1,7 @@
 #include "console/pages/config/stats/KnownToServer.h"
 
 #include "console/pages/config/stats/StatViewer.h"
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "netware/RProcRequester.h"
 #include "platform/nwclient/ServerControlClient.h"
 #include "platform/nwclient/StatsClient.h"

@@ -13,7 +13,7 @@
 #include "console/pages/nlm/NlmUnloadDlg.h"
 #include "console/pages/nlm/PrnNlmDlg.h"
 #include "console/pages/nlm/ServerFileDlg.h"
-#include "console/performance/counters/NlmProfiler.h"
+#include "counters/NlmProfiler.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/NWConn.h"
 #include "netware/Connections.h"

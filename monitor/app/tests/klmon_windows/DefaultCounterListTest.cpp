@@ -3,7 +3,7 @@
 #include "monitor/app/tests/WindowTestSupport.h"
 
 #include "console/performance/addcounters/AddCountersDlg.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "platform/Registry.h"

@@ -8,7 +8,7 @@
 // simulator serves the demo on a loopback net of its own, so that the
 // portals on the servers' own addresses are this test's, whatever else runs
 // on the machine.
-#include "console/performance/counters/HTMLPageImporter.h"
+#include "counters/HTMLPageImporter.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"

@@ -5,7 +5,7 @@
 // server; pictures of their windows, taken from outside, go to the build
 // folder (screenshots/portal_trust/).
 #include "console/app/tests/LocalUpdateCheck.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"

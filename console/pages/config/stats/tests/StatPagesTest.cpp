@@ -9,7 +9,7 @@
 #include "console/pages/config/stats/StatForm.h"
 #include "console/pages/config/stats/StatViewer.h"
 #include "console/pages/sets/RepSetsForm.h"
-#include "console/performance/counters/NWCustomCountersList.h"
+#include "counters/NWCustomCountersList.h"
 #include "platform/nwclient/ServerControlClient.h"
 #include "platform/nwclient/ServerFiles.h"
 #include "platform/nwwire/Roles.h"

@@ -8,7 +8,7 @@
 
 #include "console/pages/connections/OpenFilesMaskDlg.h"
 #include "console/pages/connections/OpenFilesPage.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "console/widgets/RadioGroup.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/SendMsgBox.h"

@@ -2,7 +2,7 @@
 // two tabs' rows, the focused row's detail text, and several servers at
 // once with their names in the Server column.
 #include "PanelEnvironment.h"
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
 #include "console/shell/health/HealthInfoForm.h"
 #include "console/shell/parts/ImagesModule.h"
 #include "ui/GridView.h"

@@ -2,7 +2,7 @@
 // The real simulator with its web portals, over the demo scenario with
 // FS1 given ten volumes ("_ADMIN" and "NSS_ADMIN" among them, and one that
 // cannot tell its size); started once for the test program.
-#include "console/performance/counters/HTMLPageImporter.h"
+#include "counters/HTMLPageImporter.h"
 #include "platform/nwclient/NWClient.h"
 #include "platform/nwclient/SimProcess.h"
 

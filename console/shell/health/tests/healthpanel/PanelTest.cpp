@@ -3,7 +3,7 @@
 // the console and a monitor object whose answers the test sets.
 #include "PanelEnvironment.h"
 #include "RecordingMonitor.h"
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/health/MonitorForm.h"

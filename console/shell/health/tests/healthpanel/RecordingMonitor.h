@@ -5,7 +5,7 @@
 // portal when one is given. What it does not set answers the main window
 // tests' defaults.
 #include "console/app/tests/FakeMonitor.h"
-#include "console/performance/counters/HTMLPageImporter.h"
+#include "counters/HTMLPageImporter.h"
 
 #include <QMap>
 

@@ -4,8 +4,8 @@
 // The panel says so, offers "Trust certificate...", and after "Trust for
 // FS1" in the certificate's window reads the health page.
 #include "console/app/tests/FakeMonitor.h"
-#include "console/performance/counters/HTMLPageImporter.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/HTMLPageImporter.h"
+#include "counters/PortalTrust.h"
 #include "console/shell/KLConnection.h"
 #include "console/shell/KLViewPlugin.h"
 #include "console/shell/health/MonitorForm.h"

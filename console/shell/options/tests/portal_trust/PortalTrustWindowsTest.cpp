@@ -2,8 +2,8 @@
 // portal: the certificate question of an interactive program (asked from
 // a worker thread), the options window's CA file and certificate list,
 // and the server properties' "Portal" page.
-#include "console/performance/counters/HTMLPageImporter.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/HTMLPageImporter.h"
+#include "counters/PortalTrust.h"
 #include "console/shell/ConsoleOptions.h"
 #include "console/shell/health/PortalCertificateDlg.h"
 #include "console/shell/health/PortalTrustPages.h"
