@@ -2,7 +2,7 @@
 
 #include "counters/CounterPath.h"
 #include "counters/NWCounterSrc.h"
-#include "console/shell/KLShell.h"
+#include "shell/KLShell.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 
-#include "console/performance/addcounters/AddCountersDlg.h"
+#include "shell/addcounters/AddCountersDlg.h"
 #include "counters/CounterPath.h"
 #include "counters/NWCounterSrc.h"
 #include "foundation/Exception.h"

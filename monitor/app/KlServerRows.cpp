@@ -2,7 +2,7 @@
 
 #include "monitor/core/TrendRecordingStatus.h"
 
-#include "console/shell/parts/ImagesModule.h"
+#include "shell/parts/ImagesModule.h"
 #include "counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
 

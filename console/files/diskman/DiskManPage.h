@@ -6,13 +6,13 @@
 // viewer). The page follows the shell's server, keeps a history of the
 // folders visited, and runs its commands through its actions; commands of
 // later work join through TDiskManExtensions.
-#include "console/files/NavigationHistory.h"
+#include "shell/files/NavigationHistory.h"
 #include "netware/filescore/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManHooks.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/pages/files/DiskManForm.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
-#include "console/shell/OptionGlobals.h"
+#include "shell/OptionGlobals.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/ErasedFiles.h"

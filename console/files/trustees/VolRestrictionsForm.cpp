@@ -1,8 +1,8 @@
 #include "console/files/trustees/VolRestrictionsForm.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
-#include "console/shell/directory/ObjectImages.h"
-#include "console/shell/parts/ImageList.h"
+#include "shell/directory/NDSObjectwin.h"
+#include "shell/directory/ObjectImages.h"
+#include "shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/NDSObjects.h"
 #include "netware/NameCache.h"

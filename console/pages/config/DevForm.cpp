@@ -1,6 +1,6 @@
 #include "console/pages/config/DevForm.h"
 
-#include "console/shell/parts/ImagesModule.h"
+#include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
 #include "platform/nwclient/ServerInfoClient.h"
 #include "ui/ExportTreeNT.h"

@@ -4,8 +4,8 @@
 // sub-page of the chosen leaf or the list of a branch's children. The page
 // owns at most one sub-page at a time; which kind a leaf needs is chosen by
 // its group, and a shown sub-page of that kind is reused.
-#include "console/shell/ConfigSubPage.h"
-#include "console/shell/BasePage.h"
+#include "shell/ConfigSubPage.h"
+#include "shell/BasePage.h"
 #include "tasks/ConfigFilesUtils.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/TextFileView.h"
-#include "console/pages/files/TextPrint.h"
+#include "shell/textfiles/TextPrint.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"

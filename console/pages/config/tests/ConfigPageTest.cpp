@@ -7,7 +7,7 @@
 #include "ui/ExportTreeNT.h"
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/config/SrvInfoForm.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
 #include "platform/nwclient/ConnectionServices.h"

@@ -9,7 +9,7 @@
 #include "console/pages/scheduler/ZelmPage.h"
 #include "console/pages/scripts/ScrList.h"
 #include "console/pages/scripts/TavorPage.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/NetWareServerFiles.h"
 #include "netware/ServerFiles.h"
 #include "netware/ServerOperations.h"

@@ -8,7 +8,7 @@
 #include "console/performance/TrendChartDS.h"
 #include "counters/CounterSourceHooks.h"
 #include "counters/NWInstanceStats.h"
-#include "console/shell/KLViewPlugin.h"
+#include "shell/KLViewPlugin.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"

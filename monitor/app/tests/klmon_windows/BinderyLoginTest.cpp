@@ -3,7 +3,7 @@
 // rules, the server's answer to a wrong password, Cancel.
 #include "ServersFixture.h"
 
-#include "console/shell/directory/NWLoginDialogService.h"
+#include "shell/directory/NWLoginDialogService.h"
 #include "monitor/app/KlServersForm.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"

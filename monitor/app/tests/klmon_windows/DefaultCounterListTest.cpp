@@ -2,7 +2,7 @@
 // counter catalogue of the program data.
 #include "monitor/app/tests/WindowTestSupport.h"
 
-#include "console/performance/addcounters/AddCountersDlg.h"
+#include "shell/addcounters/AddCountersDlg.h"
 #include "counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/core/DefaultCounterList.h"

@@ -3,7 +3,7 @@
 // trusted through the user's portal CA file, the window answered as a user
 // does. The automatic-check switch is kept where klmon reads it.
 #include "counters/PortalTrust.h"
-#include "console/shell/update/CheckUpdateForm.h"
+#include "shell/update/CheckUpdateForm.h"
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
 #include "platform/Registry.h"

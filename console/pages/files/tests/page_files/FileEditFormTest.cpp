@@ -9,7 +9,7 @@
 #include "platform/nwwire/Roles.h"
 #include "testsupport/PreviewPdf.h"
 
-#include "console/pages/files/QsciHeaders.h"
+#include "shell/textfiles/QsciHeaders.h"
 
 #include <QAction>
 #include <QTemporaryDir>

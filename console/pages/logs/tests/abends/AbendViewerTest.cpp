@@ -5,7 +5,7 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/logs/AbendLogViewerForm.h"
 #include "console/pages/logs/LogViewerSubPage.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
 #include "console/pages/logs/LogViewerForm.h"

@@ -4,7 +4,7 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/setparams/SetReads.h"
 #include "platform/nwclient/ServerMgmtClient.h"
 
