@@ -9,7 +9,7 @@
 // Set them before other threads use the sources (the sources are used on
 // the main thread only).
 #include "counters/CounterSource.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 // processors through InstanceLookupHook. The servers to choose from are
 // the workstation's connections. Main thread only.
 #include "counters/XmlCounterSrc.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <functional>
 

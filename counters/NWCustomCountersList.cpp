@@ -1,7 +1,7 @@
 #include "counters/NWCustomCountersList.h"
 
 #include "netware/TickUtils.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/StatsTables.h"
 
 namespace stats = nwwire::stats;

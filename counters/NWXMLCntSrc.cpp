@@ -8,7 +8,7 @@
 #include "foundation/MessageLog.h"
 #include "netware/BusyBracket.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDomDocument>
 #include <QDomElement>

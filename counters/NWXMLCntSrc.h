@@ -9,7 +9,7 @@
 // connection changes or after SaveChanges. Main thread only; the scans and
 // instance reads block it (with waits of 500 ms between retries).
 #include "counters/CounterSource.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
 #include "counters/ServerXMLText.h"
 
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <algorithm>
 

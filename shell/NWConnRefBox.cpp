@@ -4,7 +4,7 @@
 #include "netware/ServerPaths.h"
 #include "netware/TreeLogins.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/DriveTable.h"
+#include "netware/client/DriveTable.h"
 
 #include <QMessageBox>
 

@@ -27,7 +27,7 @@
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "platform/Registry.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "ui/BarMerging.h"
 #include "ui/CommonAboutDlg.h"
 #include "ui/ExecFile.h"

@@ -9,7 +9,7 @@
 #include "monitor/core/ConnectionStats.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "netware/AgentRequests.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <algorithm>
 

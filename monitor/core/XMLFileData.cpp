@@ -4,7 +4,7 @@
 #include "counters/ServerXMLText.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/MessageLog.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -9,7 +9,7 @@
 #include "shell/advmenu/TaskWindows.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/options/SettingsDlg.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/BarMerging.h"
 
 #include <QAction>

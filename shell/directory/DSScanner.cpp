@@ -4,9 +4,9 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "netware/NDSContext.h"
 #include "netware/RProcRequester.h"
-#include "platform/nwclient/DirectoryListing.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/DirectoryListing.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "shell/ConsoleOptions.h"
 #include "foundation/EAbort.h"
 #include "netware/NDSContext.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/ColorUtils.h"
 #include "ui/ExLabel.h"
 

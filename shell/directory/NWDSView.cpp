@@ -8,7 +8,7 @@
 #include "netware/NDSContext.h"
 #include "netware/NDSNames.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/DirectoryListing.h"
+#include "netware/client/DirectoryListing.h"
 
 #include <QApplication>
 #include <QCollator>

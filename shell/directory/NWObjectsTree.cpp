@@ -5,8 +5,8 @@
 #include "foundation/MessageLog.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSNames.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "shell/health/PortalTrustPages.h"
 #include "shell/health/ServerPropertiesFrame.h"
-#include "platform/credentials/ServerSshData.h"
+#include "foundation/credentials/ServerSshData.h"
 #include "ui/StyleRegistry.h"
 
 #include <QCheckBox>

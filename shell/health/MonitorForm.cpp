@@ -19,7 +19,7 @@
 #include "netware/NCPExtensionCache.h"
 #include "netware/Volumes.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/BusyCursor.h"
 #include "ui/ColorUtils.h"
 #include "ui/OfficeColorScheme.h"

@@ -3,7 +3,7 @@
 #include "netware/NlmMgr.h"
 #include "netware/setparams/NcfSetLines.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QRegularExpression>
 

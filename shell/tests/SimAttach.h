@@ -2,7 +2,7 @@
 // Shared by the shell's tests against the simulator: the workstation's
 // authenticated connection to a server, attaching as user when there is none.
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "netware/filescore/FileNotificator.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ErasedEntries.h"
+#include "netware/client/ErasedEntries.h"
 #include "platform/nwwire/Records.h"
 #include "ui/BusyCursor.h"
 

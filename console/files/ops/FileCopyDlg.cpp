@@ -6,7 +6,7 @@
 #include "shell/NWConnRefBox.h"
 #include "netware/Connections.h"
 #include "netware/filescore/CopyDestination.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
 

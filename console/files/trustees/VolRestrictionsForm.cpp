@@ -7,7 +7,7 @@
 #include "netware/NDSObjects.h"
 #include "netware/NameCache.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 #include "ui/ComponentState.h"
 #include "ui/ExportListView.h"
 #include "ui/SendExportData.h"

@@ -2,7 +2,7 @@
 
 #include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerInfoClient.h"
+#include "netware/client/ServerInfoClient.h"
 #include "ui/ExportTreeNT.h"
 #include "ui/SendExportData.h"
 

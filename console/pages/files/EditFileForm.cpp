@@ -7,7 +7,7 @@
 #include "foundation/Exception.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/ComponentState.h"
 #include "ui/report/preview/ReportPrinting.h"
 

@@ -11,7 +11,7 @@
 #include "netware/NWErrors.h"
 #include "netware/ServerPaths.h"
 #include "netware/setparams/NcfSetLines.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/BusyCursor.h"
 
 #include "shell/textfiles/QsciHeaders.h"

@@ -7,7 +7,7 @@
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QAction>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "netware/AgentRequests.h"
 #include "netware/BusyBracket.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <algorithm>
 #include <cstring>

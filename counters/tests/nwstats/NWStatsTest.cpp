@@ -9,10 +9,10 @@
 #include "counters/NWServerStats.h"
 #include "counters/NWTableStats.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerMgmtClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ServerMgmtClient.h"
+#include "netware/client/SimProcess.h"
 #include <algorithm>
-#include "platform/nwclient/StatsClient.h"
+#include "netware/client/StatsClient.h"
 #include "platform/nwwire/CompletionCodes.h"
 #include "platform/nwwire/StatsTables.h"
 

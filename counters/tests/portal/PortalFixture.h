@@ -3,7 +3,7 @@
 // and over HTTPS with a test CA and a certificate for 127.0.0.1 that the
 // openssl program makes here; a second CA that signed nothing of ours.
 #include "counters/HTMLPageImporter.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "counters/HTMLPageImporter.h"
 #include "counters/PortalTrust.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/TestCertificates.h"
 
 #include <QProcess>

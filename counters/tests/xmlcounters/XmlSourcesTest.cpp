@@ -9,8 +9,8 @@
 #include "counters/NWXMLCounterDefs.h"
 #include "counters/ServerXMLText.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/SimProcess.h"
 
 #include <QFile>
 #include <QTemporaryDir>

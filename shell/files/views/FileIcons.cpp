@@ -1,7 +1,7 @@
 #include "shell/files/views/FileIcons.h"
 
 #include "platform/Paths.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QApplication>
 #include <QFileInfo>

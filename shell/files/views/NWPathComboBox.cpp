@@ -1,7 +1,7 @@
 #include "shell/files/views/NWPathComboBox.h"
 
 #include "netware/ServerPaths.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 

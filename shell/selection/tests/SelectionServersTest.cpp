@@ -18,7 +18,7 @@
 #include "netware/NDSAttributes.h"
 #include "netware/ServerOperations.h"
 #include "netware/ServerPaths.h"
-#include "platform/nwclient/DriveTable.h"
+#include "netware/client/DriveTable.h"
 #include "platform/nwwire/Records.h"
 #include "platform/nwwire/Roles.h"
 #include "ui/TovikComboBox.h"

@@ -8,8 +8,8 @@
 #include "netware/NetWareServerFiles.h"
 #include "netware/NlmMgr.h"
 #include "netware/ServerFiles.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 #include <QFile>

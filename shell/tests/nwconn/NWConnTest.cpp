@@ -3,9 +3,9 @@
 #include "testsupport/SimEnvironment.h"
 #include "shell/NWConn.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -80,7 +80,7 @@
 #include "foundation/FatalError.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/FormViewer.h"
 #include "ui/GridView.h"
 #include "ui/report/ReportExport.h"

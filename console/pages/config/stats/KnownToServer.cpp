@@ -3,8 +3,8 @@
 #include "console/pages/config/stats/StatViewer.h"
 #include "counters/CounterPath.h"
 #include "netware/RProcRequester.h"
-#include "platform/nwclient/ServerControlClient.h"
-#include "platform/nwclient/StatsClient.h"
+#include "netware/client/ServerControlClient.h"
+#include "netware/client/StatsClient.h"
 #include "platform/nwwire/StatsTables.h"
 
 #include <QHeaderView>

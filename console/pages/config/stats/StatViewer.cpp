@@ -7,7 +7,7 @@
 #include "counters/NWTableStats.h"
 #include "netware/RProcRequester.h"
 #include "netware/setparams/SetHelp.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/ComponentState.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "shell/directory/NWObjectsTree.h"
 #include "monitor/app/KlAddServer.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QLineEdit>
 

@@ -7,8 +7,8 @@
 #include "monitor/app/KlServersForm.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/credentials/KlPassDB.h"
+#include "netware/client/NWClient.h"
+#include "foundation/credentials/KlPassDB.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"
 

@@ -10,8 +10,8 @@
 #include "counters/NWXMLCounterDefs.h"
 #include "monitor/core/tests/FakeKlMonitor.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/SshTestServer.h"
 
 #include <QDir>

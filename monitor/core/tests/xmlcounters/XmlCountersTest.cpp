@@ -12,8 +12,8 @@
 #include "netware/Connections.h"
 #include "platform/DelphiDateTime.h"
 #include "platform/Ticks.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>

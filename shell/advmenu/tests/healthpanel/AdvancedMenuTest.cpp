@@ -8,7 +8,7 @@
 #include "shell/advmenu/KlAdvPlugin.h"
 #include "shell/advmenu/TaskStore.h"
 #include "shell/options/SettingsDlg.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "testsupport/ModalSupport.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"

@@ -4,7 +4,7 @@
 #include "shell/directory/NDSObjectwin.h"
 #include "SimFixture.h"
 
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/Roles.h"
 
 #include "ui/ExLabel.h"

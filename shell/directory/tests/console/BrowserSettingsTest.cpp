@@ -6,7 +6,7 @@
 #include "shell/parts/ImagesModule.h"
 #include "foundation/MessageLog.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/Roles.h"
 #include "testsupport/TestSupport.h"
 

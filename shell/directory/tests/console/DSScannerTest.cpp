@@ -5,7 +5,7 @@
 
 #include "foundation/EAbort.h"
 #include "foundation/MainThreadDispatcher.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/Roles.h"
 #include "testsupport/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "SimFixture.h"
 
 #include "foundation/MessageLog.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/Roles.h"
 
 #include <QLineEdit>

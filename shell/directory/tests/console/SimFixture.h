@@ -4,9 +4,9 @@
 #include "testsupport/SimEnvironment.h"
 #include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

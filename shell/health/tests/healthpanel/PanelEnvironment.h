@@ -3,8 +3,8 @@
 // FS1 given ten volumes ("_ADMIN" and "NSS_ADMIN" among them, and one that
 // cannot tell its size); started once for the test program.
 #include "counters/HTMLPageImporter.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QTemporaryDir>
 

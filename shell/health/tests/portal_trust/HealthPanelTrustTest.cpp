@@ -15,8 +15,8 @@
 #include "shell/health/tests/healthpanel/RecordingMonitor.h"
 #include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/ModalAnswer.h"
 #include "testsupport/TestCertificates.h"
 

@@ -9,7 +9,7 @@
 #include "shell/health/PortalTrustPages.h"
 #include "shell/options/SettingsDlg.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/ModalAnswer.h"
 #include "testsupport/ModalSupport.h"
 #include "testsupport/TestCertificates.h"

@@ -15,7 +15,7 @@
 #include "shell/KLConnection.h"
 #include "shell/PageNumbers.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QAction>
 #include <QApplication>

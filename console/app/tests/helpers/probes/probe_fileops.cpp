@@ -24,7 +24,7 @@
 #include "shell/KLConnection.h"
 #include "shell/PageNumbers.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/ProgressDlg.h"
 
 #include <QAction>

@@ -37,7 +37,7 @@
 #include "netware/Connections.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QAction>
 #include <QApplication>

@@ -20,8 +20,8 @@
 #include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -19,7 +19,7 @@
 #include "foundation/JobServer.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/TovikComboBox.h"
 
 #include <QAction>

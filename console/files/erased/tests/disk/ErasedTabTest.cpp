@@ -9,7 +9,7 @@
 #include "netware/DirEntries.h"
 #include "netware/filescore/ErasedFiles.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "platform/nwwire/ErasedRecord.h"
 
 #include <QCoreApplication>

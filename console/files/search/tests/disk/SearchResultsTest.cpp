@@ -18,7 +18,7 @@
 #include "shell/files/views/NWPathComboBox.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "console/files/search/SearchCommands.h"
@@ -28,7 +28,7 @@
 #include "shell/ConsoleOptions.h"
 #include "shell/NWConn.h"
 #include "netware/ServerPaths.h"
-#include "platform/nwclient/DriveTable.h"
+#include "netware/client/DriveTable.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "shell/directory/NWObjectsTree.h"
 #include "netware/Connections.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 #include "testsupport/ModalAnswer.h"
 #include "testsupport/TestSupport.h"
 

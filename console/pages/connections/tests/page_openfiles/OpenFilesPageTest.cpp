@@ -13,7 +13,7 @@
 #include "shell/ConsoleOptions.h"
 #include "shell/SendMsgBox.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "foundation/FatalError.h"
 #include "platform/Ticks.h"
 #include "testsupport/TestSupport.h"

@@ -16,7 +16,7 @@
 #include "foundation/FatalError.h"
 #include "netware/NDSObjects.h"
 #include "netware/ServerConnections.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/GridView.h"

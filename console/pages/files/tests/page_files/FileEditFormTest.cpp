@@ -5,7 +5,7 @@
 #include "console/pages/files/FileEditForm.h"
 #include "FilesTestSupport.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/Roles.h"
 #include "testsupport/PreviewPdf.h"
 

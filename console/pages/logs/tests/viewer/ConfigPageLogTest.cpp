@@ -7,7 +7,7 @@
 #include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include "testsupport/TestSupport.h"
 

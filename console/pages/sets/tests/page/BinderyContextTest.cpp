@@ -8,7 +8,7 @@
 #include "shell/directory/NWObjectsTree.h"
 #include "shell/directory/SetBindCtxDlg.h"
 #include "netware/setparams/SetReads.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QApplication>
 #include <QCheckBox>

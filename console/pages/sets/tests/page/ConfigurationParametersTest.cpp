@@ -6,7 +6,7 @@
 #include "console/pages/sets/SetList.h"
 #include "shell/NWConn.h"
 #include "netware/setparams/SetReads.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QApplication>
 #include <QDir>
