@@ -10,10 +10,10 @@
 #include "PairedTurns.h"
 #include "foundation/EAbort.h"
 #include "netware/filescore/CopyEngine.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,10 +9,10 @@
 #include "netware/ConnHandleScope.h"
 #include "netware/filescore/FileList.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/FileAgentControl.h"
-#include "platform/nwclient/SimProcess.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/FileAgentControl.h"
+#include "netware/client/SimProcess.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

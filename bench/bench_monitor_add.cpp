@@ -9,7 +9,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Process.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 

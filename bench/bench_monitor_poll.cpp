@@ -32,8 +32,8 @@
 #include "netware/NWStatistics.h"
 #include "platform/Registry.h"
 #include "platform/Ticks.h"
-#include "platform/credentials/KlPassDB.h"
-#include "platform/nwclient/SimProcess.h"
+#include "foundation/credentials/KlPassDB.h"
+#include "netware/client/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 

@@ -37,8 +37,8 @@ set(KAL_UNITY_SKIP
   console/files/trustees/tests/disk/TrusteesPageTest.cpp
   console/pages/nlm/tests/NlmPageTest.cpp
   console/performance/tests/LineChartTest.cpp
-  console/shell/directory/tests/console/BrowserSettingsTest.cpp
-  console/shell/directory/tests/console/NWObjectsTreeTest.cpp
+  shell/directory/tests/console/BrowserSettingsTest.cpp
+  shell/directory/tests/console/NWObjectsTreeTest.cpp
   monitor/app/tests/klmon_durability/KlmonCounterIdsTest.cpp
   monitor/app/tests/klmon_durability/KlmonCredentialKeyTest.cpp
   monitor/app/tests/klmon_durability/KlmonEndingTest.cpp

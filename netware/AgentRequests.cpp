@@ -5,7 +5,7 @@
 #include "netware/BusyBracket.h"
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "netware/NCPExtensionCache.h"
 #include "netware/ServerRights.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 namespace agent {
 

@@ -3,8 +3,8 @@
 #include "foundation/Exception.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerConnect.h"
-#include "platform/nwclient/BinderyLogin.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/BinderyLogin.h"
+#include "netware/client/NWClient.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 // ...ByRef routine of the access layer does) and a temporary directory
 // handle.
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/VolumeEntries.h"
 
 class DirHandleScope {
 public:

@@ -5,7 +5,7 @@
 #include "netware/NDSContext.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 bool IsDirectoryConnection(ConnHandle handle)
 {

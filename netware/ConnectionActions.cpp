@@ -6,7 +6,7 @@
 #include "netware/RefHandle.h"
 #include "netware/ServerConnections.h"
 #include "netware/TaggedStrings.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // The workstation's connections: the connection information record and its
 // readers, server version tests, address texts and the process-wide
 // switches of the access layer.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QList>
 #include <QString>

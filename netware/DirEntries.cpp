@@ -5,8 +5,8 @@
 #include "netware/ObjectNaming.h"
 #include "netware/ServerPaths.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 
 namespace nw = nwclient;
 namespace modify = nwclient::modify;

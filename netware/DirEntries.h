@@ -9,8 +9,8 @@
 // for the call and do nothing when it cannot be opened. Routines that
 // change entries raise TNWException (CheckNWError) with the messages
 // below; readers return neutral values.
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/WireTypes.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/WireTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "netware/DiskSizes.h"
 
-#include "platform/nwclient/WireTypes.h"
+#include "netware/client/WireTypes.h"
 
 #include <QLocale>
 #include <cmath>

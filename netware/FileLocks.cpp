@@ -2,7 +2,7 @@
 
 #include "netware/ConnLookups.h"
 #include "netware/RefHandle.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // on those handles each fact then goes to the server once. Handles it
 // does not name (opened and closed per call, their numbers reused for
 // other servers) are always asked.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QHash>
 #include <QSet>

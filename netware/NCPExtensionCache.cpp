@@ -1,7 +1,7 @@
 #include "netware/NCPExtensionCache.h"
 
 #include "platform/Ticks.h"
-#include "platform/nwclient/NcpEntries.h"
+#include "netware/client/NcpEntries.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // server without the extension is remembered as -1 as well). Every agent
 // request looks its service up through it.
 #include "foundation/XCriticalSection.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QList>
 #include <QString>

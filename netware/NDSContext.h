@@ -3,7 +3,7 @@
 // of connections. Every directory operation makes its own context, uses it
 // and frees it; nothing is kept between calls.
 #include "netware/Connections.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/DirectoryClient.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "netware/AgentTransport.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NcpEntries.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NcpEntries.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 using nwclient::Role;

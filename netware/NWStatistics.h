@@ -6,7 +6,7 @@
 // returns the completion code; out arguments change only on success.
 #include "netware/AgentRequests.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/StatsClient.h"
+#include "netware/client/StatsClient.h"
 
 #include <QByteArray>
 #include <QList>

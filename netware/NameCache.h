@@ -6,7 +6,7 @@
 // and full names are kept apart. The console empties the cache when the
 // default name context changes.
 #include "foundation/XCriticalSection.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "netware/NetWareServerFiles.h"
 
 #include "netware/NWErrors.h"
-#include "platform/nwclient/WireTypes.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/WireTypes.h"
+#include "netware/client/ServerFiles.h"
 
 std::optional<QByteArray> TNetWareServerFiles::ReadFile(const QString& uncPath)
 {

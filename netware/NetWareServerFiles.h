@@ -1,6 +1,6 @@
 #pragma once
 // The server files of the access layer through the workstation's own
-// server-file access (platform/nwclient), with the rights of the local
+// server-file access (netware/client), with the rights of the local
 // user's connection to each server. Programs install it at start:
 //   SetServerFiles(std::make_shared<TNetWareServerFiles>());
 #include "netware/ServerFiles.h"

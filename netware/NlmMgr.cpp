@@ -8,7 +8,7 @@
 #include "netware/ServerOperations.h"
 #include "platform/CodePages.h"
 #include "platform/Paths.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

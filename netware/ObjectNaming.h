@@ -6,7 +6,7 @@
 //
 // They read the directory on a directory connection and the bindery
 // otherwise.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QString>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "netware/RefHandle.h"
 #include "netware/ServerConnections.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 namespace {
 

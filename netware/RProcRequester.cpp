@@ -3,8 +3,8 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "netware/ConnLookups.h"
 #include "platform/Ticks.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 #include <cstdlib>

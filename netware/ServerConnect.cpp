@@ -4,7 +4,7 @@
 #include "netware/NWErrors.h"
 #include "netware/ServerConnections.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QCoreApplication>
 #include <QThread>

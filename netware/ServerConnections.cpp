@@ -5,7 +5,7 @@
 #include "netware/NameCache.h"
 #include "netware/NWErrors.h"
 #include "netware/RefHandle.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "netware/ServerDateTime.h"
 
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 std::int32_t GetServerDateTime(ConnRef ref, std::uint32_t& value1, std::uint32_t& value2, QDateTime& serverTime)
 {

@@ -1,7 +1,7 @@
 #include "netware/ServerFileReplace.h"
 
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QRandomGenerator>
 

@@ -5,11 +5,11 @@
 #include "netware/Connections.h"
 #include "netware/NDSContext.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/DirectoryClient.h"
 #include "netware/ServerFiles.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerInfoClient.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerInfoClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 #include <QRandomGenerator>

@@ -5,8 +5,8 @@
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/DriveTable.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/DriveTable.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QFile>
 #include <QSaveFile>

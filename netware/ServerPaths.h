@@ -2,7 +2,7 @@
 // Server paths in their forms: joined and split, in UNC form, through
 // mapped workstation drives; the ANSI/OEM code-page conversion; copying a
 // file over another (workstation or server files).
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,7 +44,7 @@ QByteArray OemToAnsi(const QByteArray& text);
 QByteArray AnsiToOem(const QByteArray& text);
 
 // Copies source over dest (workstation files, or server files in any of
-// the forms of platform/nwclient/ServerFiles.h). A read-only or system
+// the forms of netware/client/ServerFiles.h). A read-only or system
 // dest is writable for the copy and gets its attributes back. Raises
 // Exception when a file cannot be read or written.
 void CopyFileOver(const QString& source, const QString& dest);

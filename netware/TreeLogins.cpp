@@ -1,7 +1,7 @@
 #include "netware/TreeLogins.h"
 
 #include "netware/NWErrors.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/DirectoryClient.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 #include "netware/NWErrors.h"
 #include "netware/NameCache.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // mounting and dismounting, users' space restrictions per volume,
 // temporary directory handles, and name spaces (DOS and long names) with
 // the conversions between them.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "taskexec/PortalTrustCommand.h"
 
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "platform/Registry.h"
 
 #include <exception>

@@ -4,7 +4,7 @@
 #include "netware/Connections.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 #include "tasks/TaskRegistry.h"
 #include "tasks/TaskStream.h"
 

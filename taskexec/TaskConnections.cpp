@@ -7,9 +7,9 @@
 #include "netware/Ping.h"
 #include "netware/ServerConnect.h"
 #include "netware/TreeLogins.h"
-#include "platform/nwclient/BinderyLogin.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/BinderyLogin.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/DirectoryClient.h"
 
 #include <QCoreApplication>
 #include <QFile>

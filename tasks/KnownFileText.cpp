@@ -1,7 +1,7 @@
 #include "tasks/KnownFileText.h"
 
 #include "netware/AgentRequests.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "tasks/CompareSet.h"
 #include "tasks/ConfigFilesUtils.h"
 

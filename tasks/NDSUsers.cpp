@@ -1,8 +1,8 @@
 #include "tasks/NDSUsers.h"
 
 #include "netware/NDSContext.h"
-#include "platform/nwclient/DirectoryClient.h"
-#include "platform/nwclient/DirectoryListing.h"
+#include "netware/client/DirectoryClient.h"
+#include "netware/client/DirectoryListing.h"
 
 namespace {
 

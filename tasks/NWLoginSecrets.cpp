@@ -1,7 +1,7 @@
 #include "tasks/NWLoginSecrets.h"
 
 #include "platform/Registry.h"
-#include "platform/credentials/SecretBox.h"
+#include "foundation/credentials/SecretBox.h"
 
 using platform::RegistryKey;
 using platform::RegRoot;

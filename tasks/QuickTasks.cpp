@@ -2,7 +2,7 @@
 
 #include "netware/Connections.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskObject.h"
 

@@ -6,7 +6,7 @@
 #include "netware/NWErrors.h"
 #include "netware/ServerConnections.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "tasks/TaskStream.h"
 
 TTaskClearConn::TTaskClearConn()

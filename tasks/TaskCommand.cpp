@@ -1,6 +1,6 @@
 #include "tasks/TaskCommand.h"
 
-#include "platform/credentials/ServerSshData.h"
+#include "foundation/credentials/ServerSshData.h"
 
 #include "foundation/AutoSshClient.h"
 #include "netware/ServerOperations.h"

@@ -2,7 +2,7 @@
 
 #include "netware/FileMatch.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 #include <QFile>

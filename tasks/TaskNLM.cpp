@@ -5,7 +5,7 @@
 #include "netware/ServerOperations.h"
 #include "netware/ServerPaths.h"
 #include "netware/setparams/NcfSetLines.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "tasks/TaskStream.h"
 
 #include <QFileInfo>

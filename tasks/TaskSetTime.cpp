@@ -2,7 +2,7 @@
 
 #include "netware/NWErrors.h"
 #include "platform/DelphiDateTime.h"
-#include "platform/nwclient/ServerInfoClient.h"
+#include "netware/client/ServerInfoClient.h"
 #include "tasks/TaskStream.h"
 
 TTaskSetTime::TTaskSetTime()

@@ -2,7 +2,7 @@
 // The console's view of the scheduler: jobs by index into a list that
 // changes only on Refresh (and at the end of NewJob), as the task list and
 // the schedule dialog use them, plus finding the job of a task.
-#include "platform/scheduler/JobScheduler.h"
+#include "foundation/scheduler/JobScheduler.h"
 
 #include <QString>
 #include <QStringList>

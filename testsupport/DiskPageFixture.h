@@ -4,10 +4,10 @@
 // extensions the page takes, the page's questions answered by the test and
 // its messages recorded. Header-only; the test links the disk manager.
 #include "console/files/diskman/DiskManPage.h"
-#include "console/files/views/NWDisksView.h"
-#include "console/files/views/NWFileListView.h"
-#include "console/shell/ConsoleContext.h"
-#include "console/shell/NWConn.h"
+#include "shell/files/views/NWDisksView.h"
+#include "shell/files/views/NWFileListView.h"
+#include "shell/ConsoleContext.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 
 #include <QCoreApplication>

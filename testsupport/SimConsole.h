@@ -1,7 +1,7 @@
 #pragma once
 // The commands a simulated server's console has run, for tests that check
 // what reached it: the count so far, and the commands from an entry on.
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QStringList>
 

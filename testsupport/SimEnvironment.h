@@ -3,7 +3,7 @@
 // whole test program as a GoogleTest environment, from a fresh state;
 // KALMORA_NWSIM points the client library at it. The test program defines
 // KAL_NWSIM_PATH and KAL_NWSIM_SCENARIO and links the client library.
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

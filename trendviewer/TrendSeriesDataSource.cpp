@@ -1,6 +1,6 @@
 #include "trendviewer/TrendSeriesDataSource.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "trendviewer/TrendbookFrame.h"
 #include "ui/Chart.h"
 #include "ui/OfficeColorScheme.h"

@@ -1,6 +1,6 @@
 #include "trendviewer/TrendbookWizard.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "foundation/Exception.h"
 #include "foundation/FatalError.h"
 #include "foundation/MessageLog.h"

@@ -8,8 +8,8 @@
 // (FormCloseQuery). Bars and layout are built in KLMainFormBars.cpp, the
 // page switching, tick and panels in KLMainFormPages.cpp.
 #include "console/app/ConsoleCommandLine.h"
-#include "console/shell/ConsoleContext.h"
-#include "console/shell/KLShell.h"
+#include "shell/ConsoleContext.h"
+#include "shell/KLShell.h"
 
 #include <QMainWindow>
 #include <QPointer>

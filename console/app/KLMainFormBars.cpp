@@ -1,11 +1,11 @@
 // The main window's layout, its three bars and its status bar.
 #include "console/app/CheckItem.h"
 #include "console/app/KLMainForm.h"
-#include "console/shell/BasePage.h"
-#include "console/shell/InfoPage.h"
-#include "console/shell/NavBar.h"
-#include "console/shell/PageNumbers.h"
-#include "console/shell/selection/ServerComboBox.h"
+#include "shell/BasePage.h"
+#include "shell/InfoPage.h"
+#include "shell/NavBar.h"
+#include "shell/PageNumbers.h"
+#include "shell/selection/ServerComboBox.h"
 #include "ui/BarMerging.h"
 #include "ui/FormViewer.h"
 

@@ -4,9 +4,9 @@
 #include "console/performance/GlobalCounterSources.h"
 #include "console/performance/LineChart.h"
 #include "console/performance/LinuxCounterSrc.h"
-#include "console/performance/addcounters/AddCountersDlg.h"
-#include "console/performance/counters/NWCounterSrc.h"
-#include "console/shell/ConsoleOptions.h"
+#include "shell/addcounters/AddCountersDlg.h"
+#include "counters/NWCounterSrc.h"
+#include "shell/ConsoleOptions.h"
 #include "foundation/FatalError.h"
 #include "foundation/SmartArray.h"
 

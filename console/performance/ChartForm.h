@@ -6,7 +6,7 @@
 // same charts. Boxes closed or dragged change the monitor's list.
 #include "console/performance/ChartAreaHost.h"
 #include "console/performance/ChartPage.h"
-#include "console/performance/counters/CounterSource.h"
+#include "counters/CounterSource.h"
 
 #include <QList>
 #include <QWidget>

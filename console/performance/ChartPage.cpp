@@ -2,8 +2,8 @@
 
 #include "console/performance/ChartText.h"
 #include "console/performance/LineChart.h"
-#include "console/performance/counters/CountFormat.h"
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CountFormat.h"
+#include "counters/CounterPath.h"
 #include "ui/Gradients.h"
 #include "ui/OfficeStyleColors.h"
 #include "ui/StyleRegistry.h"

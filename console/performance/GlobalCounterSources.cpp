@@ -1,8 +1,8 @@
 #include "console/performance/GlobalCounterSources.h"
 
 #include "console/performance/LinuxCounterSrc.h"
-#include "console/performance/counters/CounterSourceHooks.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "counters/CounterSourceHooks.h"
+#include "counters/NWCounterSrc.h"
 #include "foundation/MessageLog.h"
 
 #include <memory>

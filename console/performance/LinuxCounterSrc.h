@@ -3,7 +3,7 @@
 // (objects "OES." + the collector's objects), whose "*" instance lists are
 // replaced, while a server name and an instance callback are set, by the
 // instances the monitor's collector reports for the server. Main thread.
-#include "console/performance/counters/XmlCounterSrc.h"
+#include "counters/XmlCounterSrc.h"
 
 #include <functional>
 

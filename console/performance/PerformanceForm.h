@@ -7,7 +7,7 @@
 // server's monitor object.
 #include "console/performance/ChartAreaHost.h"
 #include "console/performance/ChartPage.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "console/performance/TrendChartDS.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 
 #include "ui/ColorUtils.h"
 

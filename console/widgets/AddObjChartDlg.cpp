@@ -1,8 +1,8 @@
 #include "console/widgets/AddObjChartDlg.h"
 
-#include "console/performance/counters/CounterPath.h"
-#include "console/performance/counters/NWCounterSrc.h"
-#include "console/shell/KLShell.h"
+#include "counters/CounterPath.h"
+#include "counters/NWCounterSrc.h"
+#include "shell/KLShell.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "console/widgets/GetOwnerDlg.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
+#include "shell/directory/NDSObjectwin.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSObjects.h"
 #include "ui/ComponentState.h"

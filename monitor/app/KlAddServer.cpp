@@ -1,7 +1,7 @@
 #include "monitor/app/KlAddServer.h"
 
-#include "console/shell/NWConnRefBox.h"
-#include "console/shell/directory/NWObjectsTree.h"
+#include "shell/NWConnRefBox.h"
+#include "shell/directory/NWObjectsTree.h"
 #include "netware/Connections.h"
 #include "netware/NDSContext.h"
 #include "netware/NWErrors.h"

@@ -1,8 +1,8 @@
 #include "monitor/app/KlDefaultCounterListForm.h"
 
-#include "console/performance/addcounters/AddCountersDlg.h"
-#include "console/performance/counters/CounterPath.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "shell/addcounters/AddCountersDlg.h"
+#include "counters/CounterPath.h"
+#include "counters/NWCounterSrc.h"
 #include "foundation/Exception.h"
 #include "platform/Paths.h"
 #include "netware/Connections.h"

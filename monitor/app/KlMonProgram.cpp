@@ -17,9 +17,9 @@
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
 #include "tasks/TaskRegistry.h"
-#include "console/shell/advmenu/KlAdvPlugin.h"
-#include "console/shell/advmenu/TaskStore.h"
-#include "console/shell/directory/NWLoginDialogService.h"
+#include "shell/advmenu/KlAdvPlugin.h"
+#include "shell/advmenu/TaskStore.h"
+#include "shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
 #include "ui/HelpViewAdapter.h"
 

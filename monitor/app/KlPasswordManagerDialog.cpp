@@ -3,7 +3,7 @@
 #include "monitor/app/NWPassDlg.h"
 #include "monitor/app/PasswordDataSrc.h"
 #include "monitor/core/KlMonitorList.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "ui/BusyCursor.h"
 #include "monitor/app/GridSelection.h"
 #include "ui/GridView.h"

@@ -2,8 +2,8 @@
 
 #include "monitor/core/TrendRecordingStatus.h"
 
-#include "console/shell/parts/ImagesModule.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "shell/parts/ImagesModule.h"
+#include "counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
 
 #include <QPainter>

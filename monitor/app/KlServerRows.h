@@ -6,7 +6,7 @@
 // tooltip of its row. A server without health data whose portal
 // certificate is not trusted shows "Portal certificate not trusted" for
 // its health problems (the portal-trust store, looked at every second).
-#include "console/shell/parts/ImageList.h"
+#include "shell/parts/ImageList.h"
 
 #include <QIdentityProxyModel>
 #include <QSet>

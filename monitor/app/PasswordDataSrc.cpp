@@ -1,6 +1,6 @@
 #include "monitor/app/PasswordDataSrc.h"
 
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 
 QString TPassDbEntry::LogonUser() const
 {

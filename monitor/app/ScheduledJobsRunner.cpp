@@ -1,7 +1,7 @@
 #include "monitor/app/ScheduledJobsRunner.h"
 
 #include "foundation/MessageLog.h"
-#include "platform/scheduler/JobScheduler.h"
+#include "foundation/scheduler/JobScheduler.h"
 
 #include <QDateTime>
 #include <QTimer>

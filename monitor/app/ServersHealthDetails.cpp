@@ -1,8 +1,8 @@
 #include "monitor/app/ServersHealthDetails.h"
 
-#include "console/performance/counters/NWPortalHealthMonitorPageData.h"
-#include "console/shell/health/HealthInfoForm.h"
-#include "console/shell/health/KlMonitorHealthProvider.h"
+#include "counters/NWPortalHealthMonitorPageData.h"
+#include "shell/health/HealthInfoForm.h"
+#include "shell/health/KlMonitorHealthProvider.h"
 
 TServersHealthPages::TServersHealthPages(const QList<KlMonitorPtr>& servers)
 {

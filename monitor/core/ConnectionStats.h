@@ -1,7 +1,7 @@
 #pragma once
 // The monitor's "Connections" group: the agent's connection counts (opcode
 // 212). It sets no sample tick, so its rates stay 0.
-#include "console/performance/counters/NWCustomCountersList.h"
+#include "counters/NWCustomCountersList.h"
 
 class TConnectionStats : public TNWCustomCountersList {
 public:

@@ -1,6 +1,6 @@
 #include "monitor/core/DSTreeManager.h"
 
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"

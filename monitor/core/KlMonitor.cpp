@@ -21,8 +21,8 @@
 #include "netware/TreeLogins.h"
 #include "platform/Registry.h"
 #include "platform/Ticks.h"
-#include "platform/credentials/KlPassDB.h"
-#include "platform/credentials/ServerSshData.h"
+#include "foundation/credentials/KlPassDB.h"
+#include "foundation/credentials/ServerSshData.h"
 
 #include <QtGlobal>
 

@@ -8,7 +8,7 @@
 #include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "platform/Registry.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 
 #include <QCoreApplication>
 

@@ -16,7 +16,7 @@
 #include "netware/NlmMgr.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 
 #include <QDir>
 

@@ -8,7 +8,7 @@
 // while client threads read values and list instances, so a listing never
 // walks a table that a pass is changing. Parsing the text itself happens
 // outside the lock; only filing the numbers holds it.
-#include "console/performance/counters/CustomCountersList.h"
+#include "counters/CustomCountersList.h"
 #include "foundation/XCriticalSection.h"
 
 #include <QMap>

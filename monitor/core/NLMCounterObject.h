@@ -4,7 +4,7 @@
 // Below five monitored NLMs each list asks the agent for its own NLM
 // (opcode 247); from five on, or with "*", one list request (opcode 249)
 // per pass fills a cache that every list reads.
-#include "console/performance/counters/NlmProfiler.h"
+#include "counters/NlmProfiler.h"
 #include "monitor/core/NWCounterObject.h"
 #include "netware/AgentRequests.h"
 

@@ -1,15 +1,15 @@
 #include "monitor/core/NWCounterObject.h"
 
-#include "console/performance/counters/NWExtensionStats.h"
-#include "console/performance/counters/NWGlobalStats.h"
-#include "console/performance/counters/NWInstanceStats.h"
-#include "console/performance/counters/NWLANStats.h"
-#include "console/performance/counters/NWServerStats.h"
-#include "console/performance/counters/NWTableStats.h"
+#include "counters/NWExtensionStats.h"
+#include "counters/NWGlobalStats.h"
+#include "counters/NWInstanceStats.h"
+#include "counters/NWLANStats.h"
+#include "counters/NWServerStats.h"
+#include "counters/NWTableStats.h"
 #include "monitor/core/ConnectionStats.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "netware/AgentRequests.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <algorithm>
 

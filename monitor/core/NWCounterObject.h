@@ -5,7 +5,7 @@
 // handler. The instance "*" makes the object follow every instance the
 // server has. The processor group reads its utilization block once a pass
 // for all its lists.
-#include "console/performance/counters/NWCustomCountersList.h"
+#include "counters/NWCustomCountersList.h"
 
 #include <QByteArray>
 #include <QString>

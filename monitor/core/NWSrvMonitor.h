@@ -14,7 +14,7 @@
 // client's GetValue never waits for a slow server. The health lock
 // ("NwSrvMonitor.HealthLock") serialises the portal importer between the
 // health import and GetPortalPage.
-#include "console/performance/counters/NlmProfiler.h"
+#include "counters/NlmProfiler.h"
 #include "foundation/XCriticalSection.h"
 #include "netware/Connections.h"
 #include "platform/Ticks.h"

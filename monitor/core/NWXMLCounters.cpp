@@ -1,6 +1,6 @@
 #include "monitor/core/NWXMLCounters.h"
 
-#include "console/performance/counters/NWXMLCounterDefs.h"
+#include "counters/NWXMLCounterDefs.h"
 #include "foundation/MessageLog.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/XMLFileData.h"

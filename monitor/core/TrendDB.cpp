@@ -2,7 +2,7 @@
 
 #include "monitor/core/TrendRecordingStatus.h"
 
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
 #include "monitor/core/ArchiveFile.h"

@@ -1,10 +1,10 @@
 #include "monitor/core/XMLFileData.h"
 
-#include "console/performance/counters/HTMLPageImporter.h"
-#include "console/performance/counters/ServerXMLText.h"
+#include "counters/HTMLPageImporter.h"
+#include "counters/ServerXMLText.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/MessageLog.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -9,9 +9,9 @@
 #include "netware/LookupMemo.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 #include "platform/nwwire/DosDateTime.h"
 
 #include <QDir>

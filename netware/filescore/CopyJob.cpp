@@ -1,8 +1,8 @@
 #include "netware/filescore/CopyJob.h"
 
 #include "netware/FileMatch.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 

@@ -10,7 +10,7 @@
 #include "netware/filescore/DirectoryOps.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/FileEntries.h"
+#include "netware/client/FileEntries.h"
 
 #include <QRegularExpression>
 #include <QThread>

@@ -4,7 +4,7 @@
 #include "netware/filescore/FileProcesses.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <QCollator>
 #include <algorithm>

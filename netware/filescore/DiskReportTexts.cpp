@@ -1,6 +1,6 @@
 #include "netware/filescore/DiskReportTexts.h"
 
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <QLocale>
 #include <algorithm>

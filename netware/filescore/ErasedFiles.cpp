@@ -3,7 +3,7 @@
 #include "foundation/ExThread.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ErasedEntries.h"
+#include "netware/client/ErasedEntries.h"
 
 #include <QCollator>
 #include <algorithm>

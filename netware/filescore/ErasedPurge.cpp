@@ -8,7 +8,7 @@
 #include "netware/filescore/FileProcesses.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ErasedEntries.h"
+#include "netware/client/ErasedEntries.h"
 #include "platform/nwwire/DosDateTime.h"
 
 #include <QElapsedTimer>

@@ -13,9 +13,9 @@
 #include "netware/ServerPaths.h"
 #include "netware/Volumes.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 #include "platform/nwwire/EntryTests.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "netware/filescore/VolumeRestrictions.h"
 
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <cmath>
 

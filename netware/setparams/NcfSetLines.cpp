@@ -7,8 +7,8 @@
 #include "netware/ServerPaths.h"
 #include "netware/setparams/SetHelp.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/WireTypes.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/WireTypes.h"
 
 #include <QDebug>
 #include <QMutex>

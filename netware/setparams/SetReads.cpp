@@ -5,7 +5,7 @@
 #include "netware/ServerOperations.h"
 #include "netware/TickUtils.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QCollator>
 

@@ -6,7 +6,7 @@
 #include "SimServerFiles.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "netware/NameCache.h"
 #include "netware/ServerOperations.h"
 #include "platform/Ticks.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include "SimTestSupport.h"
 

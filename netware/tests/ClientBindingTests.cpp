@@ -1,5 +1,5 @@
 #include "platform/Ticks.h"
-#include "platform/nwclient/ClientBinding.h"
+#include "netware/client/ClientBinding.h"
 #include "testsupport/TestSupport.h"
 
 #include <QProcess>

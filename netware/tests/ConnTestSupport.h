@@ -4,7 +4,7 @@
 // restored after a test, and message boxes captured instead of shown.
 #include "foundation/FatalError.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "testsupport/SimEnvironment.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

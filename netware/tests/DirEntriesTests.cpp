@@ -3,9 +3,9 @@
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 
 #include "SimTestSupport.h"
 

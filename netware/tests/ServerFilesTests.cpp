@@ -3,10 +3,10 @@
 #include "foundation/Exception.h"
 #include "netware/ServerPaths.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/DriveTable.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/DriveTable.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 
 #include "SimTestSupport.h"
 

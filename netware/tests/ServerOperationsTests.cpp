@@ -4,7 +4,7 @@
 #include "AgentTestSupport.h"
 #include "netware/NetWareServerFiles.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QLocale>
 #include <QRegularExpression>

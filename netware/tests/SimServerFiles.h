@@ -4,7 +4,7 @@
 // "SYS:SYSTEM\X.NCF"). Optionally refuses every write, as a read-only
 // system folder would.
 #include "netware/ServerFiles.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // Connections to the simulator's servers for the tests (the simulator is
 // started by the fixture in ConnectionsTests.cpp).
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "netware/ServerConnect.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/DirectoryClient.h"
 
 #include <gtest/gtest.h>
 

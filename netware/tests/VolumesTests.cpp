@@ -4,10 +4,10 @@
 #include "netware/NWErrors.h"
 #include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/ServerMgmtClient.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/ServerMgmtClient.h"
+#include "netware/client/VolumeEntries.h"
 
 #include "SimTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The simulator's agent processes byte by byte, and the scenario's
 // connection details.
 #include "nwsim/SimState.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NcpEntries.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NcpEntries.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/Wire.h"
 
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // (SimulatorTests.cpp): the request's bytes, the password check against
 // the kept hash, and who is logged in afterwards.
 #include "nwsim/SimState.h"
-#include "platform/nwclient/BinderyLogin.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/BinderyLogin.h"
+#include "netware/client/ConnectionServices.h"
 #include "platform/nwwire/BinderyRoles.h"
 #include "platform/nwwire/Wire.h"
 

@@ -2,7 +2,7 @@
 // file is open, the scan of a folder's deleted files with their dates and
 // owners, their purge, and the test role that dates them.
 #include "RawLink.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QFile>
 #include <QJsonArray>

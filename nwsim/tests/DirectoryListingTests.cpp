@@ -1,7 +1,7 @@
 // Listing and searching the subordinates of directory containers, through
 // the client library against the simulator the program's environment
 // started with the demo scenario (SimulatorTests.cpp).
-#include "platform/nwclient/DirectoryListing.h"
+#include "netware/client/DirectoryListing.h"
 
 #include <gtest/gtest.h>
 

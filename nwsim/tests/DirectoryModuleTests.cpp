@@ -1,8 +1,8 @@
 // The directory module against the simulator the program's environment
 // started with the demo scenario (SimulatorTests.cpp).
 #include "RawLink.h"
-#include "platform/nwclient/DirectoryClient.h"
-#include "platform/nwclient/SimLink.h"
+#include "netware/client/DirectoryClient.h"
+#include "netware/client/SimLink.h"
 
 #include <gtest/gtest.h>
 

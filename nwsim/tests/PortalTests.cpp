@@ -2,7 +2,7 @@
 // requests, over raw HTTP to a simulator of its own.
 #include "nwsim/PortalPages.h"
 #include "nwsim/SimState.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QJsonDocument>
 #include <QTcpSocket>

@@ -3,8 +3,8 @@
 // shares its session (connection handles, faults, role counts), while a
 // link of another process, or of a later one with the same pid, does not.
 #include "RawLink.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimLink.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimLink.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -3,7 +3,7 @@
 // portal writes on request, read from the volumes' folders on disk.
 #include "nwsim/PublishedFiles.h"
 #include "nwsim/SimState.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDirIterator>
 #include <QDomDocument>

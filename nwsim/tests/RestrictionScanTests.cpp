@@ -2,9 +2,9 @@
 // ids, the ids byte-swapped, objects without a limit left out; byte for
 // byte on the wire, and through the client library on the demo.
 #include "RawLink.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
+#include "netware/client/VolumeEntries.h"
 #include "platform/nwwire/RecordIO.h"
 
 #include <QFile>

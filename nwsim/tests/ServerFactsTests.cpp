@@ -2,7 +2,7 @@
 // description, serial number, login status, clock, media objects, a
 // module's resource tags, and the agent's server information record.
 #include "RawLink.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 // enumerations, numeric and text sets with their refusals, the agent's
 // console line, and a fault that lets the first requests pass.
 #include "RawLink.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 #include <QFile>

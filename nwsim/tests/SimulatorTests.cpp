@@ -1,7 +1,7 @@
 #include "RawLink.h"
 #include "nwsim/SimState.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 #include "nwsim/SimState.h"
 #include "nwsim/StateStore.h"
 #include "nwsim/VolumeStore.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 #include "RawLink.h"
 #include "nwsim/SimState.h"
 #include "nwsim/StatsGroups.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "platform/nwwire/StatsTables.h"
 
 #include <QFile>

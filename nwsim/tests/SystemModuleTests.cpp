@@ -6,7 +6,7 @@
 #include "nwsim/NlmTable.h"
 #include "nwsim/ServerStats.h"
 #include "nwsim/SimState.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <QFile>
 #include <QJsonArray>

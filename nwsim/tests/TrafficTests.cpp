@@ -5,8 +5,8 @@
 #include "RawLink.h"
 #include "nwsim/SimState.h"
 #include "nwsim/TrafficCounter.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QFile>
 #include <QJsonDocument>

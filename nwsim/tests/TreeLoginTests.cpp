@@ -3,8 +3,8 @@
 // (SimulatorTests.cpp); and what the saved state keeps of passwords.
 #include "nwsim/SimState.h"
 #include "nwsim/StateStore.h"
-#include "platform/nwclient/DirectoryClient.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/DirectoryClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "platform/nwwire/FrameAssembler.h"
 #include "nwsim/RoleTable.h"
 #include "nwsim/WireServer.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimLink.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimLink.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDir>
 #include <QProcess>

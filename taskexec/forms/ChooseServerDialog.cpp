@@ -1,6 +1,6 @@
 #include "taskexec/forms/ChooseServerDialog.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
+#include "shell/directory/NDSObjectwin.h"
 #include "taskexec/TaskConnections.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "taskexec/forms/SelectContainerDialog.h"
 
-#include "console/shell/directory/NWObjectsTree.h"
+#include "shell/directory/NWObjectsTree.h"
 #include "taskexec/TaskConnections.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "taskexec/forms/TaskApplication.h"
 
-#include "console/shell/directory/NWLoginDialogService.h"
+#include "shell/directory/NWLoginDialogService.h"
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "netware/NetWareServerFiles.h"

@@ -1,8 +1,8 @@
 #include "taskexec/forms/TaskServersList.h"
 
-#include "console/shell/directory/DSScanner.h"
-#include "console/shell/parts/BuiltinImages.h"
-#include "console/shell/parts/ImagesModule.h"
+#include "shell/directory/DSScanner.h"
+#include "shell/parts/BuiltinImages.h"
+#include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
 #include "netware/ServerOperations.h"
 #include "taskexec/TaskConnections.h"

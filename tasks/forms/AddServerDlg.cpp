@@ -1,6 +1,6 @@
 #include "tasks/forms/AddServerDlg.h"
 
-#include "console/shell/NWConnRefBox.h"
+#include "shell/NWConnRefBox.h"
 #include "tasks/forms/DirectoryPickers.h"
 
 #include <QDialogButtonBox>

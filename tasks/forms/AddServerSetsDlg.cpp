@@ -1,6 +1,6 @@
 #include "tasks/forms/AddServerSetsDlg.h"
 
-#include "console/shell/NWConnRefBox.h"
+#include "shell/NWConnRefBox.h"
 #include "netware/setparams/SetReads.h"
 #include "ui/BusyCursor.h"
 

@@ -1,6 +1,6 @@
 #include "tasks/forms/DirectoryPickers.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
+#include "shell/directory/NDSObjectwin.h"
 #include "tasks/TreeNames.h"
 #include "tasks/forms/GetUserDlg.h"
 

@@ -1,6 +1,6 @@
 #include "tasks/forms/GetUserDlg.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
+#include "shell/directory/NDSObjectwin.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSObjects.h"
 #include "platform/CodePages.h"

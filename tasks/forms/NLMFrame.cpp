@@ -1,6 +1,6 @@
 #include "tasks/forms/NLMFrame.h"
 
-#include "console/files/views/NWPathComboBox.h"
+#include "shell/files/views/NWPathComboBox.h"
 #include "tasks/TaskNLM.h"
 #include "tasks/forms/ServerDirChooser.h"
 

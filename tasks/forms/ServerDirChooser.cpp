@@ -1,6 +1,6 @@
 #include "tasks/forms/ServerDirChooser.h"
 
-#include "console/files/views/SelectServerDirDlg.h"
+#include "shell/files/views/SelectServerDirDlg.h"
 
 #include <QGuiApplication>
 #include <QWidget>

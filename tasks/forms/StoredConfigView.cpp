@@ -1,7 +1,7 @@
 #include "tasks/forms/StoredConfigView.h"
 
-#include "console/pages/files/NcfLexer.h"
-#include "console/pages/files/TextPrint.h"
+#include "shell/textfiles/NcfLexer.h"
+#include "shell/textfiles/TextPrint.h"
 #include "platform/Registry.h"
 #include "tasks/CompareResult.h"
 #include "tasks/CompareSets.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Scheduled task properties": the first trigger, the idle wait and the
 // run account of one job.
-#include "platform/scheduler/TaskTrigger.h"
+#include "foundation/scheduler/TaskTrigger.h"
 
 #include <QDialog>
 

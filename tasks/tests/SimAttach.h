@@ -3,7 +3,7 @@
 // with the console's agent registered as the console does at start-up, so
 // that files on the DOS partition are reached through it.
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QString>
 

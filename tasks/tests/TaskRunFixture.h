@@ -2,7 +2,7 @@
 // What the tests of the kinds share: a recording executor that keeps
 // every status line of a run, connections made as a user, and a task run
 // on a server as the executor runs it.
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "tasks/TaskExecutor.h"
 #include "tasks/TaskObject.h"
 

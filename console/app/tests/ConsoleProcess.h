@@ -6,7 +6,7 @@
 #include "foundation/MonitorConnection.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/HomeMonitor.h"
 #include "testsupport/TestSupport.h"
 

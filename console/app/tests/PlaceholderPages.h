@@ -1,8 +1,8 @@
 #pragma once
 // Pages for the main window's tests: a placeholder page for each of the
 // eight page numbers, with its own bars, a navigation panel and a header.
-#include "console/shell/PageDescriptors.h"
-#include "console/shell/tests/ShellTestSupport.h"
+#include "shell/PageDescriptors.h"
+#include "shell/tests/ShellTestSupport.h"
 
 #include <QAction>
 #include <QLabel>

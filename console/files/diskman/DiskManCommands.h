@@ -2,7 +2,7 @@
 // The commands of the disk manager page and which of them can run in the
 // page's present state (the commands later work adds join through
 // TDiskManExtensions).
-#include "console/shell/DiskManExtensions.h"
+#include "shell/DiskManExtensions.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "console/files/diskman/DiskManDrag.h"
 
-#include "console/files/views/NWDisksView.h"
-#include "console/files/views/NWFileListView.h"
-#include "console/shell/DragPictures.h"
+#include "shell/files/views/NWDisksView.h"
+#include "shell/files/views/NWFileListView.h"
+#include "shell/DragPictures.h"
 
 #include <QApplication>
 #include <QDrag>

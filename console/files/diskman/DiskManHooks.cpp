@@ -5,9 +5,9 @@
 #include "console/files/diskman/MountVolDlg.h"
 #include "console/widgets/GetOwnerDlg.h"
 
-#include "console/files/views/FileMaskDlg.h"
-#include "console/files/views/GotoDirDlg.h"
-#include "console/files/views/NWPathComboBox.h"
+#include "shell/files/views/FileMaskDlg.h"
+#include "shell/files/views/GotoDirDlg.h"
+#include "shell/files/views/NWPathComboBox.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

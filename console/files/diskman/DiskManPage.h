@@ -7,13 +7,13 @@
 // folders visited, and runs its commands through its actions; commands of
 // later work join through the console's TDiskManExtensions, which the
 // page is given and which outlives it.
-#include "console/files/NavigationHistory.h"
+#include "shell/files/NavigationHistory.h"
 #include "netware/filescore/FileChanges.h"
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManHooks.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/pages/files/DiskManForm.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 
 #include <QHash>
 #include <QPointer>

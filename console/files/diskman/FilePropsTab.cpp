@@ -3,7 +3,7 @@
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/PropsHost.h"
 #include "console/files/diskman/PropsTabRows.h"
-#include "console/files/views/NWFileListView.h"
+#include "shell/files/views/NWFileListView.h"
 #include "netware/filescore/FileNotificator.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"

@@ -2,7 +2,7 @@
 
 #include "netware/NWErrors.h"
 #include "netware/ServerFileReplace.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "console/files/erased/DirStatForm.h"
 
 #include "console/files/erased/DirStats.h"
-#include "console/shell/NWConnRefBox.h"
-#include "console/files/views/SelectServerDirDlg.h"
+#include "shell/NWConnRefBox.h"
+#include "shell/files/views/SelectServerDirDlg.h"
 #include "ui/ColorUtils.h"
 #include "ui/GridView.h"
 #include "ui/SkinManager.h"

@@ -6,7 +6,7 @@
 #include "console/files/erased/DirStatForm.h"
 #include "console/files/erased/DirStats.h"
 #include "console/files/erased/ErasedFilesForm.h"
-#include "console/files/views/NWDisksView.h"
+#include "shell/files/views/NWDisksView.h"
 #include "foundation/EAbort.h"
 #include "netware/filescore/ErasedPurge.h"
 #include "ui/ProgressDlg.h"

@@ -3,7 +3,7 @@
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/SalvageOrPurge.h"
-#include "console/files/views/FileMaskDlg.h"
+#include "shell/files/views/FileMaskDlg.h"
 #include "console/pages/files/DiskManForm.h"
 #include "platform/Registry.h"
 #include "ui/ExportListView.h"

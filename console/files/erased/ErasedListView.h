@@ -5,7 +5,7 @@
 // named once per entry, when the row is first shown, through the name
 // cache; a folder asked for during a scan breaks it and is scanned next;
 // LockUpdates holds a start back until it is lifted.
-#include "console/files/views/FileListView.h"
+#include "shell/files/views/FileListView.h"
 #include "netware/Connections.h"
 #include "netware/filescore/ErasedFiles.h"
 

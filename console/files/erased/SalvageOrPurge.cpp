@@ -2,14 +2,14 @@
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
-#include "console/shell/OptionGlobals.h"
+#include "shell/OptionGlobals.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/ErasedFiles.h"
 #include "netware/filescore/FileNotificator.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ErasedEntries.h"
+#include "netware/client/ErasedEntries.h"
 #include "platform/nwwire/Records.h"
 #include "ui/BusyCursor.h"
 

@@ -4,7 +4,7 @@
 #include "console/files/ops/DeleteWindows.h"
 #include "foundation/EAbort.h"
 #include "netware/filescore/CopyEngine.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/ProgressDlg.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "console/files/ops/RenameDlg.h"
 
 #include "console/files/ops/FileCopyDlg.h"
-#include "console/files/views/SelectServerDirDlg.h"
+#include "shell/files/views/SelectServerDirDlg.h"
 #include "netware/filescore/CopyDestination.h"
 #include "ui/TovikComboBox.h"
 

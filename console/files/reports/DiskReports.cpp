@@ -7,7 +7,7 @@
 #include "netware/ServerPaths.h"
 #include "netware/Volumes.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <QPainter>
 #include <QHash>

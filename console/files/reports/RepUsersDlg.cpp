@@ -1,7 +1,7 @@
 #include "console/files/reports/RepUsersDlg.h"
 
-#include "console/shell/directory/NDSObjectwin.h"
-#include "console/shell/directory/NWDSView.h"
+#include "shell/directory/NDSObjectwin.h"
+#include "shell/directory/NWDSView.h"
 #include "ui/ComponentState.h"
 
 #include <QCoreApplication>

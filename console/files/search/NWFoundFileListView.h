@@ -6,7 +6,7 @@
 // newest criteria (the view keeps its own copy of them). Files removed,
 // changed or renamed by other views and operations follow in the list; a
 // removed folder takes the entries found in and below it along.
-#include "console/files/views/FileListView.h"
+#include "shell/files/views/FileListView.h"
 #include "netware/Connections.h"
 #include "netware/filescore/SearchCtrl.h"
 #include "netware/filescore/SearchResults.h"

@@ -1,7 +1,7 @@
 #include "console/files/trustees/TrusteeBackupDialogs.h"
 
 #include "console/files/ops/CopyProgressDlg.h"
-#include "console/files/views/SelectServerDirDlg.h"
+#include "shell/files/views/SelectServerDirDlg.h"
 #include "foundation/Exception.h"
 #include "ui/ComponentState.h"
 

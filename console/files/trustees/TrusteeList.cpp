@@ -1,7 +1,7 @@
 #include "console/files/trustees/TrusteeList.h"
 
 #include "console/files/trustees/RightsButtons.h"
-#include "console/shell/parts/ImageList.h"
+#include "shell/parts/ImageList.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/CopyJob.h"

@@ -2,7 +2,7 @@
 
 #include "console/files/trustees/RightsButtons.h"
 #include "console/files/trustees/TrusteeList.h"
-#include "console/shell/parts/ImageList.h"
+#include "shell/parts/ImageList.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
 #include "ui/ExecFile.h"

@@ -1,8 +1,8 @@
 #include "console/pages/config/DevForm.h"
 
-#include "console/shell/parts/ImagesModule.h"
+#include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerInfoClient.h"
+#include "netware/client/ServerInfoClient.h"
 #include "ui/ExportTreeNT.h"
 #include "ui/SendExportData.h"
 

@@ -2,7 +2,7 @@
 // "Devices": the tree of the server's storage adapters, changers, devices
 // and the objects below them as the media manager reports them, exported
 // as "Devices List".
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 
 #include <QString>
 #include <cstdint>

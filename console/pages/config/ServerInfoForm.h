@@ -4,9 +4,9 @@
 // sub-page of the chosen leaf or the list of a branch's children. The page
 // owns at most one sub-page at a time; which kind a leaf needs is chosen by
 // its group, and a shown sub-page of that kind is reused.
-#include "console/shell/ConfigSubPage.h"
-#include "console/shell/BasePage.h"
-#include "console/shell/ConsoleContext.h"
+#include "shell/ConfigSubPage.h"
+#include "shell/BasePage.h"
+#include "shell/ConsoleContext.h"
 #include "tasks/ConfigFilesUtils.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "netware/NWStatistics.h"
 #include "netware/ServerOperations.h"
 #include "netware/TickUtils.h"
-#include "platform/nwclient/ServerInfoClient.h"
+#include "netware/client/ServerInfoClient.h"
 #include "platform/nwwire/StatsTables.h"
 
 #include <QFormLayout>

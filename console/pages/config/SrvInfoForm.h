@@ -2,7 +2,7 @@
 // "General": a read-only sheet of facts about the server (name, version,
 // serial number, up time, clock, memory, processor, cache buffers and its
 // network addresses), filled again on every refresh of the sub-page.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 
 #include <QMap>
 

@@ -3,7 +3,7 @@
 #include "netware/AgentTransport.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <cstring>
 

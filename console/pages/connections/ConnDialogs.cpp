@@ -4,7 +4,7 @@
 #include "netware/NDSAttributes.h"
 #include "netware/NDSContext.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/DirectoryClient.h"
+#include "netware/client/DirectoryClient.h"
 #include "ui/ComponentState.h"
 #include "ui/TovikComboBox.h"
 

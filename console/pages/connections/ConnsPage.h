@@ -6,7 +6,7 @@
 // information and disk limits are opened.
 #include "console/pages/connections/ConnDetails.h"
 #include "console/pages/connections/RescanGate.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

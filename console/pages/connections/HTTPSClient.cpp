@@ -1,7 +1,7 @@
 #include "console/pages/connections/HTTPSClient.h"
 
-#include "console/performance/counters/HTMLPageImporter.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/HTMLPageImporter.h"
+#include "counters/PortalTrust.h"
 
 #include <curl/curl.h>
 

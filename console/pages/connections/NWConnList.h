@@ -4,7 +4,7 @@
 // otherwise files (full server paths) and their connections. Connection
 // nodes hold the file-users line ("%3d: user access lock - address") and
 // are the same node while the number before ":" is.
-#include "console/files/UpdateableTreeModel.h"
+#include "shell/files/UpdateableTreeModel.h"
 #include "netware/NlmUsageType.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "netware/NWErrors.h"
 #include "netware/NameCache.h"
 #include "netware/ServerConnections.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -8,7 +8,7 @@
 // -- and its users are sent a message.
 #include "console/pages/connections/RescanGate.h"
 #include "console/pages/connections/SelectCloseOpDlg.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 
 #include <QModelIndex>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "console/pages/files/ByteSource.h"
 
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QFile>
 #include <QHash>

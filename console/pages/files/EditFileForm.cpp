@@ -3,11 +3,11 @@
 #include "console/pages/files/DiskManForm.h"
 #include "console/pages/files/FileWindows.h"
 #include "console/pages/files/TextFileWithBom.h"
-#include "console/pages/files/TextPrint.h"
+#include "shell/textfiles/TextPrint.h"
 #include "foundation/Exception.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/ComponentState.h"
 #include "ui/report/preview/ReportPrinting.h"
 

@@ -1,20 +1,20 @@
 #include "console/pages/files/FileEditForm.h"
 
 #include "console/pages/files/FileRelease.h"
-#include "console/pages/files/NcfLexer.h"
-#include "console/pages/files/TextPrint.h"
-#include "console/shell/BasePage.h"
-#include "console/shell/KLShell.h"
+#include "shell/textfiles/NcfLexer.h"
+#include "shell/textfiles/TextPrint.h"
+#include "shell/BasePage.h"
+#include "shell/KLShell.h"
 #include "foundation/Exception.h"
 #include "netware/AgentRequests.h"
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerPaths.h"
 #include "netware/setparams/NcfSetLines.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/BusyCursor.h"
 
-#include "console/pages/files/QsciHeaders.h"
+#include "shell/textfiles/QsciHeaders.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 // through "DOSFAT_" paths, or through a copy the agent makes that is
 // handed back to the agent after a save and deleted when the page moves
 // on.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 #include "ui/FindTextDlg.h"
 #include "console/pages/files/TextFileWithBom.h"
 

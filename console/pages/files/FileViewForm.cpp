@@ -2,12 +2,12 @@
 
 #include "console/pages/files/ByteSource.h"
 #include "console/pages/files/TextFileView.h"
-#include "console/pages/files/TextPrint.h"
+#include "shell/textfiles/TextPrint.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NWErrors.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "console/pages/files/SearchPathForm.h"
 
-#include "console/files/views/NWPathComboBox.h"
+#include "shell/files/views/NWPathComboBox.h"
 #include "console/pages/files/TextFileWithBom.h"
 #include "netware/setparams/NcfSetLines.h"
 #include "foundation/Exception.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 #include "netware/AgentRequests.h"
 #include "netware/ServerPaths.h"
 #include "netware/ServerRights.h"

@@ -3,7 +3,7 @@
 // paths as the agent reports them, added and removed on the running server
 // and, when asked, kept in step in SYS:SYSTEM\AUTOEXEC.NCF as
 // "SEARCH ADD " lines.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 
 #include <QDialog>
 #include <QMessageBox>

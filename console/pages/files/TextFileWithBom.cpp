@@ -4,7 +4,7 @@
 #include "netware/NWErrors.h"
 #include "netware/ServerFileReplace.h"
 #include "platform/CodePages.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,8 +9,8 @@
 // link) differs from the one the lists were bound for, the page lets the
 // old lists go (outstanding requests too), empties its rows and binds the
 // new server's lists, so no call ever reaches the previous server's lists.
-#include "console/shell/BasePage.h"
-#include "console/shell/PageDescriptors.h"
+#include "shell/BasePage.h"
+#include "shell/PageDescriptors.h"
 
 #include <QString>
 #include <QStringList>

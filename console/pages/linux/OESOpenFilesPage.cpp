@@ -3,7 +3,7 @@
 #include "console/pages/linux/LinuxListLink.h"
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
-#include "console/shell/PageNumbers.h"
+#include "shell/PageNumbers.h"
 #include "console/widgets/RadioGroup.h"
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteDataList.h"

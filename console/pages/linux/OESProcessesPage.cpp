@@ -5,7 +5,7 @@
 #include "console/pages/linux/LinuxTextModel.h"
 #include "console/pages/linux/LinuxTexts.h"
 #include "console/pages/linux/RootPasswordDialog.h"
-#include "console/shell/PageNumbers.h"
+#include "shell/PageNumbers.h"
 #include "console/widgets/RadioGroup.h"
 #include "foundation/CustomClient.h"
 #include "foundation/ObjDataSet.h"

@@ -4,7 +4,7 @@
 #include "console/pages/logs/analyzer/LogViewerIntf.h"
 #include "foundation/Exception.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QDir>
 #include <QFile>

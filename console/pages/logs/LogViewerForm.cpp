@@ -10,7 +10,7 @@
 #include "foundation/Exception.h"
 #include "netware/NWErrors.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/BusyCursor.h"
 
 #include <QCloseEvent>

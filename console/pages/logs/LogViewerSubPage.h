@@ -2,7 +2,7 @@
 // The log viewer as the Configuration page's sub-page for "System Logs"
 // and "Abends": the page opens logs through it and routes print and
 // export to it.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 
 class TLogViewerForm;
 

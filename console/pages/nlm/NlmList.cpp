@@ -1,10 +1,10 @@
 #include "console/pages/nlm/NlmList.h"
 
-#include "console/performance/counters/NlmProfiler.h"
+#include "counters/NlmProfiler.h"
 #include "netware/AgentRequests.h"
 #include "netware/BusyBracket.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // it; a periodic refresh with profiling on reads the list again at most
 // every 30 s and the processor shares at every tick.
 #include "console/pages/nlm/NlmList.h"
-#include "console/shell/BasePage.h"
+#include "shell/BasePage.h"
 #include "platform/Ticks.h"
 
 #include <QMap>

@@ -4,9 +4,9 @@
 #include "netware/NCPExtensionCache.h"
 #include "netware/NWErrors.h"
 #include "netware/ServerFileReplace.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QDateTime>
 

@@ -9,7 +9,7 @@
 #include "netware/setparams/NcfSetLines.h"
 #include "foundation/Exception.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/BusyCursor.h"
 #include "ui/WidgetActions.h"
 #include "ui/report/Report.h"

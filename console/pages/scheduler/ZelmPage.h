@@ -10,7 +10,7 @@
 // of its data (request 2): when the module wrote the file since the page
 // loaded it (run times, states), the page loads it again and applies the
 // user's one change to that, so nothing the module wrote is lost.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 #include "console/pages/scheduler/ZelmEvents.h"
 
 #include <functional>

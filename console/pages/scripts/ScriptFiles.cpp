@@ -4,8 +4,8 @@
 #include "netware/NWErrors.h"
 #include "netware/RefHandle.h"
 #include "netware/ServerFileReplace.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/ServerFiles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "netware/RefHandle.h"
 #include "netware/ServerOperations.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "ui/BusyCursor.h"
 #include "ui/WidgetActions.h"
 

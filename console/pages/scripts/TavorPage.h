@@ -4,7 +4,7 @@
 // SYS:SYSTEM). Installs and loads the module; lists, creates, renames and
 // removes scripts; edits their steps; and has the module play, encode and
 // decode a script through console commands beginning with "!".
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 #include "netware/Connections.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "netware/NWErrors.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

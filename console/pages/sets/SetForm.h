@@ -13,7 +13,7 @@
 //   "Yes" only STARTUP.NCF gets its line;
 // - "Save" writes AUTOEXEC.NCF, and STARTUP.NCF when the parameter may go
 //   there; "Remove" takes the lines out.
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 #include "netware/setparams/SetCmd.h"
 #include "netware/Connections.h"
 

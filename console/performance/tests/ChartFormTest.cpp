@@ -5,7 +5,7 @@
 
 #include "console/performance/ChartForm.h"
 #include "console/performance/GlobalCounterSources.h"
-#include "console/performance/addcounters/AddCountersDlg.h"
+#include "shell/addcounters/AddCountersDlg.h"
 #include "console/performance/ControlMgr.h"
 #include "console/performance/LineChart.h"
 #include "console/performance/LinuxCounterSrc.h"

@@ -35,7 +35,7 @@
 #include "foundation/TransportChannel.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

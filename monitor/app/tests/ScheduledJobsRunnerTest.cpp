@@ -1,8 +1,8 @@
 // klmon's minute pass over the scheduler's jobs starts a due job's program.
 #include "monitor/app/ScheduledJobsRunner.h"
 
-#include "platform/scheduler/JobScheduler.h"
-#include "platform/scheduler/SystemdScheduler.h"
+#include "foundation/scheduler/JobScheduler.h"
+#include "foundation/scheduler/SystemdScheduler.h"
 #include "testsupport/TestSupport.h"
 
 #include <QFile>

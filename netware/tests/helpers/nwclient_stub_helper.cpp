@@ -3,7 +3,7 @@
 // the warning window showed and what each call raised.
 #include "foundation/FatalError.h"
 #include "foundation/MainThreadDispatcher.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QCoreApplication>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "netware/Ping.h"
 #include "netware/ServerDateTime.h"
 #include "netware/tests/SimTestSupport.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <gtest/gtest.h>

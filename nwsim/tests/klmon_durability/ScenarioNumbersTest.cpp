@@ -2,7 +2,7 @@
 // negative, huge or broken figure) with the field's name, instead of
 // starting with whatever the cast made of it; and what it keeps is the
 // user's alone.
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 
 #include <gtest/gtest.h>
 

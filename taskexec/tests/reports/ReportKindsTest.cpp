@@ -3,7 +3,7 @@
 // whose information fails, APPS (4.11) and users with restrictions in
 // SALES and TEMP.SALES.
 #include "platform/Paths.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "taskexec/FinishTaskReport.h"
 #include "taskexec/ReportKinds.h"
 #include "taskexec/ReportViewer.h"

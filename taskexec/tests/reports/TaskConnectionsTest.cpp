@@ -5,7 +5,7 @@
 #include "netware/Connections.h"
 #include "netware/ServerConnect.h"
 #include "netware/TreeLogins.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "taskexec/TaskConnections.h"
 
 #include <QFile>

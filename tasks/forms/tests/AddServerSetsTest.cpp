@@ -1,7 +1,7 @@
 // SET lines from a real server of the simulator: one category, a few
 // chosen rows, or every category.
 #include "netware/setparams/SetReads.h"
-#include "console/shell/NWConnRefBox.h"
+#include "shell/NWConnRefBox.h"
 #include "tasks/forms/AddServerSetsDlg.h"
 #include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/GetUserDlg.h"

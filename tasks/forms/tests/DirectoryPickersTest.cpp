@@ -1,11 +1,11 @@
 // The pickers behind the pages' and dialogs' buttons, as they open with
 // nothing replaced: the real object picker on the simulator's demo tree
 // and the real server directory chooser.
-#include "console/files/views/NWFileListView.h"
-#include "console/files/views/NWPathComboBox.h"
-#include "console/files/views/SelectServerDirDlg.h"
-#include "console/shell/NWConnRefBox.h"
-#include "console/shell/directory/NDSObjectwin.h"
+#include "shell/files/views/NWFileListView.h"
+#include "shell/files/views/NWPathComboBox.h"
+#include "shell/files/views/SelectServerDirDlg.h"
+#include "shell/NWConnRefBox.h"
+#include "shell/directory/NDSObjectwin.h"
 #include "tasks/forms/AccountInfoDlg.h"
 #include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/CleanupFilesFrame.h"

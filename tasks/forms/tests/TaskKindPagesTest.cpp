@@ -2,7 +2,7 @@
 // platform: validity, the browse buttons, the rule placement, the SET list
 // and its ".slt" files on disk, and each page's way into and out of a task.
 #include "netware/setparams/SetHelp.h"
-#include "console/files/views/NWPathComboBox.h"
+#include "shell/files/views/NWPathComboBox.h"
 #include "platform/CodePages.h"
 #include "tasks/SetListFile.h"
 #include "tasks/TaskFileKinds.h"

@@ -1,7 +1,7 @@
 // The users of a directory container and its sub-containers, against the
 // real simulator with a tree whose sub-container holds an alias of its
 // parent and an alias of a user.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "tasks/NDSUsers.h"
 #include "testsupport/SimEnvironment.h"
 

@@ -1,7 +1,7 @@
 // The files-analyze report: its task file, its groups and its XML body,
 // run against the real simulator on a tree with nested containers and two
 // volumes whose files carry owners, sizes and creation dates of their own.
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/nwwire/DosDateTime.h"
 #include "tasks/ReportFilesAnalyze.h"
 #include "tasks/TaskBase.h"

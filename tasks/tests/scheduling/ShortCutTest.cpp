@@ -3,7 +3,7 @@
 // finds nothing to say.
 #include "tasks/ShortCut.h"
 
-#include "platform/scheduler/tests/SchedulerTestSupport.h"
+#include "foundation/scheduler/tests/SchedulerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #include <QCoreApplication>

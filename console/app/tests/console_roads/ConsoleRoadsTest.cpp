@@ -13,7 +13,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/KlMonitor.h"
 #include "foundation/RemoteKlClient.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 
 #include <QProcess>
 #include <QRegularExpression>

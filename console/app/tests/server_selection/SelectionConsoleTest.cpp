@@ -4,7 +4,7 @@
 // server without the agent fills its window with the install page, whose
 // "Continue..." loads KLAGENT there before the Connections page follows.
 #include "console/app/tests/ConsoleProcess.h"
-#include "console/shell/selection/tests/SelectionSim.h"
+#include "shell/selection/tests/SelectionSim.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "console/pages/config/stats/AddChartDlg.h"
 
-#include "console/performance/counters/CounterPath.h"
-#include "console/shell/KLShell.h"
+#include "counters/CounterPath.h"
+#include "shell/KLShell.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 #include "console/pages/config/stats/KnownToServer.h"
 
 #include "console/pages/config/stats/StatViewer.h"
-#include "console/performance/counters/CounterPath.h"
+#include "counters/CounterPath.h"
 #include "netware/RProcRequester.h"
-#include "platform/nwclient/ServerControlClient.h"
-#include "platform/nwclient/StatsClient.h"
+#include "netware/client/ServerControlClient.h"
+#include "netware/client/StatsClient.h"
 #include "platform/nwwire/StatsTables.h"
 
 #include <QHeaderView>

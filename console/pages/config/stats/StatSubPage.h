@@ -3,7 +3,7 @@
 // table export and mailing of a list view, the pop-up menu ("Add Chart To
 // Monitor", "Send To...", "Export") and the bar merged into the page with
 // "Add Chart to Monitor" (and the hidden "Add Thresholds").
-#include "console/shell/ConfigSubPage.h"
+#include "shell/ConfigSubPage.h"
 #include "netware/Connections.h"
 
 class QAction;

@@ -1,13 +1,13 @@
 #include "console/pages/config/stats/StatViewer.h"
 
-#include "console/performance/counters/NWExtensionStats.h"
-#include "console/performance/counters/NWGlobalStats.h"
-#include "console/performance/counters/NWLANStats.h"
-#include "console/performance/counters/NWServerStats.h"
-#include "console/performance/counters/NWTableStats.h"
+#include "counters/NWExtensionStats.h"
+#include "counters/NWGlobalStats.h"
+#include "counters/NWLANStats.h"
+#include "counters/NWServerStats.h"
+#include "counters/NWTableStats.h"
 #include "netware/RProcRequester.h"
 #include "netware/setparams/SetHelp.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "ui/ComponentState.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // hides counters whose value is 0 or unavailable. The list is owned by the
 // viewer; a load with as many counters as shown repaints only the values
 // that changed.
-#include "console/performance/counters/NWCustomCountersList.h"
+#include "counters/NWCustomCountersList.h"
 #include "netware/Connections.h"
 
 #include <QAbstractTableModel>

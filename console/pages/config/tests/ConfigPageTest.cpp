@@ -7,12 +7,12 @@
 #include "ui/ExportTreeNT.h"
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/config/SrvInfoForm.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/StatsClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/StatsClient.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // What the Connections page's tests share: records and rows made by hand,
 // a connection stand-in and printing of texts.
 #include "console/pages/connections/NWConnObjList.h"
-#include "console/shell/KLConnection.h"
+#include "shell/KLConnection.h"
 
 #include <QString>
 #include <ostream>

@@ -3,8 +3,8 @@
 #include "testsupport/SimEnvironment.h"
 #include "console/pages/nlm/NlmList.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // and connections to demo servers.
 #include "netware/NetWareServerFiles.h"
 #include "netware/ServerFiles.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QString>

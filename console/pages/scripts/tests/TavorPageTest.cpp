@@ -6,7 +6,7 @@
 #include "console/pages/scripts/TavorPage.h"
 #include "netware/NlmMgr.h"
 #include "netware/ServerOperations.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "ScriptsTestSupport.h"
 
 #include <QAction>

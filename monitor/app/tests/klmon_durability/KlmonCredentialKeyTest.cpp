@@ -4,7 +4,7 @@
 #include "KlmonUnderTest.h"
 
 #include "platform/Registry.h"
-#include "platform/credentials/CredentialKey.h"
+#include "foundation/credentials/CredentialKey.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // picker over the simulator's workstation connections.
 #include "ServersFixture.h"
 
-#include "console/shell/NWConnRefBox.h"
-#include "console/shell/directory/NWObjectsTree.h"
+#include "shell/NWConnRefBox.h"
+#include "shell/directory/NWObjectsTree.h"
 #include "monitor/app/KlAddServer.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <QLineEdit>
 

@@ -3,12 +3,12 @@
 // rules, the server's answer to a wrong password, Cancel.
 #include "ServersFixture.h"
 
-#include "console/shell/directory/NWLoginDialogService.h"
+#include "shell/directory/NWLoginDialogService.h"
 #include "monitor/app/KlServersForm.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/credentials/KlPassDB.h"
+#include "netware/client/NWClient.h"
+#include "foundation/credentials/KlPassDB.h"
 
 #include <QLabel>
 #include <QLineEdit>

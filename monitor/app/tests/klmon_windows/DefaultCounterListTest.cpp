@@ -2,8 +2,8 @@
 // counter catalogue of the program data.
 #include "monitor/app/tests/WindowTestSupport.h"
 
-#include "console/performance/addcounters/AddCountersDlg.h"
-#include "console/performance/counters/NWCounterSrc.h"
+#include "shell/addcounters/AddCountersDlg.h"
+#include "counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "platform/Registry.h"

@@ -3,10 +3,10 @@
 // write their arguments.
 #include "ServersFixture.h"
 
-#include "console/shell/IntfRegistry.h"
-#include "console/shell/health/HealthInfoForm.h"
-#include "console/shell/health/KlServerPropertiesDlg.h"
-#include "console/shell/KlAdvMenu.h"
+#include "shell/IntfRegistry.h"
+#include "shell/health/HealthInfoForm.h"
+#include "shell/health/KlServerPropertiesDlg.h"
+#include "shell/KlAdvMenu.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/ObjDataSet.h"
@@ -24,7 +24,7 @@
 #include "ui/ConnectingDlg.h"
 #include "ui/GridView.h"
 #include "ui/PopupMenuEx.h"
-#include "console/shell/options/SettingsDlg.h"
+#include "shell/options/SettingsDlg.h"
 #include "monitor/core/KlServerMonitor.h"
 
 #include <QAction>

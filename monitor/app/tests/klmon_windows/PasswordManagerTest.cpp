@@ -4,7 +4,7 @@
 
 #include "monitor/app/KlPasswordManagerDialog.h"
 #include "monitor/app/PasswordDataSrc.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "ui/GridView.h"
 
 #include <QCheckBox>

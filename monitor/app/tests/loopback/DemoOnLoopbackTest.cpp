@@ -8,14 +8,14 @@
 // simulator serves the demo on a loopback net of its own, so that the
 // portals on the servers' own addresses are this test's, whatever else runs
 // on the machine.
-#include "console/performance/counters/HTMLPageImporter.h"
+#include "counters/HTMLPageImporter.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Process.h"
-#include "platform/nwclient/SimProcess.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/SimProcess.h"
+#include "netware/client/ConnectionServices.h"
 #include "testsupport/LoopbackNet.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
 #include "foundation/ServerAddRefusal.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/HomeMonitor.h"
 #include "testsupport/TestSupport.h"
 

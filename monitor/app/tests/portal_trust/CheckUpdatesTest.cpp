@@ -2,12 +2,12 @@
 // update folder on FS1's HTTPS portal of the simulator, its certificate
 // trusted through the user's portal CA file, the window answered as a user
 // does. The automatic-check switch is kept where klmon reads it.
-#include "console/performance/counters/PortalTrust.h"
-#include "console/shell/update/CheckUpdateForm.h"
+#include "counters/PortalTrust.h"
+#include "shell/update/CheckUpdateForm.h"
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"
 

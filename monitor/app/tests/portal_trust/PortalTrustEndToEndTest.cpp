@@ -5,14 +5,14 @@
 // server; pictures of their windows, taken from outside, go to the build
 // folder (screenshots/portal_trust/).
 #include "console/app/tests/LocalUpdateCheck.h"
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "foundation/MonitorConnection.h"
 #include "foundation/MonitorInstance.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlClient.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/PrivateXServer.h"
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestSupport.h"

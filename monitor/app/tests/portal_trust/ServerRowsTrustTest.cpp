@@ -1,7 +1,7 @@
 // klmon's server list for a server whose portal certificate the background
 // found untrusted: its health problems read "Portal certificate not
 // trusted" until the certificate is trusted.
-#include "console/performance/counters/PortalTrust.h"
+#include "counters/PortalTrust.h"
 #include "monitor/app/KlServerRows.h"
 
 #include <QStandardItemModel>

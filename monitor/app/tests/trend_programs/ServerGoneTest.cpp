@@ -7,7 +7,7 @@
 #include "foundation/KlMonitor.h"
 #include "monitor/core/KlServerState.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/TestSupport.h"
 
 #include <QTemporaryDir>

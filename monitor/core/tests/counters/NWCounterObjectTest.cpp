@@ -8,8 +8,8 @@
 #include "monitor/core/NWCounterObject.h"
 #include "netware/NWStatistics.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerMgmtClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ServerMgmtClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The server health monitor against the real simulator (statistics, web
 // portal) and, for a Linux server, the private sshd, with a monitored
 // server double for the settings it reads.
-#include "console/performance/counters/HTMLPageImporter.h"
+#include "counters/HTMLPageImporter.h"
 #include "foundation/AutoSshClient.h"
 #include "monitor/core/LinuxPerfMon.h"
 #include "monitor/core/NWCounterObject.h"
 #include "monitor/core/NWSrvMonitor.h"
 #include "monitor/core/NWXMLCounters.h"
-#include "console/performance/counters/NWXMLCounterDefs.h"
+#include "counters/NWXMLCounterDefs.h"
 #include "monitor/core/tests/FakeKlMonitor.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 #include "testsupport/SshTestServer.h"
 
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "platform/Registry.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "monitor/core/KlMonitorList.h"
 #include "netware/LoginManager.h"
 #include "monitor/core/MonitorParts.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "testsupport/TestSupport.h"
 
 #include <atomic>

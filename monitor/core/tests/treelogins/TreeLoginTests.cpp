@@ -6,12 +6,12 @@
 #include "monitor/core/DSTreeManager.h"
 #include "netware/LoginManager.h"
 #include "monitor/core/ServerConnInfo.h"
-#include "platform/credentials/KlPassDB.h"
+#include "foundation/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

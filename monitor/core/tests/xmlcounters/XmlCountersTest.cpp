@@ -2,8 +2,8 @@
 // monitoring pool running against the real simulator (files the test
 // writes on FS1), the inventory schedule under a settable clock and
 // inventory runs through the simulated portal.
-#include "console/performance/counters/HTMLPageImporter.h"
-#include "console/performance/counters/NWXMLCounterDefs.h"
+#include "counters/HTMLPageImporter.h"
+#include "counters/NWXMLCounterDefs.h"
 #include "monitor/core/ConfigStorage.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/NWXMLCounters.h"
@@ -12,8 +12,8 @@
 #include "netware/Connections.h"
 #include "platform/DelphiDateTime.h"
 #include "platform/Ticks.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/SimProcess.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/SimProcess.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "netware/filescore/SetFileAttrCtrl.h"
 #include "foundation/EAbort.h"
 #include "netware/DirEntries.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "DiskTestSupport.h"
 #include "netware/filescore/FileProcessBlocks.h"
 #include "netware/filescore/FileProcesses.h"
-#include "platform/nwclient/FileAgentControl.h"
+#include "netware/client/FileAgentControl.h"
 #include "platform/nwwire/AgentOpcodes.h"
 
 #include <QtEndian>

@@ -9,9 +9,9 @@
 #include "foundation/EAbort.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/FileEntries.h"
-#include "platform/nwclient/NWClient.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/FileEntries.h"
+#include "netware/client/NWClient.h"
+#include "netware/client/ServerFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "netware/filescore/DeleteEngine.h"
 #include "foundation/EAbort.h"
 #include "netware/DirEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "netware/filescore/DirectoryOps.h"
 #include "netware/filescore/FileProcesses.h"
 #include "netware/DirEntries.h"
-#include "platform/nwclient/FileAgentControl.h"
+#include "netware/client/FileAgentControl.h"
 
 #include <gtest/gtest.h>
 

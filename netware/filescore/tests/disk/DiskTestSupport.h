@@ -3,8 +3,8 @@
 // whole program, folders of files written straight into a simulated
 // volume, and the agent's entry bytes built by hand.
 #include "netware/Connections.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/FileAgentControl.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/FileAgentControl.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 #include "netware/filescore/FileProcesses.h"
 #include "foundation/EAbort.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/FileAgentControl.h"
+#include "netware/client/FileAgentControl.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "netware/filescore/SearchThreads.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/FileAgentControl.h"
+#include "netware/client/FileAgentControl.h"
 #include "platform/nwwire/AgentOpcodes.h"
 #include "platform/nwwire/DosDateTime.h"
 

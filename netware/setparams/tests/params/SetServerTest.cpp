@@ -7,9 +7,9 @@
 #include "netware/NlmMgr.h"
 #include "netware/setparams/NcfSetLines.h"
 #include "netware/setparams/SetCommandFile.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "testsupport/SimEnvironment.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // An interactive run reaching a server the workstation is not logged in
 // to: the login dialog asks on the main thread while the run's thread
 // waits, as kltsk installs it, against the real simulator.
-#include "console/shell/directory/NWLoginDialogService.h"
+#include "shell/directory/NWLoginDialogService.h"
 #include "netware/Connections.h"
 #include "netware/ServerConnect.h"
 #include "taskexec/TaskConnections.h"

@@ -3,7 +3,7 @@
 // agent-road server, and a scheduler job that logs in with the stored
 // task login and ends by itself.
 #include "platform/Paths.h"
-#include "platform/scheduler/JobScheduler.h"
+#include "foundation/scheduler/JobScheduler.h"
 #include "taskexec/TaskConnections.h"
 #include "tasks/NWLoginSecrets.h"
 #include "tasks/TaskBase.h"

@@ -3,7 +3,7 @@
 // console's answers in the task log, and an interactive run whose list
 // names a server nobody knows.
 #include "platform/Paths.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "tasks/NWLoginSecrets.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskCommand.h"

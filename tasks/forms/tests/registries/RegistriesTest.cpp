@@ -1,8 +1,8 @@
 // The console's registries (pages, configuration sub-pages, task kinds and
 // their wizard pages) refuse an id registered twice, naming the registry
 // and the id, and keep what was registered first.
-#include "console/shell/ConfigSubPage.h"
-#include "console/shell/PageDescriptors.h"
+#include "shell/ConfigSubPage.h"
+#include "shell/PageDescriptors.h"
 #include "foundation/KeyedRegistry.h"
 #include "tasks/TaskObject.h"
 #include "tasks/TaskRegistry.h"

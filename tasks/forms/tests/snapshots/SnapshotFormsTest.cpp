@@ -28,7 +28,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "console/pages/files/QsciHeaders.h"
+#include "shell/textfiles/QsciHeaders.h"
 
 #include <gtest/gtest.h>
 

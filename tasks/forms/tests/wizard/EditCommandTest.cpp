@@ -11,7 +11,7 @@
 #include "tasks/TaskNLM.h"
 #include "tasks/TaskUpdateSets.h"
 #include "tasks/TaskUpdateText.h"
-#include "console/shell/NWConnRefBox.h"
+#include "shell/NWConnRefBox.h"
 #include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/CopyFilesFrame.h"
 #include "tasks/forms/NLMFrame.h"

@@ -2,9 +2,9 @@
 
 #include "console/app/KLMainForm.h"
 #include "console/files/diskman/DiskManPage.h"
-#include "console/files/views/NWDisksView.h"
-#include "console/shell/KLConnection.h"
-#include "console/shell/PageNumbers.h"
+#include "shell/files/views/NWDisksView.h"
+#include "shell/KLConnection.h"
+#include "shell/PageNumbers.h"
 #include "netware/Connections.h"
 
 #include <QCoreApplication>

@@ -10,12 +10,12 @@
 #include "console/files/erased/ErasedCommands.h"
 #include "console/files/erased/ErasedFilesForm.h"
 #include "console/files/erased/ErasedListView.h"
-#include "console/files/views/NWDisksView.h"
-#include "console/files/views/NWFileListView.h"
-#include "console/shell/KLConnection.h"
-#include "console/shell/PageNumbers.h"
+#include "shell/files/views/NWDisksView.h"
+#include "shell/files/views/NWFileListView.h"
+#include "shell/KLConnection.h"
+#include "shell/PageNumbers.h"
 #include "netware/Connections.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 
 #include <QAction>
 #include <QApplication>

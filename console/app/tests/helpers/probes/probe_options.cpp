@@ -2,7 +2,7 @@
 #include "console/app/tests/helpers/probes/ProbeSteps.h"
 
 #include "console/app/KLMainForm.h"
-#include "console/shell/options/SettingsDlg.h"
+#include "shell/options/SettingsDlg.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "console/pages/connections/SelectCloseOpDlg.h"
 #include "console/pages/nlm/NlmList.h"
 #include "console/pages/nlm/NlmListForm.h"
-#include "console/shell/PageNumbers.h"
+#include "shell/PageNumbers.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,9 +4,9 @@
 #include "console/app/KLMainForm.h"
 #include "console/app/tests/helpers/probes/probe_roads.h"
 #include "console/pages/nlm/NlmLoadDlg.h"
-#include "console/shell/KLConnection.h"
-#include "console/shell/SendMsgDlg.h"
-#include "console/shell/selection/ServerComboBox.h"
+#include "shell/KLConnection.h"
+#include "shell/SendMsgDlg.h"
+#include "shell/selection/ServerComboBox.h"
 
 #include <QAction>
 #include <QApplication>

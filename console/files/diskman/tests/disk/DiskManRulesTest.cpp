@@ -4,7 +4,7 @@
 #include "console/files/diskman/AttributeBoxes.h"
 #include "console/files/diskman/DirInfoThrottle.h"
 #include "console/files/diskman/DiskManCommands.h"
-#include "console/shell/ConsoleContext.h"
+#include "shell/ConsoleContext.h"
 #include "console/files/diskman/DiskManPaths.h"
 #include "console/files/diskman/MaxDirSizeDlg.h"
 

@@ -7,8 +7,8 @@
 #include "netware/filescore/ErasedFiles.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "netware/NDSObjects.h"
-#include "platform/nwclient/ErasedEntries.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ErasedEntries.h"
+#include "netware/client/ServerFiles.h"
 
 #include <gtest/gtest.h>
 

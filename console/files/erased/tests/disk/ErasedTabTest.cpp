@@ -5,11 +5,11 @@
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
 #include "console/files/erased/SalvageOrPurge.h"
-#include "console/shell/OptionGlobals.h"
+#include "shell/OptionGlobals.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/ErasedFiles.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
-#include "platform/nwclient/ServerFiles.h"
+#include "netware/client/ServerFiles.h"
 #include "platform/nwwire/ErasedRecord.h"
 
 #include <QCoreApplication>

@@ -8,9 +8,9 @@
 #include "netware/ConnHandleScope.h"
 #include "netware/NDSObjects.h"
 #include "netware/NWErrors.h"
-#include "platform/nwclient/ErasedEntries.h"
-#include "platform/nwclient/ServerFiles.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/ErasedEntries.h"
+#include "netware/client/ServerFiles.h"
+#include "netware/client/VolumeEntries.h"
 #include "platform/nwwire/DosDateTime.h"
 
 #include <gtest/gtest.h>

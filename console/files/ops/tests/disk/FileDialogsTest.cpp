@@ -10,7 +10,7 @@
 #include "console/files/ops/FileCopyDlg.h"
 #include "console/files/ops/RenameDlg.h"
 #include "console/files/ops/SetFileAttrDlg.h"
-#include "console/files/views/NWPathComboBox.h"
+#include "shell/files/views/NWPathComboBox.h"
 #include "ui/TovikComboBox.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "console/files/ops/CopyProgressDlg.h"
 #include "console/files/ops/DeleteWindows.h"
 #include "console/files/ops/FileOperations.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "netware/NDSObjects.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/VolumeEntries.h"
+#include "netware/client/VolumeEntries.h"
 #include "ui/report/ReportExport.h"
 #include "ui/report/ReportLayout.h"
 

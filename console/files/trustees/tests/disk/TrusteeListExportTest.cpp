@@ -3,7 +3,7 @@
 // opened in the browser, and the CSV of a list the scanner filled.
 #include "console/files/trustees/TrusteeListExport.h"
 #include "console/files/trustees/TrusteeList.h"
-#include "console/shell/parts/ImageList.h"
+#include "shell/parts/ImageList.h"
 #include "testsupport/TestSupport.h"
 #include "ui/ExportSaveDlgs.h"
 #include "ui/tests/export/ExportTestSupport.h"

@@ -3,7 +3,7 @@
 // the server and taken back by Undo, and the paths of trustee rows.
 #include "console/files/trustees/RightsButtons.h"
 #include "console/files/trustees/TrusteeList.h"
-#include "console/shell/parts/ImageList.h"
+#include "shell/parts/ImageList.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/tests/disk/DiskTestSupport.h"
 #include "testsupport/TestSupport.h"

@@ -7,8 +7,8 @@
 #include "console/pages/connections/PortalCloseFile.h"
 #include "netware/Connections.h"
 #include "netware/OpenFiles.h"
-#include "platform/nwclient/ConnectionServices.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/ConnectionServices.h"
+#include "netware/client/NWClient.h"
 
 #include <QList>
 #include <QString>

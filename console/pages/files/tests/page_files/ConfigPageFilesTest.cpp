@@ -4,8 +4,8 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/files/FileEditForm.h"
 #include "console/pages/files/FilePages.h"
-#include "console/pages/files/QsciHeaders.h"
-#include "console/shell/NWConn.h"
+#include "shell/textfiles/QsciHeaders.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "FilesTestSupport.h"
 

@@ -5,11 +5,11 @@
 #include "console/pages/files/FileEditForm.h"
 #include "FilesTestSupport.h"
 #include "netware/Volumes.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 #include "platform/nwwire/Roles.h"
 #include "testsupport/PreviewPdf.h"
 
-#include "console/pages/files/QsciHeaders.h"
+#include "shell/textfiles/QsciHeaders.h"
 
 #include <QAction>
 #include <QTemporaryDir>

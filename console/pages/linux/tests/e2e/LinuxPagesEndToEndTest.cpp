@@ -14,7 +14,7 @@
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteKlClient.h"
 #include "platform/Paths.h"
-#include "platform/nwclient/ConnectionServices.h"
+#include "netware/client/ConnectionServices.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"

@@ -4,10 +4,10 @@
 #include "console/pages/logs/GridLogViewerForm.h"
 #include "console/pages/logs/LogViewerForm.h"
 #include "console/pages/logs/LogViewerSubPage.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
-#include "platform/nwclient/NWClient.h"
+#include "netware/client/NWClient.h"
 
 #include "testsupport/TestSupport.h"
 

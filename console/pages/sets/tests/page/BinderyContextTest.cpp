@@ -4,11 +4,11 @@
 // goes through it.
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/shell/directory/BinderyContext.h"
-#include "console/shell/directory/NWObjectsTree.h"
-#include "console/shell/directory/SetBindCtxDlg.h"
+#include "shell/directory/BinderyContext.h"
+#include "shell/directory/NWObjectsTree.h"
+#include "shell/directory/SetBindCtxDlg.h"
 #include "netware/setparams/SetReads.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/sets/SetForm.h"
 #include "console/pages/sets/SetList.h"
-#include "console/shell/NWConn.h"
+#include "shell/NWConn.h"
 #include "netware/setparams/SetReads.h"
-#include "platform/nwclient/ServerMgmtClient.h"
+#include "netware/client/ServerMgmtClient.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,49 @@
+#pragma once
+// What one run of the console shares among its main window, pages and
+// plug-ins. The program body makes it and hands it down, so each run (and
+// each test) has its own and nothing outlives it.
+#include "shell/DiskManExtensions.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class IKLShell;
+
+// The SET parameter categories of a server (by connection reference), as
+// the configuration page lists them.
+using TSetCategoriesReader = std::function<QStringList(int connRef)>;
+
+class TConsoleContext {
+public:
+    // The new context is the current one until it ends (the one before it
+    // is current again then).
+    TConsoleContext();
+    ~TConsoleContext();
+    TConsoleContext(const TConsoleContext&) = delete;
+    TConsoleContext& operator=(const TConsoleContext&) = delete;
+
+    // The commands and tabs that later work adds to the disk manager page.
+    TDiskManExtensions& DiskExtensions() { return diskExtensions_; }
+    const TDiskManExtensions& DiskExtensions() const { return diskExtensions_; }
+
+    // Unset, the configuration page lists no categories.
+    const TSetCategoriesReader& SetCategories() const { return setCategories_; }
+    void SetSetCategories(TSetCategoriesReader reader) { setCategories_ = std::move(reader); }
+
+    // The shell the pages and dialogs reach: the view plug-in, set once the
+    // main window holds it and kept to the context's end.
+    const std::shared_ptr<IKLShell>& Shell() const { return shell_; }
+    void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
+
+    // The context of the console being run, for code not yet handed one;
+    // null when there is none.
+    static TConsoleContext* Current();
+
+private:
+    TConsoleContext* outer_ = nullptr;
+    std::shared_ptr<IKLShell> shell_;
+    TDiskManExtensions diskExtensions_;
+    TSetCategoriesReader setCategories_;
+};

@@ -1,0 +1,96 @@
+#include "shell/IntfPluginMgr.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+std::shared_ptr<IInterface> TIntfPluginHub::GetIntf(const QString& name)
+{
+    return ModuleRegistry().GetIntf(name);
+}
+
+void TIntfPluginHub::GetIntfNames(QStringList& list)
+{
+    ModuleRegistry().GetNames(list);
+}
+
+std::shared_ptr<IInterface> RegisterPlugin()
+{
+    auto hub = std::make_shared<TIntfPluginHub>();
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    hub->SetPluginId(QFileInfo(program).fileName());
+    hub->SetPluginVersion(QStringLiteral("1.0"));
+    return hub;
+}
+
+TIntfPluginMgr::TIntfPluginMgr(TIntfRegList* registry)
+{
+    if (!registry) {
+        ownedRegistry_ = std::make_unique<TIntfRegList>();
+        registry = ownedRegistry_.get();
+    }
+    registry_ = registry;
+    registry_->SetManager(this);
+}
+
+TIntfPluginMgr::~TIntfPluginMgr()
+{
+    if (registry_->Manager() == this)
+        registry_->SetManager(nullptr);
+}
+
+void TIntfPluginMgr::AddHub(std::shared_ptr<IInterface> hub)
+{
+    if (!hub)
+        return;
+    plugins_.append(std::move(hub));
+    RefreshIntfs();
+}
+
+void TIntfPluginMgr::RefreshIntfs()
+{
+    const auto plugins = plugins_;
+    for (const auto& plugin : plugins)
+        CollectPluginIntfs(plugin);
+}
+
+void TIntfPluginMgr::CollectPluginIntfs(const std::shared_ptr<IInterface>& plugin)
+{
+    const auto hub = std::dynamic_pointer_cast<IIntfPluginHub>(plugin);
+    if (!hub)
+        return;
+    QStringList names;
+    hub->GetIntfNames(names);
+    for (const QString& name : names) {
+        // The first hub that offered a name keeps it.
+        const QString key = name.toCaseFolded();
+        if (!names_.contains(key))
+            names_.insert(key, hub);
+        registry_->RegisterFactory(name, PluginIntfFactory);
+    }
+}
+
+std::shared_ptr<IIntfPluginHub> TIntfPluginMgr::HubOf(const QString& name) const
+{
+    return names_.value(name.toCaseFolded());
+}
+
+void PluginIntfFactory(TIntfRegList& registry, const QString& name, std::shared_ptr<IInterface>& intf)
+{
+    intf = nullptr;
+    TIntfPluginMgr* manager = registry.Manager();
+    if (!manager)
+        return;
+    // A hub that serves a name from this very registry would come back here
+    // for ever: a name already being looked up yields null.
+    static QStringList lookingUp;
+    const QString key = name.toCaseFolded();
+    if (lookingUp.contains(key))
+        return;
+    if (const auto hub = manager->HubOf(name)) {
+        lookingUp.append(key);
+        struct Done {
+            ~Done() { lookingUp.removeLast(); }
+        } done;
+        intf = hub->GetIntf(name);
+    }
+}

@@ -1,0 +1,7 @@
+#include "shell/OptionGlobals.h"
+
+TOptionGlobals& TOptionGlobals::Instance()
+{
+    static TOptionGlobals globals;
+    return globals;
+}
