@@ -22,7 +22,7 @@
 // the wall time is reported beside (one thread serves every server).
 #include "NwsimLink.h"
 #include "PairedTurns.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/ServerConnInfo.h"

@@ -20,7 +20,7 @@
 #include "monitor/app/ScheduledJobsRunner.h"
 #include "monitor/app/ServersHealthDetails.h"
 #include "monitor/app/SuitePrograms.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlMonitorList.h"

@@ -13,7 +13,7 @@
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
-#include "monitor/core/RegConfigStorage.h"
+#include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "platform/NamedEvent.h"
 #include "tasks/TaskRegistry.h"

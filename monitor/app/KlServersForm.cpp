@@ -7,7 +7,7 @@
 #include "foundation/ObjDataSet.h"
 #include "foundation/TimerEvents.h"
 #include "monitor/core/ChangeNotifier.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "netware/NlmMgr.h"

@@ -4,7 +4,7 @@
 #include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/MonitorJobQueue.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "monitor/core/VolumeInventory.h"
 
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "platform/DelphiDateTime.h"
 #include "platform/Paths.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/core/MonitorThreadPool.h"
-#include "monitor/core/RegConfigStorage.h"
+#include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"

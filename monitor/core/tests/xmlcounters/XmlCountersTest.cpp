@@ -4,7 +4,7 @@
 // inventory runs through the simulated portal.
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "console/performance/counters/NWXMLCounterDefs.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/MonitorThreadPool.h"
 #include "monitor/core/NWXMLCounters.h"
 #include "monitor/core/VolumeInventory.h"

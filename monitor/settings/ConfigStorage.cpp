@@ -1,4 +1,4 @@
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 
 TConfigStorage::~TConfigStorage() = default;
 

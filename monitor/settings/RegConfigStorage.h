@@ -5,7 +5,7 @@
 //
 // "a.b.c" is the value c of the key Key\a\b; a name without a dot is a
 // value of Key itself. Values are stored as text.
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 #include "platform/Registry.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "monitor/core/RegXML.h"
+#include "monitor/settings/RegXML.h"
 
 #include "foundation/MessageLog.h"
 

@@ -1,7 +1,7 @@
-#include "monitor/core/RegConfigStorage.h"
+#include "monitor/settings/RegConfigStorage.h"
 
 #include "foundation/MessageLog.h"
-#include "monitor/core/RegXML.h"
+#include "monitor/settings/RegXML.h"
 
 namespace {
 
