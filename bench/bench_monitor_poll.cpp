@@ -24,7 +24,7 @@
 #include "PairedTurns.h"
 #include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/KlMonitorList.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"

@@ -19,7 +19,7 @@
 #include "monitor/core/KlServerState.h"
 #include "monitor/core/MonitorParts.h"
 #include "monitor/core/MonitoredServerLookup.h"
-#include "monitor/core/MonitoringJob.h"
+#include "monitor/jobs/MonitoringJob.h"
 
 #include <QDateTime>
 #include <QObject>

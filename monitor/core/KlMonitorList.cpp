@@ -4,7 +4,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/ServerAddRefusal.h"
 #include "monitor/core/DefaultCounterList.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "platform/Registry.h"

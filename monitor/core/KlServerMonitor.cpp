@@ -6,7 +6,7 @@
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlTrendCompressor.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvKlClient.h"
 #include "monitor/core/SrvTrendDB.h"

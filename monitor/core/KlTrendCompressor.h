@@ -4,7 +4,7 @@
 // into the set's archive, and archives due for compaction drop the days
 // older than the user's choice (HKCU "Software\Tovik\Kalmora\7.0\Options":
 // "cb_AutoDeleteTrends.Checked" "True" and "edRemoveTrendsOlder.Value").
-#include "monitor/core/MonitoringJob.h"
+#include "monitor/jobs/MonitoringJob.h"
 
 #include <QString>
 

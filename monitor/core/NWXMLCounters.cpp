@@ -2,7 +2,7 @@
 
 #include "console/performance/counters/NWXMLCounterDefs.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/XMLFileData.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // asks the server's portal for a fresh inventory on the schedule of
 // VolumeInventory.h, moving the old file aside while the portal writes the
 // new one and putting it back when the run fails.
-#include "monitor/core/MonitoringJob.h"
+#include "monitor/jobs/MonitoringJob.h"
 #include "monitor/core/NWXMLCounters.h"
 #include "monitor/core/VolumeInventory.h"
 

@@ -1,7 +1,7 @@
 // The monitoring pool under a test clock: passes are driven by the test
 // (no scheduler thread) except where the scheduler itself is tested; the
 // runs happen on the pool's real worker threads.
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 
 #include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"

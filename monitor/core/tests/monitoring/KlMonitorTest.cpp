@@ -2,7 +2,7 @@
 // scenario): checks, logins through the login dialog's hook, settings in
 // the private home's registry, and the list's lookups, adds and removals.
 #include "monitor/core/DefaultCounterList.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/ServerNames.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "netware/Connections.h"

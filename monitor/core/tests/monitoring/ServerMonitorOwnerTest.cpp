@@ -8,7 +8,7 @@
 #include "monitor/core/ChangeNotifier.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlServerMonitor.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/core/TrendDBIntf.h"

@@ -3,7 +3,7 @@
 #include "TrendTestSupport.h"
 
 #include "monitor/core/KlTrendCompressor.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "platform/Registry.h"
 
 using namespace trendtest;

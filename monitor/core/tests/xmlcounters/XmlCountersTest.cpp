@@ -5,7 +5,7 @@
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "console/performance/counters/NWXMLCounterDefs.h"
 #include "monitor/settings/ConfigStorage.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/NWXMLCounters.h"
 #include "monitor/core/VolumeInventory.h"
 #include "monitor/core/XMLFileData.h"

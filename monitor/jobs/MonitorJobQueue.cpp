@@ -1,7 +1,7 @@
-#include "monitor/core/MonitorJobQueue.h"
+#include "monitor/jobs/MonitorJobQueue.h"
 
 #include "foundation/Exception.h"
-#include "monitor/core/MonitorJob.h"
+#include "monitor/jobs/MonitorJob.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 
 #include "foundation/Diagnostics.h"
 #include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"
 #include "foundation/MessageLog.h"
 #include "monitor/settings/ConfigStorage.h"
-#include "monitor/core/MonitorJobQueue.h"
+#include "monitor/jobs/MonitorJobQueue.h"
 
 #include <QCoreApplication>
 

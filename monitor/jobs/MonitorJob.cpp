@@ -1,6 +1,6 @@
-#include "monitor/core/MonitorJob.h"
+#include "monitor/jobs/MonitorJob.h"
 
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // runs the monitoring job's Execute, knows when the next run is due and
 // tells the monitoring job to abort when its run is broken.
 #include "foundation/JobServer.h"
-#include "monitor/core/MonitoringJob.h"
+#include "monitor/jobs/MonitoringJob.h"
 #include "platform/Ticks.h"
 
 #include <atomic>

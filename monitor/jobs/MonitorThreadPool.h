@@ -15,9 +15,9 @@
 #include "foundation/JobServer.h"
 #include "foundation/RestartableThread.h"
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/MonitorJob.h"
-#include "monitor/core/MonitoringJob.h"
-#include "monitor/core/PoolTuner.h"
+#include "monitor/jobs/MonitorJob.h"
+#include "monitor/jobs/MonitoringJob.h"
+#include "monitor/jobs/PoolTuner.h"
 #include "platform/Ticks.h"
 
 #include <atomic>

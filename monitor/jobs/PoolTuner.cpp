@@ -1,4 +1,4 @@
-#include "monitor/core/PoolTuner.h"
+#include "monitor/jobs/PoolTuner.h"
 
 #include <algorithm>
 #include <cstdlib>
