@@ -27,7 +27,7 @@
 #include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/ServerConnInfo.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 #include "netware/Connections.h"
 #include "netware/NWStatistics.h"
 #include "platform/Registry.h"

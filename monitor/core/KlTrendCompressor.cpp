@@ -2,7 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
 #include <mutex>

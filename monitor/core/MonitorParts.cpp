@@ -4,7 +4,7 @@
 #include "monitor/core/MonitoredChart.h"
 #include "monitor/core/NWCounterObject.h"
 #include "monitor/core/NWSrvMonitor.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
 #include <mutex>

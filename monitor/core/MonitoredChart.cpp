@@ -1,8 +1,8 @@
 #include "monitor/core/MonitoredChart.h"
 
 #include "foundation/KlMonitor.h"
-#include "monitor/core/TrendDBIntf.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "monitor/trenddb/TrendTime.h"
 #include "platform/Registry.h"
 
 #include <algorithm>

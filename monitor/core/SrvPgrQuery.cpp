@@ -4,8 +4,8 @@
 #include "foundation/ExThread.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendSummary.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendSummary.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -22,8 +22,8 @@
 #include "foundation/ThreadEvent.h"
 #include "foundation/XCriticalSection.h"
 #include "monitor/core/ServerObjects.h"
-#include "monitor/core/TrendDBIntf.h"
-#include "monitor/core/TrendMask.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "monitor/trenddb/TrendMask.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 // "Trend database is not open"; an invalid set name answers -32768
 // "Invalid trend set name".
 #include "monitor/core/ServerObjects.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 
 inline constexpr qint32 TrendDBClassId = 1024;
 

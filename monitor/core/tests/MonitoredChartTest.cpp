@@ -3,8 +3,8 @@
 // a set clock, the registry round trip, and the default counter list.
 #include "monitor/core/DefaultCounterList.h"
 #include "monitor/core/MonitoredChart.h"
-#include "monitor/core/TrendDB.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendDB.h"
+#include "monitor/trenddb/TrendTime.h"
 #include "monitor/core/tests/FakeKlMonitor.h"
 #include "platform/Registry.h"
 

@@ -11,7 +11,7 @@
 #include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "netware/NlmMgr.h"
 #include "platform/Registry.h"

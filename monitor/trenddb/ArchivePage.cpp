@@ -1,6 +1,6 @@
-#include "monitor/core/ArchivePage.h"
+#include "monitor/trenddb/ArchivePage.h"
 
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QtEndian>
 

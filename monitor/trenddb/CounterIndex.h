@@ -16,7 +16,7 @@
 // "CounterIndex.Lock" is taken inside each call and never held while
 // another lock is taken.
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/TrendFiles.h"
+#include "monitor/trenddb/TrendFiles.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "monitor/core/TrendSummary.h"
+#include "monitor/trenddb/TrendSummary.h"
 
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendTime.h"
 
 bool IsPercentCounter(const QString& counter) { return counter.contains(QStringLiteral("|%")); }
 

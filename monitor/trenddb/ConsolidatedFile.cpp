@@ -1,7 +1,7 @@
-#include "monitor/core/ConsolidatedFile.h"
+#include "monitor/trenddb/ConsolidatedFile.h"
 
 #include "foundation/Exception.h"
-#include "monitor/core/TrendFiles.h"
+#include "monitor/trenddb/TrendFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>

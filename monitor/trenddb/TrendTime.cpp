@@ -1,4 +1,4 @@
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QString>
 

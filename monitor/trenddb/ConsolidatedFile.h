@@ -9,7 +9,7 @@
 // or its record fails its checksum. A file is replaced by writing a
 // temporary one beside it and renaming it over, so a crash leaves either
 // the old file, the new one, or a stray temporary one that nothing reads.
-#include "monitor/core/TrendSummary.h"
+#include "monitor/trenddb/TrendSummary.h"
 
 #include <QByteArray>
 #include <QString>

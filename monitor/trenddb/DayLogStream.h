@@ -11,7 +11,7 @@
 //
 // "DayLogStream.Lock" guards the open day, the buffer and the file.
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/TrendFiles.h"
+#include "monitor/trenddb/TrendFiles.h"
 
 #include <QByteArray>
 #include <QString>

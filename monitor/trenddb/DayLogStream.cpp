@@ -1,4 +1,4 @@
-#include "monitor/core/DayLogStream.h"
+#include "monitor/trenddb/DayLogStream.h"
 
 #include "foundation/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/CounterIndex.h"
+#include "monitor/trenddb/CounterIndex.h"
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"

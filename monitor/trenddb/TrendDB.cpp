@@ -1,12 +1,12 @@
-#include "monitor/core/TrendDB.h"
+#include "monitor/trenddb/TrendDB.h"
 
-#include "monitor/core/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
 
 #include "console/performance/counters/CounterPath.h"
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/ArchiveFile.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/ArchiveFile.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QDir>
 #include <QFile>

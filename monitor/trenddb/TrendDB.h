@@ -15,9 +15,9 @@
 // Set names from clients are used as folder names only when plain; others
 // raise "Invalid trend set name".
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/CounterIndex.h"
-#include "monitor/core/TrendDBIntf.h"
-#include "monitor/core/TrendWriter.h"
+#include "monitor/trenddb/CounterIndex.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "monitor/trenddb/TrendWriter.h"
 
 #include <QHash>
 #include <QSet>

@@ -14,7 +14,7 @@
 // "DayLogStream.Lock"; the queue's own mutex is never held while either
 // is taken.
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/DayLogStream.h"
+#include "monitor/trenddb/DayLogStream.h"
 
 #include <QByteArray>
 #include <QDate>

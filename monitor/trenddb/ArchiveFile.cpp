@@ -1,8 +1,8 @@
-#include "monitor/core/ArchiveFile.h"
+#include "monitor/trenddb/ArchiveFile.h"
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendTime.h"
 #include "platform/CodePages.h"
 #include "platform/DelphiDateTime.h"
 

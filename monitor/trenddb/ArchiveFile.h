@@ -21,8 +21,8 @@
 // a day without values.
 //
 // The archive has no lock: the trend database opens it per call.
-#include "monitor/core/ArchivePage.h"
-#include "monitor/core/TrendFiles.h"
+#include "monitor/trenddb/ArchivePage.h"
+#include "monitor/trenddb/TrendFiles.h"
 
 #include <QByteArray>
 #include <QString>

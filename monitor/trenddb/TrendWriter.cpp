@@ -1,9 +1,9 @@
-#include "monitor/core/TrendWriter.h"
+#include "monitor/trenddb/TrendWriter.h"
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/TrendRecordingStatus.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QHash>
 

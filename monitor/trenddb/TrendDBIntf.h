@@ -2,7 +2,7 @@
 // The trend database as its users see it: one value a minute per counter
 // and set (a set is one monitored server), kept in day files and archives
 // under one base folder.
-#include "monitor/core/ConsolidatedFile.h"
+#include "monitor/trenddb/ConsolidatedFile.h"
 
 #include <QByteArray>
 #include <QString>

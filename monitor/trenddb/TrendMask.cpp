@@ -1,4 +1,4 @@
-#include "monitor/core/TrendMask.h"
+#include "monitor/trenddb/TrendMask.h"
 
 #include <QtEndian>
 

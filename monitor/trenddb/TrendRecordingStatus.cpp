@@ -1,4 +1,4 @@
-#include "monitor/core/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
 
 #include "foundation/MessageLog.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/TrendFiles.h"
+#include "monitor/trenddb/TrendFiles.h"
 
 #include "foundation/Exception.h"
 
