@@ -18,7 +18,7 @@
 #include "foundation/KlMonitor.h"
 #include "monitor/core/KlServerState.h"
 #include "monitor/core/MonitorParts.h"
-#include "monitor/core/MonitoredServerLookup.h"
+#include "monitor/linux/MonitoredServerLookup.h"
 #include "monitor/jobs/MonitoringJob.h"
 
 #include <QDateTime>

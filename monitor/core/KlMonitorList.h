@@ -10,7 +10,7 @@
 #include "foundation/ListStorage.h"
 #include "monitor/core/DSTreeManager.h"
 #include "monitor/core/KlMonitor.h"
-#include "monitor/core/MonitoredServerLookup.h"
+#include "monitor/linux/MonitoredServerLookup.h"
 
 #include <QStringList>
 

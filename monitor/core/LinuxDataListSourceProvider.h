@@ -4,7 +4,7 @@
 // the lookup knows. Each is dropped with its SSH session when its last
 // client closes it.
 #include "monitor/core/DataAccessIntf.h"
-#include "monitor/core/MonitoredServerLookup.h"
+#include "monitor/linux/MonitoredServerLookup.h"
 
 class IDataListServer;
 

@@ -12,7 +12,7 @@
 #include "foundation/ListStorage.h"
 #include "foundation/PacketVariant.h"
 #include "monitor/core/DataAccessIntf.h"
-#include "monitor/core/MonitoredServerLookup.h"
+#include "monitor/linux/MonitoredServerLookup.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "console/performance/counters/PortalNlmPageReader.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/KlMonitor.h"
-#include "monitor/core/LinuxPerfMon.h"
+#include "monitor/linux/LinuxPerfMon.h"
 #include "monitor/core/NLMCounterObject.h"
 #include "monitor/core/NWCounterObject.h"
 #include "monitor/core/NWXMLCounters.h"

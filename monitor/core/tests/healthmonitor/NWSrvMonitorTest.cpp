@@ -3,7 +3,7 @@
 // server double for the settings it reads.
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "foundation/AutoSshClient.h"
-#include "monitor/core/LinuxPerfMon.h"
+#include "monitor/linux/LinuxPerfMon.h"
 #include "monitor/core/NWCounterObject.h"
 #include "monitor/core/NWSrvMonitor.h"
 #include "monitor/core/NWXMLCounters.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxPerfMon.h"
+#include "monitor/linux/LinuxPerfMon.h"
 
 #include <QFile>
 #include <QFileInfo>

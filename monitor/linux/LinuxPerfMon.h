@@ -10,7 +10,7 @@
 // its "#VER" line differs from the loaded script's.
 #include "foundation/AutoSshClient.h"
 #include "foundation/Exception.h"
-#include "monitor/core/LinuxCounterTable.h"
+#include "monitor/linux/LinuxCounterTable.h"
 
 #include <QDateTime>
 #include <QString>

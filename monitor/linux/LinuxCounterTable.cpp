@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxCounterTable.h"
+#include "monitor/linux/LinuxCounterTable.h"
 
 #include "foundation/HTMLParser.h"
 
