@@ -7,7 +7,7 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteDataList.h"
 #include "PairedTurns.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/RemoteDataListServer.h"
 

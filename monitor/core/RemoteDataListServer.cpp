@@ -3,7 +3,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/DataProviders.h"
 

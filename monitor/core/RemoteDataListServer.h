@@ -14,7 +14,7 @@
 #include "foundation/ProtocolFrames.h"
 #include "monitor/core/DataAccessIntf.h"
 #include "monitor/core/DataFilter.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,7 @@
 // Without a monitor list 1536 answers -2 and 1040 -2; a 1537 object with
 // no server attached answers -3 to every id. Ids outside the tables: -1.
 #include "monitor/core/KlMonitor.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 
 class TSrvKlMonitor : public TCustomSrvObject {
 public:

@@ -21,7 +21,7 @@
 // above MaxTrendQueryCapacity are cut to it.
 #include "foundation/ThreadEvent.h"
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendMask.h"
 

@@ -10,7 +10,7 @@
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlMonitor.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "monitor/core/DataListServer.h"
 #include "monitor/core/LinuxDataProviders.h"
 #include "monitor/core/ObjDataListSource.h"

@@ -6,7 +6,7 @@
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteObjDataSetAdapter.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "monitor/core/tests/SshTestLookup.h"

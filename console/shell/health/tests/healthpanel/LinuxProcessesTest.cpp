@@ -9,7 +9,7 @@
 #include "console/shell/health/StatusPanelBar.h"
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "monitor/core/LinuxDataListSourceProvider.h"
 #include "monitor/core/RemoteDataListServer.h"
 #include "monitor/core/tests/SshTestLookup.h"

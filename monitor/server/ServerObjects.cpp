@@ -1,4 +1,4 @@
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 
 #include "foundation/EAbort.h"
 #include "foundation/Packet.h"

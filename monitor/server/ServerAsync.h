@@ -21,7 +21,7 @@
 // ends.
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RefCounted.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 
 #include <QString>
 

@@ -16,8 +16,8 @@
 //
 // As a server object a connection answers class 0x80000001; its calls are
 // its dispatch.
-#include "monitor/core/ServerFraming.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerFraming.h"
+#include "monitor/server/ServerObjects.h"
 
 #include <QByteArray>
 #include <QString>

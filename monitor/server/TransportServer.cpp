@@ -1,4 +1,4 @@
-#include "monitor/core/TransportServer.h"
+#include "monitor/server/TransportServer.h"
 
 #include "foundation/Diagnostics.h"
 #include "foundation/ExThread.h"

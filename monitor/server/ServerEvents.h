@@ -29,7 +29,7 @@
 // gets its handle next: events for it are then dropped, other calls answer
 // -1001.
 #include "foundation/ProtocolFrames.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 
 #include <QByteArray>
 

@@ -14,10 +14,10 @@
 // each connection thread keeps its server alive while it runs. Shutdown
 // stops accepting, closes every connection and waits for them, bounded by
 // the shutdown limit; after it the owner drops its reference.
-#include "monitor/core/ServerFraming.h"
-#include "monitor/core/ServerLocks.h"
-#include "monitor/core/ServerObjects.h"
-#include "monitor/core/TransportServer.h"
+#include "monitor/server/ServerFraming.h"
+#include "monitor/server/ServerLocks.h"
+#include "monitor/server/ServerObjects.h"
+#include "monitor/server/TransportServer.h"
 
 #include <QByteArray>
 #include <QString>

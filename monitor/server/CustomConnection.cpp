@@ -1,4 +1,4 @@
-#include "monitor/core/CustomConnection.h"
+#include "monitor/server/CustomConnection.h"
 
 #include "foundation/Diagnostics.h"
 #include "foundation/ExThread.h"
@@ -6,8 +6,8 @@
 #include "foundation/SessionCiphers.h"
 #include "foundation/SessionKeyAgreement.h"
 #include "foundation/TransportChannel.h"
-#include "monitor/core/CustomServer.h"
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/CustomServer.h"
+#include "monitor/server/ServerEvents.h"
 #include "platform/Ticks.h"
 
 #include <thread>

@@ -1,12 +1,12 @@
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 
 #include "foundation/Diagnostics.h"
 #include "foundation/Exception.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/Packet.h"
-#include "monitor/core/CustomConnection.h"
-#include "monitor/core/ServerAsync.h"
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/CustomConnection.h"
+#include "monitor/server/ServerAsync.h"
+#include "monitor/server/ServerEvents.h"
 #include "platform/Ticks.h"
 
 #include <algorithm>

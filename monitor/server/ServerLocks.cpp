@@ -1,4 +1,4 @@
-#include "monitor/core/ServerLocks.h"
+#include "monitor/server/ServerLocks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "monitor/core/ServerAsync.h"
+#include "monitor/server/ServerAsync.h"
 
 #include "foundation/ExThread.h"
 #include "foundation/Packet.h"

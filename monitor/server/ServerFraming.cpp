@@ -1,4 +1,4 @@
-#include "monitor/core/ServerFraming.h"
+#include "monitor/server/ServerFraming.h"
 
 #include "foundation/SessionCiphers.h"
 #include "foundation/SocketStream.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/ServerEvents.h"
 
 #include "foundation/Packet.h"
 
