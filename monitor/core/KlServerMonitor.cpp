@@ -12,7 +12,7 @@
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendFiles.h"
-#include "monitor/core/VolumeInventory.h"
+#include "monitor/health/VolumeInventory.h"
 #include "netware/NlmMgr.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/SmartArray.h"
 #include "monitor/core/MonitoredChart.h"
-#include "monitor/core/NWCounterObject.h"
-#include "monitor/core/NWSrvMonitor.h"
+#include "monitor/health/NWCounterObject.h"
+#include "monitor/health/NWSrvMonitor.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 

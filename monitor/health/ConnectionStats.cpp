@@ -1,4 +1,4 @@
-#include "monitor/core/ConnectionStats.h"
+#include "monitor/health/ConnectionStats.h"
 
 #include "netware/AgentRequests.h"
 

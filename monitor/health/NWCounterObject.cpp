@@ -1,4 +1,4 @@
-#include "monitor/core/NWCounterObject.h"
+#include "monitor/health/NWCounterObject.h"
 
 #include "console/performance/counters/NWExtensionStats.h"
 #include "console/performance/counters/NWGlobalStats.h"
@@ -6,8 +6,8 @@
 #include "console/performance/counters/NWLANStats.h"
 #include "console/performance/counters/NWServerStats.h"
 #include "console/performance/counters/NWTableStats.h"
-#include "monitor/core/ConnectionStats.h"
-#include "monitor/core/NLMCounterObject.h"
+#include "monitor/health/ConnectionStats.h"
+#include "monitor/health/NLMCounterObject.h"
 #include "netware/AgentRequests.h"
 #include "platform/nwclient/NWClient.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/NWSrvMonitor.h"
+#include "monitor/health/NWSrvMonitor.h"
 
 #include "console/performance/counters/CounterPath.h"
 #include "console/performance/counters/HTMLPageImporter.h"
@@ -8,9 +8,9 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/KlMonitor.h"
 #include "monitor/linux/LinuxPerfMon.h"
-#include "monitor/core/NLMCounterObject.h"
-#include "monitor/core/NWCounterObject.h"
-#include "monitor/core/NWXMLCounters.h"
+#include "monitor/health/NLMCounterObject.h"
+#include "monitor/health/NWCounterObject.h"
+#include "monitor/health/NWXMLCounters.h"
 #include "platform/Paths.h"
 
 #include <QDir>

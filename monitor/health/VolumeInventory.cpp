@@ -1,4 +1,4 @@
-#include "monitor/core/VolumeInventory.h"
+#include "monitor/health/VolumeInventory.h"
 
 #include "monitor/settings/ConfigStorage.h"
 #include "platform/DelphiDateTime.h"

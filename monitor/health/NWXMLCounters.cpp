@@ -1,9 +1,9 @@
-#include "monitor/core/NWXMLCounters.h"
+#include "monitor/health/NWXMLCounters.h"
 
 #include "console/performance/counters/NWXMLCounterDefs.h"
 #include "foundation/MessageLog.h"
 #include "monitor/jobs/MonitorThreadPool.h"
-#include "monitor/core/XMLFileData.h"
+#include "monitor/health/XMLFileData.h"
 
 #include <cmath>
 #include <limits>

@@ -6,8 +6,8 @@
 // VolumeInventory.h, moving the old file aside while the portal writes the
 // new one and putting it back when the run fails.
 #include "monitor/jobs/MonitoringJob.h"
-#include "monitor/core/NWXMLCounters.h"
-#include "monitor/core/VolumeInventory.h"
+#include "monitor/health/NWXMLCounters.h"
+#include "monitor/health/VolumeInventory.h"
 
 #include <QDomElement>
 

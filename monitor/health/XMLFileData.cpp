@@ -1,4 +1,4 @@
-#include "monitor/core/XMLFileData.h"
+#include "monitor/health/XMLFileData.h"
 
 #include "console/performance/counters/HTMLPageImporter.h"
 #include "console/performance/counters/ServerXMLText.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/NLMCounterObject.h"
+#include "monitor/health/NLMCounterObject.h"
 
 #include "netware/NWStatistics.h"
 

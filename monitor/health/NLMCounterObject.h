@@ -5,7 +5,7 @@
 // (opcode 247); from five on, or with "*", one list request (opcode 249)
 // per pass fills a cache that every list reads.
 #include "console/performance/counters/NlmProfiler.h"
-#include "monitor/core/NWCounterObject.h"
+#include "monitor/health/NWCounterObject.h"
 #include "netware/AgentRequests.h"
 
 #include <QMap>
