@@ -8,8 +8,8 @@
 #include "foundation/RemoteDataList.h"
 #include "PairedTurns.h"
 #include "monitor/server/CustomServer.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/RemoteDataListServer.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/RemoteDataListServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,7 @@
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
-#include "monitor/core/LinuxDataListSourceProvider.h"
+#include "monitor/datalists/LinuxDataListSourceProvider.h"
 #include "platform/Registry.h"
 #include "platform/credentials/KlPassDB.h"
 #include "ui/BarMerging.h"

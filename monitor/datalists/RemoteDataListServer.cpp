@@ -1,11 +1,11 @@
-#include "monitor/core/RemoteDataListServer.h"
+#include "monitor/datalists/RemoteDataListServer.h"
 
 #include "foundation/Exception.h"
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "monitor/server/CustomServer.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/DataProviders.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/DataProviders.h"
 
 namespace {
 

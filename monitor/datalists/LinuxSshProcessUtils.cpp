@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxSshProcessUtils.h"
+#include "monitor/datalists/LinuxSshProcessUtils.h"
 
 #include <QRegularExpression>
 #include <QStringList>

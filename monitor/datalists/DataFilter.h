@@ -8,7 +8,7 @@
 // Nothing of a filter reaches SQL or a shell: the condition is compiled to
 // postfix and evaluated over the row's own values.
 #include "foundation/ListFieldDef.h"
-#include "monitor/core/RPNEvaluator.h"
+#include "monitor/datalists/RPNEvaluator.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "monitor/core/OESProcessList.h"
+#include "monitor/datalists/OESProcessList.h"
 
-#include "monitor/core/LinuxOutputScanner.h"
+#include "monitor/datalists/LinuxOutputScanner.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "monitor/core/ExprParser.h"
+#include "monitor/datalists/ExprParser.h"
 
 namespace {
 

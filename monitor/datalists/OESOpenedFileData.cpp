@@ -1,4 +1,4 @@
-#include "monitor/core/OESOpenedFileData.h"
+#include "monitor/datalists/OESOpenedFileData.h"
 
 #include <QStringList>
 

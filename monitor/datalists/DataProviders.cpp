@@ -1,4 +1,4 @@
-#include "monitor/core/DataProviders.h"
+#include "monitor/datalists/DataProviders.h"
 
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/Packet.h"

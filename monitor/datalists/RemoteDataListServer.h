@@ -12,8 +12,8 @@
 //  12 perform        13 close                14 new key     15 snapshot
 #include "foundation/DataListChangeInfo.h"
 #include "foundation/ProtocolFrames.h"
-#include "monitor/core/DataAccessIntf.h"
-#include "monitor/core/DataFilter.h"
+#include "monitor/datalists/DataAccessIntf.h"
+#include "monitor/datalists/DataFilter.h"
 #include "monitor/server/ServerObjects.h"
 
 #include <QList>

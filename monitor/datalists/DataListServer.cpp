@@ -1,6 +1,6 @@
-#include "monitor/core/DataListServer.h"
+#include "monitor/datalists/DataListServer.h"
 
-#include "monitor/core/DataProviders.h"
+#include "monitor/datalists/DataProviders.h"
 
 #include <algorithm>
 

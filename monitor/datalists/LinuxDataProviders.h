@@ -3,10 +3,10 @@
 // top, at most every 2 s) and its open files (lsof, at most every 5 s),
 // each read over an SSH session of its own. Clients open them as
 // "Process.<id>" and "OpenedFiles.<id>" (TLinuxOESDataListSourceProvider).
-#include "monitor/core/LinuxListSource.h"
-#include "monitor/core/LinuxSshProcessUtils.h"
-#include "monitor/core/OESOpenedFileList.h"
-#include "monitor/core/OESProcessList.h"
+#include "monitor/datalists/LinuxListSource.h"
+#include "monitor/datalists/LinuxSshProcessUtils.h"
+#include "monitor/datalists/OESOpenedFileList.h"
+#include "monitor/datalists/OESProcessList.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // one keeps a copy of every row with a version, so that a client asks only
 // for what changed since its last fetch.
 #include "foundation/Exception.h"
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 
 #include <QString>
 

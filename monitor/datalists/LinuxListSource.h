@@ -11,7 +11,7 @@
 #include "foundation/AutoSshClient.h"
 #include "foundation/ListStorage.h"
 #include "foundation/PacketVariant.h"
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 #include "monitor/linux/MonitoredServerLookup.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "monitor/core/LinuxDataListSourceProvider.h"
+#include "monitor/datalists/LinuxDataListSourceProvider.h"
 
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/LinuxDataProviders.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/LinuxDataProviders.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "monitor/core/RPNEvaluator.h"
+#include "monitor/datalists/RPNEvaluator.h"
 
 #include "foundation/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/ObjDataListSource.h"
+#include "monitor/datalists/ObjDataListSource.h"
 
 #include "foundation/Exception.h"
 #include "foundation/ListStorage.h"

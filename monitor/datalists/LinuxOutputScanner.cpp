@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxOutputScanner.h"
+#include "monitor/datalists/LinuxOutputScanner.h"
 
 #include <cmath>
 #include <limits>

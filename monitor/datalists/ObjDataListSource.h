@@ -5,7 +5,7 @@
 // of one integer column, and the storage's notifications become the
 // source's ItemChanged, ItemDeleted and Reset. Unless read-only, the source
 // is also the list's manager and writes rows sent by clients into objects.
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 
 #include <QString>
 

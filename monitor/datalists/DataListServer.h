@@ -2,7 +2,7 @@
 // The process-wide data-list server: named sources, the source providers
 // asked for names it does not know yet, and one provider in front of each
 // source, made on first demand. Names compare without regard to case.
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxListSource.h"
+#include "monitor/datalists/LinuxListSource.h"
 
 #include "foundation/ListFieldDef.h"
 #include "foundation/Packet.h"

@@ -3,7 +3,7 @@
 // "OpenedFiles.<id>" (names compared ignoring case) for a monitored server
 // the lookup knows. Each is dropped with its SSH session when its last
 // client closes it.
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 #include "monitor/linux/MonitoredServerLookup.h"
 
 class IDataListServer;

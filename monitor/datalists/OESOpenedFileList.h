@@ -9,7 +9,7 @@
 // else the next free one. The id stays with the pair while the file stays
 // open, so process numbers of 65536 and more never give two files one key.
 #include "foundation/ListStorage.h"
-#include "monitor/core/OESOpenedFileData.h"
+#include "monitor/datalists/OESOpenedFileData.h"
 
 #include <QHash>
 #include <QString>

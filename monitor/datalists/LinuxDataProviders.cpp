@@ -1,4 +1,4 @@
-#include "monitor/core/LinuxDataProviders.h"
+#include "monitor/datalists/LinuxDataProviders.h"
 
 #include "foundation/Packet.h"
 #include "foundation/PacketVars.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/OESProcessData.h"
+#include "monitor/datalists/OESProcessData.h"
 
 QString ProcessStateName(const QString& state)
 {

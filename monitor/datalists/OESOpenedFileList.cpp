@@ -1,6 +1,6 @@
-#include "monitor/core/OESOpenedFileList.h"
+#include "monitor/datalists/OESOpenedFileList.h"
 
-#include "monitor/core/LinuxOutputScanner.h"
+#include "monitor/datalists/LinuxOutputScanner.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 // time, reports the ones whose values moved and deletes those ps no longer
 // shows, so observers hear only real changes.
 #include "foundation/ListStorage.h"
-#include "monitor/core/OESProcessData.h"
+#include "monitor/datalists/OESProcessData.h"
 
 #include <QHash>
 #include <QString>

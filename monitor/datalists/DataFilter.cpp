@@ -1,8 +1,8 @@
-#include "monitor/core/DataFilter.h"
+#include "monitor/datalists/DataFilter.h"
 
 #include "foundation/Exception.h"
 #include "foundation/Packet.h"
-#include "monitor/core/ExprParser.h"
+#include "monitor/datalists/ExprParser.h"
 
 namespace {
 
