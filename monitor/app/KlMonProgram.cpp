@@ -10,7 +10,7 @@
 #include "monitor/app/MonitorWindowEvents.h"
 #include "monitor/app/NWPassDlg.h"
 #include "monitor/core/KlMonServer.h"
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/datalists/LinuxDataListSourceProvider.h"
 #include "monitor/settings/RegConfigStorage.h"

@@ -8,7 +8,7 @@
 #include "foundation/TimerEvents.h"
 #include "monitor/core/ChangeNotifier.h"
 #include "monitor/settings/ConfigStorage.h"
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "netware/NlmMgr.h"
 #include "platform/Registry.h"

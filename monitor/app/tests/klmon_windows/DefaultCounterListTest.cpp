@@ -5,7 +5,7 @@
 #include "console/performance/addcounters/AddCountersDlg.h"
 #include "console/performance/counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
-#include "monitor/core/DefaultCounterList.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "platform/Registry.h"
 #include "ui/GridView.h"
 

@@ -2,7 +2,7 @@
 // database, Abort between sets, and its place in the monitoring pool.
 #include "TrendTestSupport.h"
 
-#include "monitor/core/KlTrendCompressor.h"
+#include "monitor/polling/KlTrendCompressor.h"
 #include "monitor/jobs/MonitorThreadPool.h"
 #include "platform/Registry.h"
 

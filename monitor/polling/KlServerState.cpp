@@ -1,4 +1,4 @@
-#include "monitor/core/KlServerState.h"
+#include "monitor/polling/KlServerState.h"
 
 QString StateText(TKlServerState state)
 {

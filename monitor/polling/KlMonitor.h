@@ -16,8 +16,8 @@
 // data, info texts, portal URL cache) are replaced whole under one short
 // lock and read as copies.
 #include "foundation/KlMonitor.h"
-#include "monitor/core/KlServerState.h"
-#include "monitor/core/MonitorParts.h"
+#include "monitor/polling/KlServerState.h"
+#include "monitor/polling/MonitorParts.h"
 #include "monitor/linux/MonitoredServerLookup.h"
 #include "monitor/jobs/MonitoringJob.h"
 

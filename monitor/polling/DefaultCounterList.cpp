@@ -1,4 +1,4 @@
-#include "monitor/core/DefaultCounterList.h"
+#include "monitor/polling/DefaultCounterList.h"
 
 #include "platform/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/KlTrendCompressor.h"
+#include "monitor/polling/KlTrendCompressor.h"
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/DSTreeManager.h"
+#include "monitor/polling/DSTreeManager.h"
 
 #include "platform/credentials/KlPassDB.h"
 #include "netware/ConnHandleScope.h"

@@ -1,7 +1,7 @@
-#include "monitor/core/MonitorParts.h"
+#include "monitor/polling/MonitorParts.h"
 
 #include "foundation/SmartArray.h"
-#include "monitor/core/MonitoredChart.h"
+#include "monitor/polling/MonitoredChart.h"
 #include "monitor/health/NWCounterObject.h"
 #include "monitor/health/NWSrvMonitor.h"
 #include "monitor/trenddb/TrendDBIntf.h"

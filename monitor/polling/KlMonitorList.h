@@ -8,8 +8,8 @@
 // Names that become registry keys and trend-set folders must be plain
 // (ServerNames.h): a server whose name is not is never added or stored.
 #include "foundation/ListStorage.h"
-#include "monitor/core/DSTreeManager.h"
-#include "monitor/core/KlMonitor.h"
+#include "monitor/polling/DSTreeManager.h"
+#include "monitor/polling/KlMonitor.h"
 #include "monitor/linux/MonitoredServerLookup.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "monitor/core/ServerConnInfo.h"
+#include "monitor/polling/ServerConnInfo.h"
 
 #include "netware/NDSAttributes.h"
 #include "netware/NDSNames.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/MonitoredChart.h"
+#include "monitor/polling/MonitoredChart.h"
 
 #include "foundation/KlMonitor.h"
 #include "monitor/trenddb/TrendDBIntf.h"

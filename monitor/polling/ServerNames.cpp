@@ -1,4 +1,4 @@
-#include "monitor/core/ServerNames.h"
+#include "monitor/polling/ServerNames.h"
 
 bool IsPlainServerName(const QString& name)
 {
