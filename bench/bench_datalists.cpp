@@ -7,9 +7,9 @@
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteDataList.h"
 #include "PairedTurns.h"
-#include "monitor/core/CustomServer.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/RemoteDataListServer.h"
+#include "monitor/server/CustomServer.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/RemoteDataListServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,7 @@
 #include "PairedTurns.h"
 #include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 // KAL_BENCH_SERVERS scales the write down for a quick run. The ratios are
 // judged at the end on turns of the two sides.
 #include "PairedTurns.h"
-#include "monitor/core/TrendDB.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendDB.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <benchmark/benchmark.h>
 #include <rrd.h>

@@ -12,7 +12,7 @@
 #include "foundation/Packet.h"
 #include "foundation/SessionCiphers.h"
 #include "foundation/SessionKeyAgreement.h"
-#include "monitor/core/ServerFraming.h"
+#include "monitor/server/ServerFraming.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 #include "monitor/app/ConfigFormState.h"
 
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 
 #include <QCloseEvent>
 #include <QMetaProperty>

@@ -2,7 +2,7 @@
 
 #include "monitor/app/NWPassDlg.h"
 #include "monitor/app/PasswordDataSrc.h"
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "foundation/credentials/KlPassDB.h"
 #include "ui/BusyCursor.h"
 #include "monitor/app/GridSelection.h"

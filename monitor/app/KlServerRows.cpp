@@ -1,6 +1,6 @@
 #include "monitor/app/KlServerRows.h"
 
-#include "monitor/core/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
 
 #include "shell/parts/ImagesModule.h"
 #include "counters/PortalTrust.h"

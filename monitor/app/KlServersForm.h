@@ -10,7 +10,7 @@
 // thread refreshes the data set when it is set and redraws the views and
 // panes. The main window hosts the form and merges its menu bar and its
 // bar "ToolBar" into its own.
-#include "monitor/core/KlMonitor.h"
+#include "monitor/polling/KlMonitor.h"
 #include "ui/ConnectingDlg.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 // as its monitor keeps it ("/NWHealth"), all of them in one details
 // window, positioned on one server. Servers whose page cannot be read
 // (health monitoring off, no portal yet) are left out.
-#include "monitor/core/KlMonitor.h"
+#include "monitor/polling/KlMonitor.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Packet.h"
 #include "foundation/ServerPort.h"
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/ServerEvents.h"
 #include "monitor/core/SrvPgrQuery.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "platform/Process.h"

@@ -14,8 +14,8 @@
 //
 // The monitor's objects are registered with RegisterServerClass by their
 // modules; the event object (0x40000000) is always there.
-#include "monitor/core/CustomConnection.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomConnection.h"
+#include "monitor/server/CustomServer.h"
 
 #include <atomic>
 #include <memory>

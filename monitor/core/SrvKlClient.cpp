@@ -4,7 +4,7 @@
 #include "foundation/MessageLog.h"
 #include "foundation/Packet.h"
 #include "foundation/SmartArray.h"
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 //   1040 the list of monitored servers for the trend programs.
 // Without a monitor list 1536 answers -2 and 1040 -2; a 1537 object with
 // no server attached answers -3 to every id. Ids outside the tables: -1.
-#include "monitor/core/KlMonitor.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/polling/KlMonitor.h"
+#include "monitor/server/ServerObjects.h"
 
 class TSrvKlMonitor : public TCustomSrvObject {
 public:

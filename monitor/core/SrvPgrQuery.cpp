@@ -3,8 +3,8 @@
 #include "foundation/EAbort.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendSummary.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendSummary.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -26,9 +26,9 @@
 // point's items (the run could never hand a point over). Capacities
 // above MaxTrendQueryCapacity are cut to it.
 #include "foundation/XCriticalSection.h"
-#include "monitor/core/ServerObjects.h"
-#include "monitor/core/TrendDBIntf.h"
-#include "monitor/core/TrendMask.h"
+#include "monitor/server/ServerObjects.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "monitor/trenddb/TrendMask.h"
 
 #include <QDate>
 #include <QDateTime>

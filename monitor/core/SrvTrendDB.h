@@ -10,8 +10,8 @@
 // nothing and answer 0. Without a database every method answers -32768
 // "Trend database is not open"; an invalid set name answers -32768
 // "Invalid trend set name".
-#include "monitor/core/ServerObjects.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/server/ServerObjects.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 
 inline constexpr qint32 TrendDBClassId = 1024;
 

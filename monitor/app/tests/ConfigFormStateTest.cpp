@@ -2,7 +2,7 @@
 // registry storage at start and stored only when a close is accepted;
 // floating-point values always with a ".".
 #include "monitor/app/ConfigFormState.h"
-#include "monitor/core/RegConfigStorage.h"
+#include "monitor/settings/RegConfigStorage.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The settings storages: the typed readers of the base, the registry
 // storage on the real registry files of the test's private home, and the
 // registry XML file on real files.
-#include "monitor/core/ConfigStorage.h"
-#include "monitor/core/RegConfigStorage.h"
-#include "monitor/core/RegXML.h"
+#include "monitor/settings/ConfigStorage.h"
+#include "monitor/settings/RegConfigStorage.h"
+#include "monitor/settings/RegXML.h"
 
 #include "foundation/MessageLog.h"
 #include "platform/Registry.h"

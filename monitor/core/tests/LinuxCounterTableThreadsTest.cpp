@@ -1,7 +1,7 @@
 // The Linux collector's counter table filled on one thread while clients
 // list instances and read values on others (the sanitizer build checks
 // the table's lock).
-#include "monitor/core/LinuxCounterTable.h"
+#include "monitor/linux/LinuxCounterTable.h"
 
 #include <gtest/gtest.h>
 

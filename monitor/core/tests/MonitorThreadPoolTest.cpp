@@ -1,12 +1,12 @@
 // The monitoring pool under a test clock: passes are driven by the test
 // (no scheduler thread) except where the scheduler itself is tested; the
 // runs happen on the pool's real worker threads.
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 
 #include "foundation/Exception.h"
 #include "foundation/HierarchyNode.h"
 #include "foundation/MessageLog.h"
-#include "monitor/core/ConfigStorage.h"
+#include "monitor/settings/ConfigStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The monitored counters of a server: their list, the three histories,
 // the summaries, the trend samples written to a real trend database under
 // a set clock, the registry round trip, and the default counter list.
-#include "monitor/core/DefaultCounterList.h"
-#include "monitor/core/MonitoredChart.h"
-#include "monitor/core/TrendDB.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/polling/DefaultCounterList.h"
+#include "monitor/polling/MonitoredChart.h"
+#include "monitor/trenddb/TrendDB.h"
+#include "monitor/trenddb/TrendTime.h"
 #include "monitor/core/tests/FakeKlMonitor.h"
 #include "platform/Registry.h"
 

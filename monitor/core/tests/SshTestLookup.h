@@ -1,7 +1,7 @@
 #pragma once
 // For tests of the Linux data lists: one monitored server, by its id, that
 // is this machine reached through the private sshd as the test user.
-#include "monitor/core/LinuxDataListSourceProvider.h"
+#include "monitor/datalists/LinuxDataListSourceProvider.h"
 #include "testsupport/SshTestServer.h"
 
 class TSshTestMachine : public IMonitoredSshServer {

@@ -29,7 +29,7 @@
 #include "foundation/Packet.h"
 #include "foundation/ProtocolFrames.h"
 #include "monitor/core/KlMonServer.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 #include "platform/NamedEvent.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "foundation/MonitorInstance.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendDBIntf.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/NamedEvent.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include "foundation/ServerPort.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendDBIntf.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "monitor/trenddb/TrendTime.h"
 #include "trendcommon/TrendQuery.h"
 
 #include <gtest/gtest.h>

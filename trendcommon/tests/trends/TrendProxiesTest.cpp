@@ -5,7 +5,7 @@
 
 #include "foundation/MonitorConnection.h"
 #include "foundation/Packet.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/ServerObjects.h"
 #include "trendcommon/LocalAtlasBase.h"
 
 #include <gtest/gtest.h>

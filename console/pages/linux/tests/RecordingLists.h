@@ -10,13 +10,13 @@
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlMonitor.h"
-#include "monitor/core/CustomServer.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/LinuxDataProviders.h"
-#include "monitor/core/ObjDataListSource.h"
-#include "monitor/core/OESOpenedFileData.h"
-#include "monitor/core/OESProcessData.h"
-#include "monitor/core/RemoteDataListServer.h"
+#include "monitor/server/CustomServer.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/LinuxDataProviders.h"
+#include "monitor/datalists/ObjDataListSource.h"
+#include "monitor/datalists/OESOpenedFileData.h"
+#include "monitor/datalists/OESProcessData.h"
+#include "monitor/datalists/RemoteDataListServer.h"
 
 #include <gtest/gtest.h>
 

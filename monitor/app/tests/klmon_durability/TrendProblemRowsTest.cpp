@@ -1,7 +1,7 @@
 // The server list says why a server's trends are not recorded, after its
 // state and in its row's tooltip, and says nothing once they are again.
 #include "monitor/app/KlServerRows.h"
-#include "monitor/core/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "shell/addcounters/AddCountersDlg.h"
 #include "counters/NWCounterSrc.h"
 #include "monitor/app/KlDefaultCounterListForm.h"
-#include "monitor/core/DefaultCounterList.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "platform/Registry.h"
 #include "ui/GridView.h"
 

@@ -4,7 +4,7 @@
 // write the arguments they were started with.
 #include "monitor/app/tests/WindowTestSupport.h"
 
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "testsupport/TestSupport.h"
 

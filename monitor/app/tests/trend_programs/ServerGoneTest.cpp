@@ -5,7 +5,7 @@
 #include "../klmon_durability/KlmonUnderTest.h"
 
 #include "foundation/KlMonitor.h"
-#include "monitor/core/KlServerState.h"
+#include "monitor/polling/KlServerState.h"
 #include "platform/Registry.h"
 #include "netware/client/SimProcess.h"
 #include "testsupport/TestSupport.h"

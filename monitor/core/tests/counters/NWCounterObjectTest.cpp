@@ -3,9 +3,9 @@
 // of reading NLMs, the processor block, the connection counts and how
 // failures reach the error handler.
 #include "testsupport/SimEnvironment.h"
-#include "monitor/core/ConnectionStats.h"
-#include "monitor/core/NLMCounterObject.h"
-#include "monitor/core/NWCounterObject.h"
+#include "monitor/health/ConnectionStats.h"
+#include "monitor/health/NLMCounterObject.h"
+#include "monitor/health/NWCounterObject.h"
 #include "netware/NWStatistics.h"
 #include "netware/Volumes.h"
 #include "netware/client/ServerMgmtClient.h"

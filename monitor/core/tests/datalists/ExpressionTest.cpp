@@ -2,9 +2,9 @@
 // and errors, the evaluator's results for defined and undefined operations,
 // and the filter built on both.
 #include "foundation/Packet.h"
-#include "monitor/core/DataFilter.h"
-#include "monitor/core/ExprParser.h"
-#include "monitor/core/RPNEvaluator.h"
+#include "monitor/datalists/DataFilter.h"
+#include "monitor/datalists/ExprParser.h"
+#include "monitor/datalists/RPNEvaluator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // provider in front of them.
 #include "foundation/ListFieldDef.h"
 #include "foundation/Packet.h"
-#include "monitor/core/LinuxDataProviders.h"
-#include "monitor/core/LinuxOutputScanner.h"
+#include "monitor/datalists/LinuxDataProviders.h"
+#include "monitor/datalists/LinuxOutputScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "foundation/ListFieldDef.h"
 #include "foundation/Packet.h"
 #include "foundation/PacketVars.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/LinuxDataListSourceProvider.h"
-#include "monitor/core/LinuxDataProviders.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/LinuxDataListSourceProvider.h"
+#include "monitor/datalists/LinuxDataProviders.h"
 #include "testsupport/SshTestServer.h"
 #include "testsupport/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // and rows written back in both forms.
 #include "foundation/ListStorage.h"
 #include "foundation/Packet.h"
-#include "monitor/core/ObjDataListSource.h"
+#include "monitor/datalists/ObjDataListSource.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "TestSource.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/PacketVars.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/DataProviders.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/DataProviders.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "foundation/ObjDataSet.h"
 #include "foundation/RemoteDataList.h"
 #include "foundation/RemoteObjDataSetAdapter.h"
-#include "monitor/core/DataListServer.h"
-#include "monitor/core/RemoteDataListServer.h"
+#include "monitor/datalists/DataListServer.h"
+#include "monitor/datalists/RemoteDataListServer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // back, and the command "Echo" answering its variable "Text".
 #include "foundation/Exception.h"
 #include "foundation/Packet.h"
-#include "monitor/core/DataAccessIntf.h"
+#include "monitor/datalists/DataAccessIntf.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // After each day's files are closed it prints "DAY <julian day>", after
 // each archiving run "ARCHIVED <julian day>".
 #include "../trends/CrashWorkload.h"
-#include "monitor/core/TrendDB.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/TrendDB.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // works again. Real files in a private base folder.
 #include "../trends/TrendTestSupport.h"
 
-#include "monitor/core/TrendRecordingStatus.h"
+#include "monitor/trenddb/TrendRecordingStatus.h"
 
 #include <QFileInfo>
 

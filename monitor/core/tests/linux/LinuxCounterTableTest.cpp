@@ -1,7 +1,7 @@
 // The collector's reading of the script's output: fixed outputs through
 // the counter table, and the real script run on this machine with stand-ins
 // for df and ps that print awkward names.
-#include "monitor/core/LinuxCounterTable.h"
+#include "monitor/linux/LinuxCounterTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The Linux collector against the private sshd on this machine, a real
 // Linux host: the script kept on the server and sent again only when its
 // version changes, and counters read from two collections.
-#include "monitor/core/LinuxPerfMon.h"
+#include "monitor/linux/LinuxPerfMon.h"
 #include "testsupport/SshTestServer.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Monitored servers and the monitor list against the real simulator (demo
 // scenario): checks, logins through the login dialog's hook, settings in
 // the private home's registry, and the list's lookups, adds and removals.
-#include "monitor/core/DefaultCounterList.h"
-#include "monitor/core/MonitorThreadPool.h"
-#include "monitor/core/ServerNames.h"
+#include "monitor/polling/DefaultCounterList.h"
+#include "monitor/jobs/MonitorThreadPool.h"
+#include "monitor/polling/ServerNames.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "netware/Connections.h"
 #include "netware/NWErrors.h"

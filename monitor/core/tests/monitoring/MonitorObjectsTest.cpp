@@ -9,7 +9,7 @@
 #include "foundation/RemoteRequest.h"
 #include "foundation/ServerPort.h"
 #include "foundation/SmartArray.h"
-#include "monitor/core/DefaultCounterList.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvKlClient.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"

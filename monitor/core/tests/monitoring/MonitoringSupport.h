@@ -2,9 +2,9 @@
 // The monitored servers' tests: the real simulator (demo scenario), the
 // password database in the test's private home, and collectors whose
 // values and health counts a test sets.
-#include "monitor/core/KlMonitorList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "netware/LoginManager.h"
-#include "monitor/core/MonitorParts.h"
+#include "monitor/polling/MonitorParts.h"
 #include "foundation/credentials/KlPassDB.h"
 #include "testsupport/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "RemoteTestSupport.h"
 #include "foundation/KlMonClient.h"
 #include "foundation/RemoteObject.h"
-#include "monitor/core/ServerAsync.h"
+#include "monitor/server/ServerAsync.h"
 
 using namespace testsupport;
 

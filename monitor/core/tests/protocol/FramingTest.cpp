@@ -3,7 +3,7 @@
 // exceptions, unknown codes and server objects.
 #include "ServerTestSupport.h"
 #include "foundation/tests/protocol/RawPeer.h"
-#include "monitor/core/CustomConnection.h"
+#include "monitor/server/CustomConnection.h"
 
 #include <mutex>
 

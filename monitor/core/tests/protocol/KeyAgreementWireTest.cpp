@@ -2,7 +2,7 @@
 // the host text "localhost" answers 4102 at its security level, and every
 // later body is enciphered (and, from 512 bytes, compressed) on both ways.
 #include "ServerTestSupport.h"
-#include "monitor/core/CustomConnection.h"
+#include "monitor/server/CustomConnection.h"
 
 using namespace testsupport;
 

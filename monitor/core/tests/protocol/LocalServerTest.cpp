@@ -7,7 +7,7 @@
 #include "foundation/tests/ChildProcess.h"
 #include "foundation/tests/protocol/RawPeer.h"
 #include "monitor/core/KlMonServer.h"
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/ServerEvents.h"
 #include "platform/Registry.h"
 
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "ServerTestSupport.h"
 #include "foundation/Packet.h"
 #include "foundation/ThreadEvent.h"
-#include "monitor/core/CustomConnection.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomConnection.h"
+#include "monitor/server/CustomServer.h"
 
 #include <atomic>
 #include <memory>

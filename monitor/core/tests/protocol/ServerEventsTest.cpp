@@ -1,7 +1,7 @@
 // The event objects behind the event wait (8197) and the publisher that
 // feeds them.
 #include "ServerTestSupport.h"
-#include "monitor/core/ServerEvents.h"
+#include "monitor/server/ServerEvents.h"
 
 using namespace testsupport;
 

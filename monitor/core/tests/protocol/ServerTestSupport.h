@@ -2,7 +2,7 @@
 // Servers and clients of the protocol tests, on 127.0.0.1 and a free port.
 #include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
-#include "monitor/core/CustomServer.h"
+#include "monitor/server/CustomServer.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>

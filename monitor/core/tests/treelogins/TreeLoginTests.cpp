@@ -3,9 +3,9 @@
 // credentials in the real password database (in memory), ticks from a
 // test clock.
 #include "testsupport/SimEnvironment.h"
-#include "monitor/core/DSTreeManager.h"
+#include "monitor/polling/DSTreeManager.h"
 #include "netware/LoginManager.h"
-#include "monitor/core/ServerConnInfo.h"
+#include "monitor/polling/ServerConnInfo.h"
 #include "foundation/credentials/KlPassDB.h"
 #include "netware/ServerConnections.h"
 #include "netware/TreeLogins.h"

@@ -3,7 +3,7 @@
 #include "TrendTestSupport.h"
 
 #include "foundation/Exception.h"
-#include "monitor/core/ArchiveFile.h"
+#include "monitor/trenddb/ArchiveFile.h"
 #include "platform/DelphiDateTime.h"
 
 #include <QtEndian>

@@ -2,8 +2,8 @@
 // database, Abort between sets, and its place in the monitoring pool.
 #include "TrendTestSupport.h"
 
-#include "monitor/core/KlTrendCompressor.h"
-#include "monitor/core/MonitorThreadPool.h"
+#include "monitor/polling/KlTrendCompressor.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "platform/Registry.h"
 
 using namespace trendtest;

@@ -2,8 +2,8 @@
 // disk is what the cache answers, whether the file was rewritten in place
 // at once or later, replaced, removed or damaged; a bound on the days held
 // drops the least recently used files first.
-#include "monitor/core/ConsolidatedCache.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/ConsolidatedCache.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "foundation/KlMonClient.h"
 #include "foundation/Packet.h"
 #include "foundation/ServerPort.h"
-#include "monitor/core/ConsolidatedFile.h"
+#include "monitor/trenddb/ConsolidatedFile.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvPgrQuery.h"
 #include "monitor/core/SrvTrendDB.h"
-#include "monitor/core/TrendSummary.h"
+#include "monitor/trenddb/TrendSummary.h"
 
 #include <QDirIterator>
 #include <QThread>

@@ -3,9 +3,9 @@
 // clock the test sets, the messages the code logs, and day files read
 // record by record.
 #include "foundation/MessageLog.h"
-#include "monitor/core/DayLogStream.h"
-#include "monitor/core/TrendDB.h"
-#include "monitor/core/TrendTime.h"
+#include "monitor/trenddb/DayLogStream.h"
+#include "monitor/trenddb/TrendDB.h"
+#include "monitor/trenddb/TrendTime.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "foundation/ProtocolFrames.h"
 #include "foundation/RemoteClient.h"
 #include "foundation/RemoteKlMonitor.h"
-#include "monitor/core/CustomServer.h"
-#include "monitor/core/ServerObjects.h"
+#include "monitor/server/CustomServer.h"
+#include "monitor/server/ServerObjects.h"
 #include "monitor/core/tests/protocol/ServerTestSupport.h"
 
 #include <QCheckBox>

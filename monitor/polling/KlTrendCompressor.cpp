@@ -1,0 +1,102 @@
+#include "monitor/polling/KlTrendCompressor.h"
+
+#include "foundation/Exception.h"
+#include "foundation/MessageLog.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "platform/Registry.h"
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+const QString OptionsKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Options");
+
+std::mutex& compressorLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::shared_ptr<TKlTrendCompressor>& compressor()
+{
+    static std::shared_ptr<TKlTrendCompressor> job;
+    return job;
+}
+
+// A value read as text, whatever type it was stored with.
+QString ValueText(const platform::RegistryKey& key, const QString& name)
+{
+    switch (key.valueType(name)) {
+    case platform::RegType::String:
+        return key.readString(name);
+    case platform::RegType::Integer:
+        return QString::number(key.readInteger(name));
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+qint32 ReadTrendKeepDays()
+{
+    using namespace platform;
+    try {
+        const std::optional<RegistryKey> options = RegistryKey::open(RegRoot::CurrentUser, OptionsKey);
+        if (!options)
+            return 90;
+        if (ValueText(*options, QStringLiteral("cb_AutoDeleteTrends.Checked")).compare(QLatin1String("True"),
+                                                                                       Qt::CaseInsensitive) != 0)
+            return 0;
+        bool ok = false;
+        const qint32 days = ValueText(*options, QStringLiteral("edRemoveTrendsOlder.Value")).trimmed().toInt(&ok);
+        return ok && days > 0 ? days : 0;
+    } catch (const std::exception& e) {
+        // An unreadable registry keeps the most.
+        LogMessage(tmsWarning, TrendCompressorName, ExceptionMessage(e));
+        return 90;
+    }
+}
+
+void TKlTrendCompressor::Execute()
+{
+    cancel_ = false;
+    const TrendDBPtr db = CurrentTrendDB();
+    if (!db)
+        return;
+    keepDays_ = ReadTrendKeepDays();
+    db->CompactAll(keepDays_, [this](ITrendDB&) { return cancel_.load(); });
+}
+
+void StartTrendCompressor(IMonitorJobServer& pool)
+{
+    try {
+        auto job = std::make_shared<TKlTrendCompressor>();
+        pool.AddJob(job, TrendCompressorName, 0, 0);
+        std::lock_guard guard(compressorLock());
+        compressor() = std::move(job);
+    } catch (const std::exception& e) {
+        LogMessage(tmsWarning, TrendCompressorName, ExceptionMessage(e));
+    }
+}
+
+void StopTrendCompressor(IMonitorJobServer& pool)
+{
+    try {
+        std::shared_ptr<TKlTrendCompressor> job;
+        {
+            std::lock_guard guard(compressorLock());
+            job = std::move(compressor());
+        }
+        if (job)
+            pool.RemoveJob(job.get());
+    } catch (const std::exception& e) {
+        LogMessage(tmsMessage, TrendCompressorName, ExceptionMessage(e));
+    }
+}
+
+std::shared_ptr<TKlTrendCompressor> RunningTrendCompressor()
+{
+    std::lock_guard guard(compressorLock());
+    return compressor();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The hourly monitoring job that keeps the trend database small: it moves
+// every finished day of every set of the monitor's current trend database
+// into the set's archive, and archives due for compaction drop the days
+// older than the user's choice (HKCU "Software\Tovik\Kalmora\7.0\Options":
+// "cb_AutoDeleteTrends.Checked" "True" and "edRemoveTrendsOlder.Value").
+#include "monitor/jobs/MonitoringJob.h"
+
+#include <QString>
+
+#include <atomic>
+
+inline const QString TrendCompressorName = QStringLiteral("Kalmora Shell Trend Compressor");
+
+// The days to keep: 90 without the options key; the value when automatic
+// deletion is "True" (any letter case; 0 for a missing, negative or
+// unreadable value); 0 (keep everything) otherwise.
+qint32 ReadTrendKeepDays();
+
+class TKlTrendCompressor : public IMonitoringJob {
+public:
+    // One run over CurrentTrendDB(); Abort ends it after the set being
+    // archived.
+    void Execute() override;
+    void Abort() override { cancel_ = true; }
+    int IntervalSeconds() override { return 3600; }
+    quint8 Flags() override { return MonitoringJobFlags::Enabled | MonitoringJobFlags::Killable; }
+
+    // The keep days the last run read.
+    qint32 KeepDays() const { return keepDays_; }
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::atomic<qint32> keepDays_{0};
+};
+
+// The monitor's start-up and shutdown: adds the process-wide compressor to
+// the pool, and takes it out again. Failures are logged.
+void StartTrendCompressor(IMonitorJobServer& pool);
+void StopTrendCompressor(IMonitorJobServer& pool);
+// The compressor between start and stop; null otherwise.
+std::shared_ptr<TKlTrendCompressor> RunningTrendCompressor();

@@ -1,0 +1,118 @@
+#include "monitor/polling/MonitorParts.h"
+
+#include "foundation/SmartArray.h"
+#include "monitor/polling/MonitoredChart.h"
+#include "monitor/health/NWCounterObject.h"
+#include "monitor/health/NWSrvMonitor.h"
+#include "monitor/trenddb/TrendDBIntf.h"
+#include "platform/Registry.h"
+
+#include <mutex>
+
+namespace {
+
+class TSrvMonitorCollector : public IServerCollector {
+public:
+    TSrvMonitorCollector() : monitor_(0) {}
+    void SetConnection(std::uint32_t connection) override { monitor_.SetConnection(connection); }
+    void SetErrorCallback(ErrorCallback callback) override
+    {
+        if (!callback) {
+            monitor_.SetErrorCallback({});
+            return;
+        }
+        monitor_.SetErrorCallback([callback](TNWCustomCounterObject& object, const QString& text, std::int32_t code) {
+            callback(object.GroupName(), text, std::uint32_t(code));
+        });
+    }
+    void Collect(IKlMonitor& server) override { monitor_.Collect(server); }
+    void GoIdle() override { monitor_.GoIdle(); }
+    void Abort() override { monitor_.Abort(); }
+    bool GetValue(const QString& path, qint64& value, QDateTime& time) override
+    {
+        return monitor_.GetValue(path, value, time);
+    }
+    bool GetPortalPage(const QString& path, QString& text) override { return monitor_.GetPortalPage(path, text); }
+    bool GetNlmLoadList(QStringList& list) override { return monitor_.GetNlmLoadList(list); }
+    void GetLinuxInstances(const QString& path, QStringList& list) override { monitor_.GetLinuxInstances(path, list); }
+    QString CollectorStatusText() override { return monitor_.CollectorStatusText(); }
+    bool CollectorReady() override { return monitor_.CollectorReady(); }
+    qint32 HealthProblemCount() override { return monitor_.HealthProblems(); }
+
+private:
+    TNWSrvMonitor monitor_;
+};
+
+class TChartListCounters : public IMonitoredCounterList {
+public:
+    TChartListCounters()
+        : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); })
+    {
+    }
+    bool Add(const QString& path) override { return list_.Add(path); }
+    void Remove(const QString& path) override { list_.Remove(path); }
+    void Exchange(const QString& path, int index) override { list_.Exchange(path, index); }
+    void Clear() override
+    {
+        for (const QString& path : list_.Paths())
+            list_.Remove(path);
+    }
+    QStringList Paths() override { return list_.Paths(); }
+    bool GetHistory(const QString& path, quint8 kind, std::unique_ptr<TDynSmartArray>& history) override
+    {
+        return list_.GetHistory(path, kind, history);
+    }
+    bool LastValue(const QString& path, qint64& value) override { return list_.LastValue(path, value); }
+    void Summaries(QStringList& list) override { list_.Summaries(list); }
+    void Sample(IKlMonitor& server) override { list_.Sample(server); }
+    void LoadFrom(const platform::RegistryKey& key) override { list_.LoadFrom(key); }
+    void SaveTo(platform::RegistryKey& key) override { list_.SaveTo(key); }
+
+private:
+    TMonitoredChartList list_;
+};
+
+std::mutex& FactoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+TMonitorPartFactories& Factories()
+{
+    static TMonitorPartFactories factories;
+    return factories;
+}
+
+} // namespace
+
+void SetMonitorPartFactories(TMonitorPartFactories factories)
+{
+    std::lock_guard hold(FactoryLock());
+    Factories() = std::move(factories);
+}
+
+ServerCollectorPtr MakeServerCollector()
+{
+    std::function<ServerCollectorPtr()> make;
+    {
+        std::lock_guard hold(FactoryLock());
+        make = Factories().collector;
+    }
+    if (make)
+        if (ServerCollectorPtr made = make())
+            return made;
+    return std::make_unique<TSrvMonitorCollector>();
+}
+
+MonitoredCounterListPtr MakeMonitoredCounterList()
+{
+    std::function<MonitoredCounterListPtr()> make;
+    {
+        std::lock_guard hold(FactoryLock());
+        make = Factories().counters;
+    }
+    if (make)
+        if (MonitoredCounterListPtr made = make())
+            return made;
+    return std::make_unique<TChartListCounters>();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The consolidated files a trend database read last, kept in memory so
+// that a query does not read and check a counter's whole file again: an
+// entry holds as long as its file on disk is the one it was read from or
+// written as (same device, inode, size, change and modification times).
+// File times are coarse: a file changed in place within the same tick
+// keeps them. So an entry whose file had changed shortly before it was
+// taken is read again once at its next use, when any later change shows.
+// The least recently used files go first beyond a bound on the days held.
+//
+// Not locked: the trend database uses it under its own lock.
+#include "monitor/trenddb/ConsolidatedFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <list>
+
+class TConsolidatedCache {
+public:
+    // About 2.5 KB a day: a few months of some hundred counters.
+    static constexpr qsizetype DefaultMaxDays = 16384;
+
+    explicit TConsolidatedCache(qsizetype maxDays = DefaultMaxDays) : maxDays_(maxDays) {}
+
+    // The days of the file at path, read again when the file changed since;
+    // the reference stays valid until the next call.
+    TConsolidatedFile::Days& Days(const QString& path, const QString& counter);
+    // After days (from Days for the same path) were written over the file.
+    void Written(const QString& path);
+    // Forgets the file, as after a failed write.
+    void Drop(const QString& path);
+    // The days held in memory now.
+    qsizetype HeldDays() const { return heldDays_; }
+
+private:
+    struct Entry {
+        QString path;
+        QByteArray stamp;
+        bool settled = false; // the file had not changed just before the stamp
+        TConsolidatedFile::Days days;
+    };
+    static void Stamp(Entry& entry);
+    void Trim();
+
+    const qsizetype maxDays_;
+    qsizetype heldDays_ = 0;
+    std::list<Entry> entries_; // the most recently used first
+};
