@@ -9,6 +9,7 @@
 // page switching, tick and panels in KLMainFormPages.cpp.
 #include "console/app/ConsoleCommandLine.h"
 #include "console/shell/KLShell.h"
+#include "console/shell/PageDescriptors.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -318,6 +319,9 @@ private:
     std::function<void()> stepAnimator_;
     QMenu* updateSpeedMenu_ = nullptr;
     QList<QAction*> pageActions_;
+    // The pages the navigator offers, by group index (as registered when
+    // the window was made).
+    QList<TPageDescriptor> navigatorPages_;
     std::unique_ptr<TKlPageCache> pageCache_;
     std::unique_ptr<TIntfRegList> registry_;
     std::unique_ptr<TIntfPluginMgr> pluginMgr_;

@@ -701,6 +701,11 @@ void RegisterConfigurationPage()
     d.pageNo = pageno::Configuration;
     d.caption = QStringLiteral("Configuration");
     d.serverKinds = ServerKinds(ServerKind::NetWare);
+    d.navigation.position = 0;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupConfig");
+    d.navigation.actionName = QStringLiteral("actConfiguration");
+    d.navigation.actionCaption = QStringLiteral("Configuration");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_1);
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         auto* page = new TServerInfoForm(owner, std::move(shell), std::move(connection));
         page->RefreshSubPageTree();
