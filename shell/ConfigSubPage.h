@@ -1,24 +1,22 @@
 #pragma once
 // The sub-pages of the Configuration page: plain forms the page shows one
-// at a time beside its tree and drives through these calls. Each kind of
-// sub-page is made by a factory registered under its kind (the program body
-// registers them, tests register stand-ins); a kind without a factory shows
-// nothing. Which tree groups use which kind:
+// at a time beside its tree. Each kind of sub-page is made by a factory
+// registered under its kind (the program body registers them, tests
+// register stand-ins), with the page's shell and connection; a kind without
+// a factory shows nothing. The page shows a sub-page a node through Show,
+// and routes print and export to it. Which tree groups use which kind:
 //
-//   kind          groups                            calls the page makes
-//   General       "General"                         Build
-//   Devices       "Devices"                         Fill, CanExport/Export
-//   Statistics    "Totals", statistics leaves       SetStatistics, Print, Export
-//   KnownObjects  Known Networks/Servers,           SetKind, HasData, Export
-//                 Protocols, LAN/WAN Drivers
-//   Parameters    "Parameters" (All, categories)    Load, Print, Export
-//   FileEdit      "Files" leaves                    SetNcfMode, SetMayExecute,
-//                                                   OpenFile, Print
-//   SearchPath    "Search Path"                     Load
-//   LogViewer     "System Logs" leaves, "Abends"    OpenLog, CanPrint, Print,
-//                                                   CanExport, Export
-//   Scripts       "Keyboard Scripts"                SetConnRef, CanPrint, Print
-//   Scheduler     "Scheduled Commands"              SetConnRef, CanPrint, Print
+//   kind          groups
+//   General       "General"
+//   Devices       "Devices"
+//   Statistics    "Totals", statistics leaves
+//   KnownObjects  Known Networks/Servers, Protocols, LAN/WAN Drivers
+//   Parameters    "Parameters" (All, categories)
+//   FileEdit      "Files" leaves
+//   SearchPath    "Search Path"
+//   LogViewer     "System Logs" leaves, "Abends"
+//   Scripts       "Keyboard Scripts"
+//   Scheduler     "Scheduled Commands"
 //
 // Header only, so that sub-page libraries need not link the page.
 #include "foundation/KeyedRegistry.h"
@@ -27,6 +25,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
+
+class IKLConnection;
+class IKLShell;
 
 namespace subpage {
 inline const QString General = QStringLiteral("General");
@@ -41,44 +44,89 @@ inline const QString Scripts = QStringLiteral("Scripts");
 inline const QString Scheduler = QStringLiteral("Scheduler");
 } // namespace subpage
 
+// A node of the page's tree as a sub-page is shown it: where it is, the
+// server, and what the page has worked out for it.
+struct TConfigNode {
+    QString path;    // the "\"-joined captions from the top ("Information\Memory\Cache")
+    QString group;   // the group that chose the sub-page ("Totals", "Files", ...)
+    QString caption; // the node's own caption (a SET category, "All" for every one)
+    int connRef = 0;
+    bool periodic = false; // shown again by the periodic refresh
+    // A file or log leaf: its path on the server.
+    QString serverPath;
+    // A file: on the DOS partition; an NCF file, and whether the user may
+    // run it.
+    bool onDosPartition = false;
+    bool ncfFile = false;
+    bool mayExecute = false;
+    // A known-objects leaf: 1 servers, 2 networks, 3 protocols, 4 drivers.
+    int knownObjects = 0;
+};
+
 class TConfigSubPage : public QWidget {
 public:
-    explicit TConfigSubPage(QWidget* owner = nullptr) : QWidget(owner) {}
+    explicit TConfigSubPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                            std::shared_ptr<IKLConnection> connection = {})
+        : QWidget(owner), shell_(std::move(shell)), connection_(std::move(connection))
+    {
+    }
 
     // The kind it was registered under (the page reuses a shown sub-page of
     // the kind it needs).
     virtual QString Kind() const = 0;
-
-    // General: fills every value for the server.
-    virtual void Build(int connRef) {}
-    // Devices: rebuilds the device tree.
-    virtual void Fill(int connRef) {}
-    // Statistics: the statistics named by the node's path or caption.
-    virtual void SetStatistics(int connRef, const QString& name) {}
-    // Known objects: kind 1 servers, 2 networks, 3 protocols, 4 drivers.
-    virtual void SetKind(int connRef, int kind, bool periodic) {}
+    // Shows (or shows again) what the node stands for.
+    virtual void Show(const TConfigNode& node) {}
+    // Known objects: whether a list is shown (the page exports it then).
     virtual bool HasData() const { return false; }
-    // Parameters: a SET category ("All" for every one); Search Path: the
-    // category is empty.
-    virtual void Load(int connRef, const QString& category) {}
-    // File editor.
-    virtual void SetNcfMode(bool on) {}
-    virtual void SetMayExecute(bool on) {}
-    virtual void OpenFile(const QString& path, int connRef, bool onDosPartition) {}
-    // Log viewer: a server path.
-    virtual void OpenLog(const QString& path) {}
-    // Keyboard scripts and scheduled commands.
-    virtual void SetConnRef(int connRef) {}
 
     // Print and export, asked only where the page routes them.
     virtual bool CanPrint() const { return false; }
     virtual void Print() {}
     virtual bool CanExport() const { return false; }
     virtual void Export(bool sendTo) {}
+
+    // May be null (a sub-page made outside a page).
+    const std::shared_ptr<IKLShell>& Shell() const { return shell_; }
+    const std::shared_ptr<IKLConnection>& Connection() const { return connection_; }
+
+private:
+    std::shared_ptr<IKLShell> shell_;
+    std::shared_ptr<IKLConnection> connection_;
 };
 
-// Makes a sub-page as a child of owner.
-using TConfigSubPageFactory = std::function<TConfigSubPage*(QWidget* owner)>;
+// Makes a sub-page as a child of owner, handing it the page's shell and
+// connection. A maker that needs neither may take the owner alone.
+class TConfigSubPageFactory {
+public:
+    using Maker = std::function<TConfigSubPage*(QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                std::shared_ptr<IKLConnection> connection)>;
+
+    TConfigSubPageFactory() = default;
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TConfigSubPageFactory> &&
+                 std::is_invocable_r_v<TConfigSubPage*, F&, QWidget*, std::shared_ptr<IKLShell>,
+                                       std::shared_ptr<IKLConnection>>)
+    TConfigSubPageFactory(F maker) : maker_(std::move(maker))
+    {
+    }
+    template <class F>
+        requires std::is_invocable_r_v<TConfigSubPage*, F&, QWidget*>
+    TConfigSubPageFactory(F maker)
+        : maker_([maker = std::move(maker)](QWidget* owner, std::shared_ptr<IKLShell>,
+                                            std::shared_ptr<IKLConnection>) mutable { return maker(owner); })
+    {
+    }
+
+    explicit operator bool() const { return bool(maker_); }
+    TConfigSubPage* operator()(QWidget* owner, std::shared_ptr<IKLShell> shell,
+                               std::shared_ptr<IKLConnection> connection) const
+    {
+        return maker_(owner, std::move(shell), std::move(connection));
+    }
+
+private:
+    Maker maker_;
+};
 
 // The process-wide factories by kind, main thread.
 class TConfigSubPages {
@@ -88,10 +136,11 @@ public:
     static void Register(const QString& kind, TConfigSubPageFactory factory) { Table().Add(kind, std::move(factory)); }
     static void Unregister(const QString& kind) { Table().Remove(kind); }
     // Null when no factory has that kind.
-    static TConfigSubPage* Create(const QString& kind, QWidget* owner)
+    static TConfigSubPage* Create(const QString& kind, QWidget* owner, std::shared_ptr<IKLShell> shell = {},
+                                  std::shared_ptr<IKLConnection> connection = {})
     {
         const TConfigSubPageFactory* factory = Table().Find(kind);
-        return factory && *factory ? (*factory)(owner) : nullptr;
+        return factory && *factory ? (*factory)(owner, std::move(shell), std::move(connection)) : nullptr;
     }
     static bool Has(const QString& kind) { return Table().Contains(kind); }
 

@@ -2,6 +2,8 @@
 
 #include "foundation/KeyedRegistry.h"
 
+#include <algorithm>
+
 namespace {
 
 TKeyedRegistry<int, TPageDescriptor>& descriptors()
@@ -29,6 +31,17 @@ const TPageDescriptor* TPageDescriptors::Find(int pageNo)
 QList<TPageDescriptor> TPageDescriptors::All()
 {
     return descriptors().Entries();
+}
+
+QList<TPageDescriptor> TPageDescriptors::InNavigator()
+{
+    QList<TPageDescriptor> pages = All();
+    pages.removeIf([](const TPageDescriptor& d) { return d.navigation.groupName.isEmpty(); });
+    // Stable: equal positions keep the order of their page numbers.
+    std::stable_sort(pages.begin(), pages.end(), [](const TPageDescriptor& a, const TPageDescriptor& b) {
+        return a.navigation.position < b.navigation.position;
+    });
+    return pages;
 }
 
 void TPageDescriptors::Clear()

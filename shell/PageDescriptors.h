@@ -2,6 +2,7 @@
 // The pages the console can make: each page unit registers one descriptor
 // (by an explicit call of the program body), and the view plug-in creates
 // pages through them by number.
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -25,11 +26,29 @@ inline constexpr ServerKinds kAnyServer =
 using TPageFactory = std::function<TBasePage*(QWidget* owner, std::shared_ptr<IKLConnection> connection,
                                               std::shared_ptr<IKLShell> shell)>;
 
+// How the main window offers a page: a navigator group (captioned with the
+// page's caption, tagged with its number) and an action of "&Go".
+struct TPageNavigation {
+    // Groups and actions go in ascending position; the navigator keeps its
+    // stored state by group index, so positions stay put.
+    int position = 0;
+    QString groupName;
+    QString actionName;
+    QString actionCaption;
+    QKeySequence shortcut;
+    bool expandable = true;
+    bool visibleAtStart = true;
+    // Greyed while the connection has no console rights.
+    bool needsConsoleRights = false;
+};
+
 struct TPageDescriptor {
     std::uint8_t pageNo = 0;
     QString caption;
     ServerKinds serverKinds = 0;
     TPageFactory factory;
+    // A page without a group name is made by number only.
+    TPageNavigation navigation;
 
     bool Serves(ServerKind kind) const { return (serverKinds & ServerKinds(kind)) != 0; }
 };
@@ -44,6 +63,8 @@ public:
     static const TPageDescriptor* Find(int pageNo);
     // In ascending page number.
     static QList<TPageDescriptor> All();
+    // The pages with a navigator group, in ascending position.
+    static QList<TPageDescriptor> InNavigator();
     // Forgets every descriptor (tests, program end).
     static void Clear();
 };

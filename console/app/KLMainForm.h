@@ -10,6 +10,7 @@
 #include "console/app/ConsoleCommandLine.h"
 #include "shell/ConsoleContext.h"
 #include "shell/KLShell.h"
+#include "shell/PageDescriptors.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -322,6 +323,9 @@ private:
     std::function<void()> stepAnimator_;
     QMenu* updateSpeedMenu_ = nullptr;
     QList<QAction*> pageActions_;
+    // The pages the navigator offers, by group index (as registered when
+    // the window was made).
+    QList<TPageDescriptor> navigatorPages_;
     std::unique_ptr<TKlPageCache> pageCache_;
     std::unique_ptr<TIntfRegList> registry_;
     std::unique_ptr<TIntfPluginMgr> pluginMgr_;

@@ -171,15 +171,11 @@ void TKLMainForm::BuildLayout()
     navBar_ = new TKLNavBar(leftPane_);
     leftLayout->addWidget(navBar_);
     leftPane_->setMinimumWidth(160);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupConfig"), QStringLiteral("Configuration"), pageno::Configuration);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupActive"), QStringLiteral("Connections"), pageno::Connections);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupOESOpened"), QStringLiteral("Opened..."), pageno::LinuxOpenFiles);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupOpened"), QStringLiteral("Opened Files"), pageno::OpenedFiles);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupOESProcesses"), QStringLiteral("Processes"), pageno::LinuxProcesses,
-                      true, false);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupNLM"), QStringLiteral("Running NLM List"), pageno::NlmList, false);
-    navBar_->AddGroup(QStringLiteral("dxNavBarGroupDiskMan"), QStringLiteral("Disk Manager"), pageno::DiskManager);
-    navBar_->AddGroup(QStringLiteral("dxNavBarPerformance"), QStringLiteral("Performance"), pageno::Performance);
+    // One group a registered page, tagged with its number.
+    navigatorPages_ = TPageDescriptors::InNavigator();
+    for (const TPageDescriptor& page : std::as_const(navigatorPages_))
+        navBar_->AddGroup(page.navigation.groupName, page.caption, page.pageNo, page.navigation.expandable,
+                          page.navigation.visibleAtStart);
     navBar_->setProperty("Tag", -1);
     connect(navBar_, &TKLNavBar::activeGroupChanged, this, [this](int group) { NavActiveGroupChanged(group); });
 
@@ -269,32 +265,17 @@ void TKLMainForm::BuildBars()
             currentPage_->Print(print);
     });
 
-    // The page actions of "&Go": the page number is the tag.
-    struct GoItem {
-        const char* name;
-        const char* caption;
-        int tag;
-        int key;
-    };
-    const GoItem goItems[] = {
-        {"actConfiguration", "Configuration", pageno::Configuration, Qt::Key_1},
-        {"actConnections", "Connections", pageno::Connections, Qt::Key_2},
-        {"actOESOpened", "Opened", pageno::LinuxOpenFiles, Qt::Key_3},
-        {"actOpenedFiles", "Opened Files", pageno::OpenedFiles, Qt::Key_3},
-        {"actOESProcesses", "Processes", pageno::LinuxProcesses, Qt::Key_4},
-        {"actNLMList", "Loaded NLMs", pageno::NlmList, Qt::Key_4},
-        {"actDiskManager", "Disk Manager", pageno::DiskManager, Qt::Key_5},
-        {"actPerformance", "Performance", pageno::Performance, Qt::Key_6},
-    };
+    // The page actions of "&Go", in the navigator's order: the page number
+    // is the tag.
     auto* goGroup = new QActionGroup(actions);
-    for (const GoItem& item : goItems) {
-        QAction* action = makeAction(QString::fromLatin1(item.name), QString::fromLatin1(item.caption),
-                                     QKeySequence(Qt::CTRL | Qt::Key(item.key)));
+    for (const TPageDescriptor& page : std::as_const(navigatorPages_)) {
+        QAction* action =
+            makeAction(page.navigation.actionName, page.navigation.actionCaption, page.navigation.shortcut);
         action->setCheckable(true);
-        SetActionTag(action, item.tag);
+        SetActionTag(action, page.pageNo);
         goGroup->addAction(action);
         pageActions_.append(action);
-        const int tag = item.tag;
+        const int tag = page.pageNo;
         connect(action, &QAction::triggered, this, [this, tag] { ShowPage(tag); });
     }
     // Shortcuts shared by a Linux and a NetWare item live while visible

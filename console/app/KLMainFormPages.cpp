@@ -46,9 +46,6 @@
 
 namespace {
 
-// Groups of the navigator by index.
-enum NavGroup { gConfig = 0, gActive, gOESOpened, gOpened, gOESProcesses, gNLM, gDiskMan, gPerformance };
-
 constexpr int DefaultSpeedMs = 1000; // what a tag of 0 stands for
 constexpr int PausedSpeed = -1;
 
@@ -226,24 +223,22 @@ void TKLMainForm::NavActiveGroupChanged(int group)
 
 void TKLMainForm::UpdateNavGroups()
 {
-    if (connection_ && connection_->HasConsoleRights()) {
-        navBar_->SetGroupGreyed(gNLM, false);
-    } else {
-        if (currentPageNo_ == pageno::NlmList)
+    const bool consoleRights = connection_ && connection_->HasConsoleRights();
+    for (int group = 0; group < navigatorPages_.size(); ++group) {
+        const TPageDescriptor& page = navigatorPages_[group];
+        const bool greyed = page.navigation.needsConsoleRights && !consoleRights;
+        if (greyed && currentPageNo_ == page.pageNo)
             ShowPage(pageno::Connections);
-        navBar_->SetGroupGreyed(gNLM, true);
+        navBar_->SetGroupGreyed(group, greyed);
     }
     // The groups follow the kind of the current server on every change of
     // server; page switching waits while they are rebuilt.
     const bool linux = monitor_ && monitor_->GetIsLinux();
+    const ServerKind kind = linux ? ServerKind::Linux : ServerKind::NetWare;
     navRestoring_ = true;
     navBar_->BeginUpdate();
-    for (int group : {gConfig, gActive, gNLM, gOpened})
-        navBar_->SetGroupVisible(group, !linux);
-    for (int group : {gOESProcesses, gOESOpened})
-        navBar_->SetGroupVisible(group, linux);
-    navBar_->SetGroupVisible(gDiskMan, true);
-    navBar_->SetGroupVisible(gPerformance, true);
+    for (int group = 0; group < navigatorPages_.size(); ++group)
+        navBar_->SetGroupVisible(group, navigatorPages_[group].Serves(kind));
     for (int group = 0; group < navBar_->GroupCount(); ++group)
         navBar_->SetGroupVisibleForCustomization(group, navBar_->GroupVisible(group));
     navBar_->EndUpdate();

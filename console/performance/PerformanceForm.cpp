@@ -554,6 +554,11 @@ void RegisterPerformancePage()
     d.pageNo = pageno::Performance;
     d.caption = QStringLiteral("Performance");
     d.serverKinds = kAnyServer;
+    d.navigation.position = 7;
+    d.navigation.groupName = QStringLiteral("dxNavBarPerformance");
+    d.navigation.actionName = QStringLiteral("actPerformance");
+    d.navigation.actionCaption = QStringLiteral("Performance");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_6);
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TPerformanceForm(owner, std::move(shell), std::move(connection));
     };

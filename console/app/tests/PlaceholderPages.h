@@ -3,6 +3,7 @@
 // eight page numbers, with its own bars, a navigation panel and a header.
 #include "shell/PageDescriptors.h"
 #include "shell/tests/ShellTestSupport.h"
+#include "shell/PageNumbers.h"
 
 #include <QAction>
 #include <QLabel>
@@ -68,19 +69,66 @@ private:
     QLabel* header_;
 };
 
+// The console's eight pages as the navigator and "&Go" offer them, each made
+// as a placeholder.
 inline void RegisterPlaceholderPages()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    for (int pageNo = 1; pageNo <= 8; ++pageNo)
-        TPageDescriptors::Register({std::uint8_t(pageNo), QStringLiteral("Page %1").arg(pageNo), kAnyServer,
-                                    [pageNo](QWidget* owner, std::shared_ptr<IKLConnection> connection,
-                                             std::shared_ptr<IKLShell> shell) -> TBasePage* {
-                                        return new TPlaceholderPage(pageNo, owner, std::move(shell),
-                                                                    std::move(connection));
-                                    }});
+    constexpr ServerKinds NetWare = ServerKinds(ServerKind::NetWare);
+    constexpr ServerKinds Linux = ServerKinds(ServerKind::Linux);
+    struct Entry {
+        std::uint8_t pageNo;
+        const char* caption;
+        ServerKinds kinds;
+        const char* group;
+        const char* action;
+        const char* actionCaption;
+        int key;
+        bool expandable = true;
+        bool visibleAtStart = true;
+        bool needsConsoleRights = false;
+    };
+    const Entry entries[] = {
+        {pageno::Configuration, "Configuration", NetWare, "dxNavBarGroupConfig", "actConfiguration", "Configuration",
+         Qt::Key_1},
+        {pageno::Connections, "Connections", NetWare, "dxNavBarGroupActive", "actConnections", "Connections",
+         Qt::Key_2},
+        {pageno::LinuxOpenFiles, "Opened...", Linux, "dxNavBarGroupOESOpened", "actOESOpened", "Opened", Qt::Key_3},
+        {pageno::OpenedFiles, "Opened Files", NetWare, "dxNavBarGroupOpened", "actOpenedFiles", "Opened Files",
+         Qt::Key_3},
+        {pageno::LinuxProcesses, "Processes", Linux, "dxNavBarGroupOESProcesses", "actOESProcesses", "Processes",
+         Qt::Key_4, true, false},
+        {pageno::NlmList, "Running NLM List", NetWare, "dxNavBarGroupNLM", "actNLMList", "Loaded NLMs", Qt::Key_4,
+         false, true, true},
+        {pageno::DiskManager, "Disk Manager", kAnyServer, "dxNavBarGroupDiskMan", "actDiskManager", "Disk Manager",
+         Qt::Key_5},
+        {pageno::Performance, "Performance", kAnyServer, "dxNavBarPerformance", "actPerformance", "Performance",
+         Qt::Key_6},
+    };
+    int position = 0;
+    for (const Entry& entry : entries) {
+        TPageDescriptor d;
+        d.pageNo = entry.pageNo;
+        d.caption = QString::fromLatin1(entry.caption);
+        d.serverKinds = entry.kinds;
+        const int pageNo = entry.pageNo;
+        d.factory = [pageNo](QWidget* owner, std::shared_ptr<IKLConnection> connection,
+                             std::shared_ptr<IKLShell> shell) -> TBasePage* {
+            return new TPlaceholderPage(pageNo, owner, std::move(shell), std::move(connection));
+        };
+        d.navigation.position = position++;
+        d.navigation.groupName = QString::fromLatin1(entry.group);
+        d.navigation.actionName = QString::fromLatin1(entry.action);
+        d.navigation.actionCaption = QString::fromLatin1(entry.actionCaption);
+        d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key(entry.key));
+        d.navigation.expandable = entry.expandable;
+        d.navigation.visibleAtStart = entry.visibleAtStart;
+        d.navigation.needsConsoleRights = entry.needsConsoleRights;
+        TPageDescriptors::Register(std::move(d));
+    }
 }
 
 } // namespace consoletest

@@ -1693,6 +1693,11 @@ void RegisterDiskManPage(const TDiskManExtensions& extensions)
     d.pageNo = pageno::DiskManager;
     d.caption = QStringLiteral("Disk Manager");
     d.serverKinds = kAnyServer;
+    d.navigation.position = 6;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupDiskMan");
+    d.navigation.actionName = QStringLiteral("actDiskManager");
+    d.navigation.actionCaption = QStringLiteral("Disk Manager");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_5);
     d.factory = [&extensions](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TDiskManForm(owner, std::move(shell), std::move(connection), extensions);
     };

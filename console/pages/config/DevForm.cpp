@@ -22,7 +22,8 @@ constexpr int MaxDepth = 12;
 
 } // namespace
 
-TDevForm::TDevForm(QWidget* owner) : TConfigSubPage(owner)
+TDevForm::TDevForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("DevForm"));
     tree_ = new QTreeWidget(this);

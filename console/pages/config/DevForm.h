@@ -13,10 +13,13 @@ class TExportTreeNT;
 
 class TDevForm : public TConfigSubPage {
 public:
-    explicit TDevForm(QWidget* owner = nullptr);
+    explicit TDevForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                      std::shared_ptr<IKLConnection> connection = {});
 
     QString Kind() const override { return subpage::Devices; }
-    void Fill(int connRef) override;
+    void Show(const TConfigNode& node) override { Fill(node.connRef); }
+    // Rebuilds the device tree.
+    void Fill(int connRef);
     bool CanExport() const override { return true; }
     void Export(bool sendTo) override;
 

@@ -431,7 +431,7 @@ TConfigSubPage* TServerInfoForm::SubPageOfKind(const QString& kind, bool reuse)
 {
     if (reuse && subPage_ && subPage_->Kind() == kind)
         return subPage_;
-    TConfigSubPage* form = TConfigSubPages::Create(kind, this);
+    TConfigSubPage* form = TConfigSubPages::Create(kind, this, Shell(), GetConnection());
     SetSubPage(form);
     return form;
 }
@@ -471,13 +471,12 @@ void TServerInfoForm::ShowSubPage(const QString& path)
     }
     SetHeader(caption);
     group_ = group;
-    const int ref = CurrentConnRef();
 
     if (group == QLatin1String("Statistics")) {
         if (KnownObjectsKind(caption) != 0) {
             SubPageOfKind(subpage::KnownObjects, true);
         } else if (TConfigSubPage* f = SubPageOfKind(subpage::Statistics, true)) {
-            f->SetStatistics(ref, path);
+            f->Show(NodeToShow(path, caption));
         }
     } else if (group == QLatin1String("Files")) {
         if (caption != QLatin1String("Files")) {
@@ -501,15 +500,15 @@ void TServerInfoForm::ShowSubPage(const QString& path)
         SubPageOfKind(subpage::General, true);
     } else if (group == QLatin1String("Totals")) {
         if (TConfigSubPage* f = SubPageOfKind(subpage::Statistics, true))
-            f->SetStatistics(ref, path);
+            f->Show(NodeToShow(path, caption));
     } else if (group == QLatin1String("Devices")) {
         if (!subPage_ || subPage_->Kind() != subpage::Devices)
             if (TConfigSubPage* f = SubPageOfKind(subpage::Devices, false))
-                f->Fill(ref);
+                f->Show(NodeToShow(path, caption));
     } else if (group == QLatin1String("Tovik Tools")) {
         if (caption == QLatin1String("Scheduled Commands")) {
             if (TConfigSubPage* f = SubPageOfKind(subpage::Scheduler, false))
-                f->SetConnRef(ref);
+                f->Show(NodeToShow(path, caption));
         } else if (caption == QLatin1String("Keyboard Scripts")) {
             SubPageOfKind(subpage::Scripts, false);
         }
@@ -526,50 +525,55 @@ void TServerInfoForm::ShowSubPage(const QString& path)
         Shell()->UpdatePrintAction();
 }
 
+TConfigNode TServerInfoForm::NodeToShow(const QString& path, const QString& caption)
+{
+    TConfigNode node;
+    node.path = path;
+    node.group = group_;
+    node.caption = caption;
+    node.connRef = CurrentConnRef();
+    node.periodic = periodicRefresh_;
+    return node;
+}
+
 void TServerInfoForm::RefreshSubPage(const QString& caption)
 {
     if (caption.isEmpty() || !subPage_)
         return;
     const bool manual = !periodicRefresh_;
-    const int ref = CurrentConnRef();
     QTreeWidgetItem* node = SelectedNode();
     const QString entry = node ? node->data(0, EntryRole).toString() : QString();
-    TConfigSubPage* f = subPage_;
-    if (group_ == QLatin1String("Search Path")) {
-        if (manual)
-            f->Load(ref, QString());
+    TConfigNode shown = NodeToShow(node ? NodePath(node) : QString(), caption);
+    const auto ref = static_cast<ConnRef>(shown.connRef);
+    // What each group reloads, and whether a periodic refresh does.
+    bool show = true;
+    if (group_ == QLatin1String("Search Path") || group_ == QLatin1String("Parameters")) {
+        show = manual;
     } else if (group_ == QLatin1String("Files")) {
-        if (manual && node) {
-            QString known = GetKnownFilePath(static_cast<ConnRef>(ref), entry);
-            qsizetype dot = known.lastIndexOf(QLatin1Char('.'));
-            bool ncf = dot >= 0 && known.mid(dot).toUpper() == QLatin1String(".NCF");
-            f->SetNcfMode(ncf);
-            f->SetMayExecute(ncf && Shell() && Shell()->HasManagementRights());
-            bool onDos = false;
-            QString path = ResolveKnownServerFile(static_cast<ConnRef>(ref), entry, onDos);
-            f->OpenFile(path, ref, onDos);
+        show = manual && node;
+        if (show) {
+            const QString known = GetKnownFilePath(ref, entry);
+            const qsizetype dot = known.lastIndexOf(QLatin1Char('.'));
+            shown.ncfFile = dot >= 0 && known.mid(dot).toUpper() == QLatin1String(".NCF");
+            shown.mayExecute = shown.ncfFile && Shell() && Shell()->HasManagementRights();
+            shown.serverPath = ResolveKnownServerFile(ref, entry, shown.onDosPartition);
         }
     } else if (group_ == QLatin1String("System Logs")) {
-        if (manual && node)
-            f->OpenLog(GetKnownFilePath(static_cast<ConnRef>(ref), entry));
-    } else if (group_ == QLatin1String("Parameters")) {
-        if (manual)
-            f->Load(ref, caption);
-    } else if (group_ == QLatin1String("General")) {
-        f->Build(ref);
-    } else if (group_ == QLatin1String("Totals")) {
-        f->SetStatistics(ref, caption);
-    } else if (group_ == QLatin1String("Tovik Tools")) {
-        f->SetConnRef(ref);
+        show = manual && node;
+        if (show)
+            shown.serverPath = GetKnownFilePath(ref, entry);
     } else if (group_ == QLatin1String("Abends")) {
-        if (manual)
-            f->OpenLog(GetKnownFilePath(static_cast<ConnRef>(ref), QStringLiteral("SYS:SYSTEM\\ABEND.LOG")));
+        show = manual;
+        if (show)
+            shown.serverPath = GetKnownFilePath(ref, QStringLiteral("SYS:SYSTEM\\ABEND.LOG"));
     } else if (group_ == QLatin1String("Statistics")) {
-        if (int kind = KnownObjectsKind(caption))
-            f->SetKind(ref, kind, periodicRefresh_);
-        else
-            f->SetStatistics(ref, caption);
+        shown.knownObjects = KnownObjectsKind(caption);
+    } else {
+        show = group_ == QLatin1String("General") || group_ == QLatin1String("Totals") ||
+               group_ == QLatin1String("Tovik Tools");
     }
+    if (show)
+        subPage_->Show(shown);
 }
 
 void TServerInfoForm::Refresh(bool periodic)
@@ -695,12 +699,23 @@ void TServerInfoForm::hideEvent(QHideEvent* event)
 
 void RegisterConfigurationPage(const TConsoleContext& context)
 {
-    TConfigSubPages::Register(subpage::General, [](QWidget* owner) { return new TSrvInfoForm(owner); });
-    TConfigSubPages::Register(subpage::Devices, [](QWidget* owner) { return new TDevForm(owner); });
+    TConfigSubPages::Register(subpage::General, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                   std::shared_ptr<IKLConnection> connection) {
+        return new TSrvInfoForm(owner, std::move(shell), std::move(connection));
+    });
+    TConfigSubPages::Register(subpage::Devices, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                   std::shared_ptr<IKLConnection> connection) {
+        return new TDevForm(owner, std::move(shell), std::move(connection));
+    });
     TPageDescriptor d;
     d.pageNo = pageno::Configuration;
     d.caption = QStringLiteral("Configuration");
     d.serverKinds = ServerKinds(ServerKind::NetWare);
+    d.navigation.position = 0;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupConfig");
+    d.navigation.actionName = QStringLiteral("actConfiguration");
+    d.navigation.actionCaption = QStringLiteral("Configuration");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_1);
     d.factory = [&context](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         auto* page = new TServerInfoForm(owner, std::move(shell), std::move(connection));
         page->SetSetCategories(context.SetCategories());

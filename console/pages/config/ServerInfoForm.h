@@ -91,6 +91,8 @@ private:
     // A sub-page of kind: the current one when it is of that kind and
     // reuse is allowed, else a new one (null when none is registered).
     TConfigSubPage* SubPageOfKind(const QString& kind, bool reuse);
+    // The node of path as the current sub-page is shown it.
+    TConfigNode NodeToShow(const QString& path, const QString& caption);
     void RefreshSubPage(const QString& caption);
     void ShowSubNodes(bool show);
     void SetHeader(const QString& caption);

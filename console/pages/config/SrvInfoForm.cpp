@@ -64,7 +64,8 @@ QString UsedMemory(std::uint64_t cacheBuffers, std::uint64_t pages)
 
 } // namespace
 
-TSrvInfoForm::TSrvInfoForm(QWidget* owner) : TConfigSubPage(owner)
+TSrvInfoForm::TSrvInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("SrvInfoForm"));
     auto* scroll = new QScrollArea(this);

@@ -12,10 +12,13 @@ class QListWidget;
 
 class TSrvInfoForm : public TConfigSubPage {
 public:
-    explicit TSrvInfoForm(QWidget* owner = nullptr);
+    explicit TSrvInfoForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                          std::shared_ptr<IKLConnection> connection = {});
 
     QString Kind() const override { return subpage::General; }
-    void Build(int connRef) override;
+    void Show(const TConfigNode& node) override { Build(node.connRef); }
+    // Fills every value for the server.
+    void Build(int connRef);
 
     // The processor text of the agent's processor code ("Pentium III" for
     // 0x67; "" for codes it does not know).

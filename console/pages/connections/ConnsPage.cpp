@@ -825,9 +825,18 @@ void TConnsForm::ApplyTabLines(int tab, const QStringList& lines)
 
 void RegisterConnsPage()
 {
-    TPageDescriptors::Register({pageno::Connections, QStringLiteral("Connections"), ServerKinds(ServerKind::NetWare),
-                                [](QWidget* owner, std::shared_ptr<IKLConnection> connection,
-                                   std::shared_ptr<IKLShell> shell) -> TBasePage* {
-                                    return new TConnsForm(owner, std::move(shell), std::move(connection));
-                                }});
+    TPageDescriptor d;
+    d.pageNo = pageno::Connections;
+    d.caption = QStringLiteral("Connections");
+    d.serverKinds = ServerKinds(ServerKind::NetWare);
+    d.navigation.position = 1;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupActive");
+    d.navigation.actionName = QStringLiteral("actConnections");
+    d.navigation.actionCaption = QStringLiteral("Connections");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_2);
+    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection,
+                   std::shared_ptr<IKLShell> shell) -> TBasePage* {
+        return new TConnsForm(owner, std::move(shell), std::move(connection));
+    };
+    TPageDescriptors::Register(std::move(d));
 }

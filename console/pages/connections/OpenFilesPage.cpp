@@ -713,9 +713,18 @@ void TOpenFilesForm::ApplyStyles()
 
 void RegisterOpenFilesPage()
 {
-    TPageDescriptors::Register({pageno::OpenedFiles, QStringLiteral("Opened Files"), ServerKinds(ServerKind::NetWare),
-                                [](QWidget* owner, std::shared_ptr<IKLConnection> connection,
-                                   std::shared_ptr<IKLShell> shell) -> TBasePage* {
-                                    return new TOpenFilesForm(owner, std::move(shell), std::move(connection));
-                                }});
+    TPageDescriptor d;
+    d.pageNo = pageno::OpenedFiles;
+    d.caption = QStringLiteral("Opened Files");
+    d.serverKinds = ServerKinds(ServerKind::NetWare);
+    d.navigation.position = 3;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupOpened");
+    d.navigation.actionName = QStringLiteral("actOpenedFiles");
+    d.navigation.actionCaption = QStringLiteral("Opened Files");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_3);
+    d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection,
+                   std::shared_ptr<IKLShell> shell) -> TBasePage* {
+        return new TOpenFilesForm(owner, std::move(shell), std::move(connection));
+    };
+    TPageDescriptors::Register(std::move(d));
 }

@@ -55,7 +55,8 @@ QAction* MakeAction(QObject* owner, const char* name, const char* caption, const
 
 } // namespace
 
-TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
+TFileEditForm::TFileEditForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("TFileEditForm"));
     auto* layout = new QVBoxLayout(this);
@@ -139,12 +140,8 @@ TFileEditForm::TFileEditForm(QWidget* owner) : TConfigSubPage(owner)
                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     ShowLoadDialog = [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* page = dynamic_cast<TBasePage*>(w)) {
-                if (page->Shell())
-                    page->Shell()->ShowLoadDialog();
-                return;
-            }
+        if (Shell())
+            Shell()->ShowLoadDialog();
     };
     AskSelection = [this](bool& selectionOnly) { return AskPrintSelection(this, selectionOnly); };
     UpdateActions();
@@ -159,6 +156,13 @@ TFileEditForm::~TFileEditForm()
 QAction* TFileEditForm::Action(const QString& name) const
 {
     return findChild<QAction*>(name);
+}
+
+void TFileEditForm::Show(const TConfigNode& node)
+{
+    SetNcfMode(node.ncfFile);
+    SetMayExecute(node.mayExecute);
+    OpenFile(node.serverPath, node.connRef, node.onDosPartition);
 }
 
 void TFileEditForm::SetNcfMode(bool on)

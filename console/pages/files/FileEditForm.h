@@ -24,14 +24,18 @@ class TNcfLexer;
 class TFileEditForm : public TConfigSubPage {
     Q_OBJECT
 public:
-    explicit TFileEditForm(QWidget* owner = nullptr);
+    explicit TFileEditForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                           std::shared_ptr<IKLConnection> connection = {});
     ~TFileEditForm() override;
 
     QString Kind() const override { return subpage::FileEdit; }
-    void SetNcfMode(bool on) override;
+    // The file of the node, in NCF mode (runnable when the user may) for
+    // an NCF file.
+    void Show(const TConfigNode& node) override;
+    void SetNcfMode(bool on);
     bool NcfMode() const { return ncfMode_; }
-    void SetMayExecute(bool on) override { mayExecute_ = on; UpdateActions(); }
-    void OpenFile(const QString& path, int connRef, bool onDosPartition) override;
+    void SetMayExecute(bool on) { mayExecute_ = on; UpdateActions(); }
+    void OpenFile(const QString& path, int connRef, bool onDosPartition);
     bool CanPrint() const override { return loaded_; }
     void Print() override;
 

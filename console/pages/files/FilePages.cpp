@@ -5,6 +5,12 @@
 
 void RegisterFilePages()
 {
-    TConfigSubPages::Register(subpage::FileEdit, [](QWidget* owner) { return new TFileEditForm(owner); });
-    TConfigSubPages::Register(subpage::SearchPath, [](QWidget* owner) { return new TSearchPathForm(owner); });
+    TConfigSubPages::Register(subpage::FileEdit, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                    std::shared_ptr<IKLConnection> connection) {
+        return new TFileEditForm(owner, std::move(shell), std::move(connection));
+    });
+    TConfigSubPages::Register(subpage::SearchPath, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                      std::shared_ptr<IKLConnection> connection) {
+        return new TSearchPathForm(owner, std::move(shell), std::move(connection));
+    });
 }

@@ -117,7 +117,8 @@ void TAddSearchPathDlg::Confirm()
     pathBox_->setCurrentIndex(0);
 }
 
-TSearchPathForm::TSearchPathForm(QWidget* owner) : TConfigSubPage(owner)
+TSearchPathForm::TSearchPathForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("TSearchPathForm"));
     setProperty("helpContext", 100077);
@@ -169,7 +170,7 @@ void TSearchPathForm::AddRow(int number, const QString& path, bool dos)
     item->setData(2, Qt::UserRole, path);
 }
 
-void TSearchPathForm::Load(int connRef, const QString&)
+void TSearchPathForm::Load(int connRef)
 {
     if (!HasConsoleRights(static_cast<ConnRef>(connRef)))
         return;
@@ -252,7 +253,7 @@ void TSearchPathForm::DeleteSelected()
     const bool same = current && row < current->size() && current->at(row).Path.compare(path, Qt::CaseInsensitive) == 0;
     if (!same || !AgentDeleteSearchPath(static_cast<ConnRef>(connRef_), std::uint32_t(row + 1))) {
         Warn(QStringLiteral("Can't delete path element"), QMessageBox::Ok);
-        Load(connRef_, QString());
+        Load(connRef_);
         return;
     }
     delete item;

@@ -35,9 +35,11 @@ class TSearchPathForm : public TConfigSubPage {
 public:
     static constexpr int MaxPathLength = 79;
 
-    explicit TSearchPathForm(QWidget* owner = nullptr);
+    explicit TSearchPathForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                             std::shared_ptr<IKLConnection> connection = {});
     QString Kind() const override { return subpage::SearchPath; }
-    void Load(int connRef, const QString& category) override;
+    void Show(const TConfigNode& node) override { Load(node.connRef); }
+    void Load(int connRef);
 
     void AddPath();
     void DeleteSelected();

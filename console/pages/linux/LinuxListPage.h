@@ -94,14 +94,16 @@ private:
     bool restored_ = false;
 };
 
-// Registers a Linux page class under its number and caption.
+// Registers a Linux page class under its number, caption and place in the
+// navigator.
 template <class Page>
-void RegisterLinuxPage(std::uint8_t pageNo, const QString& caption)
+void RegisterLinuxPage(std::uint8_t pageNo, const QString& caption, TPageNavigation navigation)
 {
     TPageDescriptor d;
     d.pageNo = pageNo;
     d.caption = caption;
     d.serverKinds = ServerKinds(ServerKind::Linux);
+    d.navigation = std::move(navigation);
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new Page(owner, std::move(shell), std::move(connection));
     };

@@ -182,5 +182,11 @@ void TOESOpenFilesPage::ShowChanged()
 
 void RegisterOESOpenFilesPage()
 {
-    RegisterLinuxPage<TOESOpenFilesPage>(pageno::LinuxOpenFiles, QStringLiteral("Opened..."));
+    TPageNavigation navigation;
+    navigation.position = 2;
+    navigation.groupName = QStringLiteral("dxNavBarGroupOESOpened");
+    navigation.actionName = QStringLiteral("actOESOpened");
+    navigation.actionCaption = QStringLiteral("Opened");
+    navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_3);
+    RegisterLinuxPage<TOESOpenFilesPage>(pageno::LinuxOpenFiles, QStringLiteral("Opened..."), std::move(navigation));
 }

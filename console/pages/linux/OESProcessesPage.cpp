@@ -516,5 +516,12 @@ void TOESProcessesPage::KillProcess()
 
 void RegisterOESProcessesPage()
 {
-    RegisterLinuxPage<TOESProcessesPage>(pageno::LinuxProcesses, QStringLiteral("Processes"));
+    TPageNavigation navigation;
+    navigation.position = 4;
+    navigation.groupName = QStringLiteral("dxNavBarGroupOESProcesses");
+    navigation.actionName = QStringLiteral("actOESProcesses");
+    navigation.actionCaption = QStringLiteral("Processes");
+    navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_4);
+    navigation.visibleAtStart = false;
+    RegisterLinuxPage<TOESProcessesPage>(pageno::LinuxProcesses, QStringLiteral("Processes"), std::move(navigation));
 }

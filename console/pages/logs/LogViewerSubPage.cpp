@@ -4,7 +4,8 @@
 
 #include <QVBoxLayout>
 
-TLogViewerSubPage::TLogViewerSubPage(QWidget* owner) : TConfigSubPage(owner)
+TLogViewerSubPage::TLogViewerSubPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,5 +40,8 @@ void TLogViewerSubPage::Export(bool sendTo)
 
 void RegisterLogViewerSubPage()
 {
-    TConfigSubPages::Register(subpage::LogViewer, [](QWidget* owner) { return new TLogViewerSubPage(owner); });
+    TConfigSubPages::Register(subpage::LogViewer, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                     std::shared_ptr<IKLConnection> connection) {
+        return new TLogViewerSubPage(owner, std::move(shell), std::move(connection));
+    });
 }

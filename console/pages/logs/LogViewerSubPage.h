@@ -9,11 +9,13 @@ class TLogViewerForm;
 class TLogViewerSubPage : public TConfigSubPage {
     Q_OBJECT
 public:
-    explicit TLogViewerSubPage(QWidget* owner = nullptr);
+    explicit TLogViewerSubPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                               std::shared_ptr<IKLConnection> connection = {});
 
     QString Kind() const override { return subpage::LogViewer; }
     // A failing analyser definition raises here, to the page.
-    void OpenLog(const QString& path) override;
+    void Show(const TConfigNode& node) override { OpenLog(node.serverPath); }
+    void OpenLog(const QString& path);
     bool CanPrint() const override;
     void Print() override;
     bool CanExport() const override;

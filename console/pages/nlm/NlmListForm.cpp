@@ -903,6 +903,13 @@ void RegisterNlmListPage()
     d.pageNo = pageno::NlmList;
     d.caption = QStringLiteral("Running NLM List");
     d.serverKinds = ServerKinds(ServerKind::NetWare);
+    d.navigation.position = 5;
+    d.navigation.groupName = QStringLiteral("dxNavBarGroupNLM");
+    d.navigation.actionName = QStringLiteral("actNLMList");
+    d.navigation.actionCaption = QStringLiteral("Loaded NLMs");
+    d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_4);
+    d.navigation.expandable = false;
+    d.navigation.needsConsoleRights = true;
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TNlmListForm(owner, std::move(shell), std::move(connection));
     };

@@ -44,7 +44,8 @@ const QString ModuleName = QStringLiteral("ZELM");
 
 } // namespace
 
-TZelmPage::TZelmPage(QWidget* owner) : TConfigSubPage(owner)
+TZelmPage::TZelmPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setProperty("helpContext", 102000);
     if (!NlmMgr().FindNlm(ModuleName, 0))
@@ -440,5 +441,8 @@ void TZelmPage::Print()
 void RegisterTovikToolsPages()
 {
     RegisterScriptsPage();
-    TConfigSubPages::Register(subpage::Scheduler, [](QWidget* owner) { return new TZelmPage(owner); });
+    TConfigSubPages::Register(subpage::Scheduler, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                     std::shared_ptr<IKLConnection> connection) {
+        return new TZelmPage(owner, std::move(shell), std::move(connection));
+    });
 }

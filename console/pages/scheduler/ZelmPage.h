@@ -33,11 +33,13 @@ public:
     enum class Sheet { Install, Tasks, ToOld, Log };
     static constexpr int MaxEvents = 50;
 
-    explicit TZelmPage(QWidget* owner = nullptr);
+    explicit TZelmPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                       std::shared_ptr<IKLConnection> connection = {});
     ~TZelmPage() override;
 
     QString Kind() const override { return subpage::Scheduler; }
-    void SetConnRef(int connRef) override;
+    void Show(const TConfigNode& node) override { SetConnRef(node.connRef); }
+    void SetConnRef(int connRef);
     bool CanPrint() const override;
     void Print() override;
 

@@ -45,7 +45,8 @@ const QString TTavorPage::InfoText = QStringLiteral(
     "script consist of sequence of keys to be played on specific NetWare screens. The NLM also adds set of new console "
     "commands begin with '!'. Type !help on console to see list of all tavor.nlm commands.");
 
-TTavorPage::TTavorPage(QWidget* owner) : TConfigSubPage(owner)
+TTavorPage::TTavorPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     if (!NlmMgr().FindNlm(ModuleName, 0))
         NlmMgr().AddNlm(ModuleName, QStringLiteral("TAVOR.NLM"), QString(), 3.12);
@@ -612,5 +613,8 @@ bool TTavorPage::eventFilter(QObject* watched, QEvent* event)
 
 void RegisterScriptsPage()
 {
-    TConfigSubPages::Register(subpage::Scripts, [](QWidget* owner) { return new TTavorPage(owner); });
+    TConfigSubPages::Register(subpage::Scripts, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                   std::shared_ptr<IKLConnection> connection) {
+        return new TTavorPage(owner, std::move(shell), std::move(connection));
+    });
 }

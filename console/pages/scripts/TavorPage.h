@@ -25,12 +25,14 @@ public:
     enum class Sheet { Install, Ctrl, ToOld };
     static const QString InfoText;
 
-    explicit TTavorPage(QWidget* owner = nullptr);
+    explicit TTavorPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                        std::shared_ptr<IKLConnection> connection = {});
     ~TTavorPage() override;
 
     QString Kind() const override { return subpage::Scripts; }
     // A new reference reloads the page; the same one again does nothing.
-    void SetConnRef(int connRef) override;
+    void Show(const TConfigNode& node) override { SetConnRef(node.connRef); }
+    void SetConnRef(int connRef);
     bool CanPrint() const override { return false; }
     void Print() override {}
 

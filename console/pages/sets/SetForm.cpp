@@ -43,7 +43,8 @@ QAction* action(QObject* owner, const QString& caption)
 
 } // namespace
 
-TSetForm::TSetForm(QWidget* owner, IKLShell* shell) : TConfigSubPage(owner), shell_(shell)
+TSetForm::TSetForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     AskYesNo = [this](const QString& q) {
         return QMessageBox::question(this, QStringLiteral("Confirm"), q, QMessageBox::Yes | QMessageBox::No) ==
@@ -356,7 +357,7 @@ void TSetForm::ParamListElipsisButton()
         return;
     if (current->Name.toUpper() == QLatin1String("BINDERY CONTEXT")) {
         QString context = ChangeBinderyContext ? ChangeBinderyContext(ref_)
-                          : shell_               ? shell_->ChangeBinderyContext(int(ref_))
+                          : Shell()              ? Shell()->ChangeBinderyContext(int(ref_))
                                                  : QString();
         if (!context.isEmpty()) {
             TSetCmd copy = *current;
@@ -486,8 +487,9 @@ void TSetForm::showEvent(QShowEvent* event)
 
 void RegisterSetSubPage(std::function<QString(ConnRef, QWidget* owner)> binderyContext)
 {
-    TConfigSubPages::Register(subpage::Parameters, [binderyContext](QWidget* owner) {
-        auto* form = new TSetForm(owner);
+    TConfigSubPages::Register(subpage::Parameters, [binderyContext](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                                    std::shared_ptr<IKLConnection> connection) {
+        auto* form = new TSetForm(owner, std::move(shell), std::move(connection));
         if (binderyContext)
             form->ChangeBinderyContext = [form, binderyContext](ConnRef ref) {
                 return binderyContext(ref, form->window());

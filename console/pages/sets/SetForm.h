@@ -32,11 +32,14 @@ class TSetList;
 class TSetForm : public TConfigSubPage {
     Q_OBJECT
 public:
-    explicit TSetForm(QWidget* owner = nullptr, IKLShell* shell = nullptr);
+    explicit TSetForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                      std::shared_ptr<IKLConnection> connection = {});
     ~TSetForm() override;
 
     QString Kind() const override;
-    void Load(int connRef, const QString& category) override;
+    // A SET category ("All" for every one).
+    void Show(const TConfigNode& node) override { Load(node.connRef, node.caption); }
+    void Load(int connRef, const QString& category);
     bool CanPrint() const override { return true; }
     void Print() override;
     bool CanExport() const override;
@@ -93,7 +96,6 @@ private:
     void SaveState();
     void Fail(const QString& message);
 
-    IKLShell* shell_;
     ConnRef ref_ = 0;
     QString category_;
     QString selectedName_;

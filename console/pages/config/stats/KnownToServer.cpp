@@ -70,7 +70,8 @@ std::uint64_t numberField(const QByteArray& record, std::string_view name)
 
 } // namespace
 
-TKnownToServer::TKnownToServer(QWidget* owner) : TStatSubPage(owner)
+TKnownToServer::TKnownToServer(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TStatSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("KnownToServer"));
     kView_ = new QTreeWidget(this);

@@ -24,12 +24,14 @@ class TKnownToServer : public TStatSubPage {
 public:
     enum Kind { None = 0, Servers = 1, Networks = 2, Protocols = 3, LanDrivers = 4 };
 
-    explicit TKnownToServer(QWidget* owner = nullptr);
+    explicit TKnownToServer(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                            std::shared_ptr<IKLConnection> connection = {});
     QString Kind() const override { return subpage::KnownObjects; }
 
     // A new kind (or another server) loads its list; the periodic refresh of
     // the same kind reads the selected stack's or board's statistics again.
-    void SetKind(int connRef, int kind, bool periodic) override;
+    void SetKind(int connRef, int kind, bool periodic);
+    void Show(const TConfigNode& node) override { SetKind(node.connRef, node.knownObjects, node.periodic); }
     int CurrentKind() const { return kind_; }
     bool HasData() const override;
     bool CanExport() const override;

@@ -6,7 +6,8 @@
 
 #include <QVBoxLayout>
 
-TStatForm::TStatForm(QWidget* owner) : TStatSubPage(owner)
+TStatForm::TStatForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TStatSubPage(owner, std::move(shell), std::move(connection))
 {
     setObjectName(QStringLiteral("StatForm"));
     setProperty("helpContext", 24000);

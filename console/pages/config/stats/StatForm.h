@@ -12,13 +12,15 @@ class TRepSetsForm;
 
 class TStatForm : public TStatSubPage {
 public:
-    explicit TStatForm(QWidget* owner = nullptr);
+    explicit TStatForm(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                       std::shared_ptr<IKLConnection> connection = {});
     ~TStatForm() override;
     QString Kind() const override { return subpage::Statistics; }
 
     // name: a node's path or caption; the text after the last "\" names
     // the statistics.
-    void SetStatistics(int connRef, const QString& name) override;
+    void SetStatistics(int connRef, const QString& name);
+    void Show(const TConfigNode& node) override { SetStatistics(node.connRef, node.caption); }
     // The statistics type of a name (Custom: none).
     static TStatType TypeOfName(const QString& name);
     QString StatisticsName() const { return name_; }

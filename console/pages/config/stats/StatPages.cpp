@@ -5,6 +5,12 @@
 
 void RegisterStatisticsSubPages()
 {
-    TConfigSubPages::Register(subpage::Statistics, [](QWidget* owner) { return new TStatForm(owner); });
-    TConfigSubPages::Register(subpage::KnownObjects, [](QWidget* owner) { return new TKnownToServer(owner); });
+    TConfigSubPages::Register(subpage::Statistics, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                      std::shared_ptr<IKLConnection> connection) {
+        return new TStatForm(owner, std::move(shell), std::move(connection));
+    });
+    TConfigSubPages::Register(subpage::KnownObjects, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                        std::shared_ptr<IKLConnection> connection) {
+        return new TKnownToServer(owner, std::move(shell), std::move(connection));
+    });
 }

@@ -12,7 +12,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
-TStatSubPage::TStatSubPage(QWidget* owner) : TConfigSubPage(owner)
+TStatSubPage::TStatSubPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+    : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     viewer_ = new TStatViewer(this);
     viewer_->OnAddChart = [this](const QString& path) { ShowAddChartDialog(path, this); };

@@ -14,7 +14,8 @@ class TStatViewer;
 
 class TStatSubPage : public TConfigSubPage {
 public:
-    explicit TStatSubPage(QWidget* owner);
+    explicit TStatSubPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
+                          std::shared_ptr<IKLConnection> connection = {});
 
     TStatViewer* Viewer() const { return viewer_; }
     QAction* AddChartAction() const { return acnAddChart_; }

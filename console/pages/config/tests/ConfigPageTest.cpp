@@ -49,7 +49,8 @@ namespace {
     return true;
 }();
 
-// What the stand-in sub-pages were asked, in order.
+// What the stand-in sub-pages were shown, in order: the kind, the node's
+// caption and what the page worked out for it.
 QStringList& Calls()
 {
     static QStringList calls;
@@ -60,14 +61,15 @@ class TStandIn : public TConfigSubPage {
 public:
     TStandIn(QString kind, QWidget* owner) : TConfigSubPage(owner), kind_(std::move(kind)) {}
     QString Kind() const override { return kind_; }
-    void Build(int) override { Calls() << kind_ + QStringLiteral(" Build"); }
-    void Fill(int) override { Calls() << kind_ + QStringLiteral(" Fill"); }
-    void SetStatistics(int, const QString& name) override { Calls() << kind_ + QStringLiteral(" SetStatistics ") + name; }
-    void SetKind(int, int kind, bool) override { Calls() << kind_ + QStringLiteral(" SetKind %1").arg(kind); }
-    void Load(int, const QString& c) override { Calls() << kind_ + QStringLiteral(" Load ") + c; }
-    void OpenFile(const QString& path, int, bool) override { Calls() << kind_ + QStringLiteral(" Open ") + path; }
-    void OpenLog(const QString& path) override { Calls() << kind_ + QStringLiteral(" Open ") + path; }
-    void SetConnRef(int) override { Calls() << kind_ + QStringLiteral(" SetConnRef"); }
+    void Show(const TConfigNode& node) override
+    {
+        QString call = kind_ + QStringLiteral(" Show ") + node.caption;
+        if (node.knownObjects)
+            call += QStringLiteral(" known %1").arg(node.knownObjects);
+        if (!node.serverPath.isEmpty())
+            call += QStringLiteral(" at ") + node.serverPath;
+        Calls() << call;
+    }
 
 private:
     QString kind_;
@@ -218,7 +220,7 @@ TEST(ConfigurationTree, FilesWithOnlyNcfFilesShowOtherAndNcf)
     Calls().clear();
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Configuration\\Files\\Other...\\NCF\\nw5app.ncf")));
     EXPECT_EQ(f.page.CurrentSubPage()->Kind(), subpage::FileEdit);
-    EXPECT_EQ(Calls(), QStringList({"FileEdit Open \\\\NW5\\SYS\\SYSTEM\\NW5APP.NCF"}));
+    EXPECT_EQ(Calls(), QStringList({"FileEdit Show NW5APP.NCF at \\\\NW5\\SYS\\SYSTEM\\NW5APP.NCF"}));
 }
 
 TEST(ConfigurationTree, SwitchingServersSelectsTheSamePathAgain)
@@ -252,8 +254,8 @@ TEST(ConfigurationTree, SubPagesOfAKindAreReused)
     TConfigSubPage* known = f.page.CurrentSubPage();
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Information\\Network\\Protocols")));
     EXPECT_EQ(f.page.CurrentSubPage(), known);
-    EXPECT_TRUE(Calls().contains(QStringLiteral("KnownObjects SetKind 1")));
-    EXPECT_EQ(Calls().last(), QStringLiteral("KnownObjects SetKind 3"));
+    EXPECT_TRUE(Calls().contains(QStringLiteral("KnownObjects Show Known Servers known 1")));
+    EXPECT_EQ(Calls().last(), QStringLiteral("KnownObjects Show Protocols known 3"));
 
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Information\\Memory\\Cache")));
     TConfigSubPage* stats = f.page.CurrentSubPage();
@@ -282,12 +284,12 @@ TEST(ConfigurationTree, APeriodicRefreshReloadsOnlyWhatMoves)
         const char* periodicCall; // empty: a periodic refresh asks nothing
     };
     const Case cases[] = {
-        {"Information\\General", "General Build"},
-        {"Information\\Totals", "Statistics SetStatistics Totals"},
-        {"Information\\Memory\\Cache", "Statistics SetStatistics Cache"},
-        {"Information\\Network\\Known Networks", "KnownObjects SetKind 2"},
-        {"Tovik Tools\\Keyboard Scripts", "Scripts SetConnRef"},
-        {"Tovik Tools\\Scheduled Commands", "Scheduler SetConnRef"},
+        {"Information\\General", "General Show General"},
+        {"Information\\Totals", "Statistics Show Totals"},
+        {"Information\\Memory\\Cache", "Statistics Show Cache"},
+        {"Information\\Network\\Known Networks", "KnownObjects Show Known Networks known 2"},
+        {"Tovik Tools\\Keyboard Scripts", "Scripts Show Keyboard Scripts"},
+        {"Tovik Tools\\Scheduled Commands", "Scheduler Show Scheduled Commands"},
         {"Configuration\\Parameters\\All", ""},
         {"Configuration\\Files\\Autoexec.ncf", ""},
         {"Information\\Abends", ""},

@@ -14,6 +14,7 @@
 #include "shell/health/StatusPanelBar.h"
 #include "shell/parts/ImagesModule.h"
 #include "console/app/tests/LocalUpdateCheck.h"
+#include "console/app/tests/PlaceholderPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,8 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     if (!TImagesModule::Instance())
         TImagesModule::Create(32);
     RegisterKlView();
+    // The navigator shows the console's groups.
+    consoletest::RegisterPlaceholderPages();
     consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
     TConsoleContext context;

@@ -6,6 +6,7 @@
 #include "console/pages/files/FilePages.h"
 #include "shell/textfiles/QsciHeaders.h"
 #include "shell/NWConn.h"
+#include "shell/KLViewPlugin.h"
 #include "netware/Connections.h"
 #include "FilesTestSupport.h"
 
@@ -48,6 +49,44 @@ TEST(ConfigPageFiles, AutoexecEditedAndSavedOnFs1)
     ASSERT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.BAK"), backup), 0);
     EXPECT_EQ(after, before + added);
     EXPECT_EQ(backup, before);
+    TConfigSubPages::Unregister(subpage::FileEdit);
+    TConfigSubPages::Unregister(subpage::SearchPath);
+}
+
+TEST(ConfigPageFiles, TheEditorAsksThePagesShellForTheLoadWindow)
+{
+    RegisterFilePages();
+    QList<int> events; // what the shell told the main window
+    const std::shared_ptr<TKlViewPlugin> shell = TKlViewPlugin::Create();
+    shell->SetOnShellEvent([&events](std::uint8_t code, QVariant&) { events.append(code); });
+    const ConnRef ref = filestest::Connection(QStringLiteral("FS1"));
+    ASSERT_NE(ref, 0u);
+    auto connection = std::make_shared<TNWConn>(int(ref));
+    {
+        TServerInfoForm page(nullptr, shell, connection);
+        page.RefreshSubPageTree();
+        page.show();
+        page.Refresh(false);
+        ASSERT_TRUE(page.SelectNodeByPath(QStringLiteral("Configuration\\Files\\Autoexec.ncf")));
+        auto* editor = dynamic_cast<TFileEditForm*>(page.CurrentSubPage());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Shell(), shell);
+        EXPECT_EQ(editor->Connection(), connection);
+        ASSERT_TRUE(editor->ShowLoadDialog);
+        EXPECT_EQ(events.count(shellevent::ShowLoadDialog), 0);
+        editor->ShowLoadDialog();
+        EXPECT_EQ(events.count(shellevent::ShowLoadDialog), 1);
+    }
+    // Made outside any page, the editor still reaches the shell it was given.
+    QWidget owner;
+    TConfigSubPage* made = TConfigSubPages::Create(subpage::FileEdit, &owner, shell, connection);
+    auto* editor = dynamic_cast<TFileEditForm*>(made);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parentWidget(), &owner);
+    editor->ShowLoadDialog();
+    EXPECT_EQ(events.count(shellevent::ShowLoadDialog), 2);
+    delete made;
+    ReleaseShellGlobal();
     TConfigSubPages::Unregister(subpage::FileEdit);
     TConfigSubPages::Unregister(subpage::SearchPath);
 }

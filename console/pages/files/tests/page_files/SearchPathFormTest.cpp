@@ -46,7 +46,7 @@ protected:
             return QMessageBox::Cancel;
         };
         form.Ask = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
-        form.Load(int(ref), QString());
+        form.Load(int(ref));
     }
 
     QStringList AutoexecLines() const
