@@ -65,7 +65,6 @@ protected:
         page.reset();
         shell->SetMainWindow(nullptr);
         shell.reset();
-        ReleaseShellGlobal();
         for (const QString& kind : kAllKinds)
             TConfigSubPages::Unregister(kind);
     }

@@ -86,7 +86,6 @@ TEST(ConfigPageFiles, TheEditorAsksThePagesShellForTheLoadWindow)
     editor->ShowLoadDialog();
     EXPECT_EQ(events.count(shellevent::ShowLoadDialog), 2);
     delete made;
-    ReleaseShellGlobal();
     TConfigSubPages::Unregister(subpage::FileEdit);
     TConfigSubPages::Unregister(subpage::SearchPath);
 }
