@@ -3,7 +3,7 @@
 // first show, and only servers of the kinds it serves are offered it.
 #include "console/app/Animations.h"
 #include "console/app/KLMainForm.h"
-#include "console/app/tests/FakeMonitor.h"
+#include "testsupport/FakeMonitor.h"
 #include "console/app/tests/LocalUpdateCheck.h"
 #include "shell/KLViewPlugin.h"
 #include "shell/NavBar.h"
@@ -59,7 +59,7 @@ protected:
         d.navigation.needsConsoleRights = GetParam().needsConsoleRights;
         ASSERT_TRUE(TPageDescriptors::Register(std::move(d)));
 
-        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations);
+        window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
         connection = std::make_shared<TFakeConnection>(5, QStringLiteral("FS1"));
         window->UseConnection(connection);
@@ -81,6 +81,7 @@ protected:
     }
 
     TAnimations animations;
+    TConsoleContext context; // outlives the window
     std::unique_ptr<TKLMainForm> window;
     std::shared_ptr<TFakeConnection> connection;
 };
