@@ -26,6 +26,18 @@ TEST(DayKeyTest, KeysPadWithBlanksAndSortInDateOrder)
     EXPECT_EQ(DayKeyDate("abcdefgh"), QDate(1900, 1, 1));
 }
 
+TEST(DayKeyTest, EveryDayOfTwoCenturiesHasItsPaddedKeyAndComesBack)
+{
+    for (QDate day(1900, 1, 1); day < QDate(2100, 1, 1); day = day.addDays(1)) {
+        const QByteArray expected = QString::asprintf("%4d%2d%2d", day.year(), day.month(), day.day()).toLatin1();
+        ASSERT_EQ(DayKey(day), expected);
+        ASSERT_EQ(DayKeyDate(expected), day);
+    }
+    // Years without four digits keep the widths they print with.
+    EXPECT_EQ(DayKey(QDate(999, 3, 7)), QByteArray(" 999 3 7"));
+    EXPECT_EQ(DayKey(QDate(10000, 11, 20)), QByteArray("100001120"));
+}
+
 TEST_F(TrendDBTest, ASampleStartingLateInTheFirstHourIsSplitAtMidnight)
 {
     FixedClock clock(At(2009, 6, 5, 0, 10));
