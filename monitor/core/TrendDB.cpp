@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
-#include <zlib.h>
 #include <vector>
 
 namespace {
@@ -46,7 +45,7 @@ quint64 BlockStamp(const TDayData* block)
 {
     if (!block)
         return 0;
-    const quint32 sum = quint32(crc32(0, reinterpret_cast<const Bytef*>(block->data.constData()), uInt(block->data.size())));
+    const quint32 sum = block->Checksum();
     return (quint64(sum) << 32) | (quint64(block->data.size()) & 0x7FFFFFFF) | 0x80000000ULL;
 }
 
