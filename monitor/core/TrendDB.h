@@ -16,6 +16,7 @@
 // raise "Invalid trend set name".
 #include "foundation/XCriticalSection.h"
 #include "monitor/core/ConsolidatedCache.h"
+#include "monitor/core/DayFileMinutes.h"
 #include "monitor/core/CounterIndex.h"
 #include "monitor/core/TrendDBIntf.h"
 #include "monitor/core/TrendWriter.h"
@@ -82,6 +83,8 @@ private:
     } readArchive_;
     // The consolidated files read last; lock_ held.
     TConsolidatedCache consolidated_;
+    // Today's minutes of the counters read from the day files; lock_ held.
+    TDayFileMinutes todayMinutes_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.
