@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,7 @@ void TCustomClient::Disconnect()
 
 void TCustomClient::DropConnection()
 {
+    probedInStep_ = false;
     channel_.Disconnect();
     SelectSessionCipher(0);
     sessionKey_.clear();
@@ -197,12 +199,21 @@ qint32 TCustomClient::SendBytes(quint16 code, QByteArrayView body, TPacket* repl
     return SendPrepared(code, PrepareBody(body), reply);
 }
 
+bool TCustomClient::ProbeAlive()
+{
+    const TPollResult poll = channel_.Poll();
+    probedInStep_ = poll == PollNothing;
+    return poll != PollLost;
+}
+
 bool TCustomClient::InStep()
 {
     // Bytes that nobody asked for, or a peer that is gone: the stream can
     // no longer be trusted. Once per request: within one, every reply has
-    // been read to its last byte.
-    if (Connected() && channel_.Poll() == PollNothing)
+    // been read to its last byte. A probe just before, with no frame since,
+    // has already looked.
+    const bool probed = std::exchange(probedInStep_, false);
+    if (Connected() && (probed || channel_.Poll() == PollNothing))
         return true;
     DropConnection();
     return false;
@@ -210,6 +221,7 @@ bool TCustomClient::InStep()
 
 bool TCustomClient::WriteFrame(quint16 code, const Prepared& body, qint32 replyRoom)
 {
+    probedInStep_ = false;
     if (!Connected())
         return false;
     TRequestHeader header;

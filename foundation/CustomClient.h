@@ -135,6 +135,10 @@ public:
 
     TTIpTransportChannel& Channel() { return channel_; }
     TXCriticalSection& ClientLock() { return lock_; }
+    // Whether the peer is still there (the caller holds the client lock).
+    // A connection found with nothing pending serves the next request's
+    // own check, when no frame went out in between.
+    bool ProbeAlive();
 
 private:
     struct Prepared;
@@ -173,4 +177,6 @@ private:
     std::function<void()> beforeRequest_;
     std::function<bool()> connectionCheck_;
     TXCriticalSection lock_;
+    // Set by a probe that found nothing pending, cleared by the next frame.
+    bool probedInStep_ = false;
 };

@@ -230,7 +230,7 @@ bool TBaseRemoteClient::Connected()
         return session_.Connected(); // a request runs: it finds out soon enough
     bool alive;
     try {
-        alive = session_.Channel().IsAlive();
+        alive = session_.ProbeAlive();
         if (!alive)
             Disconnect(false);
     } catch (...) {

@@ -43,6 +43,72 @@ QDateTime FromLocalMilliseconds(qint64 ms)
 }
 
 const QTime LastMillisecond(23, 59, 59, 999);
+constexpr qint64 MinuteMs = 60000;
+constexpr qint64 HourMs = 60 * MinuteMs;
+
+qint64 LocalMilliseconds(const QDate& day, qint64 msOfDay) { return day.toJulianDay() * qint64(86400000) + msOfDay; }
+
+// The period's start and end rounded by the resolution, as wall-clock
+// milliseconds: no time zone rules are asked for them.
+qint64 RoundedStartMilliseconds(TTrendResolution resolution, const QDateTime& start)
+{
+    const QDate day = start.date();
+    const qint64 ms = start.time().msecsSinceStartOfDay();
+    switch (resolution) {
+    case trMinute:
+        return LocalMilliseconds(day, ms - ms % MinuteMs);
+    case trHour:
+        return LocalMilliseconds(day, ms - ms % HourMs);
+    case trDay:
+        return LocalMilliseconds(day, 0);
+    case trMonth:
+        return LocalMilliseconds(QDate(day.year(), day.month(), 1), 0);
+    }
+    return LocalMilliseconds(start);
+}
+
+qint64 RoundedEndMilliseconds(TTrendResolution resolution, const QDateTime& end)
+{
+    const QDate day = end.date();
+    const qint64 ms = end.time().msecsSinceStartOfDay();
+    switch (resolution) {
+    case trMinute:
+        return LocalMilliseconds(day, ms - ms % MinuteMs + MinuteMs - 1);
+    case trHour:
+        return LocalMilliseconds(day, ms - ms % HourMs + HourMs - 1);
+    case trDay:
+        return LocalMilliseconds(day, LastMillisecond.msecsSinceStartOfDay());
+    case trMonth:
+        return LocalMilliseconds(QDate(day.year(), day.month(), day.daysInMonth()),
+                                 LastMillisecond.msecsSinceStartOfDay());
+    }
+    return LocalMilliseconds(end);
+}
+
+// Whole minutes between two wall-clock times, rounded towards the past.
+qint64 WholeMinutes(qint64 ms) { return ms >= 0 ? ms / MinuteMs : -((-ms + MinuteMs - 1) / MinuteMs); }
+
+int PointsOfLocalPeriod(TTrendResolution resolution, int step, qint64 periodMs)
+{
+    if (FixedTrendPoints() >= 1)
+        return FixedTrendPoints();
+    const qint64 perPoint = TrendMinutesPerPoint(resolution, step);
+    if (perPoint <= 0)
+        return MinTrendPoints;
+    const double period = double(WholeMinutes(periodMs));
+    const double divisor = std::max(period / TrendPointDivisorMinutes, 1.0);
+    // Halves go to the even number, as the monitor rounds.
+    const double points = std::nearbyint(period / double(perPoint) / divisor) * 2;
+    return int(std::clamp(points, double(MinTrendPoints), double(MaxTrendPoints)));
+}
+
+// Minutes since 1970 of a wall-clock time: the one place the time zone
+// rules of its own date are asked.
+qint32 ServerTimeOfLocalMilliseconds(qint64 ms)
+{
+    const qint64 seconds = FromLocalMilliseconds(ms).toSecsSinceEpoch();
+    return qint32(seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60));
+}
 
 double DaysOfLocalMilliseconds(qint64 ms)
 {
@@ -127,8 +193,7 @@ qint64 TrendMinutesPerPoint(TTrendResolution resolution, int step)
 
 qint64 LocalMinutesBetween(const QDateTime& start, const QDateTime& end)
 {
-    const qint64 ms = LocalMilliseconds(end) - LocalMilliseconds(start);
-    return ms >= 0 ? ms / 60000 : -((-ms + 59999) / 60000);
+    return WholeMinutes(LocalMilliseconds(end) - LocalMilliseconds(start));
 }
 
 QDateTime AddLocalMinutes(const QDateTime& local, qint64 minutes)
@@ -138,23 +203,10 @@ QDateTime AddLocalMinutes(const QDateTime& local, qint64 minutes)
 
 int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& start, const QDateTime& end)
 {
-    if (FixedTrendPoints() >= 1)
-        return FixedTrendPoints();
-    const qint64 perPoint = TrendMinutesPerPoint(resolution, step);
-    if (perPoint <= 0)
-        return MinTrendPoints;
-    const double period = double(LocalMinutesBetween(start, end));
-    const double divisor = std::max(period / TrendPointDivisorMinutes, 1.0);
-    // Halves go to the even number, as the monitor rounds.
-    const double points = std::nearbyint(period / double(perPoint) / divisor) * 2;
-    return int(std::clamp(points, double(MinTrendPoints), double(MaxTrendPoints)));
+    return PointsOfLocalPeriod(resolution, step, LocalMilliseconds(end) - LocalMilliseconds(start));
 }
 
-qint32 TrendServerTime(const QDateTime& local)
-{
-    const qint64 seconds = QDateTime(local.date(), local.time()).toSecsSinceEpoch();
-    return qint32(seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60));
-}
+qint32 TrendServerTime(const QDateTime& local) { return ServerTimeOfLocalMilliseconds(LocalMilliseconds(local)); }
 
 TTrendQuery::TTrendQuery(std::shared_ptr<IRemoteClient> client)
     : client_(std::move(client)), basePath_(TrendQueryBasePath())
@@ -182,31 +234,18 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
         return false;
     resolution_ = resolution;
     step_ = step;
-    const QDate endDay = end.date();
-    start_ = TrendQueryStart(resolution, start);
-    switch (resolution) {
-    case trMinute:
-        end_ = QDateTime(endDay, QTime(end.time().hour(), end.time().minute(), 59, 999));
-        break;
-    case trHour:
-        end_ = QDateTime(endDay, QTime(end.time().hour(), 59, 59, 999));
-        break;
-    case trDay:
-        end_ = QDateTime(endDay, LastMillisecond);
-        break;
-    case trMonth:
-        end_ = QDateTime(QDate(endDay.year(), endDay.month(), endDay.daysInMonth()), LastMillisecond);
-        break;
-    }
+    // The period stays in local wall-clock milliseconds: only its two ends
+    // are converted by the time zone rules, once each, for the monitor.
+    startMs_ = RoundedStartMilliseconds(resolution, start);
+    endMs_ = RoundedEndMilliseconds(resolution, end);
     currentMs_ = -1;
-    endMs_ = LocalMilliseconds(end_);
     pointIndex_ = -1;
     readIndex_ = 0;
     kinds_ = kinds;
     average_ = minimum_ = maximum_ = availability_ = stateShare_ = NoValue;
     increase_ = NoValue;
     minutesPerPoint_ = TrendMinutesPerPoint(resolution, step);
-    points_ = ComputeTrendPoints(resolution, step, start_, end_);
+    points_ = PointsOfLocalPeriod(resolution, step, endMs_ - startMs_);
     valuesPerPoint_ = ValuesPerPoint(kinds);
     items_.clear();
 
@@ -218,8 +257,8 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
     packet.WriteString(counter);
     packet.WriteByte(quint8(resolution + 1));
     packet.WriteByte(quint8(step));
-    packet.WriteInteger(TrendServerTime(start_));
-    packet.WriteInteger(TrendServerTime(end_));
+    packet.WriteInteger(ServerTimeOfLocalMilliseconds(startMs_));
+    packet.WriteInteger(ServerTimeOfLocalMilliseconds(endMs_));
     packet.WriteInteger(stateValue_);
     if (dayMask) {
         packet.WriteByte(2);
@@ -327,6 +366,10 @@ qint64 TTrendQuery::ReadIncrease()
     return qint64(sign) * magnitude;
 }
 
+QDateTime TTrendQuery::Start() const { return startMs_ < 0 ? QDateTime() : FromLocalMilliseconds(startMs_); }
+
+QDateTime TTrendQuery::End() const { return startMs_ < 0 ? QDateTime() : FromLocalMilliseconds(endMs_); }
+
 QDateTime TTrendQuery::CurrentPoint() const
 {
     return currentMs_ < 0 ? QDateTime() : FromLocalMilliseconds(currentMs_);
@@ -342,7 +385,7 @@ bool TTrendQuery::NextPoint()
     if (kinds_ & tkDistribution)
         return false;
     ++pointIndex_;
-    currentMs_ = LocalMilliseconds(start_) + pointIndex_ * minutesPerPoint_ * 60000;
+    currentMs_ = startMs_ + pointIndex_ * minutesPerPoint_ * 60000;
     if (currentMs_ > endMs_)
         return false;
     average_ = (kinds_ & tkAverage) ? ReadItem() : NoValue;

@@ -122,8 +122,9 @@ public:
     qint32 Handle() const { return handle_; }
     int Points() const { return points_; }
     int ValuesPerPointCount() const { return valuesPerPoint_; }
-    QDateTime Start() const { return start_; }
-    QDateTime End() const { return end_; }
+    // The rounded period, made on demand like CurrentPoint.
+    QDateTime Start() const;
+    QDateTime End() const;
     QString BasePath() const { return basePath_; }
     void SetBasePath(const QString& path) { basePath_ = path; }
     // The creation data the last Open sent.
@@ -157,15 +158,16 @@ private:
     quint64 connectionId_ = 0;
     TTrendResolution resolution_ = trMinute;
     int step_ = 1;
-    QDateTime start_, end_;
     quint8 kinds_ = 0;
     int valuesPerPoint_ = 0;
     size_t readIndex_ = 0;
     std::vector<qint32> items_;
     int points_ = 0;
     QString basePath_;
-    // Local wall-clock milliseconds (Julian day based) of the current point
-    // and of the end; -1 before the first point.
+    // Local wall-clock milliseconds (Julian day based) of the rounded start,
+    // of the current point (-1 before the first) and of the end; -1 before
+    // the first Open.
+    qint64 startMs_ = -1;
     qint64 currentMs_ = -1;
     qint64 endMs_ = 0;
     qint64 pointIndex_ = -1;

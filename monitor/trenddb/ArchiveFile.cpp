@@ -297,6 +297,7 @@ bool TArchiveFile::AddDayData(const QString& counterName, std::unique_ptr<TDayDa
             continue;
         if (TDayData* stored = page->Find(key)) {
             stored->data = std::move(block->data);
+            stored->checksum.reset();
             WritePage(*page);
             return true;
         }

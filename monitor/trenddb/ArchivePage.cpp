@@ -28,6 +28,13 @@ std::unique_ptr<TDayData> TDayData::Compress(const QByteArray& key, const qint32
     return day;
 }
 
+quint32 TDayData::Checksum() const
+{
+    if (!checksum)
+        checksum = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    return *checksum;
+}
+
 bool TDayData::Inflate(qint32* values) const
 {
     char raw[DayBytes + 1];

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TDayData {
@@ -23,6 +24,10 @@ struct TDayData {
     static std::unique_ptr<TDayData> Compress(const QByteArray& key, const qint32* values);
     // False unless the data inflates to exactly 1440 values.
     bool Inflate(qint32* values) const;
+    // The crc32 of data, worked out on the first call and kept: whoever
+    // replaces data clears it. A changed file is read into new blocks.
+    quint32 Checksum() const;
+    mutable std::optional<quint32> checksum;
 };
 
 // A short key: one length byte and 8 characters, zeros after the length.

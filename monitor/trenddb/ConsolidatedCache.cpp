@@ -2,39 +2,12 @@
 
 #include "monitor/trenddb/TrendFiles.h"
 
-#include <QDateTime>
-
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-constexpr qint64 NsPerSecond = 1000000000LL;
-// Wider than the clock tick that stamps file times (a few milliseconds),
-// or than a whole second where the file system keeps no fractions.
-constexpr qint64 SettleNs = 50 * 1000000LL;
-constexpr qint64 SettleWholeSecondsNs = 2 * NsPerSecond;
-
-// Whether a file whose stamp this is had changed long enough before now
-// that a later change shows in its times.
-bool Settled(const QByteArray& stamp)
-{
-    qint64 fields[7];
-    if (stamp.size() != qsizetype(sizeof fields))
-        return false;
-    std::memcpy(fields, stamp.constData(), sizeof fields);
-    const qint64 changed = std::max(fields[3] * NsPerSecond + fields[4], fields[5] * NsPerSecond + fields[6]);
-    const bool fractions = fields[4] != 0 || fields[6] != 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
-    return now - changed > (fractions ? SettleNs : SettleWholeSecondsNs);
-}
-
-} // namespace
 
 void TConsolidatedCache::Stamp(Entry& entry)
 {
     entry.stamp = trendfiles::FileStamp(entry.path);
-    entry.settled = Settled(entry.stamp);
+    entry.settled = trendfiles::StampSettled(entry.stamp);
 }
 
 TConsolidatedFile::Days& TConsolidatedCache::Days(const QString& path, const QString& counter)

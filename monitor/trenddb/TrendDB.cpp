@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
-#include <zlib.h>
 #include <vector>
 
 namespace {
@@ -46,7 +45,7 @@ quint64 BlockStamp(const TDayData* block)
 {
     if (!block)
         return 0;
-    const quint32 sum = quint32(crc32(0, reinterpret_cast<const Bytef*>(block->data.constData()), uInt(block->data.size())));
+    const quint32 sum = block->Checksum();
     return (quint64(sum) << 32) | (quint64(block->data.size()) & 0x7FFFFFFF) | 0x80000000ULL;
 }
 
@@ -190,9 +189,9 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     TDayLogStream reader(baseFolder_, set);
     TDayLogStream& days = stream ? *stream : reader;
-    QSet<QString> dayFiles;
+    QHash<QString, QString> dayFiles; // folded name -> name on disk
     for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
-        dayFiles.insert(name.toCaseFolded());
+        dayFiles.insert(name.toCaseFolded(), name);
     const QByteArray today = TodayKey();
     TArchiveFile* archive = nullptr;
     bool archiveFailed = false;
@@ -213,8 +212,19 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
                 }
                 archive->ReadDay(counter, dayKey, day);
             }
-            if (id > 0 && dayFiles.contains((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded()))
-                days.ApplyCounterRecords(dayKey, id, day);
+            const auto file = dayFiles.constFind((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded());
+            if (id > 0 && file != dayFiles.constEnd()) {
+                if (dayKey == today) {
+                    // Records still buffered count in the file's stamp.
+                    if (stream)
+                        stream->FlushBuffer();
+                    todayMinutes_.Read(folder + QLatin1Char('/') + file.value(), id, day, [&](qint32* minutes) {
+                        days.ApplyCounterRecords(dayKey, id, minutes);
+                    });
+                } else {
+                    days.ApplyCounterRecords(dayKey, id, day);
+                }
+            }
             read[d] = true;
         } catch (...) {
             std::fill_n(day, MinutesPerDay, NoTrendValue);

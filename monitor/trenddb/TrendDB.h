@@ -15,10 +15,12 @@
 // Set names from clients are used as folder names only when plain; others
 // raise "Invalid trend set name".
 #include "foundation/XCriticalSection.h"
+
 #include "monitor/trenddb/ConsolidatedCache.h"
 #include "monitor/trenddb/CounterIndex.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendWriter.h"
+#include "monitor/trenddb/DayFileMinutes.h"
 
 #include <QHash>
 #include <QSet>
@@ -82,6 +84,8 @@ private:
     } readArchive_;
     // The consolidated files read last; lock_ held.
     TConsolidatedCache consolidated_;
+    // Today's minutes of the counters read from the day files; lock_ held.
+    TDayFileMinutes todayMinutes_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.

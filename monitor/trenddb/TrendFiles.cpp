@@ -2,9 +2,11 @@
 
 #include "foundation/Exception.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -230,6 +232,28 @@ QByteArray FileStamp(const QString& path)
                              qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec),
                              qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)};
     return QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
+}
+
+namespace {
+
+constexpr qint64 NsPerSecond = 1000000000LL;
+// Wider than the clock tick that stamps file times (a few milliseconds),
+// or than a whole second where the file system keeps no fractions.
+constexpr qint64 SettleNs = 50 * 1000000LL;
+constexpr qint64 SettleWholeSecondsNs = 2 * NsPerSecond;
+
+} // namespace
+
+bool StampSettled(const QByteArray& stamp)
+{
+    qint64 fields[7];
+    if (stamp.size() != qsizetype(sizeof fields))
+        return false;
+    std::memcpy(fields, stamp.constData(), sizeof fields);
+    const qint64 changed = std::max(fields[3] * NsPerSecond + fields[4], fields[5] * NsPerSecond + fields[6]);
+    const bool fractions = fields[4] != 0 || fields[6] != 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
+    return now - changed > (fractions ? SettleNs : SettleWholeSecondsNs);
 }
 
 } // namespace trendfiles

@@ -57,5 +57,9 @@ bool IsFile(const QString& path);
 // What tells a file apart from its earlier states (device, inode, size,
 // modification and change times); empty when it is missing.
 QByteArray FileStamp(const QString& path);
+// Whether the file of this stamp had changed long enough before now that a
+// later change shows in its times (file times are coarse: a change within
+// the same tick can leave them as they were).
+bool StampSettled(const QByteArray& stamp);
 
 } // namespace trendfiles

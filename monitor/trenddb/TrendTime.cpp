@@ -66,9 +66,20 @@ TTrendMinute TrendLocalMinute()
 
 QByteArray DayKey(const QDate& date)
 {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%4d%2d%2d", date.year(), date.month(), date.day());
-    return QByteArray(text, length);
+    const int year = date.year(), month = date.month(), day = date.day();
+    if (year < 1000 || year > 9999 || month < 1 || day < 1) {
+        // Outside the four-digit years the printf form decides the widths.
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, "%4d%2d%2d", year, month, day);
+        return QByteArray(text, length);
+    }
+    // Every query makes keys for its days: formatted by hand, blanks
+    // padding month and day to two places.
+    const auto digitOrBlank = [](int tens) { return tens == 0 ? ' ' : char('0' + tens); };
+    const char text[8] = {char('0' + year / 1000),      char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                          char('0' + year % 10),        digitOrBlank(month / 10),    char('0' + month % 10),
+                          digitOrBlank(day / 10),       char('0' + day % 10)};
+    return QByteArray(text, 8);
 }
 
 QDate DayKeyDate(const QByteArrayView key)

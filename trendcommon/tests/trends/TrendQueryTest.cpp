@@ -124,6 +124,57 @@ TEST_F(TrendQueryLoopback, TheCreationDataIsWhatClass512Reads)
     }
 }
 
+// The two ends on the wire for each resolution around both changes of
+// daylight saving time, on both sides of the missing hour and in the hour
+// that comes twice: each end is its rounded local time by the rules of its
+// date.
+TEST_F(TrendQueryLoopback, EachEndIsConvertedByTheRulesOfItsOwnDate)
+{
+    ZoneScope berlin("Europe/Berlin");
+    struct Case {
+        TTrendResolution resolution;
+        QDateTime start, end;
+        QDateTime wireStart, wireEnd;
+    };
+    const QDate spring(2024, 3, 31), autumn(2024, 10, 27);
+    const Case cases[] = {
+        {trHour, QDateTime(spring, QTime(1, 30)), QDateTime(spring, QTime(3, 10)), QDateTime(spring, QTime(1, 0)),
+         QDateTime(spring, QTime(3, 59, 59, 999))},
+        {trHour, QDateTime(autumn, QTime(2, 30)), QDateTime(autumn, QTime(2, 40)), QDateTime(autumn, QTime(2, 0)),
+         QDateTime(autumn, QTime(2, 59, 59, 999))},
+        {trMinute, QDateTime(spring, QTime(1, 59, 30)), QDateTime(spring, QTime(3, 0, 5)),
+         QDateTime(spring, QTime(1, 59)), QDateTime(spring, QTime(3, 0, 59, 999))},
+        {trDay, QDateTime(spring.addDays(-1), QTime(12, 0)), QDateTime(autumn, QTime(1, 0)),
+         QDateTime(spring.addDays(-1), QTime(0, 0)), QDateTime(autumn, QTime(23, 59, 59, 999))},
+        {trMonth, QDateTime(QDate(2024, 3, 15), QTime(5, 0)), QDateTime(QDate(2024, 10, 2), QTime(0, 0)),
+         QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 999))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString() + " " + std::to_string(c.resolution));
+        TTrendQuery query(client);
+        ASSERT_TRUE(query.Open(Set, Counter, c.resolution, 1, c.start, c.end, tkAverage, DefaultWeekMask()));
+        EXPECT_EQ(query.Start(), c.wireStart);
+        EXPECT_EQ(query.End(), c.wireEnd);
+        EXPECT_EQ(query.Points(), ComputeTrendPoints(c.resolution, 1, c.wireStart, c.wireEnd));
+        TPacket packet;
+        packet.WriteBuffer(query.CreationData());
+        packet.Rewind();
+        packet.ReadInteger();
+        packet.ReadInteger();
+        packet.ReadString();
+        packet.ReadString();
+        packet.ReadString();
+        packet.ReadByte();
+        packet.ReadByte();
+        const qint32 start = packet.ReadInteger();
+        const qint32 end = packet.ReadInteger();
+        EXPECT_EQ(start, qint32(c.wireStart.toSecsSinceEpoch() / 60));
+        EXPECT_EQ(end, qint32(c.wireEnd.toSecsSinceEpoch() / 60));
+        EXPECT_EQ(start, TrendServerTime(c.wireStart));
+        EXPECT_EQ(end, TrendServerTime(c.wireEnd));
+    }
+}
+
 TEST_F(TrendQueryLoopback, AStepOutsideItsByteIsRefused)
 {
     TTrendQuery query(client);

@@ -360,6 +360,30 @@ TEST_F(DamagedArchiveTest, ADamagedPageOrBlockReadsAsADayWithoutValues)
     }
 }
 
+// A block's checksum is worked out once, and a day replaced in place is
+// summed again from its new bytes.
+TEST_F(ArchiveTest, ABlocksChecksumFollowsItsBytesWhenTheDayIsReplaced)
+{
+    const QDate day(2009, 6, 12);
+    const auto sumOf = [](const QByteArray& bytes) {
+        return quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+    };
+    TArchiveFile archive(path, false);
+    AddDays(archive, Counter, day, 1);
+    const TDayData* block = archive.FindDay(Counter, DayKey(day));
+    ASSERT_NE(block, nullptr);
+    const quint32 first = block->Checksum();
+    EXPECT_EQ(first, sumOf(block->data));
+    EXPECT_EQ(block->Checksum(), first) << "asked again";
+    const auto other = NoisyDay(99);
+    ASSERT_TRUE(archive.AddDay(Counter, DayKey(day), other.data()));
+    const TDayData* replaced = archive.FindDay(Counter, DayKey(day));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->Checksum(), sumOf(replaced->data));
+    EXPECT_NE(replaced->Checksum(), first);
+    EXPECT_EQ(Read(archive, Counter, day), other);
+}
+
 TEST_F(ArchiveTest, ReadOnlyAndClosedArchivesRefuseWrites)
 {
     const auto values = NoisyDay(1);

@@ -4,6 +4,7 @@
 #include "foundation/Exception.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 using namespace trendtest;
 
@@ -24,6 +25,18 @@ TEST(DayKeyTest, KeysPadWithBlanksAndSortInDateOrder)
     EXPECT_EQ(DayKeyDate("2009 6 5"), June5);
     EXPECT_EQ(DayKeyDate("200910 1"), QDate(2009, 10, 1));
     EXPECT_EQ(DayKeyDate("abcdefgh"), QDate(1900, 1, 1));
+}
+
+TEST(DayKeyTest, EveryDayOfTwoCenturiesHasItsPaddedKeyAndComesBack)
+{
+    for (QDate day(1900, 1, 1); day < QDate(2100, 1, 1); day = day.addDays(1)) {
+        const QByteArray expected = QString::asprintf("%4d%2d%2d", day.year(), day.month(), day.day()).toLatin1();
+        ASSERT_EQ(DayKey(day), expected);
+        ASSERT_EQ(DayKeyDate(expected), day);
+    }
+    // Years without four digits keep the widths they print with.
+    EXPECT_EQ(DayKey(QDate(999, 3, 7)), QByteArray(" 999 3 7"));
+    EXPECT_EQ(DayKey(QDate(10000, 11, 20)), QByteArray("100001120"));
 }
 
 TEST_F(TrendDBTest, ASampleStartingLateInTheFirstHourIsSplitAtMidnight)
@@ -238,6 +251,49 @@ TEST_F(TrendDBTest, ReadingSeveralDaysAtOnceGivesWhatEachDayGives)
     std::vector<qint32> none(MinutesPerDay, 7);
     db->ReadDays(QStringLiteral("NOSET"), c, {DayKey(June4)}, none.data());
     EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](qint32 v) { return v == NoTrendValue; }));
+}
+
+// Today's minutes are kept between queries while the day file stays as it
+// was; each write, buffered or written, shows in the next query, and every
+// counter keeps its own minutes.
+TEST_F(TrendDBTest, TodaysMinutesFollowEveryWriteBetweenQueries)
+{
+    FixedClock clock(At(2009, 6, 5, 12, 0));
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool settleFirst;
+    };
+    const std::vector<Step> steps = {
+        {"first sample", [&] { db->AddSample(Set, a, 100, 10, 5); }, false},
+        {"nothing changed, the file settled", [] {}, true},
+        {"a sample right after the settled read", [&] { db->AddSample(Set, a, 200, 5, 6); }, false},
+        {"another counter's sample", [&] { db->AddSample(Set, b, 300, 5, 7); }, true},
+        {"a sample flushed to the file", [&] { db->AddSample(Set, a, 100, 2, 8), db->Flush(); }, true},
+        {"nothing changed again", [] {}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.settleFirst) {
+            // Longer than a tick of the clock that stamps file times.
+            QThread::msleep(120);
+            std::vector<qint32> before(MinutesPerDay);
+            db->ReadDays(Set, a, {DayKey(June5)}, before.data());
+        }
+        step.change();
+        for (const QString& counter : {a, b}) {
+            std::vector<qint32> kept(MinutesPerDay, 7);
+            ASSERT_EQ(db->ReadDays(Set, counter, {DayKey(June5)}, kept.data()), std::vector<bool>{true});
+            EXPECT_EQ(kept, ReadDay(*db, Set, counter, June5)) << qPrintable(counter);
+        }
+    }
+    std::vector<qint32> last(MinutesPerDay);
+    db->ReadDays(Set, a, {DayKey(June5)}, last.data());
+    const std::pair<int, qint32> minutes[] = {{99, NoTrendValue}, {100, 8}, {101, 8}, {102, 5},
+                                               {109, 5}, {110, NoTrendValue}, {200, 6}, {204, 6}};
+    for (const auto& [minute, value] : minutes)
+        EXPECT_EQ(last[size_t(minute)], value) << "minute " << minute;
 }
 
 TEST_F(TrendDBTest, ADayTheWriterStillHasOpenIsNotArchived)
