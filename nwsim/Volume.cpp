@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace nwsim {
 
@@ -125,8 +126,35 @@ QString Volume::absolute(const QString& path) const
 
 bool Volume::insideFolder(const QString& absolutePath) const
 {
+    if (plainStepsBelowFolder(absolutePath))
+        return true;
     QString canonical = QFileInfo(absolutePath).canonicalFilePath();
     return !canonical.isEmpty() && (canonical == canonicalFolder_ || canonical.startsWith(canonicalFolder_ + u'/'));
+}
+
+bool Volume::plainStepsBelowFolder(const QString& absolutePath) const
+{
+    // A path below the folder whose every step is a real entry and no link
+    // stays inside: one lstat a step instead of resolving the whole path
+    // from the root. Anything else gets the full canonical comparison.
+    if (!absolutePath.startsWith(folder_) ||
+        (absolutePath.size() > folder_.size() && absolutePath[folder_.size()] != u'/'))
+        return false;
+    const QByteArray path = QFile::encodeName(absolutePath);
+    const qsizetype folderEnd = QFile::encodeName(folder_).size();
+    struct stat st;
+    for (qsizetype end = folderEnd; end <= path.size(); end = path.indexOf('/', end + 1)) {
+        if (end < 0)
+            end = path.size();
+        const QByteArray step = path.left(end);
+        const QByteArray name = step.mid(step.lastIndexOf('/') + 1);
+        if (name.isEmpty() || name == "." || name == ".." || ::lstat(step.constData(), &st) != 0 ||
+            S_ISLNK(st.st_mode))
+            return false;
+        if (end == path.size())
+            return true;
+    }
+    return false;
 }
 
 EntryMeta Volume::defaultMeta(const QString& path, bool isDir, const QString& dosName)

@@ -150,6 +150,7 @@ private:
     std::uint32_t totalDirEntries() const;
     std::uint64_t clusterBytes() const { return std::uint64_t(config().blockKB) * 1024; }
     bool insideFolder(const QString& absolutePath) const;
+    bool plainStepsBelowFolder(const QString& absolutePath) const;
     EntryMeta defaultMeta(const QString& path, bool isDir, const QString& dosName);
     QSet<QString> dosNamesIn(const QString& folder, const QString& except = {});
     // generateDosName(longName, dosNamesIn(folder, except)), reading the
