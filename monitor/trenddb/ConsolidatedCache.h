@@ -12,6 +12,7 @@
 #include "monitor/trenddb/ConsolidatedFile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <list>
@@ -39,11 +40,17 @@ private:
         QByteArray stamp;
         bool settled = false; // the file had not changed just before the stamp
         TConsolidatedFile::Days days;
+        qsizetype countedDays = 0; // the days' size as heldDays_ counts it
     };
+    using Entries = std::list<Entry>;
     static void Stamp(Entry& entry);
+    void Count(Entry& entry);
     void Trim();
 
     const qsizetype maxDays_;
     qsizetype heldDays_ = 0;
-    std::list<Entry> entries_; // the most recently used first
+    Entries entries_; // the most recently used first
+    // Thousands of counters are queried in turn: an entry is found by its
+    // path, not by a walk of the list.
+    QHash<QString, Entries::iterator> byPath_;
 };
