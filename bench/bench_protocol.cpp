@@ -15,6 +15,7 @@
 // plain rate (that is plain time / protocol time), 1.0 being as fast as
 // plain sockets.
 #include "PairedTurns.h"
+#include "RecordedTurns.h"
 #include "foundation/CustomClient.h"
 #include "foundation/Packet.h"
 #include "monitor/server/CustomServer.h"
@@ -41,49 +42,18 @@ constexpr quint16 kLarge = 0x7002;
 constexpr qint32 kOneMiB = 1024 * 1024;
 constexpr qint32 kParts = kOneMiB / FramePartSize;
 
+// The plain TCP side's socket calls are the recorded turns' own.
+using RecordedTurns::NoDelay;
+using RecordedTurns::Connect;
+
 bool readAll(int socket, char* buffer, size_t count)
 {
-    while (count > 0) {
-        const ssize_t n = ::recv(socket, buffer, count, 0);
-        if (n <= 0)
-            return false;
-        buffer += n;
-        count -= size_t(n);
-    }
-    return true;
+    return RecordedTurns::ReadAll(socket, buffer, qsizetype(count));
 }
 
 bool writeAll(int socket, const char* buffer, size_t count)
 {
-    while (count > 0) {
-        const ssize_t n = ::send(socket, buffer, count, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        buffer += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
-void noDelay(int socket)
-{
-    const int one = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-int connectTo(quint16 port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(socket);
-        return -1;
-    }
-    noDelay(socket);
-    return socket;
+    return RecordedTurns::WriteAll(socket, buffer, qsizetype(count));
 }
 
 // The plain side: a listener with a thread per connection. Each request is
@@ -107,7 +77,7 @@ public:
                 const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (socket < 0 || stopping_)
                     break;
-                noDelay(socket);
+                NoDelay(socket);
                 ++running_;
                 std::thread([this, socket] {
                     Serve(socket);
@@ -154,7 +124,7 @@ private:
 // A plain connection that has sent its hello.
 int plainConnect(quint16 port)
 {
-    const int socket = connectTo(port);
+    const int socket = Connect(port);
     if (socket >= 0 && !writeAll(socket, KlShellHello, sizeof KlShellHello - 1)) {
         ::close(socket);
         return -1;
