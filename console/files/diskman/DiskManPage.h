@@ -12,7 +12,7 @@
 #include "console/files/diskman/DiskManCommands.h"
 #include "console/files/diskman/DiskManHooks.h"
 #include "console/files/diskman/PropsHost.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "shell/BasePage.h"
 
 #include <QHash>

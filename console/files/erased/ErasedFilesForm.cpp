@@ -4,7 +4,7 @@
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/SalvageOrPurge.h"
 #include "shell/files/views/FileMaskDlg.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "platform/Registry.h"
 #include "ui/ExportListView.h"
 #include "ui/SendExportData.h"

@@ -7,7 +7,7 @@
 #include "ui/ColorStandardDlg.h"
 #include "ui/ColorUtils.h"
 #include "ui/ComponentState.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

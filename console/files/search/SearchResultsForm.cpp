@@ -12,7 +12,7 @@
 #include "console/files/ops/SetFileAttrDlg.h"
 #include "console/files/search/NWFoundFileListView.h"
 #include "shell/files/views/FileMaskDlg.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "shell/ConsoleOptions.h"
 #include "foundation/EAbort.h"
 #include "netware/DirEntries.h"

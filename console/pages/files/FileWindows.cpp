@@ -1,6 +1,6 @@
 #include "console/pages/files/FileWindows.h"
 
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 
 #include <QFontDialog>
 #include <QLayout>

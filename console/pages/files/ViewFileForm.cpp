@@ -1,7 +1,7 @@
 #include "console/pages/files/ViewFileForm.h"
 
 #include "console/pages/files/ByteSource.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "console/pages/files/FileWindows.h"
 #include "console/pages/files/FileViewForm.h"
 #include "ui/FindTextDlg.h"

@@ -24,7 +24,7 @@
 #include "console/files/search/SearchCommands.h"
 #include "console/files/search/SearchResultsForm.h"
 #include "shell/files/views/NWDisksView.h"
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/NWConn.h"
 #include "netware/ServerPaths.h"

@@ -1,7 +1,7 @@
 // The disk manager's viewer and editor windows: module headers, archives
 // (also a broken one), docking into a host, and the editor's saves with
 // their ".BAK" copies, Save As for a new text and the wrap options.
-#include "console/pages/files/DiskManForm.h"
+#include "console/widgets/DiskManForm.h"
 #include "console/pages/files/EditFileForm.h"
 #include "console/pages/files/NlmHeader.h"
 #include "console/pages/files/TextFileView.h"
