@@ -73,20 +73,29 @@ QString BuildFile(const QString& name)
     return QStringLiteral(QT_TESTCASE_BUILDDIR) + QLatin1Char('/') + name;
 }
 
-class ReportWindowAgainstKlmon : public ReporterKlmonTest {};
+// The real klmon with today's minutes of one counter seeded.
+class ReportWindowAgainstKlmon : public ReporterKlmonTest {
+protected:
+    void SetUp() override
+    {
+        ReporterKlmonTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const int minuteNow = now.time().hour() * 60 + now.time().minute();
+        if (minuteNow < 90 || minuteNow > 1430)
+            GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+        trends = OpenRemoteTrendDB(client);
+        ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
+        reporter::SetTrendsBasePath(trends->GetBasePath());
+        SetTrendQueryBasePath(trends->GetBasePath());
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    std::shared_ptr<TRemoteTrendDB> trends;
+};
 
 TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 90 || minuteNow > 1430)
-        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
-
-    auto trends = OpenRemoteTrendDB(client);
-    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-    reporter::SetTrendsBasePath(trends->GetBasePath());
-    SetTrendQueryBasePath(trends->GetBasePath());
-
     TPgvReportTemplate source;
     source.SetId(101);
     source.SetName(QStringLiteral("Daily load"));
@@ -195,16 +204,6 @@ QStringList PageListTexts(const TPgvReportForm& form)
 // every kind of analysis, and the saved files are the same.
 TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 90 || minuteNow > 1430)
-        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
-
-    auto trends = OpenRemoteTrendDB(client);
-    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-    reporter::SetTrendsBasePath(trends->GetBasePath());
-    SetTrendQueryBasePath(trends->GetBasePath());
-
     TPgvReportTemplate source;
     source.SetId(102);
     source.SetName(QStringLiteral("Every kind"));
