@@ -116,6 +116,16 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
         FillPageTree();
         UpdateNavigation();
     };
+    // Each window once, when made (a rebuild makes new ones).
+    manager_->OnChartWindowMade = [this](TPgvChartPanel* cell) { WatchChartWindow(cell); };
+    // Charts without a window kept their values without drawing: their
+    // nodes show the analysed period and series now.
+    manager_->OnChartDataStored = [this] {
+        for (int i = 0; i < manager_->SheetCount(); ++i)
+            for (TPgvChartPanel* cell : manager_->Sheet(i)->Cells())
+                if (!cell->MadeChartWindow())
+                    ChartNodeChanged(cell);
+    };
     connect(scrollBox_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateNavigation(); });
 
     ShowReport(std::make_unique<TPgvReport>());
@@ -310,12 +320,7 @@ void TPgvReportForm::FillPageTree()
             child->setData(sheetPanel->Number(), plrSheet);
             child->setData(true, plrIsChart);
             child->setData(QVariant::fromValue<void*>(cell), Qt::UserRole + 10);
-            TTrendChartWin* window = cell->ChartWindow();
-            ShowChartNode(*child, window);
-            // A chart analysed later (the report's generation) shows its
-            // period in its title and its series only then.
-            if (window)
-                connect(window, &TTrendChartWin::Refreshed, this, [this, cell] { ChartNodeChanged(cell); });
+            ShowChartNode(*child, *cell);
             node->appendRow(child);
         }
         pageModel_->appendRow(node);
@@ -323,15 +328,19 @@ void TPgvReportForm::FillPageTree()
     pageTree_->expandAll();
 }
 
-void TPgvReportForm::ShowChartNode(QStandardItem& node, TTrendChartWin* window)
+void TPgvReportForm::ShowChartNode(QStandardItem& node, const TPgvChartPanel& cell)
 {
     // The lines as the chart shows them, their variables filled in.
-    node.setText(ChartNodeText(window ? window->GetChart()->TitleLines() : QStringList()));
-    QStringList series;
-    if (window)
-        for (int s = 0; s < window->GetChart()->SeriesCount(); ++s)
-            series << window->GetChart()->Series(s)->Title();
-    node.setData(series, plrSeries);
+    node.setText(ChartNodeText(cell.ShownTitleLines()));
+    node.setData(cell.ShownSeriesTitles(), plrSeries);
+}
+
+void TPgvReportForm::WatchChartWindow(TPgvChartPanel* cell)
+{
+    // A chart analysed later (the report's generation) shows its period in
+    // its title and its series only then.
+    if (TTrendChartWin* window = cell->MadeChartWindow())
+        connect(window, &TTrendChartWin::Refreshed, this, [this, cell] { ChartNodeChanged(cell); });
 }
 
 void TPgvReportForm::ChartNodeChanged(TPgvChartPanel* cell)
@@ -340,7 +349,7 @@ void TPgvReportForm::ChartNodeChanged(TPgvChartPanel* cell)
         QStandardItem* node = pageModel_->item(row);
         for (int c = 0; c < node->rowCount(); ++c)
             if (node->child(c)->data(Qt::UserRole + 10).value<void*>() == cell)
-                ShowChartNode(*node->child(c), cell->ChartWindow());
+                ShowChartNode(*node->child(c), *cell);
     }
 }
 

@@ -80,7 +80,8 @@ private:
     void BuildToolBars();
     void ShowReport(std::unique_ptr<TPgvReport> report);
     void FillPageTree();
-    void ShowChartNode(QStandardItem& node, TTrendChartWin* window);
+    void ShowChartNode(QStandardItem& node, const TPgvChartPanel& cell);
+    void WatchChartWindow(TPgvChartPanel* cell);
     void ChartNodeChanged(TPgvChartPanel* cell);
     void UpdateZoomBox();
     TZoomActions ZoomActions() const;

@@ -1,6 +1,7 @@
 #include "reporter/view/ReportChartManager.h"
 
 #include "reporter/model/PgvReport.h"
+#include "reporter/view/ChartValues.h"
 #include "reporter/view/TrendChartWin.h"
 #include "reporter/view/ZoomSteps.h"
 #include "ui/Chart.h"
@@ -97,6 +98,62 @@ void TPgvChartPanel::SetChartWindow(TTrendChartWin* window)
     fontSizes_[4] = look.Legend.Font.Size;
     window->setGeometry(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
     window->show();
+}
+
+TTrendChartWin* TPgvChartPanel::ChartWindow() const
+{
+    if (!windowAsked_)
+        const_cast<TPgvChartPanel*>(this)->MakeChartWindow();
+    return window_;
+}
+
+void TPgvChartPanel::MakeChartWindow()
+{
+    if (windowAsked_)
+        return;
+    windowAsked_ = true;
+    TPgvReportChartManager& manager = sheet_->Manager();
+    TTrendChartWin* window = nullptr;
+    if (manager.CreateChartWindow) {
+        window = manager.CreateChartWindow(sheet_, chart_);
+    } else {
+        window = new TTrendChartWin;
+        window->SetChartDesc(&chart_->Template());
+        window->SetRotated(sheet_->Layout() == sheet::plSingleRotated);
+    }
+    SetChartWindow(window);
+    if (!window)
+        return;
+    // A report's chart draws what it stored; a template's is analysed.
+    if (!TemplateMode && window->HasData())
+        window->ShowStoredValues();
+    else if (TemplateMode)
+        window->RefreshChart();
+    ScaleFonts(manager.Zoom());
+    if (manager.OnChartWindowMade)
+        manager.OnChartWindowMade(this);
+}
+
+QStringList TPgvChartPanel::ShownTitleLines() const
+{
+    if (window_)
+        return window_->GetChart()->TitleLines();
+    TChartDesc& desc = chart_->Template();
+    if (!valuesStored_ && !HasStoredValues(desc))
+        return {};
+    return ExpandedLines(desc, desc.Params.Title);
+}
+
+QStringList TPgvChartPanel::ShownSeriesTitles() const
+{
+    QStringList titles;
+    if (window_) {
+        for (int s = 0; s < window_->GetChart()->SeriesCount(); ++s)
+            titles << window_->GetChart()->Series(s)->Title();
+        return titles;
+    }
+    const TChartDesc& desc = chart_->Template();
+    return valuesStored_ || HasStoredValues(desc) ? StoredSeriesTitles(desc) : titles;
 }
 
 void TPgvChartPanel::ScaleFonts(double zoom)
@@ -219,22 +276,9 @@ TPgvChartPanel* TPgvPagePanel::AddChart(TPgvCustomChart* chart)
     // A new cell reads after those already placed.
     cell->move(width() + 1, height() + 1);
     cells_.push_back(cell);
-    TTrendChartWin* window = nullptr;
-    if (manager_.CreateChartWindow) {
-        window = manager_.CreateChartWindow(this, chart);
-    } else {
-        window = new TTrendChartWin;
-        window->SetChartDesc(&chart->Template());
-        window->SetRotated(layout_ == sheet::plSingleRotated);
-    }
-    cell->SetChartWindow(window);
-    if (window) {
-        // A report's chart draws what it stored; a template's is analysed.
-        if (!TemplateMode && window->HasData())
-            window->ShowStoredValues();
-        else if (TemplateMode)
-            window->RefreshChart();
-    }
+    // A report's cells wait until their sheet is in view (MakeWindowsInView).
+    if (TemplateMode)
+        cell->MakeChartWindow();
     cell->show();
     Relayout();
     return cell;
@@ -338,6 +382,7 @@ TPgvReportChartManager::TPgvReportChartManager(QScrollArea* scrollBox) : scrollB
     scrollBox_->setWidgetResizable(false);
     scrollBox_->setWidget(this);
     scrollBox_->viewport()->installEventFilter(this);
+    connect(scrollBox_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MakeWindowsInView(); });
     Rebuild();
 }
 
@@ -449,6 +494,22 @@ void TPgvReportChartManager::Arrange()
         top += panel->height() + sheet::kGap;
     }
     resize(width, top);
+    MakeWindowsInView();
+}
+
+void TPgvReportChartManager::MakeWindowsInView()
+{
+    // The visible band and one more of its height above and below, so a
+    // sheet scrolled to is drawn at once.
+    const int shown = std::max(scrollBox_->viewport()->height(), 1);
+    const int top = scrollBox_->verticalScrollBar()->value() - shown;
+    const int bottom = top + 3 * shown;
+    for (TPgvPagePanel* panel : sheets_) {
+        if (panel->isHidden() || panel->y() > bottom || panel->y() + panel->height() < top)
+            continue;
+        for (TPgvChartPanel* cell : panel->Cells())
+            cell->MakeChartWindow();
+    }
 }
 
 void TPgvReportChartManager::SetZoomValue(double zoom)
@@ -523,7 +584,7 @@ void TPgvReportChartManager::SelectChart(TPgvChartPanel* cell)
         selected_->SetBackground(PageColor());
     selected_ = cell;
     if (cell) {
-        const bool focused = cell->hasFocus() || (cell->ChartWindow() && cell->ChartWindow()->hasFocus());
+        const bool focused = cell->hasFocus() || (cell->MadeChartWindow() && cell->MadeChartWindow()->hasFocus());
         const TColor base = focused ? clGradientActiveCaption : clGradientInactiveCaption;
         cell->SetBackground(ColorToQColor(LightenColor(base, 25)));
     }
@@ -540,11 +601,17 @@ void TPgvReportChartManager::RefreshTexts()
 void TPgvReportChartManager::StoreChartData()
 {
     for (TPgvPagePanel* panel : sheets_)
-        for (TPgvChartPanel* cell : panel->Cells())
-            if (TTrendChartWin* window = cell->ChartWindow()) {
+        for (TPgvChartPanel* cell : panel->Cells()) {
+            if (TTrendChartWin* window = cell->MadeChartWindow()) {
                 window->RefreshChart();
                 window->StoreValues();
+            } else {
+                StoreAnalyzedValues(cell->Chart()->Template());
+                cell->SetValuesStored();
             }
+        }
+    if (OnChartDataStored)
+        OnChartDataStored();
 }
 
 void TPgvReportChartManager::ChartChanged(TPgvCustomReport*, int kind, TPgvCustomChart* chart)
@@ -575,9 +642,9 @@ void TPgvReportChartManager::ChartChanged(TPgvCustomReport*, int kind, TPgvCusto
         for (std::size_t i = 0; i < plan.size(); ++i)
             TakePageSettings(*sheets_[i], plan[i]);
         Arrange();
-        if (TPgvChartPanel* cell = ChartPanelOf(chart); cell && cell->ChartWindow()) {
-            cell->ChartWindow()->RefreshChart();
-            cell->ChartWindow()->update();
+        if (TPgvChartPanel* cell = ChartPanelOf(chart); cell && cell->MadeChartWindow()) {
+            cell->MadeChartWindow()->RefreshChart();
+            cell->MadeChartWindow()->update();
         }
         break;
     }

@@ -41,16 +41,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// One chart cell: the chart window showing one chart of the report.
+// One chart cell: the chart window showing one chart of the report. A
+// report's cell makes its window when its sheet comes into view or when
+// the window is asked for, so a long report opens without a window per
+// chart; a template's cells make theirs at once.
 class TPgvChartPanel : public QWidget {
     Q_OBJECT
 public:
     TPgvChartPanel(TPgvPagePanel* sheet, TPgvCustomChart* chart);
 
     TPgvCustomChart* Chart() const { return chart_; }
-    TTrendChartWin* ChartWindow() const { return window_; }
+    // The chart window, made on first use.
+    TTrendChartWin* ChartWindow() const;
+    // The chart window if it was made, else none.
+    TTrendChartWin* MadeChartWindow() const { return window_; }
+    void MakeChartWindow();
     TPgvPagePanel* Sheet() const { return sheet_; }
     void SetChartWindow(TTrendChartWin* window);
+    // The chart's title lines and series titles as its window shows them,
+    // or will show them once made.
+    QStringList ShownTitleLines() const;
+    QStringList ShownSeriesTitles() const;
+    // The chart's values were kept without a window (the report's
+    // generation).
+    void SetValuesStored() { valuesStored_ = true; }
     // The chart's fonts at the zoom, from their sizes at zoom 1.
     void ScaleFonts(double zoom);
     void SetBackground(const QColor& color);
@@ -70,6 +84,8 @@ private:
     TPgvPagePanel* sheet_;
     TPgvCustomChart* chart_;
     QPointer<TTrendChartWin> window_;
+    bool windowAsked_ = false;
+    bool valuesStored_ = false;
     QColor background_ = Qt::white;
     // Title, footer, left labels, bottom labels, legend at zoom 1.
     int fontSizes_[5] = {0, 0, 0, 0, 0};
@@ -155,8 +171,11 @@ public:
     TPgvChartPanel* SelectedChart() const { return selected_; }
     void SelectChart(TPgvChartPanel* cell);
     void RefreshTexts();
-    // Every chart window refreshes and keeps its values in the chart.
+    // Every chart analyses and keeps its values in the chart: through its
+    // window where it has one, else without.
     void StoreChartData();
+    // Makes the chart windows of the sheets in and next to the visible area.
+    void MakeWindowsInView();
     QScrollArea* ScrollBox() const { return scrollBox_; }
     QColor PageColor() const { return Qt::white; }
 
@@ -171,6 +190,10 @@ public:
     std::function<void(int fitMode)> OnZoomChanged;
     std::function<void()> OnBeforeRebuild;
     std::function<void()> OnAfterRebuild;
+    // A cell made its chart window.
+    std::function<void(TPgvChartPanel* cell)> OnChartWindowMade;
+    // StoreChartData kept every chart's values.
+    std::function<void()> OnChartDataStored;
 
     // Sheets in order of their numbers, stacked; the manager's size.
     void Arrange();

@@ -2,6 +2,7 @@
 
 #include "reporter/ReporterState.h"
 #include "reporter/model/ChartTemplate.h"
+#include "reporter/view/ChartValues.h"
 #include "reporter/view/ToolManager.h"
 #include "platform/DelphiDateTime.h"
 #include "trendcommon/TrendQuery.h"
@@ -14,13 +15,7 @@
 
 namespace {
 
-// Title and footer lines with their variables ($Analyze, $Range ...)
-// filled in from the chart's definition.
-QStringList Expanded(TChartDesc& desc, QStringList lines)
-{
-    desc.Processor.ProcessLines(lines);
-    return lines;
-}
+QStringList Expanded(TChartDesc& desc, const QStringList& lines) { return ExpandedLines(desc, lines); }
 
 const char* const kShortKindNames[] = {"Avg", "Min", "Max", "Avail"};
 
@@ -34,13 +29,6 @@ int MultiBarOf(const QString& text)
     static const TEnumNames names{"mbNone", "mbSide", "mbStacked", "mbStacked100"};
     int value = -1;
     return names.Parse(text.trimmed(), value) ? value : -1;
-}
-
-const TEnumNames& PenStyleNames()
-{
-    static const TEnumNames names{"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
-                                  "psInsideFrame"};
-    return names;
 }
 
 // The line style of an entry as the chart draws it: the chart is flat, so
@@ -297,26 +285,7 @@ void TTrendChartWin::Unlink(TTSerie* entry)
 
 void TTrendChartWin::ReadSeriesStyles()
 {
-    for (int i = 0; i < desc_->SeriesCount(); ++i) {
-        TTSerie& entry = *desc_->Series(i);
-        const QString prefix = QStringLiteral("Series[%1]").arg(i);
-        TColor color = 0;
-        if (ParseStyleColor(desc_->StyleValue(prefix + QLatin1String(".SeriesColor")), color))
-            entry.Color = color;
-        static const TEnumNames barStyles{"bsRectangle", "bsPyramid",  "bsInvPyramid", "bsCilinder",
-                                          "bsEllipse",   "bsArrow",    "bsRectGradient"};
-        const TEnumNames& penStyles = PenStyleNames();
-        int value = 0;
-        const QString bar = desc_->StyleValue(prefix + QLatin1String(".BarStyle"));
-        if (!bar.isEmpty() && barStyles.Parse(bar, value))
-            entry.BarStyle = quint8(value);
-        const QString line = desc_->StyleValue(prefix + QLatin1String(".LineStyle"));
-        if (!line.isEmpty() && penStyles.Parse(line, value))
-            entry.PenStyle = quint8(value);
-        const QString width = desc_->StyleValue(prefix + QLatin1String(".LineWidth"));
-        if (!width.isEmpty() && ParseStyleInt(width, value) && value >= 0 && value < 256)
-            entry.PenWidth = quint8(value);
-    }
+    ::ReadSeriesStyles(*desc_);
 }
 
 void TTrendChartWin::ApplyDefinition()
@@ -518,12 +487,7 @@ void TTrendChartWin::ExchangeSeries(int a, int b)
 
 bool TTrendChartWin::HasData() const
 {
-    if (!desc_)
-        return false;
-    for (int i = 0; i < desc_->SeriesCount(); ++i)
-        if (!desc_->Series(i)->Values.isEmpty())
-            return true;
-    return false;
+    return desc_ && HasStoredValues(*desc_);
 }
 
 int TTrendChartWin::GetMultiBar() const
@@ -632,7 +596,7 @@ void TTrendChartWin::StoreSettings(bool toTemplate)
     for (int i = 0; i < desc_->SeriesCount(); ++i) {
         const TTSerie* entry = desc_->Series(i);
         if (const TChartSeries* series = SeriesOf(entry); series && series->Kind() == TSeriesKind::skLine)
-            style.SetText(QStringLiteral("Series[%1].LineStyle").arg(i), PenStyleNames().Text(entry->PenStyle));
+            style.SetText(QStringLiteral("Series[%1].LineStyle").arg(i), LineStyleNames().Text(entry->PenStyle));
     }
     SetChartEntry(*desc_, style);
     const TChartLook& look = GetChart()->Look();

@@ -7,6 +7,7 @@
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendMessages.h"
 #include "reporter/tests/ReporterKlmonTest.h"
+#include "reporter/view/PageListDelegate.h"
 #include "reporter/view/PgvReportForm.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/ReportPrint.h"
@@ -22,8 +23,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 namespace {
@@ -70,20 +73,29 @@ QString BuildFile(const QString& name)
     return QStringLiteral(QT_TESTCASE_BUILDDIR) + QLatin1Char('/') + name;
 }
 
-class ReportWindowAgainstKlmon : public ReporterKlmonTest {};
+// The real klmon with today's minutes of one counter seeded.
+class ReportWindowAgainstKlmon : public ReporterKlmonTest {
+protected:
+    void SetUp() override
+    {
+        ReporterKlmonTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const int minuteNow = now.time().hour() * 60 + now.time().minute();
+        if (minuteNow < 90 || minuteNow > 1430)
+            GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
+        trends = OpenRemoteTrendDB(client);
+        ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
+        reporter::SetTrendsBasePath(trends->GetBasePath());
+        SetTrendQueryBasePath(trends->GetBasePath());
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    std::shared_ptr<TRemoteTrendDB> trends;
+};
 
 TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    if (minuteNow < 90 || minuteNow > 1430)
-        GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
-
-    auto trends = OpenRemoteTrendDB(client);
-    ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-    reporter::SetTrendsBasePath(trends->GetBasePath());
-    SetTrendQueryBasePath(trends->GetBasePath());
-
     TPgvReportTemplate source;
     source.SetId(101);
     source.SetName(QStringLiteral("Daily load"));
@@ -162,6 +174,105 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
     };
     reopened.Print();
     EXPECT_TRUE(previewed);
+}
+
+// Every chart's kept values, series by series.
+std::vector<QList<double>> KeptValues(const TPgvReport& report)
+{
+    std::vector<QList<double>> kept;
+    for (int c = 0; c < report.ChartCount(); ++c) {
+        const TChartDesc& desc = report.Charts(c)->Template();
+        for (int i = 0; i < desc.SeriesCount(); ++i)
+            kept.push_back(desc.Series(i)->Values);
+    }
+    return kept;
+}
+
+QStringList PageListTexts(const TPgvReportForm& form)
+{
+    QStringList texts;
+    for (int row = 0; row < form.PageModel()->rowCount(); ++row) {
+        const QStandardItem* page = form.PageModel()->item(row);
+        for (int c = 0; c < page->rowCount(); ++c)
+            texts << page->child(c)->text() + QLatin1Char('=') + page->child(c)->data(plrSeries).toStringList().join(QLatin1Char(','));
+    }
+    return texts;
+}
+
+// A short window draws only the sheets in view; the charts out of view keep
+// the same values, to the last bit, as charts their windows analysed, for
+// every kind of analysis, and the saved files are the same.
+TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
+{
+    TPgvReportTemplate source;
+    source.SetId(102);
+    source.SetName(QStringLiteral("Every kind"));
+    const quint8 kinds[] = {akTrends, akByHours, akByWeekdays, akSummary};
+    const quint8 types[] = {0, 2, 2, 4};
+    for (int i = 0; i < 12; ++i) {
+        TChartTemplate chart;
+        chart.SeriesDescriptions = {Counter};
+        chart.Params.AnalysisKind = kinds[i % 4];
+        chart.Params.ChartStyle = types[i % 4];
+        chart.Params.PeriodKind = pkDay;
+        chart.Params.PeriodMode = pmCurrent;
+        chart.Params.Granularity = i < 4 ? 1 : 2;
+        chart.Params.Title = {QStringLiteral("$Analyze"), QStringLiteral("$Range")};
+        source.AddChart(chart);
+    }
+    auto generate = [&](TPgvReportForm& form, bool everyWindow) {
+        auto generated = std::make_unique<TPgvReport>();
+        generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
+        // A third of the series shown at a scale.
+        for (int c = 0; c < generated->ChartCount(); c += 3)
+            generated->Charts(c)->Template().Series(0)->Multiplier = 2.5;
+        TPgvReport* report = generated.get();
+        form.SetReport(generated.release());
+        if (everyWindow)
+            for (int s = 0; s < form.ChartManager()->SheetCount(); ++s)
+                for (TPgvChartPanel* cell : form.ChartManager()->Sheet(s)->Cells())
+                    cell->ChartWindow();
+        report->NotifyGenerated();
+        return report;
+    };
+
+    TPgvReportForm drawn;
+    drawn.resize(1200, 900);
+    drawn.show();
+    TPgvReport* analysed = generate(drawn, true);
+
+    TPgvReportForm shortForm;
+    shortForm.resize(900, 400);
+    shortForm.show();
+    TPgvReport* kept = generate(shortForm, false);
+    const TPgvReportChartManager& manager = *shortForm.ChartManager();
+    ASSERT_EQ(manager.SheetCount(), 3);
+    EXPECT_NE(manager.Sheet(0)->Cells()[0]->MadeChartWindow(), nullptr) << "the first sheet is in view";
+    EXPECT_EQ(manager.Sheet(2)->Cells()[0]->MadeChartWindow(), nullptr) << "the last sheet is not";
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(QLatin1Char('\n')));
+
+    const std::vector<QList<double>> values = KeptValues(*kept);
+    EXPECT_EQ(values, KeptValues(*analysed));
+    ASSERT_EQ(values.size(), 12u);
+    EXPECT_EQ(values[0].size(), 144) << "today by ten minutes";
+    EXPECT_EQ(values[5].size(), 24) << "by hours";
+    EXPECT_EQ(values[3].size(), 1) << "a summary keeps one value";
+    EXPECT_EQ(PageListTexts(shortForm), PageListTexts(drawn));
+
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("drawn.pgr"));
+    const QString b = dir.filePath(QStringLiteral("kept.pgr"));
+    ASSERT_TRUE(drawn.SaveAs(a));
+    ASSERT_TRUE(shortForm.SaveAs(b));
+    QFile fa(a), fb(b);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), fb.readAll());
+
+    // Scrolled to, the last sheet draws what its charts kept.
+    shortForm.GoToSheet(3);
+    TTrendChartWin* window = manager.Sheet(2)->Cells()[0]->MadeChartWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetChart()->Series(0)->Count(), values[8].size());
 }
 
 } // namespace
