@@ -3,6 +3,7 @@
 // (rewritten, renamed, replaced, swapped for a link), and the descriptors
 // the simulator holds for them, given back when the handles close.
 #include "RawLink.h"
+#include "platform/nwwire/RecordIO.h"
 #include "netware/client/SimProcess.h"
 
 #include <QDir>
@@ -87,6 +88,24 @@ protected:
     }
 
     std::int32_t close(std::uint32_t file) { return first.call(Role::CloseFile, wire::Writer().u32(file)).first; }
+
+    // The attributes of an entry; 0xFFFFFFFF when there is none.
+    std::uint32_t attributesOf(const QString& path)
+    {
+        auto [code, r] = first.call(
+            Role::EntryInfo, wire::Writer().u32(firstHandle).u8(0).name(path).u8(4).u8(4).u16(0x26).u32(0xFFFFFFFF));
+        return code == 0 ? wire::readRecord<wire::EntryInfoRecord>(r).attributes : 0xFFFFFFFFu;
+    }
+
+    std::int32_t setAttributes(const QString& path, std::uint32_t attributes)
+    {
+        wire::DosInfoRecord info{};
+        info.attributes = attributes;
+        wire::Writer args;
+        args.u32(firstHandle).u8(0).name(path).u8(4).u16(0x26).u32(wire::modify::Attributes);
+        wire::writeRecord(args, info);
+        return first.call(Role::ModifyDosInfo, args).first;
+    }
 
     static QByteArray contents(const QString& path)
     {
@@ -219,6 +238,87 @@ TEST_F(OpenFileHandles, ChangesOnDiskAreSeenByTheNextRequest)
             ASSERT_TRUE(QFile::rename(volume + "/DOCS.old", volume + "/DOCS"));
         }
         put(a, "alpha");
+    }
+}
+
+TEST_F(OpenFileHandles, AFolderSwappedForALinkLeadsNowhere)
+{
+    // Looked up once, then swapped on disk for a link: to a folder outside
+    // the volume, and to another folder inside it. Neither is followed,
+    // neither for an open nor for a file made there.
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    put(outside + "/a.txt", "secret");
+    ASSERT_TRUE(QDir().mkpath(volume + "/OTHER"));
+    put(volume + "/OTHER/a.txt", "other");
+    for (const QString& target : {outside, volume + "/OTHER"}) {
+        SCOPED_TRACE(target.toStdString());
+        auto [code, file] = open("SYS:DOCS\\a.txt", 0x01);
+        ASSERT_EQ(code, 0);
+        ASSERT_EQ(close(file), 0);
+        ASSERT_TRUE(QFile::rename(volume + "/DOCS", volume + "/DOCS.old"));
+        ASSERT_TRUE(QFile::link(target, volume + "/DOCS"));
+        EXPECT_EQ(open("SYS:DOCS\\a.txt", 0x01).first, 0x899C);
+        EXPECT_EQ(open("SYS:DOCS\\made.txt", 0x06).first, 0x899C);
+        EXPECT_EQ(open("SYS:docs\\a.txt", 0x01).first, 0x899C);
+        EXPECT_FALSE(QFile::exists(target + "/made.txt"));
+        EXPECT_EQ(contents(target + "/a.txt"), target == outside ? "secret" : "other");
+        ASSERT_TRUE(QFile::remove(volume + "/DOCS"));
+        ASSERT_TRUE(QFile::rename(volume + "/DOCS.old", volume + "/DOCS"));
+    }
+}
+
+TEST_F(OpenFileHandles, AFilePutWhereAnotherWasGetsPropertiesOfItsOwn)
+{
+    // An entry renamed away, deleted, or moved with its folder through the
+    // server; then a file is put under the old name beside the server. It
+    // has none of the old entry's attributes; the moved one keeps them.
+    constexpr std::uint32_t marked = 0x80 | 0x20; // shareable, archive
+    struct Case {
+        const char* what;
+        std::function<std::int32_t()> away;
+        const char* movedTo;
+    } cases[] = {
+        {"renamed",
+         [&] {
+             return first.call(Role::RenameFile, wire::Writer()
+                                                     .u32(firstHandle)
+                                                     .u8(0)
+                                                     .name("SYS:DOCS\\b.txt")
+                                                     .u16(6)
+                                                     .u8(0)
+                                                     .name("renamed.txt")
+                                                     .u8(4))
+                 .first;
+         },
+         "SYS:DOCS\\renamed.txt"},
+        {"deleted",
+         [&] { return first.call(Role::DeleteFile, wire::Writer().u32(firstHandle).u8(0).name("SYS:DOCS\\b.txt").u8(4).u16(6)).first; },
+         nullptr},
+        {"its folder renamed",
+         [&] {
+             return first.call(Role::RenameDirectory,
+                               wire::Writer().u32(firstHandle).u8(0).name("SYS:DOCS").name("MOVED").u8(4))
+                 .first;
+         },
+         "SYS:MOVED\\b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(volume + "/DOCS/b.txt", "bravo");
+        ASSERT_EQ(setAttributes("SYS:DOCS\\b.txt", marked), 0);
+        ASSERT_EQ(attributesOf("SYS:DOCS\\b.txt"), marked);
+        ASSERT_EQ(c.away(), 0);
+        if (c.movedTo) {
+            EXPECT_EQ(attributesOf(c.movedTo), marked);
+        }
+        EXPECT_EQ(attributesOf("SYS:DOCS\\b.txt"), 0xFFFFFFFFu);
+        ASSERT_TRUE(QDir().mkpath(volume + "/DOCS"));
+        put(volume + "/DOCS/b.txt", "new");
+        EXPECT_EQ(attributesOf("SYS:DOCS\\b.txt"), 0x20u);
+        if (QFileInfo::exists(volume + "/MOVED")) {
+            ASSERT_TRUE(QDir(volume + "/MOVED").removeRecursively());
+        }
     }
 }
 
