@@ -8,7 +8,9 @@
 #include "platform/nwwire/Roles.h"
 #include "platform/nwwire/CompletionCodes.h"
 
-#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nwsim {
 
@@ -19,6 +21,43 @@ namespace wire = nwwire;
 namespace rights = nwwire::rights;
 namespace attr = nwwire::attr;
 namespace openflags = nwwire::openflags;
+
+namespace {
+
+// One request's use of an open file's descriptor, released at its end.
+struct FileUse {
+    HeldFile* file;
+    int fd;
+    ~FileUse()
+    {
+        if (fd >= 0)
+            file->release();
+    }
+};
+
+bool writeAll(int fd, const QByteArray& data, std::uint32_t position)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, std::size_t(data.size() - done), off_t(position) + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+int FileModule::descriptorOf(OpenServerFile& file, Volume& volume)
+{
+    // A path that no longer names the held file is opened again only
+    // while every step of it stays inside the volume.
+    const int fd = file.file->current();
+    return fd >= 0 || !volume.contains(file.absolutePath) ? fd : file.file->reopen();
+}
 
 FileModule::FileModule(SimState& state, std::shared_ptr<VolumeStore> volumes)
     : SimModule(state), volumes_(std::move(volumes))
@@ -51,7 +90,7 @@ std::int32_t FileModule::serverCopy(wire::Reader& args, wire::Writer& out, Sessi
     OpenServerFile* from = openFile(session, fromHandle, &fromVolume);
     if (!from)
         return codes::INVALID_FILE_HANDLE;
-    const OpenServerFile source = *from; // the next lookup may drop entries
+    OpenServerFile source = *from; // the next lookup may drop entries
     OpenServerFile* to = openFile(session, toHandle, &toVolume);
     if (!to)
         return codes::INVALID_FILE_HANDLE;
@@ -62,12 +101,18 @@ std::int32_t FileModule::serverCopy(wire::Reader& args, wire::Writer& out, Sessi
         return codes::NO_READ_PRIVILEGES;
     if (!to->canWrite)
         return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
-    QFile in(source.absolutePath);
-    QFile target(to->absolutePath);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(fromOffset) || !target.open(QIODevice::ReadWrite))
+    const int in = descriptorOf(source, *fromVolume);
+    const int target = in < 0 ? -1 : descriptorOf(*to, *toVolume);
+    const FileUse uses[] = {{source.file.get(), in}, {to->file.get(), target}};
+    struct stat st;
+    if (in < 0 || target < 0 || ::fstat(target, &st) != 0)
         return codes::DIRECTORY_IO_ERROR;
-    QByteArray data = in.read(count);
-    std::uint64_t oldSize = std::uint64_t(target.size());
+    QByteArray data(qsizetype(count), Qt::Uninitialized);
+    const ssize_t got = ::pread(in, data.data(), count, off_t(fromOffset));
+    if (got < 0)
+        return codes::DIRECTORY_IO_ERROR;
+    data.truncate(got);
+    std::uint64_t oldSize = std::uint64_t(st.st_size);
     std::uint64_t newSize = std::max<std::uint64_t>(oldSize, std::uint64_t(toOffset) + data.size());
     std::int32_t code = toVolume->checkGrowth(to->path, oldSize, newSize, toVolume->meta(to->path).creator);
     if (code != 0)
@@ -75,7 +120,7 @@ std::int32_t FileModule::serverCopy(wire::Reader& args, wire::Writer& out, Sessi
     // A failing disk ends the copy short without an error, as the server's
     // own copy does.
     data.truncate(qsizetype(writableBytes(to->server, std::uint64_t(data.size()))));
-    if (!target.seek(toOffset) || target.write(data) != data.size() || !target.flush())
+    if (!writeAll(target, data, toOffset))
         return codes::DIRECTORY_IO_ERROR;
     toVolume->touchModified(to->path, to->user);
     out.u32(std::uint32_t(data.size()));
@@ -135,10 +180,14 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::INVALID_FILE_HANDLE;
         if (!f->canRead)
             return codes::NO_READ_PRIVILEGES;
-        QFile file(f->absolutePath);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        const FileUse use{f->file.get(), descriptorOf(*f, *volume)};
+        if (use.fd < 0)
             return codes::DIRECTORY_IO_ERROR;
-        QByteArray data = file.read(std::min(count, nwwire::MaxFileTransfer));
+        QByteArray data(qsizetype(std::min(count, nwwire::MaxFileTransfer)), Qt::Uninitialized);
+        const ssize_t got = ::pread(use.fd, data.data(), std::size_t(data.size()), off_t(offset));
+        if (got < 0)
+            return codes::DIRECTORY_IO_ERROR;
+        data.truncate(got);
         session.traffic.bytesRead += std::uint64_t(data.size());
         if (volume)
             volume->touchAccessed(f->path);
@@ -158,10 +207,11 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
             return codes::NO_WRITE_PRIVILEGES_OR_READONLY;
         if (data.size() > qsizetype(nwwire::MaxFileTransfer))
             return codes::INVALID_PARAMETER;
-        QFile file(f->absolutePath);
-        if (!file.exists() || !file.open(QIODevice::ReadWrite))
+        const FileUse use{f->file.get(), descriptorOf(*f, *volume)};
+        struct stat st;
+        if (use.fd < 0 || ::fstat(use.fd, &st) != 0)
             return codes::DIRECTORY_IO_ERROR;
-        std::uint64_t oldSize = std::uint64_t(file.size());
+        std::uint64_t oldSize = std::uint64_t(st.st_size);
         std::uint64_t newSize = static_cast<Role>(role) == Role::WriteFile
                                     ? std::max<std::uint64_t>(oldSize, std::uint64_t(position) + data.size())
                                     : position;
@@ -171,8 +221,8 @@ std::int32_t FileModule::fileRole(std::uint16_t role, wire::Reader& args, wire::
         if (writableBytes(f->server, std::uint64_t(data.size())) < std::uint64_t(data.size()))
             return codes::IO_ERROR_NETWORK_DISK;
         bool ok = static_cast<Role>(role) == Role::WriteFile
-                      ? file.seek(position) && file.write(data) == data.size() && file.flush()
-                      : file.resize(qint64(position));
+                      ? writeAll(use.fd, data, position)
+                      : ::ftruncate(use.fd, off_t(position)) == 0;
         if (!ok)
             return codes::DIRECTORY_IO_ERROR;
         session.traffic.bytesWritten += std::uint64_t(data.size());
@@ -250,18 +300,19 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
                     return codes::NO_OPEN_PRIVILEGES;
             }
         }
-        QFile file(v->absolute(filePath));
-        if (!file.open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+        auto held = std::make_shared<HeldFile>(v->absolute(filePath), writing);
+        const FileUse use{held.get(), held->reopen()};
+        struct stat st;
+        if (use.fd < 0 || ::fstat(use.fd, &st) != 0)
             return codes::DIRECTORY_IO_ERROR;
-        if (e.exists && (flags & openflags::Truncate) && file.size() > 0) {
-            file.resize(0);
+        qint64 size = st.st_size;
+        if (e.exists && (flags & openflags::Truncate) && size > 0) {
+            if (::ftruncate(use.fd, 0) == 0)
+                size = 0;
             v->touchModified(filePath, who.userId);
         }
-        if (flags & openflags::Read) {
-            EntryMeta m = v->meta(filePath);
-            m.accessDate = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime()).date;
-            v->putMeta(filePath, m);
-        }
+        if (flags & openflags::Read)
+            v->touchAccessed(filePath);
         // Listed among the connection's open files as the server lists a
         // file opened by a workstation: its access bits, no lock, open normal.
         OpenFileEntry listed;
@@ -277,9 +328,10 @@ std::int32_t FileModule::pathRole(std::uint16_t role, wire::Reader& args, wire::
         if (!lease)
             return codes::INVALID_CONNECTION; // the connection went away
         std::uint32_t fh = vs.nextFile++;
-        vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, file.fileName(),
-                                           bool(flags & openflags::Read), writing, conn->ref, std::move(lease)});
-        out.u32(fh).u32(std::uint32_t(std::min<qint64>(file.size(), 0xFFFFFFFF)));
+        vs.files.insert(fh, OpenServerFile{srv->name, v->name(), filePath, who.userId, v->absolute(filePath),
+                                           bool(flags & openflags::Read), writing, conn->ref, std::move(lease),
+                                           std::move(held)});
+        out.u32(fh).u32(std::uint32_t(std::min<qint64>(size, 0xFFFFFFFF)));
         return 0;
     }
     case Role::DeleteFile: {

@@ -28,6 +28,9 @@ private:
     // The open file behind a handle, null when the handle is unknown or
     // its volume was dismounted.
     OpenServerFile* openFile(Session& session, std::uint32_t fileHandle, Volume** volume);
+    // The descriptor of an open file for one request, -1 when its path no
+    // longer names a file inside the volume.
+    static int descriptorOf(OpenServerFile& file, Volume& volume);
     // Forgets the link's files whose connection was cleared.
     static void dropClosedFiles(VolumeSession& files);
 

@@ -13,7 +13,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace nwsim {
@@ -246,11 +250,16 @@ QSet<QString> Volume::dosNamesIn(const QString& folder, const QString& except)
 std::int32_t Volume::resolve(const QString& start, const QStringList& names, int nameSpace, Resolved& out)
 {
     QString current = start;
-    if (!insideFolder(absolute(current)) || !QFileInfo(absolute(current)).isDir())
+    // A start whose every step is a real folder and no link lets the walk
+    // below vouch for the whole path: each step it takes is such an entry
+    // too, so where it ends needs no check of its own. Any other start is
+    // compared in its canonical form, and so is where the walk ends.
+    const bool plainStart = plainStepsBelowFolder(absolute(current));
+    struct stat startInfo;
+    if ((!plainStart && !insideFolder(absolute(current))) ||
+        ::stat(QFile::encodeName(absolute(current)).constData(), &startInfo) != 0 || !S_ISDIR(startInfo.st_mode))
         return codes::INVALID_PATH;
-    // Each step takes a plain name that is no link; the canonical form of
-    // where the walk ends (the entry, or the folder of a missing one) shows
-    // any way out of the volume, at one look-up whatever the depth.
+    auto staysInside = [&](const QString& path) { return plainStart || insideFolder(absolute(path)); };
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& wanted = names[i];
         bool last = i == names.size() - 1;
@@ -261,18 +270,19 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
         // needs no read of the whole folder.
         Child known;
         const QString direct = joinPath(current, wanted);
-        const QFileInfo directInfo(absolute(direct));
-        if (!directInfo.isSymLink() && (directInfo.isFile() || directInfo.isDir())) {
+        struct stat directInfo;
+        if (::lstat(QFile::encodeName(absolute(direct)).constData(), &directInfo) == 0 &&
+            (S_ISREG(directInfo.st_mode) || S_ISDIR(directInfo.st_mode))) {
             if (std::optional<EntryMeta> m = metadata().entry(direct);
                 m && (nameSpace != nwwire::ns::Dos || m->dosName == wanted.toUpper())) {
-                known = Child{wanted, directInfo.isDir(), *m};
+                known = Child{wanted, S_ISDIR(directInfo.st_mode), *m};
                 match = &known;
             }
         }
         // A long name that no entry has in any letter case is missing; only
         // a name that some entry may hold needs the folder's metadata.
         if (!match && nameSpace != nwwire::ns::Dos && !holdsNameIgnoringCase(absolute(current), wanted)) {
-            if (!last || !insideFolder(absolute(current)))
+            if (!last || !staysInside(current))
                 return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current, wanted, false, false};
             return 0;
@@ -287,7 +297,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
             }
         }
         if (!match) {
-            if (!last || !insideFolder(absolute(current)))
+            if (!last || !staysInside(current))
                 return codes::INVALID_PATH;
             out = Resolved{joinPath(current, wanted), current,
                            nameSpace == nwwire::ns::Dos ? wanted.toUpper() : wanted, false, false};
@@ -297,7 +307,7 @@ std::int32_t Volume::resolve(const QString& start, const QStringList& names, int
             return codes::INVALID_PATH;
         QString next = joinPath(current, match->name);
         if (last) {
-            if (!insideFolder(absolute(next)))
+            if (!staysInside(next))
                 return codes::INVALID_PATH;
             out = Resolved{next, current, match->name, true, match->isDir};
             return 0;
@@ -418,24 +428,54 @@ nwwire::EntryInfoRecord Volume::entryRecord(const QString& path, int nameSpace)
     return r;
 }
 
+namespace {
+
+// Adds the files and folders below an open folder to the counts: one
+// look-up for each file, none for a folder its listing names as one, and
+// links never followed.
+void countBelow(int folder, std::uint64_t clusterBytes, std::uint64_t& clusters, std::uint32_t& files,
+                std::uint32_t& dirs)
+{
+    DIR* listing = ::fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent* e = ::readdir(listing)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_REG || type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            if (type == DT_REG) {
+                ++files;
+                clusters += roundUp(std::uint64_t(st.st_size), clusterBytes);
+            }
+        }
+        if (type == DT_DIR) {
+            const int below =
+                ::openat(::dirfd(listing), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0)
+                continue;
+            ++dirs;
+            countBelow(below, clusterBytes, clusters, files, dirs);
+        }
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
 Volume::Usage Volume::usage()
 {
     Usage u;
     u.clusters = roundUp(std::uint64_t(config().usedMB) * 1024 * 1024, clusterBytes());
-    QDirIterator it(folder_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink())
-            continue;
-        if (fi.isDir()) {
-            ++u.dirs;
-        } else if (fi.isFile()) {
-            ++u.files;
-            u.clusters += roundUp(std::uint64_t(fi.size()), clusterBytes());
-        }
-    }
+    const int root = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root >= 0)
+        countBelow(root, clusterBytes(), u.clusters, u.files, u.dirs);
     for (const SalvageEntry& s : metadata().salvage()) {
         ++u.salvageFiles;
         u.salvageClusters += roundUp(s.size, clusterBytes());
@@ -598,17 +638,18 @@ std::int32_t Volume::checkGrowth(const QString& path, std::uint64_t oldSize, std
 std::int32_t Volume::createFile(const QString& parent, const QString& name, std::uint32_t creator, QString& path)
 {
     path = joinPath(parent, name);
-    QString abs = absolute(path);
-    if (QFileInfo::exists(abs) || QFileInfo(abs).isSymLink())
-        return codes::NO_FILES_RENAMED_NAME_EXISTS;
-    QFile f(abs);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return codes::NO_CREATE_PRIVILEGES;
-    f.close();
-    EntryMeta m = defaultMeta(path, false, freeDosName(parent, name, path));
-    m.creator = creator;
+    // Exclusive: a name taken by any entry, a link included, is refused.
+    const int fd = ::open(QFile::encodeName(absolute(path)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? codes::NO_FILES_RENAMED_NAME_EXISTS : codes::NO_CREATE_PRIVILEGES;
+    ::close(fd);
+    // A file made now: created, modified and read today by its creator.
+    EntryMeta m;
+    m.dosName = freeDosName(parent, name, path);
+    m.attributes = attr::Archive;
+    m.creator = m.modifier = creator;
     m.created = m.modified = packedNow();
-    m.modifier = creator;
+    m.accessDate = std::uint16_t(m.created >> 16);
     metadata().putEntry(path, m);
     return 0;
 }
@@ -712,12 +753,16 @@ std::int32_t Volume::rename(const QString& from, const QString& toParent, const 
     QString to = joinPath(toParent, toName);
     if (to == from)
         return 0;
-    QString absTo = absolute(to);
+    const QByteArray absTo = QFile::encodeName(absolute(to));
     bool caseOnly = to.compare(from, Qt::CaseInsensitive) == 0;
-    if (!caseOnly && (QFileInfo::exists(absTo) || QFileInfo(absTo).isSymLink()))
+    struct stat taken;
+    if (!caseOnly && ::lstat(absTo.constData(), &taken) == 0)
         return codes::NO_FILES_RENAMED_NAME_EXISTS;
     EntryMeta m = meta(from);
-    if (!QFile::rename(absolute(from), absTo))
+    // Never over an entry that appeared meanwhile.
+    const QByteArray absFrom = QFile::encodeName(absolute(from));
+    if (::renameat2(AT_FDCWD, absFrom.constData(), AT_FDCWD, absTo.constData(), RENAME_NOREPLACE) != 0 &&
+        ((errno != EINVAL && errno != ENOSYS) || !QFile::rename(absolute(from), absolute(to))))
         return codes::DIRECTORY_IO_ERROR;
     VolumeMetadata::Batch batch(metadata());
     metadata().moveTree(from, to);

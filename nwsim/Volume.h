@@ -82,6 +82,8 @@ public:
     // "VOL:DIR\NAME" with the names in the name space.
     QString displayPath(const QString& path, int nameSpace);
     QString absolute(const QString& path) const;
+    // Whether an absolute path leads to an entry inside the volume's folder.
+    bool contains(const QString& absolutePath) const { return insideFolder(absolutePath); }
 
     // The rights of who on an entry: trustee assignments of who's ids
     // replace what is inherited from above, which the entry's inherited

@@ -103,6 +103,8 @@ SqliteStatement& VolumeMetadata::prepared(const char* sql)
 
 std::optional<EntryMeta> VolumeMetadata::entry(const QString& path)
 {
+    if (auto known = remembered_.constFind(path); known != remembered_.constEnd())
+        return *known;
     static const std::string sql = std::string("SELECT ") + entryColumns + " FROM entries WHERE path = ?1";
     Statement& s = prepared(sql.c_str());
     s.bind(1, path);
@@ -110,7 +112,22 @@ std::optional<EntryMeta> VolumeMetadata::entry(const QString& path)
         return std::nullopt;
     EntryMeta m = entryOf(s, 0);
     s.reset();
+    if (remembered_.size() >= MaxRemembered)
+        remembered_.clear();
+    remembered_.insert(path, m);
     return m;
+}
+
+void VolumeMetadata::forgetTree(const QString& path)
+{
+    if (path.isEmpty()) {
+        remembered_.clear();
+        return;
+    }
+    const QString below = path + u'/';
+    remembered_.removeIf([&](const QHash<QString, EntryMeta>::iterator it) {
+        return it.key() == path || it.key().startsWith(below);
+    });
 }
 
 QString VolumeMetadata::pathWithDosName(const QString& parent, const QString& dosName, const QString& except)
@@ -145,11 +162,15 @@ void VolumeMetadata::putEntry(const QString& path, const EntryMeta& m)
     s.bind(8, m.created).bind(9, m.modified).bind(10, m.archived).bind(11, m.accessDate);
     s.bind(12, m.inheritedRights).bind(13, m.maxSpace);
     s.step();
+    if (remembered_.size() >= MaxRemembered)
+        remembered_.clear();
+    remembered_.insert(path, m);
 }
 
 void VolumeMetadata::removeTree(const QString& path)
 {
     const std::string where = whereSubtree(path);
+    forgetTree(path);
     prepared(("DELETE FROM entries" + where).c_str()).bind(1, path).step();
     prepared(("DELETE FROM trustees" + where).c_str()).bind(1, path).step();
 }
@@ -159,6 +180,7 @@ void VolumeMetadata::moveTree(const QString& from, const QString& to)
     Batch batch(*this);
     // Rows below the target that a replaced entry left behind go first.
     removeTree(to);
+    forgetTree(from);
     for (const char* table : {"entries", "trustees"}) {
         const std::string sql =
             std::string("UPDATE ") + table + " SET path = ?2 || substr(path, length(?1) + 1)" + whereSubtree(from);
@@ -175,16 +197,17 @@ void VolumeMetadata::moveTree(const QString& from, const QString& to)
     batch.commit();
 }
 
-VolumeMetadata::Batch::Batch(VolumeMetadata& metadata) : db_(metadata.db_)
+VolumeMetadata::Batch::Batch(VolumeMetadata& metadata) : metadata_(metadata)
 {
-    exec(db_, "SAVEPOINT batch");
+    exec(metadata_.db_, "SAVEPOINT batch");
 }
 
 VolumeMetadata::Batch::~Batch()
 {
     if (open_) {
+        metadata_.remembered_.clear(); // what the batch wrote is undone
         try {
-            exec(db_, "ROLLBACK TO batch; RELEASE batch");
+            exec(metadata_.db_, "ROLLBACK TO batch; RELEASE batch");
         } catch (const StorageError&) {
             // Nothing more to undo with; the failure that ended the batch is reported.
         }
@@ -193,7 +216,7 @@ VolumeMetadata::Batch::~Batch()
 
 void VolumeMetadata::Batch::commit()
 {
-    exec(db_, "RELEASE batch");
+    exec(metadata_.db_, "RELEASE batch");
     open_ = false;
 }
 

@@ -9,6 +9,7 @@
 // separated by '/', "" for the volume root.
 #include "nwsim/Sqlite.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -87,7 +88,7 @@ public:
         void commit();
 
     private:
-        sqlite3* db_;
+        VolumeMetadata& metadata_;
         bool open_ = true;
     };
 
@@ -119,9 +120,16 @@ private:
     // The statement of that text, prepared at its first use and kept: the
     // entry look-ups and writes run several times for every request.
     SqliteStatement& prepared(const char* sql);
+    // Forgets the remembered entries of the path and everything below it.
+    void forgetTree(const QString& path);
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+    // Entries as last read or written: every request looks up the entries
+    // on its path, and every change passes through here. Dropped whole
+    // when a batch is undone or it grows past MaxRemembered.
+    QHash<QString, EntryMeta> remembered_;
+    static constexpr qsizetype MaxRemembered = 256;
 };
 
 // The parent of a path ("" for an entry directly below the root).

@@ -6,6 +6,7 @@
 // metadata <VOL>.db and its deleted files <VOL>.salvage. A fresh start
 // (SimState::freshStart) empties that folder and puts the scenario's seed
 // on each volume: files, trustees, folder limits and user restrictions.
+#include "nwsim/HeldFile.h"
 #include "nwsim/LinkOpenFiles.h"
 #include "nwsim/SimModule.h"
 #include "nwsim/Volume.h"
@@ -24,8 +25,7 @@ struct DirHandle {
     int nameSpace = 0;
 };
 
-// A file a link opened. The file on disk is opened for each read and
-// write only, so that no link holds descriptors of the simulator.
+// A file a link opened, with its descriptor held until the close.
 struct OpenServerFile {
     QString server;
     QString volume;
@@ -38,6 +38,7 @@ struct OpenServerFile {
     // Lists it among the connection's open files; no longer live once the
     // connection was cleared.
     std::shared_ptr<OpenFileLease> lease;
+    std::shared_ptr<HeldFile> file;
 };
 
 // What one link holds open.

@@ -23,6 +23,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <pwd.h>
@@ -93,6 +94,7 @@ struct WireServer::Link {
     bool greeted = false;
     qsizetype countedLarge = 0; // this link's share of largeFrameBytes_
     bool replyPending = false;  // a reply is held back; nothing more is read
+    bool reading = false;       // readFrom is taking this link's frames
     bool closed = false;
 };
 
@@ -200,7 +202,7 @@ void WireServer::accept()
                 readFrom(link);
         });
         QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-            if (auto link = linkOf(socket); link && !link->replyPending)
+            if (auto link = linkOf(socket); link && !link->replyPending && !link->reading)
                 readFrom(link); // replies were taken: read on where the backlog stopped us
         });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -258,6 +260,11 @@ void WireServer::readFrom(const std::shared_ptr<Link>& link)
 {
     // Reads only what the frame in progress still needs, so a link holds
     // at most one frame; the rest waits in the socket.
+    const bool outer = !std::exchange(link->reading, true);
+    const auto done = qScopeGuard([&] {
+        if (outer)
+            link->reading = false;
+    });
     while (!link->closed && !holdsBack(*link)) {
         if (auto body = link->frames.next()) {
             account(*link);
@@ -424,10 +431,18 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     reply(link, frame, delay);
 }
 
+void WireServer::send(Link& link, const QByteArray& frame)
+{
+    // Written at once rather than on the socket's next turn of the event
+    // loop: the client waits for nothing else.
+    link.socket->write(frame);
+    link.socket->flush();
+}
+
 void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs)
 {
     if (delayMs == 0) {
-        link->socket->write(frame);
+        send(*link, frame);
         return;
     }
     link->replyPending = true;
@@ -436,7 +451,7 @@ void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& fram
         auto held = weak.lock();
         if (!held || held->closed)
             return;
-        held->socket->write(frame);
+        send(*held, frame);
         held->replyPending = false;
         readFrom(held);
     });

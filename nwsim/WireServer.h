@@ -87,6 +87,7 @@ private:
     std::int32_t route(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     std::int32_t control(Link& link, std::uint16_t role, nwwire::Reader& args, nwwire::Writer& out);
     void reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs);
+    static void send(Link& link, const QByteArray& frame);
     // Sends the held replies whose changes reached the file.
     void releaseSaved();
 

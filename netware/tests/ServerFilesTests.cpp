@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nwclient;
 using simtest::Handle;
 
@@ -182,6 +184,57 @@ TEST(ServerFiles, PathsCannotLeaveTheirVolume)
     DeallocDirHandle(h, dir);
     EXPECT_EQ(OpenFile(h, dir, "AUTOEXEC.NCF", ns::Long, openflags::Read, fh, size), 0x899B);
     EXPECT_EQ(OpenFile(h, 0, "OTHER/SYS:SYSTEM\\AUTOEXEC.NCF", ns::Long, openflags::Read, fh, size), 0x899C);
+}
+
+TEST(ServerFiles, ANameUsedAgainHasNoneOfTheOldEntrysProperties)
+{
+    // The entry that held a name before, renamed away, deleted, or moved
+    // with its folder, leaves nothing to the entry that takes the name
+    // next; the moved entry keeps what it had.
+    ConnRef fs1 = simtest::connectionTo("FS1");
+    const std::uint32_t marked = attr::Shareable | attr::Archive;
+    auto attributesOf = [&](const char* path) {
+        ServerEntry e;
+        return StatServerEntry(path, e, fs1) == 0 ? e.attributes : 0xFFFFFFFFu;
+    };
+    auto markNew = [&](const char* path) {
+        ASSERT_EQ(WriteServerFile(path, "old", fs1), 0);
+        ASSERT_EQ(SetServerEntryAttributes(path, marked, fs1), 0);
+        ASSERT_EQ(attributesOf(path), marked);
+    };
+    ASSERT_EQ(CreateServerDirectory("DATA:Reused", fs1), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> away; // takes the marked entry's name away
+        const char* movedTo; // where the marked entry is now, if anywhere
+    } cases[] = {
+        {"renamed", [&] { ASSERT_EQ(RenameServerEntry("DATA:Reused\\name.txt", "other.txt", fs1), 0); },
+         "DATA:Reused\\other.txt"},
+        {"deleted", [&] { ASSERT_EQ(DeleteServerFile("DATA:Reused\\name.txt", fs1), 0); }, nullptr},
+        {"its folder renamed",
+         [&] {
+             ASSERT_EQ(RenameServerEntry("DATA:Reused", "Reused old", fs1), 0);
+             ASSERT_EQ(CreateServerDirectory("DATA:Reused", fs1), 0);
+         },
+         "DATA:Reused old\\name.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        markNew("DATA:Reused\\name.txt");
+        c.away();
+        if (c.movedTo) {
+            EXPECT_EQ(attributesOf(c.movedTo), marked);
+        }
+        EXPECT_EQ(attributesOf("DATA:Reused\\name.txt"), 0xFFFFFFFFu); // gone
+        ASSERT_EQ(WriteServerFile("DATA:Reused\\name.txt", "new", fs1), 0);
+        EXPECT_EQ(attributesOf("DATA:Reused\\name.txt"), attr::Archive);
+        ASSERT_EQ(DeleteServerFile("DATA:Reused\\name.txt", fs1), 0);
+        if (c.movedTo) {
+            ASSERT_EQ(DeleteServerFile(c.movedTo, fs1), 0);
+        }
+    }
+    ASSERT_EQ(RemoveServerDirectory("DATA:Reused old", fs1), 0);
+    ASSERT_EQ(RemoveServerDirectory("DATA:Reused", fs1), 0);
 }
 
 TEST(ServerFiles, MappedDrivesArePerUserAndResolvePaths)
