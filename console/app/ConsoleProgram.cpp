@@ -50,6 +50,7 @@
 #include "ui/GuardedApplication.h"
 #include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramHelp.h"
 #include "ui/SkinManager.h"
 
 #include <memory>
@@ -106,13 +107,13 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     const TConsoleCommandLine commandLine = TConsoleCommandLine::Parse(QApplication::arguments().mid(1));
 
     OpenMonitorSyncEvent();
+    // Outlives the window and every page it makes.
+    TConsoleContext context;
     // F1, "Contents" and "What's this?" show their topics through Vuedoc.
-    InitHelpViewer();
+    InitHelpViewer(context.Help().Manager());
     struct HelpViewerScope {
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
-    // Outlives the window and every page it makes.
-    TConsoleContext context;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();

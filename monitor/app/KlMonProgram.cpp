@@ -115,11 +115,6 @@ int RunMonitorProgram(int argc, char** argv)
     ready.reset();
 
     TKlDataModule dataModule;
-    InitHelpViewer();
-    struct HelpViewerScope {
-        ~HelpViewerScope() { DoneHelpViewer(); }
-    } helpViewer;
-
     // The monitored servers ask for their logins through the monitor's dialogs.
     const auto logins = std::make_shared<TNWLoginManager>();
     InstallLoginDialog(logins);
@@ -134,6 +129,12 @@ int RunMonitorProgram(int argc, char** argv)
     SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
     TKlMonMain window(&dataModule.UserConfigStorage, hidden);
+    // The window's help shows through a help viewer of the monitor's own,
+    // which ends before the window does.
+    InitHelpViewer(window.Help().Manager());
+    struct HelpViewerScope {
+        ~HelpViewerScope() { DoneHelpViewer(); }
+    } helpViewer;
     QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
                      [&window] { window.ShowMonitorWindow(true); });
     window.StartMonitoring(&monitor);
