@@ -3,12 +3,6 @@
 #include "foundation/ExThread.h"
 #include "netware/TreeLogins.h"
 
-TNWLoginManager& TNWLoginManager::Instance()
-{
-    static TNWLoginManager manager;
-    return manager;
-}
-
 void TNWLoginManager::SetDialogHook(TLoginDialogHook hook)
 {
     std::lock_guard lock(hookLock_);
@@ -76,16 +70,9 @@ bool TNWLoginManager::Login(const QString& userName, const QString& tree, const 
     return QueryCredentials(t, user, context, password, serverName);
 }
 
-void InstallNWLoginService()
+void InstallNWLoginService(std::shared_ptr<TNWLoginManager> manager)
 {
-    // The manager lives as long as the process; the service only borrows it.
-    SetNWLoginService(std::shared_ptr<INWLoginService>(&TNWLoginManager::Instance(), [](INWLoginService*) {}));
-}
-
-bool QueryLoginCredentials(void*, QString& tree, QString& user, QString& context, QString& password,
-                           const QString& serverName)
-{
-    return TNWLoginManager::Instance().QueryCredentials(tree, user, context, password, serverName);
+    SetNWLoginService(std::move(manager));
 }
 
 void SplitObjectContext(const QString& text, QString& name, QString& context)

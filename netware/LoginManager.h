@@ -2,7 +2,8 @@
 // Asking the user for eDirectory credentials on behalf of any thread: one
 // request at a time, the dialog on the main thread (through the hook the
 // interface installs), the calling thread waiting. Without a hook (a
-// headless run) every request answers false.
+// headless run) every request answers false. The program that asks for
+// logins makes one manager and hands it to whoever polls or logs in.
 #include "foundation/XCriticalSection.h"
 #include "netware/ServerConnect.h"
 
@@ -26,9 +27,6 @@ using TBinderyDialogHook = std::function<bool(const QString& serverName, QString
 
 class TNWLoginManager : public INWLoginService {
 public:
-    // The process-wide manager.
-    static TNWLoginManager& Instance();
-
     // The interface installs its dialog here; empty: nobody is asked.
     void SetDialogHook(TLoginDialogHook hook);
     void SetBinderyDialogHook(TBinderyDialogHook hook);
@@ -47,7 +45,6 @@ public:
     bool Login(const QString& userName, const QString& tree, const QString& serverName) override;
 
 private:
-    TNWLoginManager() = default;
     TLoginDialogHook hook() const;
     TBinderyDialogHook binderyHook() const;
 
@@ -57,13 +54,9 @@ private:
     TBinderyDialogHook binderyHook_;
 };
 
-// Makes the process-wide manager the access layer's login service, so
-// connecting to a server that wants credentials asks the user.
-void InstallNWLoginService();
-
-// The process-wide manager's QueryCredentials; owner is not used.
-bool QueryLoginCredentials(void* owner, QString& tree, QString& user, QString& context, QString& password,
-                           const QString& serverName);
+// Makes the manager the access layer's login service, so connecting to a
+// server that wants credentials asks the user.
+void InstallNWLoginService(std::shared_ptr<TNWLoginManager> manager);
 
 // Splits "name.context" at the first point; without a point the whole
 // text is the name and the context is empty.

@@ -1,6 +1,7 @@
 #include "shell/ConsoleContext.h"
 
 #include "shell/KLShell.h"
+#include "ui/ProgramHelp.h"
 
 namespace {
 TConsoleContext* current = nullptr;
@@ -15,6 +16,13 @@ TConsoleContext::~TConsoleContext()
 {
     if (current == this)
         current = outer_;
+}
+
+TProgramHelp& TConsoleContext::Help()
+{
+    if (!help_)
+        help_ = std::make_unique<TProgramHelp>();
+    return *help_;
 }
 
 TConsoleContext* TConsoleContext::Current()

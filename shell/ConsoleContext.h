@@ -10,6 +10,7 @@
 #include <memory>
 
 class IKLShell;
+class TProgramHelp;
 
 // The SET parameter categories of a server (by connection reference), as
 // the configuration page lists them.
@@ -41,7 +42,15 @@ public:
     // null when there is none.
     static TConsoleContext* Current();
 
+    // --- the help of the run
+    // The console's help system and assistant, made on first use (the
+    // QApplication must exist by then).
+    TProgramHelp& Help();
+
 private:
+    std::unique_ptr<TProgramHelp> help_;
+    // --- end of the help of the run
+
     TConsoleContext* outer_ = nullptr;
     std::shared_ptr<IKLShell> shell_;
     TDiskManExtensions diskExtensions_;

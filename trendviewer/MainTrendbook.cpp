@@ -179,7 +179,7 @@ void TMainTrendbook::BuildActions()
     connect(NewAction(QStringLiteral("acnLoadFromFile"), QStringLiteral("Load Counter List"), QString()),
             &QAction::triggered, this, &TMainTrendbook::OnLoadCounterList);
     connect(NewAction(QStringLiteral("acnContents"), QStringLiteral("Contents"), QString()), &QAction::triggered, this,
-            [] { THelpManager::Instance().ShowTableOfContents(); });
+            [this] { help_.Manager().ShowTableOfContents(); });
     connect(NewAction(QStringLiteral("acnHomePage"), QStringLiteral("Tovik Software Home Page"), HomePage),
             &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomePage)); });
     connect(NewAction(QStringLiteral("acnAbout"), QStringLiteral("About"), QString()), &QAction::triggered, this,

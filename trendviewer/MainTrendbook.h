@@ -5,6 +5,7 @@
 // actions and menus, and the start-up step that connects to the monitor.
 #include "foundation/RemoteClient.h"
 #include "trendcommon/DateRange.h"
+#include "ui/ProgramHelp.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -43,6 +44,8 @@ public:
     void InitTrendViewer();
     bool Initialized() const { return initialized_; }
     std::shared_ptr<IRemoteClientEx> Client() const { return client_; }
+    // The window's help (see InstallTrendbookHelp).
+    TProgramHelp& Help() { return help_; }
 
     // The command line of the first activation: "node", "counter",
     // "position" and "defaultpos".
@@ -134,6 +137,7 @@ private:
     QWidget* bottomPanel_ = nullptr;
     std::unique_ptr<TKlServerListCache> serverCache_;
     TxOvcComponentState* state_ = nullptr;
+    TProgramHelp help_;
 };
 
 // "Software\Tovik\Kalmora\7.0\IMonitor\Main" and its section "Trendbook".

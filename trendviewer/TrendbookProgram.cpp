@@ -9,18 +9,17 @@
 #include "trendviewer/OperationFailureDialog.h"
 #include "trendviewer/OperationLog.h"
 #include "ui/GuardedApplication.h"
-#include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
-#include "ui/HelpSystem.h"
 #include "ui/HelpViewAdapter.h"
+#include "ui/ProgramHelp.h"
 #include "ui/MessageBoxes.h"
 
-void InstallTrendbookHelp()
+void InstallTrendbookHelp(TProgramHelp& help)
 {
-    THelpManager::Instance().SetHelpFile(QStringLiteral("Trendbook"));
-    THelpAssist::Instance().GetWhatsThis().SetActive(true);
-    THelpAssist::Instance().SetDefaultContext(25000);
-    InitHelpViewer();
+    help.Manager().SetHelpFile(QStringLiteral("Trendbook"));
+    help.Assist().GetWhatsThis().SetActive(true);
+    help.Assist().SetDefaultContext(25000);
+    InitHelpViewer(help.Manager());
 }
 
 int RunTrendbookProgram(int argc, char** argv)
@@ -34,13 +33,13 @@ int RunTrendbookProgram(int argc, char** argv)
     OpenMonitorSyncEvent();
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
-    InstallTrendbookHelp();
     InstallOperationLog();
     OperationLog().SetFailureHandler(ShowOperationFailure);
 
     int status = 1;
     {
         TMainTrendbook window;
+        InstallTrendbookHelp(window.Help());
         QApplication::setApplicationDisplayName(QStringLiteral("Trendbook Reader"));
         const bool ready = ExecuteOperation(QStringLiteral("Initializing"), [&] { window.InitTrendViewer(); });
         if (ready && window.Initialized()) {
@@ -48,8 +47,8 @@ int RunTrendbookProgram(int argc, char** argv)
             window.show();
             status = app.exec();
         }
+        DoneHelpViewer();
     }
-    DoneHelpViewer();
     RemoveOperationLog();
     DoneMessageLog();
     return status;

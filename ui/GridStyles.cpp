@@ -82,12 +82,6 @@ void SetHeaderColors(QHeaderView* header, const TGridStyle& style)
 
 } // namespace
 
-TGridStyleRepository& TGridStyleRepository::Instance()
-{
-    static TGridStyleRepository repository;
-    return repository;
-}
-
 TGridStyleRepository::TGridStyleRepository()
 {
     const char* const named[] = {"Background", "Content",    "ContentEven", "ContentOdd", "FilterBox",
@@ -209,13 +203,13 @@ bool TGridStyles::HandlesStyle(const QString& name) const
 {
     if (name.isEmpty())
         return false;
-    const QStringList sheets = TGridStyleRepository::Instance().SheetNames();
+    const QStringList sheets = repository_.SheetNames();
     return std::any_of(sheets.begin(), sheets.end(), [&](const QString& sheet) { return sheet.startsWith(name); });
 }
 
 void TGridStyles::Refresh()
 {
-    TGridStyleRepository::Instance().ComputeColors();
+    repository_.ComputeColors();
     computed_ = true;
 }
 
@@ -232,7 +226,7 @@ void TGridStyles::ApplyStyle(const QString& name, QObject* control)
         return;
     if (!computed_)
         Refresh();
-    const TGridStyleRepository& repository = TGridStyleRepository::Instance();
+    const TGridStyleRepository& repository = repository_;
     const QString kind = view->property("kalGridView").toString();
     const QString suffix = kind == QLatin1String("BandedTableView") ? QStringLiteral("4BandedTableView")
         : kind == QLatin1String("CardView")                          ? QStringLiteral("4CardView")

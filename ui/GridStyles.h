@@ -1,5 +1,5 @@
 #pragma once
-// Styles of grids and lists: the program's shared repository of named cell
+// Styles of grids and lists: a repository of named cell
 // styles ("cxsContent", "cxsHeader" ...) and the style sheets built from
 // them ("DefStyleSheet4TableView" ...), and the provider that gives a
 // sheet to a list or tree view. A view asks for "DefStyleSheet" and gets
@@ -35,8 +35,6 @@ struct TGridStyleSheet {
 
 class TGridStyleRepository {
 public:
-    // The program's repository, created on first use.
-    static TGridStyleRepository& Instance();
     TGridStyleRepository();
 
     TGridStyle Style(const QString& name) const;
@@ -61,17 +59,22 @@ private:
 // Handles every name that begins the name of a repository sheet
 // ("DefStyleSheet", "DisabledStyleSheet", also "Def"). Styles list, tree
 // and table views: palette of cells, alternate rows, selection and
-// headers, ellipsis, and the grid line colour.
+// headers, ellipsis, and the grid line colour. The provider keeps the
+// repository its sheets come from.
 class TGridStyles : public IThemeElementMgr {
 public:
     bool HandlesStyle(const QString& name) const override;
     void Refresh() override;
     void ApplyStyle(const QString& name, QObject* control) override;
 
+    // The styles as the last Refresh computed them.
+    const TGridStyleRepository& Repository() const { return repository_; }
+
     // A grid line a little darker than a light content colour, a little
     // lighter than a dark one.
     static TColor GridLineColor(TColor content);
 
 private:
+    TGridStyleRepository repository_;
     bool computed_ = false;
 };

@@ -150,17 +150,18 @@ QObject* TopComponent(QObject* component)
     return component;
 }
 
-bool ShowHelpContext(int context)
+bool ShowHelpContext(THelpManager& help, int context)
 {
     if (context < -1)
-        return HelpContext(-context);
+        return help.ShowContextHelp(-context);
     if (context == -1 || context == 0)
-        return HelpCommand(kHelpContents, 0);
-    return HelpContext(context);
+        return HelpCommand(help, kHelpContents, 0);
+    return help.ShowContextHelp(context);
 }
 
-THelpAssist::THelpAssist(const QStringList& arguments, const QString& tableFile, QObject* parent)
-    : QObject(parent), m_table(tableFile), m_editingAllowed(FindCmdLineSwitch(arguments, QStringLiteral("h")))
+THelpAssist::THelpAssist(THelpManager& help, const QStringList& arguments, const QString& tableFile, QObject* parent)
+    : QObject(parent), m_help(help), m_table(tableFile),
+      m_editingAllowed(FindCmdLineSwitch(arguments, QStringLiteral("h")))
 {
     try {
         m_table.LoadContextTable();
@@ -176,16 +177,10 @@ THelpAssist::~THelpAssist()
     RemoveKeyHook(m_keyHook);
 }
 
-THelpAssist& THelpAssist::Instance()
+QString THelpAssist::ProgramContextTable()
 {
-    static QPointer<THelpAssist> instance;
-    if (instance.isNull()) {
-        const QString program = QCoreApplication::applicationFilePath();
-        const QString table = QDir(platform::paths::programFolder())
-                                  .filePath(QFileInfo(program).completeBaseName() + QStringLiteral(".hct"));
-        instance = new THelpAssist(QCoreApplication::arguments().mid(1), table, qApp);
-    }
-    return *instance;
+    const QString program = QCoreApplication::applicationFilePath();
+    return QDir(platform::paths::programFolder()).filePath(QFileInfo(program).completeBaseName() + QStringLiteral(".hct"));
 }
 
 int THelpAssist::GetContext(QObject* component)
@@ -215,9 +210,9 @@ bool THelpAssist::ShowHelpFor(QObject* component)
         context = -qAbs(context);
     if (context == 0)
         context = m_defaultContext;
-    bool shown = ShowHelpContext(context);
+    bool shown = ShowHelpContext(m_help, context);
     if (!shown && context > 0 && qobject_cast<QAction*>(component))
-        shown = ShowHelpContext(-qAbs(GetContext(TopComponent(component))));
+        shown = ShowHelpContext(m_help, -qAbs(GetContext(TopComponent(component))));
     return shown;
 }
 
@@ -226,7 +221,7 @@ bool THelpAssist::HelpRequest(QObject* active, Qt::KeyboardModifiers modifiers)
     if ((modifiers & Qt::AltModifier) || m_pickMode)
         return false;
     if (active == nullptr) {
-        ShowHelpContext(0);
+        ShowHelpContext(m_help, 0);
         return true;
     }
     QObject* fallback = nullptr;

@@ -19,6 +19,7 @@ class QAction;
 class QWidget;
 class TKeyHook;
 class THelpAssistEditor;
+class THelpManager;
 
 // A widget with this property true is a form embedded in a window (a
 // console page): its controls take their path from it and fall back to its
@@ -62,21 +63,25 @@ QString GetComponentPath(const QObject* component);
 QObject* TopComponent(QObject* component);
 // Shows help for a context number: below -1 a topic (the positive number),
 // -1 or 0 the contents, above 0 the context. True when help was shown.
-bool ShowHelpContext(int context);
+bool ShowHelpContext(THelpManager& help, int context);
 
 class THelpAssist : public QObject, public IHelpAssist {
     Q_OBJECT
 public:
     static constexpr int DefaultHelpContext = 99999;
 
+    // help: the help system the assistant shows help through;
     // arguments: the program's switches (the "h" switch allows editing);
-    // tableFile: the context table (loaded when it exists).
-    THelpAssist(const QStringList& arguments, const QString& tableFile, QObject* parent = nullptr);
+    // tableFile: the context table (loaded when it exists). The
+    // QApplication must exist.
+    THelpAssist(THelpManager& help, const QStringList& arguments, const QString& tableFile,
+                QObject* parent = nullptr);
     ~THelpAssist() override;
 
-    // The program's assistant, created on first use from its command line
-    // and "<program folder>/<program>.hct" (the QApplication must exist).
-    static THelpAssist& Instance();
+    // "<program folder>/<program>.hct", the program's context table.
+    static QString ProgramContextTable();
+
+    THelpManager& HelpManager() const { return m_help; }
 
     bool IsPickMode() const override { return m_pickMode; }
     TWhatsThis& GetWhatsThis() override { return m_whatsThis; }
@@ -111,6 +116,7 @@ private:
     bool OnKey(QObject* receiver, const class QKeyEvent& event);
     bool OffersWhatsThis(const QWidget* widget) const;
 
+    THelpManager& m_help;
     QPointer<QObject> m_componentUnderWork;
     THelpContextTable m_table;
     QPointer<THelpAssistEditor> m_editor;

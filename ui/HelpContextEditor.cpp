@@ -84,7 +84,7 @@ void THelpAssistEditor::RefreshContext()
 void THelpAssistEditor::btnTestHelpClick()
 {
     const int context = edContextId->currentText().trimmed().toInt();
-    ShowHelpContext(cbTopContext->isChecked() ? -context : context);
+    ShowHelpContext(m_assist.HelpManager(), cbTopContext->isChecked() ? -context : context);
 }
 
 void THelpAssistEditor::accept()

@@ -29,12 +29,6 @@ bool reported(const std::function<bool()>& request)
 
 } // namespace
 
-THelpManager& THelpManager::Instance()
-{
-    static THelpManager manager;
-    return manager;
-}
-
 int THelpManager::RegisterViewer(std::shared_ptr<ICustomHelpViewer> viewer)
 {
     const int id = m_nextId++;
@@ -136,27 +130,12 @@ void THelpManager::ShutDown()
         r.viewer->ShutDown();
 }
 
-bool HelpContext(int context)
-{
-    return THelpManager::Instance().ShowContextHelp(context);
-}
-
-bool HelpKeyword(const QString& keyword)
-{
-    return THelpManager::Instance().ShowHelp(keyword);
-}
-
-bool HelpJump(const QString& topic)
-{
-    return THelpManager::Instance().ShowTopicHelp(topic);
-}
-
-bool HelpCommand(int command, qint64 data)
+bool HelpCommand(THelpManager& help, int command, qint64 data)
 {
     switch (command) {
     case kHelpContents:
-    case kHelpFinder: return THelpManager::Instance().ShowTableOfContents();
-    case kHelpContext: return HelpContext(int(data));
+    case kHelpFinder: return help.ShowTableOfContents();
+    case kHelpContext: return help.ShowContextHelp(int(data));
     default: return false;
     }
 }

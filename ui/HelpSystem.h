@@ -1,7 +1,8 @@
 #pragma once
 // The help system of the interface programs: a registry of help viewers
 // that turns the programs' help requests (keyword, topic, context, table of
-// contents) into calls of the viewer that takes them.
+// contents) into calls of the viewer that takes them. Each program makes
+// one (see TProgramHelp) and hands it to what shows help.
 #include <QString>
 #include <QStringList>
 
@@ -43,11 +44,9 @@ public:
     virtual int TableOfContents(const QStringList& viewerNames) = 0;
 };
 
+// Main thread only.
 class THelpManager {
 public:
-    // The program's help system (main thread only).
-    static THelpManager& Instance();
-
     // Adds a viewer and tells it its id (1 for the first, counting on).
     int RegisterViewer(std::shared_ptr<ICustomHelpViewer> viewer);
     // Drops the viewer of the id, without shutting it down; false when
@@ -82,13 +81,6 @@ private:
     int m_nextId = 1;
 };
 
-// The program's help calls, as forms and controls make them.
-// Help for a context number.
-bool HelpContext(int context);
-// Help for a keyword (the index).
-bool HelpKeyword(const QString& keyword);
-// A topic of the program's help file ("intro" shows intro.htm).
-bool HelpJump(const QString& topic);
 // A classic help command by number: 3 (contents) and 11 (finder) show the table
 // of contents, 1 (context) the context in data; others are not supported.
-bool HelpCommand(int command, qint64 data);
+bool HelpCommand(THelpManager& help, int command, qint64 data);

@@ -117,9 +117,9 @@ void ReleaseHelpViewObject()
     HtmlHelpEntry = nullptr;
 }
 
-void InitHelpViewer()
+void InitHelpViewer(THelpManager& help)
 {
-    InitHtmlHelp();
+    InitHtmlHelp(help);
     InstallHelpViewHook();
 }
 

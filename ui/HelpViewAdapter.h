@@ -13,6 +13,7 @@
 namespace helpview {
 class HelpViewObject;
 }
+class THelpManager;
 
 // Makes the HelpView objects; by default helpview::HelpViewObject::create.
 using THelpViewFactory = std::function<std::unique_ptr<helpview::HelpViewObject>()>;
@@ -44,7 +45,7 @@ helpview::HelpViewObject* CurrentHelpViewObject();
 void ReleaseHelpViewObject();
 
 // The help integration and the adapter together, as programs start and end
-// them: InitHtmlHelp and InstallHelpViewHook; ReleaseHelpViewObject and
-// DoneHtmlHelp.
-void InitHelpViewer();
+// them: InitHtmlHelp (with the program's help system) and
+// InstallHelpViewHook; ReleaseHelpViewObject and DoneHtmlHelp.
+void InitHelpViewer(THelpManager& help);
 void DoneHelpViewer();

@@ -17,6 +17,8 @@ THtmlHelpEntry HtmlHelpEntry;
 namespace {
 
 std::shared_ptr<TSPHelpViewer> g_viewer;
+// The help system g_viewer is registered with.
+THelpManager* g_help = nullptr;
 
 // The help window shows when the call gives its number.
 bool shown(qint32 result)
@@ -29,18 +31,6 @@ bool shown(qint32 result)
 [[noreturn]] void failHelp(const QString& text)
 {
     throw std::runtime_error(text.toStdString());
-}
-
-// The help file of the request, or the error that it is nowhere.
-QString helpFileOrFail(const QString& helpFile)
-{
-    const QString file = ResolveHelpFile(helpFile);
-    if (file.isEmpty()) {
-        const QString name = helpFile.isEmpty() ? THelpManager::Instance().HelpFile() : helpFile;
-        failHelp(QStringLiteral("The help file \"%1\" was not found (looked for it in the current folder and in %2).")
-                     .arg(name, QDir::toNativeSeparators(ProgramHelpFolder())));
-    }
-    return file;
 }
 
 // What a result that shows nothing means; "what" names what was asked for.
@@ -80,10 +70,9 @@ QString ProgramHelpFolder()
 
 QString ResolveHelpFile(const QString& helpFile)
 {
-    QString name = helpFile.isEmpty() ? THelpManager::Instance().HelpFile() : helpFile;
-    if (name.isEmpty())
+    if (helpFile.isEmpty())
         return {};
-    name = withChmExtension(name);
+    const QString name = withChmExtension(helpFile);
     if (QFileInfo(name).isFile())
         return name;
     if (QDir::isRelativePath(name)) {
@@ -92,6 +81,16 @@ QString ResolveHelpFile(const QString& helpFile)
             return inHelpFolder;
     }
     return {};
+}
+
+QString TSPHelpViewer::HelpFileOrFail(const QString& helpFile) const
+{
+    const QString name = helpFile.isEmpty() ? m_help.HelpFile() : helpFile;
+    const QString file = ResolveHelpFile(name);
+    if (file.isEmpty())
+        failHelp(QStringLiteral("The help file \"%1\" was not found (looked for it in the current folder and in %2).")
+                     .arg(name, QDir::toNativeSeparators(ProgramHelpFolder())));
+    return file;
 }
 
 void TSPHelpViewer::SoftShutDown()
@@ -107,7 +106,7 @@ QStringList TSPHelpViewer::GetHelpStrings(const QString& keyword)
 
 bool TSPHelpViewer::ShowHelp(const QString& keyword)
 {
-    const QString file = helpFileOrFail(QString());
+    const QString file = HelpFileOrFail(QString());
     return shownOrFail(callHtmlHelp(file, HH_DISPLAY_INDEX, keyword), file, QStringLiteral("index"));
 }
 
@@ -115,13 +114,13 @@ bool TSPHelpViewer::ShowTableOfContents()
 {
     if (!HtmlHelpEntry)
         return false;
-    const QString file = helpFileOrFail(QString());
+    const QString file = HelpFileOrFail(QString());
     return shownOrFail(callHtmlHelp(file, HH_DISPLAY_TOC, 0), file, QStringLiteral("contents"));
 }
 
 bool TSPHelpViewer::DisplayTopic(const QString& topic)
 {
-    const QString file = helpFileOrFail(QString());
+    const QString file = HelpFileOrFail(QString());
     const QString page = topic + QStringLiteral(".htm");
     return shownOrFail(callHtmlHelp(file + QStringLiteral(" ::/") + page, HH_DISPLAY_TOPIC, 0), file,
                        QStringLiteral("topic \"%1\"").arg(page));
@@ -129,7 +128,7 @@ bool TSPHelpViewer::DisplayTopic(const QString& topic)
 
 bool TSPHelpViewer::DisplayHelpByContext(int context, const QString& helpFile)
 {
-    const QString file = helpFileOrFail(helpFile);
+    const QString file = HelpFileOrFail(helpFile);
     return shownOrFail(callHtmlHelp(file, HH_HELP_CONTEXT, context), file,
                        QStringLiteral("topic for the help context %1").arg(context));
 }
@@ -142,17 +141,17 @@ bool HtmlHelpAvailable()
 
 namespace {
 
-void registerViewer()
+void registerViewer(THelpManager& help)
 {
-    g_viewer = std::make_shared<TSPHelpViewer>();
-    THelpManager& manager = THelpManager::Instance();
-    manager.RegisterViewer(g_viewer);
-    manager.SetHelpSelector(std::make_shared<TSPHelpSelector>(g_viewer));
+    g_viewer = std::make_shared<TSPHelpViewer>(help);
+    g_help = &help;
+    help.RegisterViewer(g_viewer);
+    help.SetHelpSelector(std::make_shared<TSPHelpSelector>(g_viewer));
 }
 
 } // namespace
 
-void InitHtmlHelp()
+void InitHtmlHelp(THelpManager& help)
 {
     if (g_viewer)
         return;
@@ -160,25 +159,25 @@ void InitHtmlHelp()
         ShowMessageBox(QStringLiteral("Unable to view HTML help (*.chm)."), QStringLiteral("Warning!"), MessageBoxKind::Warning);
         return;
     }
-    registerViewer();
+    registerViewer(help);
 }
 
-void InitOwnHtmlHelp(THtmlHelpEntry entry)
+void InitOwnHtmlHelp(THelpManager& help, THtmlHelpEntry entry)
 {
     if (g_viewer)
         return;
     HtmlHelpEntry = std::move(entry);
-    registerViewer();
+    registerViewer(help);
 }
 
 void DoneHtmlHelp()
 {
     if (!g_viewer)
         return;
-    THelpManager& manager = THelpManager::Instance();
     g_viewer->ShutDown();
-    manager.ReleaseViewer(g_viewer->ViewerId());
-    manager.SetHelpSelector(nullptr);
+    g_help->ReleaseViewer(g_viewer->ViewerId());
+    g_help->SetHelpSelector(nullptr);
+    g_help = nullptr;
     g_viewer.reset();
     // The program's own help windows go with it.
     HtmlHelpEntry = nullptr;

@@ -27,14 +27,17 @@ inline const QString HelpViewerProgram = QStringLiteral("Vuedoc");
 // Where the programs' help files are: <programDataFolder>/help.
 QString ProgramHelpFolder();
 
-// The help file for a request: the given name, else the help system's;
-// its extension made ".chm"; as it stands when that file exists (relative
-// to the current folder), else in the program's help folder. Empty when
-// neither exists.
+// The help file for a request: the given name with its extension made
+// ".chm"; as it stands when that file exists (relative to the current
+// folder), else in the program's help folder. Empty when neither exists or
+// no name is given.
 QString ResolveHelpFile(const QString& helpFile);
 
 class TSPHelpViewer : public ICustomHelpViewer {
 public:
+    // Requests that name no help file take help's.
+    explicit TSPHelpViewer(const THelpManager& help) : m_help(help) {}
+
     QString GetViewerName() override { return HtmlHelpViewerName; }
     void NotifyID(int viewerId) override { m_viewerId = viewerId; }
     int ViewerId() const { return m_viewerId; }
@@ -59,6 +62,10 @@ public:
     bool DisplayHelpByContext(int context, const QString& helpFile) override;
 
 private:
+    // The help file of the request, or the error that it is nowhere.
+    QString HelpFileOrFail(const QString& helpFile) const;
+
+    const THelpManager& m_help;
     int m_viewerId = 0;
 };
 
@@ -75,15 +82,15 @@ private:
 
 // Whether the help viewer program is there.
 bool HtmlHelpAvailable();
-// Registers the HtmlHelp viewer and its selector with the help system; when
-// HTML Help is unavailable shows "Unable to view HTML help (*.chm)." once
-// instead, and help requests show nothing.
-void InitHtmlHelp();
+// Registers the HtmlHelp viewer and its selector with the program's help
+// system; when HTML Help is unavailable shows "Unable to view HTML help
+// (*.chm)." once instead, and help requests show nothing.
+void InitHtmlHelp(THelpManager& help);
 // Registers the HtmlHelp viewer with help that the program shows in its own
 // windows through entry; no help viewer process is needed.
-void InitOwnHtmlHelp(THtmlHelpEntry entry);
-// Shuts the viewer down, takes it out of the help system and empties
-// HtmlHelpEntry.
+void InitOwnHtmlHelp(THelpManager& help, THtmlHelpEntry entry);
+// Shuts the viewer down, takes it out of the help system it was registered
+// with and empties HtmlHelpEntry.
 void DoneHtmlHelp();
 // The registered viewer; null before InitHtmlHelp or without HTML Help.
 std::shared_ptr<TSPHelpViewer> HtmlHelpViewer();

@@ -31,16 +31,6 @@ void InitVisualTheme()
         OnVisualThemeChanged();
 }
 
-TCommonSkinManager::TCommonSkinManager(QObject* parent) : QObject(parent), skinName_(CurrentSkinName) {}
-
-TCommonSkinManager* TCommonSkinManager::Instance()
-{
-    static QPointer<TCommonSkinManager> instance;
-    if (!instance)
-        instance = new TCommonSkinManager(QCoreApplication::instance());
-    return instance;
-}
-
 QString TCommonSkinManager::SkinNameOfKind(int kind)
 {
     switch (kind) {
@@ -61,18 +51,16 @@ int TCommonSkinManager::SchemeOfSkin(const QString& name)
 
 void TCommonSkinManager::SetSkinKind(int kind, const QString& name)
 {
-    TCommonSkinManager* manager = Instance();
     SetOfficeColorScheme(kind == skNamed ? SchemeOfSkin(name) : kind);
-    manager->ApplySkin(kind, name);
+    ApplySkin(kind, name);
 }
 
 void TCommonSkinManager::ApplySkin(int kind, const QString& name)
 {
     if (kind >= skBlue && kind <= skBlack)
-        skinName_ = SkinNameOfKind(kind);
+        CurrentSkinName = SkinNameOfKind(kind);
     else if (kind == skNamed)
-        skinName_ = name;
-    CurrentSkinName = skinName_;
+        CurrentSkinName = name;
     TransparentBackgrounds = true;
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -96,7 +84,6 @@ void TCommonSkinManager::ApplySkin(int kind, const QString& name)
     }
     QApplication::setPalette(palette);
     app->setStyleSheet(OfficeSchemeStyleSheet(OfficeColorScheme()));
-    Q_EMIT skinChanged();
 }
 
 bool TCommonSkinManager::ShouldSkinForm(const QWidget* window)

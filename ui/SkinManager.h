@@ -8,7 +8,6 @@
 // create their first window: TCommonSkinManager::SetSkinKind(0) for blue.
 #include "ui/ColorUtils.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -40,14 +39,12 @@ extern std::function<void()> OnVisualThemeChanged;
 // transparent backgrounds on) and calls OnVisualThemeChanged.
 void InitVisualTheme();
 
-class TCommonSkinManager : public QObject {
-    Q_OBJECT
+// The skin's state is the application's (its style, palette and style
+// sheet) and CurrentSkinName, so the manager keeps none of its own.
+class TCommonSkinManager {
 public:
     // Skin kinds.
     enum { skBlue = 0, skSilver = 1, skBlack = 2, skNamed = 4 };
-
-    // The manager, created on first use (a child of the application).
-    static TCommonSkinManager* Instance();
 
     // Switches the colour scheme to Kind (0 blue, 1 silver, 2 black; for
     // kind 4 the scheme of the named skin when it is a known one), then
@@ -59,7 +56,7 @@ public:
     // CurrentSkinName, TransparentBackgrounds on, the skin style installed
     // on the application, the palette, style sheet and SkinWindowColor of
     // the skin.
-    void ApplySkin(int kind, const QString& name = QString());
+    static void ApplySkin(int kind, const QString& name = QString());
 
     // The skin style installed on the application by ApplySkin; null before.
     static TSkinStyle* SkinStyle();
@@ -74,11 +71,5 @@ public:
     // window type) and for windows that are not top-level.
     static bool ShouldSkinForm(const QWidget* window);
 
-Q_SIGNALS:
-    // After every ApplySkin.
-    void skinChanged();
-
-private:
-    explicit TCommonSkinManager(QObject* parent);
-    QString skinName_;
+    TCommonSkinManager() = delete;
 };

@@ -50,6 +50,7 @@
 #include "ui/GuardedApplication.h"
 #include "ui/HelpViewAdapter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramHelp.h"
 #include "ui/SkinManager.h"
 
 #include <memory>
@@ -67,7 +68,7 @@ void ShowFailure(const std::exception& e, const TConsoleCommandLine& commandLine
 
 // The pages of the server selection: the no-connection page (or, with
 // "?", the start page) for page 0 and the agent install page.
-void InstallSelectionPages(TKLMainForm& window)
+void InstallSelectionPages(TKLMainForm& window, const TImagesModule* images)
 {
     window.UseServerSelection();
     // The forms wait hidden until the window shows them in its page area.
@@ -81,7 +82,7 @@ void InstallSelectionPages(TKLMainForm& window)
         window.SetNoConnectionForm(start);
         return;
     }
-    auto* noConnections = new TNoConnsForm(&window);
+    auto* noConnections = new TNoConnsForm(&window, images);
     noConnections->hide();
     noConnections->OnSelect = [&window](TNoConnsForm& form) {
         const QString server = form.GetSelectedServer();
@@ -106,13 +107,13 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     const TConsoleCommandLine commandLine = TConsoleCommandLine::Parse(QApplication::arguments().mid(1));
 
     OpenMonitorSyncEvent();
+    // Outlives the window and every page it makes.
+    TConsoleContext context;
     // F1, "Contents" and "What's this?" show their topics through Vuedoc.
-    InitHelpViewer();
+    InitHelpViewer(context.Help().Manager());
     struct HelpViewerScope {
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
-    // Outlives the window and every page it makes.
-    TConsoleContext context;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
@@ -140,8 +141,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     TGlobals::Instance();
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
     RegisterFileOperationCommands(context.DiskExtensions(), TGlobals::Instance().BackServer());
-    if (!TImagesModule::Instance())
-        TImagesModule::Create();
+    // The console's pictures, handed to the windows that show them.
+    const TImagesModule* images = TImagesModule::Instance() ? TImagesModule::Instance() : &TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
@@ -169,7 +170,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     }
     // The "Health Monitor" beside the pages.
     if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
-        auto* monitor = new TMonitorForm(plugin, window.get());
+        auto* monitor = new TMonitorForm(plugin, window.get(), images);
         monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
             ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
         };
@@ -183,7 +184,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
             [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
         plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });
     }
-    InstallSelectionPages(*window);
+    InstallSelectionPages(*window, images);
     try {
         window->StartUp();
     } catch (const Exception& e) {

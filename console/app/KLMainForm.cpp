@@ -25,9 +25,8 @@
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
 #include "netware/RProcRequester.h"
-#include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
-#include "ui/HelpSystem.h"
+#include "ui/ProgramHelp.h"
 #include "ui/GuardedApplication.h"
 #include "platform/Registry.h"
 
@@ -115,9 +114,10 @@ void TKLMainForm::FormCreate()
     SetThreadPriorityByID(MainThreadId(), TThreadPriority::Higher);
     setBackgroundRole(QPalette::Button);
 
-    THelpManager::Instance().SetHelpFile(QStringLiteral("kl7"));
-    THelpAssist::Instance().GetWhatsThis().SetActive(true);
-    THelpAssist::Instance().SetDefaultContext(25000);
+    TProgramHelp& help = context_.Help();
+    help.Manager().SetHelpFile(QStringLiteral("kl7"));
+    help.Assist().GetWhatsThis().SetActive(true);
+    help.Assist().SetDefaultContext(25000);
     infoPageKind_ = 2;
 
     if (const auto timer = GlobalTimer()) {

@@ -33,9 +33,8 @@
 #include "netware/client/ServerInfoClient.h"
 #include "ui/CommonAboutDlg.h"
 #include "ui/GoToWeb.h"
-#include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
-#include "ui/HelpSystem.h"
+#include "ui/ProgramHelp.h"
 #include "ui/report/preview/ReportPrinting.h"
 
 #include <QAction>
@@ -190,8 +189,8 @@ void TKLMainForm::BindCommands()
         if (QAction* action = FindAction(QString::fromLatin1(name)))
             action->setVisible(false);
 
-    bind("mm_Contents", [] { THelpManager::Instance().ShowTableOfContents(); });
-    bind("mm_WhatsThis", [] { THelpAssist::Instance().GetWhatsThis().StartMode(); });
+    bind("mm_Contents", [this] { Context().Help().Manager().ShowTableOfContents(); });
+    bind("mm_WhatsThis", [this] { Context().Help().Assist().GetWhatsThis().StartMode(); });
     bind("mm_HomePage", [this] {
         OpenWeb(WebSetting(registryKeyName_, QStringLiteral("HomePage"), QStringLiteral("https://www.tovik.com/")));
     });

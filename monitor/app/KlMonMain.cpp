@@ -97,7 +97,7 @@ QImage SideBarPicture()
 
 TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
     : QMainWindow(parent), storage_(storage), hiddenStart_(hidden),
-      programFolder_(QCoreApplication::applicationDirPath())
+      programFolder_(QCoreApplication::applicationDirPath()), help_(QStringLiteral("kl7"), 100)
 {
     setObjectName(QStringLiteral("KlMonMain"));
     setWindowTitle(QString::fromLatin1(Caption));
@@ -129,9 +129,6 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
                 }, Qt::QueuedConnection);
         });
     QGuiApplication::setApplicationDisplayName(windowTitle());
-    THelpManager::Instance().SetHelpFile(QStringLiteral("kl7"));
-    THelpAssist::Instance().GetWhatsThis().SetActive(true);
-    THelpAssist::Instance().SetDefaultContext(100);
     exitAllowed_ = false;
     if (const auto timer = GlobalTimer())
         refreshTimer_ = timer->AddEvent(1000, QStringLiteral("Servers Refresh Timer"), true, [self](TxTimer&) {
@@ -625,7 +622,7 @@ void TKlMonMain::CheckForUpdates()
     StartUpdateCheck(&form, updatecheck::ConsoleEdition, false);
 }
 
-void TKlMonMain::ShowHelpContents() { THelpManager::Instance().ShowTableOfContents(); }
+void TKlMonMain::ShowHelpContents() { help_.Manager().ShowTableOfContents(); }
 
 void TKlMonMain::UpdateCommands()
 {

@@ -7,6 +7,8 @@
 // The program body makes it once the settings exist, starts the
 // monitoring through it (StartMonitoring) and runs the event loop; Exit
 // (or the program's end) runs CloseForExit and the destructor.
+#include "ui/ProgramHelp.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -74,6 +76,8 @@ public:
     void ShowAbout();
     void CheckForUpdates();
     void ShowHelpContents();
+    // The monitor's help ("kl7", default context 100).
+    TProgramHelp& Help() { return help_; }
     // Fills a quick-task menu between its fixed items (at most 10 names).
     void FillQuickTasks(QMenu* menu);
     void RefreshStatusBar();
@@ -124,4 +128,5 @@ private:
     QAction* trayReporter_ = nullptr;
     QLabel* status_[2] = {nullptr, nullptr};
     QLabel* problem_ = nullptr;
+    TProgramHelp help_;
 };

@@ -69,15 +69,17 @@ void StartMessageLog()
     log->SetLogToFile(true);
 }
 
-void InstallLoginDialog()
+void InstallLoginDialog(const std::shared_ptr<TNWLoginManager>& logins)
 {
-    InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
-                            const TNWPassDlg::CredentialChecker& checker) {
-        return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
-    },
-    [](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
-        return ShowBinderyLoginDialog(nullptr, server, user, password, checker);
-    });
+    InstallNWLoginDialog(
+        logins,
+        [](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
+           const TNWPassDlg::CredentialChecker& checker) {
+            return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
+        },
+        [](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
+            return ShowBinderyLoginDialog(nullptr, server, user, password, checker);
+        });
 }
 
 // The closing steps after the window's: the services stop in order.
@@ -113,12 +115,9 @@ int RunMonitorProgram(int argc, char** argv)
     ready.reset();
 
     TKlDataModule dataModule;
-    InitHelpViewer();
-    struct HelpViewerScope {
-        ~HelpViewerScope() { DoneHelpViewer(); }
-    } helpViewer;
-
-    InstallLoginDialog();
+    // The monitored servers ask for their logins through the monitor's dialogs.
+    const auto logins = std::make_shared<TNWLoginManager>();
+    InstallLoginDialog(logins);
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
@@ -126,10 +125,16 @@ int RunMonitorProgram(int argc, char** argv)
     // Trend queries (class 512) register here once they are built:
     // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 
-    TKlServerMonitor monitor;
+    TKlServerMonitor monitor(logins);
     SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
     TKlMonMain window(&dataModule.UserConfigStorage, hidden);
+    // The window's help shows through a help viewer of the monitor's own,
+    // which ends before the window does.
+    InitHelpViewer(window.Help().Manager());
+    struct HelpViewerScope {
+        ~HelpViewerScope() { DoneHelpViewer(); }
+    } helpViewer;
     QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
                      [&window] { window.ShowMonitorWindow(true); });
     window.StartMonitoring(&monitor);

@@ -2,7 +2,6 @@
 
 #include "monitor/trenddb/TrendRecordingStatus.h"
 
-#include "shell/parts/ImagesModule.h"
 #include "counters/PortalTrust.h"
 #include "foundation/ObjDataSet.h"
 
@@ -103,8 +102,6 @@ TKlServerRowsModel::TKlServerRowsModel(QObject* parent)
     : QIdentityProxyModel(parent), stateImages_(QStringLiteral("ServerStateImages"), {16, 16})
 {
     DrawStatePictures(stateImages_);
-    if (const TImagesModule* images = TImagesModule::Instance())
-        images->LoadImageList(stateImages_);
     connect(&trustTimer_, &QTimer::timeout, this, &TKlServerRowsModel::RefreshPortalTrust);
     trustTimer_.start(1000);
 }

@@ -76,7 +76,7 @@ TConfigStorage* UserConfigStorage() { return UserStorage(); }
 void SetUserConfigStorage(TConfigStorage* storage) { UserStorage() = storage; }
 void SetServerMonitor(TKlServerMonitor* monitor) { Instance() = monitor; }
 
-TKlServerMonitor::TKlServerMonitor() = default;
+TKlServerMonitor::TKlServerMonitor(std::shared_ptr<TNWLoginManager> logins) : logins_(std::move(logins)) {}
 
 TKlServerMonitor::~TKlServerMonitor() { Shutdown(); }
 
@@ -144,7 +144,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // through the same storage.
         SetNWXMLConfigStorage(storage);
         // 7. The default counter list and the monitor list; the pool runs.
-        CreateMonitorList();
+        CreateMonitorList(logins_);
         if (const auto pool = MonitorThreadPool()) {
             pool->SetEnabled(true);
             pool->SetMonitoringStarted(true);

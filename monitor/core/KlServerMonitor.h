@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class TNWLoginManager;
 
 class TConfigStorage;
 
@@ -26,7 +29,9 @@ public:
     // listens.
     using RegistrationHook = std::function<void()>;
 
-    TKlServerMonitor();
+    // logins: the login manager the monitored servers ask through (none:
+    // nobody is asked).
+    explicit TKlServerMonitor(std::shared_ptr<TNWLoginManager> logins = {});
     ~TKlServerMonitor(); // Shutdown
     TKlServerMonitor(const TKlServerMonitor&) = delete;
     TKlServerMonitor& operator=(const TKlServerMonitor&) = delete;
@@ -57,6 +62,7 @@ public:
 private:
     void MonitorListChanged(qint32 data);
 
+    std::shared_ptr<TNWLoginManager> logins_;
     bool active_ = false;
     bool shutDown_ = false;
     TChangeNotifier notifier_;

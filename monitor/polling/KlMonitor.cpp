@@ -403,7 +403,8 @@ bool TKlMonitor::PromptLogin(const QString& userWithContext, const QString& tree
     QString name, context;
     SplitObjectContext(userWithContext, name, context);
     QString enteredTree = tree, password;
-    if (!TNWLoginManager::Instance().QueryCredentials(enteredTree, name, context, password, serverName))
+    const auto owner = Owner();
+    if (!owner || !owner->LoginManager().QueryCredentials(enteredTree, name, context, password, serverName))
         return false;
     UpdateTexts([&](Texts& t) {
         t.loginPassword = password;
@@ -567,7 +568,8 @@ S TKlMonitor::CheckBinderyLogin(bool prompt, const TNWServerConnInfo& info, S s)
         return BinderyRefused(tr("No login is stored for %1").arg(server));
     }
     QString enteredUser, enteredPassword;
-    if (!TNWLoginManager::Instance().QueryBinderyCredentials(server, enteredUser, enteredPassword))
+    const auto owner = Owner();
+    if (!owner || !owner->LoginManager().QueryBinderyCredentials(server, enteredUser, enteredPassword))
         return BinderyRefused(tr("The login to %1 was cancelled").arg(server));
     // The dialog's check logged the workstation's connection in; this
     // connection is the one watched, so it logs in here too.

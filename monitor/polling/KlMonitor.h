@@ -30,6 +30,7 @@
 #include <mutex>
 
 class TDSTreeManager;
+class TNWLoginManager;
 struct TNWServerConnInfo;
 
 // What a monitor needs of the list that holds it.
@@ -41,6 +42,8 @@ public:
     // CachePasswords off or an empty tree).
     virtual bool HasTreeCredentials(const QString& tree) = 0;
     virtual TDSTreeManager& TreeManager() = 0;
+    // Asks the user for the logins the servers want.
+    virtual TNWLoginManager& LoginManager() = 0;
 };
 
 // The properties every new server starts with (HKCU

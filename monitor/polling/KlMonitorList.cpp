@@ -74,7 +74,11 @@ private:
 
 } // namespace
 
-TKlMonitorList::TKlMonitorList() : TListStorage(StorageLockKind::CriticalSection, QStringLiteral("TKlMonitorList")) {}
+TKlMonitorList::TKlMonitorList(std::shared_ptr<TNWLoginManager> logins)
+    : TListStorage(StorageLockKind::CriticalSection, QStringLiteral("TKlMonitorList")),
+      logins_(logins ? std::move(logins) : std::make_shared<TNWLoginManager>())
+{
+}
 
 TKlMonitorList::~TKlMonitorList() = default;
 
@@ -398,10 +402,10 @@ qint32 TKlMonitorList::ServersWithProblems()
     return servers;
 }
 
-KlMonitorListPtr CreateMonitorList()
+KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins)
 {
     CreateDefaultCounterList();
-    auto list = std::make_shared<TKlMonitorList>();
+    auto list = std::make_shared<TKlMonitorList>(std::move(logins));
     {
         std::lock_guard hold(InstanceLock());
         Instance() = list;

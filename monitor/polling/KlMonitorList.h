@@ -11,6 +11,7 @@
 #include "monitor/polling/DSTreeManager.h"
 #include "monitor/polling/KlMonitor.h"
 #include "monitor/linux/MonitoredServerLookup.h"
+#include "netware/LoginManager.h"
 
 #include <QStringList>
 
@@ -22,7 +23,9 @@ class TKlMonitorList : public TListStorage, public IKlMonitorOwner {
 public:
     using ChangeHandler = std::function<void(qint32 data)>;
 
-    TKlMonitorList();
+    // logins: the program's login manager; without one the list has its
+    // own, which asks nobody.
+    explicit TKlMonitorList(std::shared_ptr<TNWLoginManager> logins = {});
     ~TKlMonitorList() override;
 
     // 1: a server whose name or address is the text, or whose connection
@@ -76,6 +79,7 @@ public:
     bool IsAvailable() const { return true; }
 
     TDSTreeManager& TreeManager() override { return treeManager_; }
+    TNWLoginManager& LoginManager() override { return *logins_; }
 
     qint32 LastId() const { return lastId_; }
 
@@ -99,13 +103,15 @@ private:
     std::mutex handlerLock_;
     ChangeHandler onChange_;
     TDSTreeManager treeManager_;
+    std::shared_ptr<TNWLoginManager> logins_;
 };
 using KlMonitorListPtr = std::shared_ptr<TKlMonitorList>;
 
 // The process-wide list: CreateMonitorList makes it (loading the default
 // counter list first) and sets the pool's monitoring run flag;
-// FreeMonitorList drops it.
-KlMonitorListPtr CreateMonitorList();
+// FreeMonitorList drops it. The list asks through logins (see
+// TKlMonitorList).
+KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins = {});
 void FreeMonitorList();
 KlMonitorListPtr CurrentMonitorList();
 // The list as the Linux data lists look servers up; null without a list.

@@ -210,7 +210,7 @@ void TMainForm::BuildMenus()
     QAction* contents = help->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("mmContents"));
     SetActionTag(contents, 1);
-    connect(contents, &QAction::triggered, this, [] { THelpManager::Instance().ShowTableOfContents(); });
+    connect(contents, &QAction::triggered, this, [this] { help_.Manager().ShowTableOfContents(); });
     QAction* home = help->addAction(QStringLiteral("Tovik Software Home Page"));
     home->setObjectName(QStringLiteral("mmHomePage"));
     connect(home, &QAction::triggered, this, [this] { goToWeb_->Execute(); });

@@ -10,6 +10,7 @@
 #include "reporter/dialogs/GenerateReportDialog.h"
 #include "reporter/main/Prompts.h"
 #include "reporter/main/StoreCheck.h"
+#include "ui/ProgramHelp.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -58,6 +59,8 @@ public:
     // A template editor's "Generate Report": servers and date asked first.
     void GenerateFromTemplateWindow(IReportForm* sender);
     bool TemplatesExist() { return templatesCheck_.Get(); }
+    // The reporter's help; the program sets its help file and viewer.
+    TProgramHelp& Help() { return help_; }
     bool ReportsExist() { return reportsCheck_.Get(); }
 
     // The menu commands.
@@ -132,4 +135,5 @@ private:
     QAction* mmShowStartupWizard_ = nullptr;
     TGoToWeb* goToWeb_ = nullptr;
     QTimer* idleTimer_ = nullptr;
+    TProgramHelp help_;
 };

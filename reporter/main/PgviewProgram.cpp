@@ -81,9 +81,6 @@ int RunPgviewProgram(int argc, char** argv)
     // The reporter shows its help in windows of its own: it needs no help
     // viewer beside it, and nothing at start-up waits for one.
     HelpViewer ownHelp;
-    InitOwnHtmlHelp([&ownHelp](quintptr, const QString& file, qint32 command, const QVariant& data) {
-        return ownHelp.HHelpA(file, command, data);
-    });
     int status = 0;
     {
         TPgvDataModule dataModule;
@@ -95,16 +92,20 @@ int RunPgviewProgram(int argc, char** argv)
             LogMessage(tmsWarning, QStringLiteral("pgview"), busError);
 
         TMainForm window;
+        TProgramHelp& help = window.Help();
+        InitOwnHtmlHelp(help.Manager(), [&ownHelp](quintptr, const QString& file, qint32 command, const QVariant& data) {
+            return ownHelp.HHelpA(file, command, data);
+        });
         QApplication::setApplicationDisplayName(window.windowTitle());
         ExecuteOperation(QStringLiteral("Initialization"), [&] { window.ConnectToTrendDatabase(); });
-        THelpManager::Instance().SetHelpFile(QStringLiteral("pgview"));
-        THelpAssist::Instance().GetWhatsThis().SetActive(true);
-        THelpAssist::Instance().SetDefaultContext(100);
+        help.Manager().SetHelpFile(QStringLiteral("pgview"));
+        help.Assist().GetWhatsThis().SetActive(true);
+        help.Assist().SetDefaultContext(100);
         window.show();
         status = app.exec();
+        DoneHtmlHelp();
     }
     reporter::MonitorClient().reset();
-    DoneHtmlHelp();
     DoneMessageLog();
     return status;
 }

@@ -6,14 +6,15 @@
 #include "netware/ServerOperations.h"
 #include "netware/TreeLogins.h"
 
-void InstallNWLoginDialog(TNWLoginDialogRunner runner, TBinderyLoginDialogRunner binderyRunner)
+void InstallNWLoginDialog(const std::shared_ptr<TNWLoginManager>& manager, TNWLoginDialogRunner runner,
+                          TBinderyLoginDialogRunner binderyRunner)
 {
     if (!binderyRunner)
         binderyRunner = [](const QString& server, QString& user, QString& password,
                            const TNWPassDlg::CredentialChecker& checker) {
             return RunBinderyLoginDialog(nullptr, server, user, password, checker);
         };
-    TNWLoginManager::Instance().SetBinderyDialogHook(
+    manager->SetBinderyDialogHook(
         [binderyRunner](const QString& server, QString& user, QString& password) {
             bool confirmed = false;
             MainThreadDispatcher::Call([&] {
@@ -29,8 +30,8 @@ void InstallNWLoginDialog(TNWLoginDialogRunner runner, TBinderyLoginDialogRunner
                     const TNWPassDlg::CredentialChecker& checker) {
             return RunNWLoginDialog(nullptr, tree, user, password, lister, checker);
         };
-    InstallNWLoginService();
-    TNWLoginManager::Instance().SetDialogHook(
+    InstallNWLoginService(manager);
+    manager->SetDialogHook(
         [runner](QString& tree, QString& user, QString& password, const QString&) {
             bool confirmed = false;
             MainThreadDispatcher::Call([&] {

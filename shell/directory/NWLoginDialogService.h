@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class TNWLoginManager;
 
 // Shows the dialog for a tree, a user with context and a preset password;
 // true when the user confirmed a login (user and password then hold it).
@@ -22,7 +25,9 @@ using TNWLoginDialogRunner = std::function<bool(const QString& tree, QString& us
 using TBinderyLoginDialogRunner = std::function<bool(const QString& serverName, QString& user, QString& password,
                                                        const TNWPassDlg::CredentialChecker& checker)>;
 
-// Without a runner, RunNWLoginDialog (RunBinderyLoginDialog) without an
-// owner. The bindery form's check logs the workstation's connection to the
-// server in.
-void InstallNWLoginDialog(TNWLoginDialogRunner runner = {}, TBinderyLoginDialogRunner binderyRunner = {});
+// The manager asks through the dialogs and becomes the access layer's
+// login service. Without a runner, RunNWLoginDialog (RunBinderyLoginDialog)
+// without an owner. The bindery form's check logs the workstation's
+// connection to the server in.
+void InstallNWLoginDialog(const std::shared_ptr<TNWLoginManager>& manager, TNWLoginDialogRunner runner = {},
+                          TBinderyLoginDialogRunner binderyRunner = {});

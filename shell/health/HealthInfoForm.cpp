@@ -27,7 +27,7 @@ const QString StateKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Health D
 // the status pictures.
 class THealthRowFilter : public QSortFilterProxyModel {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    THealthRowFilter(const TImagesModule* images, QObject* parent) : QSortFilterProxyModel(parent), images_(images) {}
 
     void SetProblemsOnly(bool on)
     {
@@ -52,8 +52,8 @@ public:
             static const char* const names[] = {"OK", "Problem", "Error", "Unknown"};
             return status >= 0 && status < 4 ? QVariant(QString::fromLatin1(names[status])) : QVariant();
         }
-        if (role == Qt::DecorationRole && TImagesModule::Instance())
-            return TImagesModule::Instance()->HealthStatusImages.icon(status);
+        if (role == Qt::DecorationRole && images_)
+            return images_->HealthStatusImages.icon(status);
         return QSortFilterProxyModel::data(index, role);
     }
 
@@ -68,13 +68,14 @@ protected:
     }
 
 private:
+    const TImagesModule* images_;
     bool problemsOnly_ = false;
 };
 
-THealthInfoForm::THealthInfoForm(QWidget* parent)
+THealthInfoForm::THealthInfoForm(QWidget* parent, const TImagesModule* images)
     : QDialog(parent), tabs_(new QTabBar(this)), grid_(new TGridView(this)), header_(new QLabel(this)),
       memo_(new QPlainTextEdit(this)), bottomPanel_(new QWidget(this)), splitter_(new QSplitter(Qt::Vertical, this)),
-      filter_(new THealthRowFilter(this))
+      filter_(new THealthRowFilter(images, this))
 {
     setObjectName(QStringLiteral("HealthInfoForm"));
     setWindowTitle(tr("Server Health Details"));

@@ -22,6 +22,8 @@ class THealthRowFilter;
 class TNWPortalHealthMonitorPageData;
 class TNwHealtDataSource;
 
+class TImagesModule;
+
 class THealthInfoForm : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +31,9 @@ public:
     // The grid's columns, as the data source gives them.
     enum Column { RecNo = 0, Status, Description, Value, Peak, Max, Server };
 
-    explicit THealthInfoForm(QWidget* parent = nullptr);
+    // images: the program's pictures for the status column; none, no
+    // pictures.
+    explicit THealthInfoForm(QWidget* parent = nullptr, const TImagesModule* images = nullptr);
     ~THealthInfoForm() override;
 
     // Shows one server's rows modally (the Server column hidden); with

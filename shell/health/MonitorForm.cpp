@@ -120,8 +120,8 @@ int OffersExtension(int connRef, const QString& name)
 
 } // namespace
 
-TMonitorForm::TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent)
-    : QWidget(parent), shell_(std::move(shell)), bar_(new TStatusPanelBar(this))
+TMonitorForm::TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent, const TImagesModule* images)
+    : QWidget(parent), shell_(std::move(shell)), images_(images), bar_(new TStatusPanelBar(this))
 {
     setObjectName(QStringLiteral("MonitorForm"));
     setWindowTitle(tr("Health Monitor"));
@@ -222,7 +222,7 @@ TMonitorForm::TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent)
     // Health
     const int health = bar_->AddGroup(QStringLiteral("nbg_Health"), tr("Health Status - OK"), true, false);
     QWidget* healthPanel = bar_->GroupControl(health);
-    healthList_ = new TPanelList(TPanelList::HealthLines, healthPanel);
+    healthList_ = new TPanelList(TPanelList::HealthLines, healthPanel, images_);
     healthList_->setObjectName(QStringLiteral("HealthProblemList"));
     seeMore_ = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(tr("see more...")), healthPanel);
     seeMore_->setObjectName(QStringLiteral("lblShowHealtStatus"));
@@ -458,9 +458,7 @@ void TMonitorForm::UpdateHealth(bool force)
                      .arg(healthData_->GetDescription(row).trimmed(), healthData_->GetCurrent(row).trimmed());
     }
     healthList_->SetLines(lines);
-    const QPixmap image = TImagesModule::Instance() && !lines.isEmpty()
-                              ? TImagesModule::Instance()->HealthStatusImages.pixmap(0)
-                              : QPixmap();
+    const QPixmap image = images_ && !lines.isEmpty() ? images_->HealthStatusImages.pixmap(0) : QPixmap();
     bar_->SetGroupImage(Health, image);
     bar_->SetGroupVisible(Health, true);
     healthList_->setVisible(!lines.isEmpty());
@@ -482,8 +480,7 @@ bool TMonitorForm::ShowUntrustedPortal()
     healthList_->setVisible(false);
     trustLink_->setToolTip(reason);
     trustLink_->show();
-    bar_->SetGroupImage(Health, TImagesModule::Instance() ? TImagesModule::Instance()->HealthStatusImages.pixmap(0)
-                                                           : QPixmap());
+    bar_->SetGroupImage(Health, images_ ? images_->HealthStatusImages.pixmap(0) : QPixmap());
     bar_->SetGroupCaption(Health, PortalNotTrustedText);
     bar_->SetGroupVisible(Health, true);
     bar_->SetGroupHeight(Health, PanelItemHeight + 19);
@@ -728,7 +725,7 @@ void TMonitorForm::ShowHealthStatus(bool problemsOnly)
 {
     if (OnShowHealth)
         return OnShowHealth(serverName_->text(), healthData_.get(), problemsOnly);
-    THealthInfoForm form(this);
+    THealthInfoForm form(this, images_);
     form.ShowHealthDetails(serverName_->text(), healthData_.get(), problemsOnly);
 }
 

@@ -31,6 +31,7 @@ class TNWPortalHealthMonitorPageData;
 class TObjDataSet;
 class TPanelList;
 class TRemoteObjDataSetAdapter;
+class TImagesModule;
 class TStatusPanelBar;
 
 class TMonitorForm : public QWidget, public IInfoPage {
@@ -43,7 +44,10 @@ public:
     // The query of the Linux process list.
     static const QString ProcessQuery;
 
-    explicit TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent = nullptr);
+    // images: the program's pictures (health bullets and status); none,
+    // the panel shows none.
+    explicit TMonitorForm(std::shared_ptr<IKLShell> shell, QWidget* parent = nullptr,
+                          const TImagesModule* images = nullptr);
     ~TMonitorForm() override;
 
     void Update() override;
@@ -122,6 +126,7 @@ private:
     void SaveBarState();
 
     std::shared_ptr<IKLShell> shell_;
+    const TImagesModule* images_;
     std::shared_ptr<IRemoteClient> client_;
     int preferredWidth_ = DesignWidth;
 

@@ -5,13 +5,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-TPanelList::TPanelList(Kind kind, QWidget* parent) : QListWidget(parent)
+TPanelList::TPanelList(Kind kind, QWidget* parent, const TImagesModule* images) : QListWidget(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
-    setItemDelegate(new TPanelLineDelegate(kind, this));
+    setItemDelegate(new TPanelLineDelegate(kind, images, this));
     QPalette white = palette();
     white.setColor(QPalette::Base, Qt::white);
     setPalette(white);
@@ -59,8 +59,8 @@ void TPanelLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (kind_ == TPanelList::HealthLines) {
         const int bullet = BulletIndex(line);
         int left = r.left() + 2;
-        if (bullet >= 0 && TImagesModule::Instance()) {
-            const QPixmap picture = TImagesModule::Instance()->HealthBullets.pixmap(bullet);
+        if (bullet >= 0 && images_) {
+            const QPixmap picture = images_->HealthBullets.pixmap(bullet);
             painter->drawPixmap(left, r.top() + (r.height() - picture.height()) / 2, picture);
             left += picture.width() + 4;
         }

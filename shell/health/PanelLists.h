@@ -11,12 +11,16 @@
 // Lines are drawn this high in every list of the panel.
 constexpr int PanelItemHeight = 14;
 
+class TImagesModule;
+
 // A list of the panel: no frame, no scroll bars, fixed-height lines.
 class TPanelList : public QListWidget {
     Q_OBJECT
 public:
     enum Kind { NameValueLines, HealthLines };
-    TPanelList(Kind kind, QWidget* parent = nullptr);
+    // images: the program's pictures for the health bullets; none, no
+    // bullets.
+    TPanelList(Kind kind, QWidget* parent = nullptr, const TImagesModule* images = nullptr);
     // Replaces the lines between one update bracket.
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
@@ -24,7 +28,10 @@ public:
 
 class TPanelLineDelegate : public QStyledItemDelegate {
 public:
-    TPanelLineDelegate(TPanelList::Kind kind, QObject* parent) : QStyledItemDelegate(parent), kind_(kind) {}
+    TPanelLineDelegate(TPanelList::Kind kind, const TImagesModule* images, QObject* parent)
+        : QStyledItemDelegate(parent), kind_(kind), images_(images)
+    {
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -34,6 +41,7 @@ public:
 
 private:
     TPanelList::Kind kind_;
+    const TImagesModule* images_;
 };
 
 struct TProcessLoad {

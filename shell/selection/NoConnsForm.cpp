@@ -40,8 +40,8 @@ bool MonitorAddServer(int x, int y)
 
 } // namespace
 
-TNoConnsForm::TNoConnsForm(QWidget* parent)
-    : QWidget(parent), source_(MonitorServerList), addServer_(MonitorAddServer)
+TNoConnsForm::TNoConnsForm(QWidget* parent, const TImagesModule* images)
+    : QWidget(parent), images_(images), source_(MonitorServerList), addServer_(MonitorAddServer)
 {
     setObjectName(QStringLiteral("NoConnsForm"));
     auto* layout = new QVBoxLayout(this);
@@ -158,8 +158,8 @@ void TNoConnsForm::AddServer()
 
 void TNoConnsForm::LoadIcons()
 {
-    if (TImagesModule* module = TImagesModule::Instance())
-        module->LoadImageList(serverIcons_);
+    if (images_)
+        images_->LoadImageList(serverIcons_);
 }
 
 void TNoConnsForm::Activate()

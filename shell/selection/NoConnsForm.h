@@ -15,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
+class TImagesModule;
 
 class TNoConnsForm : public QWidget {
     Q_OBJECT
@@ -28,7 +29,9 @@ public:
 
     static constexpr int RefreshMs = 1000;
 
-    explicit TNoConnsForm(QWidget* parent = nullptr);
+    // images: the program's pictures, whose strip replaces the servers'
+    // icons when it has one; none, the form's own drawings.
+    explicit TNoConnsForm(QWidget* parent = nullptr, const TImagesModule* images = nullptr);
 
     // Both default to the console's monitor connection.
     void SetServerListSource(ServerListSource source) { source_ = std::move(source); }
@@ -62,6 +65,7 @@ private:
     QListWidget* list_;
     QPushButton* addButton_;
     QTimer* refreshTimer_;
+    const TImagesModule* images_;
     ImageList serverIcons_{QStringLiteral("ServerIcons"), {32, 32}};
     QString presetServer_;
     ServerListSource source_;

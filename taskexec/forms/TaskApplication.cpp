@@ -1,6 +1,7 @@
 #include "taskexec/forms/TaskApplication.h"
 
 #include "shell/directory/NWLoginDialogService.h"
+#include "netware/LoginManager.h"
 #include "foundation/DataFolder.h"
 #include "foundation/MessageLog.h"
 #include "netware/NetWareServerFiles.h"
@@ -54,7 +55,7 @@ int RunTaskExecutor(int argc, char** argv)
     // An interactive run asks for the login of a server that wants one; a
     // silent run has its stored login and never waits for a click.
     if (!commandLine.Silent)
-        InstallNWLoginDialog();
+        InstallNWLoginDialog(std::make_shared<TNWLoginManager>());
 
     TTaskDlg window(TTaskDlg::DefaultServices());
     QString error;

@@ -2,7 +2,7 @@
 
 #include "shell/directory/DSScanner.h"
 #include "shell/parts/BuiltinImages.h"
-#include "shell/parts/ImagesModule.h"
+#include "shell/parts/ImageList.h"
 #include "netware/Connections.h"
 #include "netware/ServerOperations.h"
 #include "taskexec/TaskConnections.h"
@@ -166,15 +166,13 @@ bool TTaskServersList::IsAttachedItem(const QListWidgetItem* item) const
 
 namespace {
 
-// Image 0 for a server the workstation is attached to, 1 for another; the
-// images module's pictures when the program has loaded them.
+// Image 0 for a server the workstation is attached to, 1 for another (the
+// task executor draws its own; it loads no picture strips).
 QIcon ServerItemIcon(bool attached)
 {
     static const ImageList images = [] {
         ImageList list(QStringLiteral("TaskServerImages"), QSize(16, 16));
         builtinimages::FillGeneric(list, 2);
-        if (const TImagesModule* module = TImagesModule::Instance())
-            module->LoadImageList(list);
         return list;
     }();
     return images.icon(attached ? 0 : 1);

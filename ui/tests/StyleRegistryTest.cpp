@@ -174,17 +174,19 @@ protected:
         InitColorUtils(32);
         RefreshStyleProviders();
     }
-    static void UseDarkSystemColors(bool dark)
+    void UseDarkSystemColors(bool dark)
     {
         DarkSystemColors = dark;
-        RefreshStyleProviders();
+        grid.Refresh();
     }
+    // A provider of the test's own, with its own repository.
+    TGridStyles grid;
 };
 
 TEST_F(GridStylesTest, SheetsByViewKind)
 {
     UseDarkSystemColors(false);
-    TGridStyleRepository& repository = TGridStyleRepository::Instance();
+    const TGridStyleRepository& repository = grid.Repository();
     EXPECT_EQ(repository.SheetNames().size(), 6);
     EXPECT_EQ(repository.FindSheet(QStringLiteral("DisabledStyleSheet4TableView"))->Caption,
               QStringLiteral("High Contrast White"));
@@ -192,7 +194,7 @@ TEST_F(GridStylesTest, SheetsByViewKind)
     QStandardItemModel model(3, 2);
     QTableView table;
     table.setModel(&model);
-    ApplyStyle(QStringLiteral("DefStyleSheet"), &table);
+    grid.ApplyStyle(QStringLiteral("DefStyleSheet"), &table);
     table.show();  // polishing must not undo the colours
     QApplication::processEvents();
     const TGridStyle content = repository.Style(QStringLiteral("cxsContent"));
@@ -212,14 +214,14 @@ TEST_F(GridStylesTest, SheetsByViewKind)
 
     QTreeView tree;
     tree.setProperty("kalGridView", QStringLiteral("BandedTableView"));
-    ApplyStyle(QStringLiteral("DisabledStyleSheet"), &tree);
+    grid.ApplyStyle(QStringLiteral("DisabledStyleSheet"), &tree);
     EXPECT_EQ(tree.property("styleSheetName").toString(), QStringLiteral("DisabledStyleSheet4BandedTableView"));
     EXPECT_EQ(QColorToColor(tree.palette().color(QPalette::Base)), clWhite);
 
     // "Def" begins a sheet's name, but there is no sheet "Def4TableView".
     QTableView other;
     const QPalette before = other.palette();
-    ApplyStyle(QStringLiteral("Def"), &other);
+    grid.ApplyStyle(QStringLiteral("Def"), &other);
     EXPECT_EQ(other.palette(), before);
     EXPECT_FALSE(other.property("styleSheetName").isValid());
 }
@@ -227,13 +229,30 @@ TEST_F(GridStylesTest, SheetsByViewKind)
 TEST_F(GridStylesTest, DarkSystemColours)
 {
     UseDarkSystemColors(true);
-    const TGridStyleRepository& repository = TGridStyleRepository::Instance();
+    const TGridStyleRepository& repository = grid.Repository();
     EXPECT_EQ(repository.Style(QStringLiteral("cxsContent")).Color, ColorToRGB(clWindow));
     EXPECT_EQ(repository.Style(QStringLiteral("cxsContentEven")).Color, BlendColors(clWindow, clHighlight, 97));
     EXPECT_EQ(repository.Style(QStringLiteral("cxsHeader")).Color, ColorToRGB(clBtnFace));
     EXPECT_EQ(repository.Style(QStringLiteral("cxsSelection")), (TGridStyle{clHighlight, clHighlightText}));
     EXPECT_EQ(repository.Style(QStringLiteral("cxsGroup")).Color, ColorToRGB(clWindow));
     EXPECT_EQ(TGridStyles::GridLineColor(clWhite), DarkenColor(clWhite, 5));
+}
+
+// Two providers (two programs' registries, or a test's beside the suite's)
+// compute their styles each into their own repository.
+TEST_F(GridStylesTest, EachProviderKeepsItsOwnStyles)
+{
+    UseDarkSystemColors(true);
+    TGridStyles light;
+    DarkSystemColors = false;
+    light.Refresh();
+    const TColor darkHeader = grid.Repository().Style(QStringLiteral("cxsHeader")).Color;
+    const TColor lightHeader = light.Repository().Style(QStringLiteral("cxsHeader")).Color;
+    EXPECT_EQ(darkHeader, ColorToRGB(clBtnFace));
+    EXPECT_EQ(lightHeader, OfficeBackColor2());
+    ASSERT_NE(darkHeader, lightHeader);
+    EXPECT_EQ(grid.Repository().Style(QStringLiteral("cxsSelection")), (TGridStyle{clHighlight, clHighlightText}));
+    EXPECT_EQ(light.Repository().Style(QStringLiteral("cxsSelection")).Color, LightenColor(clHighlight, 33));
 }
 
 TEST(ChartStyles, TheThreeStylesOnAChart)

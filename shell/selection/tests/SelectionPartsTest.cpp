@@ -2,6 +2,7 @@
 // lines, the no-connection page's list, the enabled states of the server
 // commands, the context button's caption.
 #include "shell/KLViewPlugin.h"
+#include "shell/parts/ImagesModule.h"
 #include "shell/selection/NoConnsForm.h"
 #include "shell/selection/SelConnsForm.h"
 #include "shell/selection/ServerCommands.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -128,6 +131,31 @@ TEST(NoConnectionPage, RefreshesEverySecondWhileShownAndAsksTheMonitorToAddAServ
     EXPECT_EQ(centre, form.mapToGlobal(form.rect().center()));
     form.hide();
     EXPECT_FALSE(form.RefreshRunning());
+}
+
+// The console hands the page its pictures: a site's strip of server icons
+// replaces the page's own drawings; a page handed none keeps them.
+TEST(NoConnectionPage, ShowsTheServersWithThePicturesItIsHanded)
+{
+    QTemporaryDir dir;
+    QImage strip(32 * 64, 32, QImage::Format_ARGB32);
+    strip.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(strip.save(dir.filePath(QStringLiteral("ServerIcons.png"))));
+    const TImagesModule images(32, dir.path());
+    for (const TImagesModule* handed : {static_cast<const TImagesModule*>(nullptr), &images}) {
+        TNoConnsForm form(nullptr, handed);
+        form.SetServerListSource([](QStringList& out) {
+            out = {"1=FS1,NetWare 6.50,3,1"};
+            return true;
+        });
+        form.show();
+        form.RefreshList();
+        QListWidget* list = form.ServerList();
+        ASSERT_EQ(list->count(), 1);
+        const QImage icon = list->item(0)->icon().pixmap(32, 32).toImage();
+        EXPECT_EQ(icon.pixelColor(16, 16) == QColor(255, 0, 255), handed != nullptr) << (handed ? "handed" : "none");
+        form.hide();
+    }
 }
 
 TEST(ServerCommands, EnabledStatesByVersionRightsAndAgent)

@@ -30,8 +30,8 @@ protected:
 TEST_F(TrendbookHelpKey, F1InTheMainWindowShowsItsTopicInTheHelpViewer)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session (scripts/test does)";
-    InstallTrendbookHelp();
     ASSERT_TRUE(StartWindow());
+    InstallTrendbookHelp(window->Help());
     window->show();
     window->activateWindow();
     QApplication::processEvents();

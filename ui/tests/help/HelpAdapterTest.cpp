@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(helptest::haveSessionBus());
         ASSERT_TRUE(QFileInfo(helptest::consoleHelpFile()).isFile());
         m_folder = QDir::currentPath();
-        InitHelpViewer();
+        InitHelpViewer(m_help);
         ASSERT_TRUE(HtmlHelpViewer() != nullptr);
     }
 
@@ -39,7 +39,6 @@ protected:
     {
         DoneHelpViewer();
         SetHelpViewFactory({});
-        THelpManager::Instance().SetHelpFile(QString());
         QDir::setCurrent(m_folder);
         removeServiceFile();
     }
@@ -57,6 +56,8 @@ protected:
     }
 
     QString m_folder;
+    // The test's own help system, the help viewer registered with it.
+    THelpManager m_help;
 };
 
 } // namespace
@@ -66,27 +67,27 @@ TEST_F(HelpAdapterTest, ARelativeHelpNameReachesTheViewerAsAFullPath)
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(helptest::consoleHelpFile(), dir.filePath(QStringLiteral("console.chm"))));
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    THelpManager::Instance().SetHelpFile(QStringLiteral("console.chm"));
+    m_help.SetHelpFile(QStringLiteral("console.chm"));
     ASSERT_FALSE(QFile::exists(serviceFilePath()));
 
     // The first request registers Vuedoc, starts it and shows the topic.
-    ASSERT_TRUE(HelpJump(QStringLiteral("connections")));
+    ASSERT_TRUE(m_help.ShowTopicHelp(QStringLiteral("connections")));
     EXPECT_TRUE(QFile::exists(serviceFilePath()));
     EXPECT_EQ(shownTopic(), QDir(dir.path()).filePath(QStringLiteral("console.chm")) + QStringLiteral("::/connections.htm"));
 }
 
 TEST_F(HelpAdapterTest, ContextsKeywordsTopicsAndContentsReachTheViewer)
 {
-    THelpManager::Instance().SetHelpFile(QStringLiteral("kl7"));   // found in the program's help folder
+    m_help.SetHelpFile(QStringLiteral("kl7"));   // found in the program's help folder
     const QString help = helptest::consoleHelpFile();
-    EXPECT_TRUE(HelpContext(1002));
+    EXPECT_TRUE(m_help.ShowContextHelp(1002));
     EXPECT_EQ(QFileInfo(shownTopic().section(QStringLiteral("::"), 0, 0)).canonicalFilePath(), QFileInfo(help).canonicalFilePath());
     EXPECT_TRUE(shownTopic().endsWith(QStringLiteral("::/connections.htm")));
-    EXPECT_TRUE(HelpJump(QStringLiteral("monitor")));
+    EXPECT_TRUE(m_help.ShowTopicHelp(QStringLiteral("monitor")));
     EXPECT_TRUE(shownTopic().endsWith(QStringLiteral("::/monitor.htm")));
-    EXPECT_TRUE(HelpKeyword(QStringLiteral("trends")));
-    EXPECT_TRUE(HelpCommand(3, 0));
-    EXPECT_FALSE(HelpContext(4711));   // not in the file's map
+    EXPECT_TRUE(m_help.ShowHelp(QStringLiteral("trends")));
+    EXPECT_TRUE(HelpCommand(m_help, 3, 0));
+    EXPECT_FALSE(m_help.ShowContextHelp(4711));   // not in the file's map
 }
 
 TEST_F(HelpAdapterTest, HelpFilesResolveAsGivenOrInTheHelpFolder)
@@ -111,9 +112,9 @@ TEST_F(HelpAdapterTest, HelpFilesResolveAsGivenOrInTheHelpFolder)
         EXPECT_EQ(ResolveHelpFile(QString::fromUtf8(c.given)), c.resolved) << c.given;
 
     // A request for a help file that is nowhere starts no viewer.
-    THelpManager::Instance().SetHelpFile(QStringLiteral("nothere.chm"));
-    EXPECT_FALSE(HelpContext(1002));
-    EXPECT_FALSE(HelpJump(QStringLiteral("start")));
+    m_help.SetHelpFile(QStringLiteral("nothere.chm"));
+    EXPECT_FALSE(m_help.ShowContextHelp(1002));
+    EXPECT_FALSE(m_help.ShowTopicHelp(QStringLiteral("start")));
     EXPECT_EQ(CurrentHelpViewObject(), nullptr);
 }
 
@@ -128,13 +129,13 @@ TEST_F(HelpAdapterTest, AKilledViewerIsCreatedAgainExactlyOnce)
             killViewer(view->processId());
         return view;
     });
-    THelpManager::Instance().SetHelpFile(helptest::consoleHelpFile());
-    ASSERT_TRUE(HelpContext(1002));
+    m_help.SetHelpFile(helptest::consoleHelpFile());
+    ASSERT_TRUE(m_help.ShowContextHelp(1002));
     ASSERT_EQ(created, 1);
     const qint64 first = CurrentHelpViewObject()->processId();
 
     killViewer(first);
-    EXPECT_TRUE(HelpContext(1010));
+    EXPECT_TRUE(m_help.ShowContextHelp(1010));
     EXPECT_EQ(created, 2);
     EXPECT_NE(CurrentHelpViewObject()->processId(), first);
     EXPECT_TRUE(shownTopic().endsWith(QStringLiteral("::/monitor.htm")));
@@ -142,15 +143,15 @@ TEST_F(HelpAdapterTest, AKilledViewerIsCreatedAgainExactlyOnce)
     // When the new viewer is gone too, the request gives up after it.
     killViewer(CurrentHelpViewObject()->processId());
     goneAtOnce = true;
-    EXPECT_FALSE(HelpContext(1002));
+    EXPECT_FALSE(m_help.ShowContextHelp(1002));
     EXPECT_EQ(created, 3);
 }
 
 TEST_F(HelpAdapterTest, AStaleRegistrationIsRenewed)
 {
     writeServiceFile(QStringLiteral("/nonexistent/folder/Vuedoc"));
-    THelpManager::Instance().SetHelpFile(helptest::consoleHelpFile());
-    EXPECT_TRUE(HelpContext(1002));
+    m_help.SetHelpFile(helptest::consoleHelpFile());
+    EXPECT_TRUE(m_help.ShowContextHelp(1002));
     EXPECT_EQ(QFileInfo(registeredCommand().value(0)).canonicalFilePath(), QFileInfo(helptest::vuedocProgram()).canonicalFilePath());
 }
 
@@ -195,18 +196,18 @@ TEST_F(HelpAdapterTest, HelpThatShowsNothingTellsTheUserWhy)
     };
     for (const auto& c : cases) {
         boxes.clear();
-        THelpManager::Instance().SetHelpFile(QString::fromUtf8(c.helpFile));
-        EXPECT_FALSE(HelpContext(c.context)) << c.helpFile;
+        m_help.SetHelpFile(QString::fromUtf8(c.helpFile));
+        EXPECT_FALSE(m_help.ShowContextHelp(c.context)) << c.helpFile;
         ASSERT_EQ(boxes.size(), 1) << c.helpFile;
         EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.message))) << qPrintable(boxes.first());
     }
     // A topic the file lacks, and then one it has: no message.
     boxes.clear();
-    EXPECT_FALSE(HelpJump(QStringLiteral("nosuchtopic")));
+    EXPECT_FALSE(m_help.ShowTopicHelp(QStringLiteral("nosuchtopic")));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("has no topic \"nosuchtopic.htm\""))) << qPrintable(boxes.first());
     boxes.clear();
-    EXPECT_TRUE(HelpContext(25000));
+    EXPECT_TRUE(m_help.ShowContextHelp(25000));
     EXPECT_TRUE(shownTopic().endsWith(QStringLiteral("::/console.htm")));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'\n'));
     SetMessageBoxHandler({});

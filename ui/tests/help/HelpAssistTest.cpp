@@ -5,6 +5,7 @@
 #include "ui/HelpContextEditor.h"
 #include "ui/HelpContextTable.h"
 #include "ui/HelpSystem.h"
+#include "ui/ProgramHelp.h"
 
 #include <gtest/gtest.h>
 
@@ -113,18 +114,19 @@ protected:
     void SetUp() override
     {
         m_viewer = std::make_shared<RecordingViewer>();
-        m_viewerId = THelpManager::Instance().RegisterViewer(m_viewer);
+        m_viewerId = m_help.RegisterViewer(m_viewer);
         m_tableFile = m_dir.filePath(QStringLiteral("kltools.hct"));
     }
-    void TearDown() override { THelpManager::Instance().ReleaseViewer(m_viewerId); }
 
     std::unique_ptr<THelpAssist> makeAssist(const QStringList& arguments = {})
     {
-        return std::make_unique<THelpAssist>(arguments, m_tableFile);
+        return std::make_unique<THelpAssist>(m_help, arguments, m_tableFile);
     }
 
     QStringList takeCalls() { return std::exchange(m_viewer->calls, {}); }
 
+    // The test's own help system, with the recording viewer in it.
+    THelpManager m_help;
     QTemporaryDir m_dir;
     QString m_tableFile;
     std::shared_ptr<RecordingViewer> m_viewer;
@@ -171,6 +173,45 @@ TEST_F(HelpAssistTest, ComponentPathsAndTopComponents)
     loose.setObjectName(QStringLiteral("DataModule"));
     EXPECT_EQ(GetComponentPath(&loose), QStringLiteral("DataModule"));
     EXPECT_EQ(TopComponent(&loose), &loose);
+}
+
+// Two runs side by side (two programs' help, or a test's beside a
+// window's): each assistant shows help through its own help system only.
+TEST_F(HelpAssistTest, EachAssistantShowsHelpThroughItsOwnHelpSystem)
+{
+    Form form;
+    THelpManager other;
+    const auto otherViewer = std::make_shared<RecordingViewer>();
+    other.RegisterViewer(otherViewer);
+    THelpAssist otherAssist(other, {}, m_dir.filePath(QStringLiteral("other.hct")));
+    auto assist = makeAssist();
+    form.okButton->setProperty("helpContext", 61);
+
+    EXPECT_TRUE(assist->HelpRequest(form.okButton, Qt::NoModifier));
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("context 61")});
+    EXPECT_TRUE(otherViewer->calls.isEmpty());
+    EXPECT_TRUE(otherAssist.HelpRequest(nullptr, Qt::NoModifier));
+    EXPECT_EQ(otherViewer->calls, QStringList{QStringLiteral("contents")});
+    EXPECT_TRUE(takeCalls().isEmpty());
+    EXPECT_EQ(&assist->HelpManager(), &m_help);
+    EXPECT_EQ(&otherAssist.HelpManager(), &other);
+}
+
+// A program's help as its main makes it: the assistant asks the program's
+// help system, which names the program's help file.
+TEST(ProgramHelp, TheAssistantAsksTheProgramsHelpSystem)
+{
+    TProgramHelp help(QStringLiteral("kl7"), 100);
+    EXPECT_EQ(help.Manager().HelpFile(), QStringLiteral("kl7"));
+    EXPECT_EQ(&help.Assist().HelpManager(), &help.Manager());
+    EXPECT_EQ(help.Assist().DefaultContext(), 100);
+    EXPECT_TRUE(help.Assist().GetWhatsThis().Active());
+
+    const auto viewer = std::make_shared<RecordingViewer>();
+    help.Manager().RegisterViewer(viewer);
+    QWidget plain;
+    EXPECT_TRUE(help.Assist().HelpRequest(&plain, Qt::NoModifier));
+    EXPECT_EQ(viewer->calls, QStringList{QStringLiteral("context 100")});
 }
 
 TEST_F(HelpAssistTest, F1FallsBackFromControlToFormToTheDefaultContext)

@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(2) == QStringLiteral("stale"))
         helpview::writeServiceFile(QStringLiteral("/nonexistent/folder/Vuedoc"));
-    InitHelpViewer();
+    THelpManager help;
+    InitHelpViewer(help);
 
     int exitCode = 0;
     try {
@@ -33,8 +34,8 @@ int main(int argc, char** argv)
         std::printf("failed: %s\n", error.what());
         exitCode = 3;
     }
-    THelpManager::Instance().SetHelpFile(arguments.value(1));
-    std::printf("shown %d\n", int(HelpContext(1002)));
+    help.SetHelpFile(arguments.value(1));
+    std::printf("shown %d\n", int(help.ShowContextHelp(1002)));
     DoneHelpViewer();
     return exitCode;
 }

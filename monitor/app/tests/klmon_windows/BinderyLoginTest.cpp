@@ -28,8 +28,8 @@ protected:
     {
         // Stored before the add answers, as klmon's database is.
         SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey(), true));
-        InstallNWLoginDialog();
-        list = CreateMonitorList();
+        InstallNWLoginDialog(logins);
+        list = CreateMonitorList(logins);
     }
     void TearDown() override
     {
@@ -39,8 +39,7 @@ protected:
         // other tests of the simulator's demo expect.
         if (const ConnRef ref = FindConnRefByServer(QLatin1String(Server), false))
             nwclient::DetachFromServer(ref);
-        TNWLoginManager::Instance().SetDialogHook({});
-        TNWLoginManager::Instance().SetBinderyDialogHook({});
+        SetNWLoginService(nullptr);
         SetPasswordDatabase(nullptr);
     }
     // Adds the server as a client asks the monitor to, the dialog answered
@@ -59,6 +58,8 @@ protected:
     }
 
     monitoringtest::FakeParts parts;
+    // The test's own manager, asking through the monitor's dialogs.
+    std::shared_ptr<TNWLoginManager> logins = std::make_shared<TNWLoginManager>();
     KlMonitorListPtr list;
 };
 

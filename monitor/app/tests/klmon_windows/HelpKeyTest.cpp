@@ -33,9 +33,9 @@ TEST(KlmonHelpKey, F1InTheMainWindowShowsTheMonitorsTopicInTheHelpViewer)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session (scripts/test does)";
     TKlDataModule data;
-    InitHelpViewer();
     {
         TKlMonMain window(&data.UserConfigStorage, false);
+        InitHelpViewer(window.Help().Manager());
         window.show();
         window.activateWindow();
         QApplication::processEvents();
@@ -49,6 +49,6 @@ TEST(KlmonHelpKey, F1InTheMainWindowShowsTheMonitorsTopicInTheHelpViewer)
         window.findChild<QAction*>(QStringLiteral("acnContents"))->trigger();
         EXPECT_EQ(CurrentHelpViewObject() ? CurrentHelpViewObject()->processId() : -1, viewer);
         EXPECT_TRUE(ShownTopic().contains(QStringLiteral("kl7.chm::/"))) << ShownTopic().toStdString();
+        DoneHelpViewer();
     }
-    DoneHelpViewer();
 }

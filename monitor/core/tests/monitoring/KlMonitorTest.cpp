@@ -45,7 +45,7 @@ protected:
         DeleteServerKeys();
         CreateDefaultCounterList();
         SetDefaultServerProperties({});
-        list = std::make_shared<TKlMonitorList>();
+        list = std::make_shared<TKlMonitorList>(logins.manager);
     }
     void TearDown() override
     {
@@ -107,6 +107,21 @@ TEST_F(MonitoredServer, ARefusedPasswordStopsScheduledRunsUntilACheckWithPrompt)
     EXPECT_TRUE(list->HasTreeCredentials(QLatin1String(Tree)));
     EXPECT_TRUE(m->Check(false));
     EXPECT_EQ(logins.asked, 1);
+}
+
+// A list made without the program's login manager has one of its own that
+// asks nobody: the check with prompt fails without a dialog.
+TEST_F(MonitoredServer, AListWithoutTheProgramsLoginManagerAsksNobody)
+{
+    const auto own = std::make_shared<TKlMonitorList>();
+    auto m = std::make_shared<TKlMonitor>(std::weak_ptr<IKlMonitorOwner>(own), 7);
+    m->SetName(QStringLiteral("FS1"));
+    m->SetTree(QLatin1String(Tree));
+    m->SetStateValue(S::scsInvalidPassword);
+    EXPECT_FALSE(m->Check(true));
+    EXPECT_EQ(logins.asked, 0);
+    EXPECT_NE(m->StateValue(), S::scsAuthenticated);
+    own->Clear();
 }
 
 // The connection table answers for a server that stopped answering: the

@@ -84,7 +84,7 @@ public:
     Logins()
     {
         SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey()));
-        TNWLoginManager::Instance().SetDialogHook(
+        manager->SetDialogHook(
             [this](QString& tree, QString& user, QString& password, const QString&) {
                 ++asked;
                 if (refuse)
@@ -98,9 +98,11 @@ public:
     }
     ~Logins()
     {
-        TNWLoginManager::Instance().SetDialogHook({});
         SetPasswordDatabase(nullptr);
     }
+    // The test's login manager: the list or monitor under test asks
+    // through it.
+    std::shared_ptr<TNWLoginManager> manager = std::make_shared<TNWLoginManager>();
     std::atomic<int> asked{0};
     std::atomic<bool> refuse{false};
 };

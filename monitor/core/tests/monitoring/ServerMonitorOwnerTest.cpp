@@ -117,7 +117,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     Logged log;
     int started = 0, stopping = 0;
     {
-        TKlServerMonitor owner;
+        TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
         owner.OnStopping = [&] { ++stopping; };
         owner.Start(&storage);

@@ -265,7 +265,7 @@ TEST(SplitObjectContext, SplitsAtTheFirstPoint)
 
 TEST_F(TreeLogin, TheLoginManagerAsksOnTheMainThreadThroughTheHook)
 {
-    TNWLoginManager& m = TNWLoginManager::Instance();
+    TNWLoginManager m;
     QString tree = Tree, user = "admin", context = "corp", password;
     m.SetDialogHook(nullptr);
     EXPECT_FALSE(m.QueryCredentials(tree, user, context, password, "OES1")) << "headless: nobody to ask";
@@ -305,9 +305,10 @@ TEST_F(TreeLogin, TheLoginManagerAsksOnTheMainThreadThroughTheHook)
 
 TEST_F(TreeLogin, ConnectingToAServerThatWantsALoginAsksTheUser)
 {
-    InstallNWLoginService();
+    const auto logins = std::make_shared<TNWLoginManager>();
+    InstallNWLoginService(logins);
     int asked = 0;
-    TNWLoginManager::Instance().SetDialogHook([&](QString& tree, QString& user, QString& password, const QString& server) {
+    logins->SetDialogHook([&](QString& tree, QString& user, QString& password, const QString& server) {
         ++asked;
         EXPECT_EQ(tree, Tree);
         EXPECT_EQ(server, "APPS");
@@ -324,7 +325,7 @@ TEST_F(TreeLogin, ConnectingToAServerThatWantsALoginAsksTheUser)
     EXPECT_EQ(GetConnUserName(ref), "mkeller.it.corp");
 
     // Headless: nobody is asked and the connection stays unauthenticated.
-    TNWLoginManager::Instance().SetDialogHook(nullptr);
+    logins->SetDialogHook(nullptr);
     LogoutOfTree(Tree);
     ConnRef again = 0;
     QString none = "x";

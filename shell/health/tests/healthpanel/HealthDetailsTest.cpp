@@ -8,6 +8,7 @@
 #include "ui/GridView.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -70,7 +71,10 @@ TEST(HealthDetails, SeveralServersShowTheirNamesInTheServerColumn)
     TNWPortalHealthMonitorPageData first(fs1), second(oes1);
     ASSERT_TRUE(first.Import() && second.Import());
 
-    THealthInfoForm form;
+    // The pictures the console hands the window: each row's status shows
+    // its picture.
+    TImagesModule images(32);
+    THealthInfoForm form(nullptr, &images);
     form.Prepare({{QStringLiteral("FS1"), &first}, {QStringLiteral("OES1"), &second}}, true);
     EXPECT_TRUE(form.HealthGrid()->IsColumnVisible(THealthInfoForm::Server));
     const QList<int> records = form.VisibleRecords();
@@ -81,10 +85,16 @@ TEST(HealthDetails, SeveralServersShowTheirNamesInTheServerColumn)
         servers << shown->index(row, THealthInfoForm::Server).data().toString();
     servers.removeDuplicates();
     EXPECT_EQ(servers, (QStringList{"FS1", "OES1"}));
+    ASSERT_GT(shown->rowCount(), 0);
+    EXPECT_FALSE(shown->index(0, THealthInfoForm::Status).data(Qt::DecorationRole).value<QIcon>().isNull());
+    // Without pictures handed to it, the window shows the status as text alone.
+    THealthInfoForm plain;
+    plain.Prepare({{QStringLiteral("FS1"), &first}}, true);
+    QAbstractItemModel* plainRows = plain.HealthGrid()->SourceModel();
+    ASSERT_GT(plainRows->rowCount(), 0);
+    EXPECT_FALSE(plainRows->index(0, THealthInfoForm::Status).data(Qt::DecorationRole).isValid());
 
 #ifdef KAL_SCREENSHOT_DIR
-    if (!TImagesModule::Instance())
-        TImagesModule::Create(32);
     form.ViewTabs()->setCurrentIndex(THealthInfoForm::StatusTab);
     form.resize(720, 420);
     QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));

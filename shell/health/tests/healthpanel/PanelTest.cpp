@@ -66,13 +66,11 @@ class Panel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TImagesModule::Instance())
-            TImagesModule::Create(32);
         plugin = TKlViewPlugin::Create();
         plugin->SetMainWindow(&main);
         events.clear();
         plugin->SetOnShellEvent([this](std::uint8_t code, QVariant& data) { events.append({code, data}); });
-        form = std::make_unique<TMonitorForm>(plugin);
+        form = std::make_unique<TMonitorForm>(plugin, nullptr, &images);
     }
     void TearDown() override
     {
@@ -96,6 +94,8 @@ protected:
     }
 
     TestMainWindow main;
+    // The test's own pictures, as the console hands its own to the panel.
+    TImagesModule images{32};
     std::shared_ptr<TKlViewPlugin> plugin;
     std::unique_ptr<TMonitorForm> form;
     QList<std::pair<int, QVariant>> events;
@@ -120,7 +120,7 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
         SCOPED_TRACE(c.caption.toStdString());
         monitor->editPage = [keep = c.keep](const QString& page) { return KeepRows(page, keep); };
         form->Update();
-        form.reset(new TMonitorForm(plugin)); // a fresh panel reads the page at once
+        form.reset(new TMonitorForm(plugin, nullptr, &images)); // a fresh panel reads the page at once
         form->Update();
         TStatusPanelBar* bar = form->NavBar();
         ASSERT_TRUE(bar->GroupVisible(TMonitorForm::Health));
@@ -137,7 +137,7 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
 
     // The lost row is drawn with the third bullet.
     monitor->editPage = nullptr;
-    form.reset(new TMonitorForm(plugin));
+    form.reset(new TMonitorForm(plugin, nullptr, &images));
     form->Update();
     const QStringList lines = form->HealthProblemList()->Lines();
     ASSERT_EQ(lines.size(), 3);
@@ -156,8 +156,8 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
         list->itemDelegate()->paint(&painter, option, list->model()->index(2, 0));
     }
     // A bullet as the list draws it: over the white of the list.
-    auto onWhite = [](int index) {
-        const QPixmap bullet = TImagesModule::Instance()->HealthBullets.pixmap(index);
+    auto onWhite = [this](int index) {
+        const QPixmap bullet = images.HealthBullets.pixmap(index);
         QImage image(bullet.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -172,7 +172,7 @@ TEST_F(Panel, HealthListShowsOnlyProblemsWithTheirBulletsCaptionsAndHeights)
 
     // A page that cannot be read hides the group.
     monitor->portal.reset();
-    form.reset(new TMonitorForm(plugin));
+    form.reset(new TMonitorForm(plugin, nullptr, &images));
     form->Update();
     EXPECT_FALSE(form->NavBar()->GroupVisible(TMonitorForm::Health));
 }
@@ -273,7 +273,7 @@ TEST_F(Panel, TheMemoryBarHidesOnlyForALinuxServerWithoutItsValue)
         auto monitor = Select(c.server, c.isLinux);
         if (c.withMemory)
             monitor->counters.insert(c.isLinux ? "OES.Memory|% Used by Processes" : "Server|% Memory used", 55);
-        form.reset(new TMonitorForm(plugin));
+        form.reset(new TMonitorForm(plugin, nullptr, &images));
         form->Update();
         EXPECT_EQ(!form->MemoryBar()->isHidden(), c.barShown);
         EXPECT_EQ(!form->MemoryTitle()->isHidden(), c.barShown);
@@ -312,7 +312,7 @@ TEST_F(Panel, TheAgentGroupShowsWhereTheAgentsExtensionIsMissing)
         EXPECT_EQ(form->NavBar()->GroupVisible(TMonitorForm::KlAgent), c.shown);
         if (c.shown)
             EXPECT_FALSE(form->NoAgentBox()->isChecked()) << "a group that appears starts unchecked";
-        form.reset(new TMonitorForm(plugin));
+        form.reset(new TMonitorForm(plugin, nullptr, &images));
     }
 
     // The group's two controls: the agent is installed through the shell,
@@ -370,7 +370,7 @@ TEST_F(Panel, NlmUsageAndTheExpandedGroupsAreKept)
 
     form->NavBar()->SetGroupExpanded(TMonitorForm::VolInfo, false);
     form.reset(); // saves the groups
-    form = std::make_unique<TMonitorForm>(plugin);
+    form = std::make_unique<TMonitorForm>(plugin, nullptr, &images);
     EXPECT_FALSE(form->NavBar()->GroupExpanded(TMonitorForm::VolInfo)) << "restored from \"StatusPanel\"";
     form->Update();
     EXPECT_EQ(form->VolList()->count(), 0) << "a folded volume group reads nothing";

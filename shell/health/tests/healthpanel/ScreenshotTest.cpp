@@ -28,8 +28,7 @@
 TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
 {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR)));
-    if (!TImagesModule::Instance())
-        TImagesModule::Create(32);
+    TImagesModule images(32);
     RegisterKlView();
     // The navigator shows the console's groups.
     consoletest::RegisterPlaceholderPages();
@@ -53,7 +52,7 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     monitor->nlmUsage = QStringList{"SERVER.NLM,  14.2%", "NSS.NLM,   6.8%", "KLAGENT.NLM,   1.9%"};
     window->SetCurrentMonitor(monitor);
 
-    auto* panel = new TMonitorForm(plugin, window.get());
+    auto* panel = new TMonitorForm(plugin, window.get(), &images);
     panel->NavBar()->SetGroupExpanded(TMonitorForm::NlmInfo, true);
     window->SetHealthPage(panel);
     window->SetInfoPage(0);

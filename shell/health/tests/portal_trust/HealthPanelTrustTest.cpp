@@ -57,8 +57,6 @@ protected:
         qputenv("KALMORA_NWSIM", sim.endpoint().toUtf8());
         const int https = sim.portalPort(QStringLiteral("FS1"), true);
         ASSERT_NE(https, 0);
-        if (!TImagesModule::Instance())
-            TImagesModule::Create(32);
         // The user trusts nothing of FS1's yet.
         QString error;
         ASSERT_TRUE(TPortalTrustStore::SetCAFile(QString(), error)) << error.toStdString();
@@ -80,7 +78,7 @@ protected:
         plugin = TKlViewPlugin::Create();
         plugin->SetMainWindow(&shell);
         plugin->GetOwnConnection()->SetConnRef(monitor->connRef);
-        form = std::make_unique<TMonitorForm>(plugin);
+        form = std::make_unique<TMonitorForm>(plugin, nullptr, &images);
     }
     void TearDown() override
     {
@@ -114,6 +112,8 @@ protected:
     QTemporaryDir dir;
     nwclient::SimProcess sim;
     PanelShell shell;
+    // The test's own pictures, as the console hands its own to the panel.
+    TImagesModule images{32};
     std::shared_ptr<TKlViewPlugin> plugin;
     std::unique_ptr<TMonitorForm> form;
 };
@@ -153,7 +153,7 @@ TEST_F(HealthPanelTrust, AnUntrustedCertificateIsShownWithItsLinkAndTrustingItBr
     EXPECT_FALSE(TPortalTrustStore::Untrusted(QStringLiteral("FS1"), certificate, reason));
 
     // A fresh panel finds the pin and shows the health page at once.
-    form = std::make_unique<TMonitorForm>(plugin);
+    form = std::make_unique<TMonitorForm>(plugin, nullptr, &images);
     form->Update();
     EXPECT_TRUE(TrustLink()->isHidden());
     EXPECT_TRUE(Caption().contains(QStringLiteral("Health Problem"))) << Caption().toStdString();
@@ -170,7 +170,7 @@ TEST_F(HealthPanelTrust, TheUsersCAFileTrustsThePortalWithoutALink)
     EXPECT_FALSE(TPortalTrustStore::Accepted(QStringLiteral("FS1"), pinned));
     // A CA that signed nothing of the portal's is no trust at all.
     ASSERT_TRUE(TPortalTrustStore::SetCAFile(dir.filePath("other-ca.pem"), error)) << error.toStdString();
-    form = std::make_unique<TMonitorForm>(plugin);
+    form = std::make_unique<TMonitorForm>(plugin, nullptr, &images);
     form->Update();
     EXPECT_EQ(Caption(), PortalNotTrustedText);
     EXPECT_FALSE(TrustLink()->isHidden());

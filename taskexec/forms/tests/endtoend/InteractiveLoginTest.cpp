@@ -2,6 +2,7 @@
 // to: the login dialog asks on the main thread while the run's thread
 // waits, as kltsk installs it, against the real simulator.
 #include "shell/directory/NWLoginDialogService.h"
+#include "netware/LoginManager.h"
 #include "netware/Connections.h"
 #include "netware/ServerConnect.h"
 #include "taskexec/TaskConnections.h"
@@ -73,7 +74,7 @@ Attempt ConnectAnswering(const QString& server, const std::function<void(TNWPass
 
 TEST(InteractiveLogin, AServerWantingALoginAsksThroughTheLoginDialog)
 {
-    InstallNWLoginDialog();
+    InstallNWLoginDialog(std::make_shared<TNWLoginManager>());
     ASSERT_EQ(FindConnRefByServer("APPS", true), 0u);
 
     const Attempt cancelled = ConnectAnswering("APPS", [](TNWPassDlg& dialog) { dialog.CancelBtn->click(); });

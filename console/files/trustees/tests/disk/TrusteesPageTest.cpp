@@ -24,6 +24,7 @@
 #include "testsupport/TestSupport.h"
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
+#include "ui/HelpSystem.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -368,7 +369,8 @@ TEST(TrusteesPage, ABinderyServerOffersNoDirectoryClasses)
 
 TEST(TrusteesPage, HelpContextsOfTheWindows)
 {
-    THelpAssist assist({}, QString());
+    THelpManager help;
+    THelpAssist assist(help, {}, QString());
     TAddRightDlg addTrustee;
     TVolRestrictionsForm restrictions;
     TAddRestrDlg addRestriction;
