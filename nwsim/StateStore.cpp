@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -403,7 +404,7 @@ std::string StateStore::transact(const std::deque<Batch>& work)
 void StateStore::settle(const std::deque<Batch>& work, const std::string& error)
 {
     std::lock_guard lock(mutex_);
-    committed_ = work.back().seq;
+    committed_ = std::max(committed_, work.back().seq);
     writing_ = false;
     if (!error.empty()) {
         lastError_ = error;

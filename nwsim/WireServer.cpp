@@ -23,6 +23,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <pwd.h>
@@ -138,6 +139,10 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
 
     if (StateStore* store = state_.store())
         store->setCommitListener([this] {
+            // A commit this thread wrote itself releases nothing unless
+            // replies wait; its own reply goes out at once.
+            if (QThread::currentThread() == thread() && held_.empty())
+                return;
             QMetaObject::invokeMethod(this, &WireServer::releaseSaved, Qt::QueuedConnection);
         });
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
