@@ -949,11 +949,9 @@ SimState SimState::fromStore(StateStore& store)
                 for (auto it = parts.begin(); it != parts.end(); ++it)
                     so.insert(it.key(), it.value());
             }
-        QList<StateStore::Record> parameters = store.records(SetParameterRecord, r.name);
-        std::sort(parameters.begin(), parameters.end(),
-                  [](const StateStore::Record& a, const StateStore::Record& b) { return a.name < b.name; });
+        // Named by their positions, they come in order.
         QJsonArray set;
-        for (const StateStore::Record& p : parameters)
+        for (const StateStore::Record& p : store.records(SetParameterRecord, r.name))
             set << alikeOf(p.body, where);
         so.insert("setParameters", set);
         QList<QJsonObject> conns;
@@ -1053,6 +1051,13 @@ Server* SimState::findServer(const QString& name)
             return nullptr;
         return &servers_[*it];
     };
+    if (Server* s = hit())
+        return s;
+    // Servers are added at the end: those past the indexed ones are indexed
+    // first, so that reading many servers in a row does not index them all
+    // again for each.
+    for (qsizetype i = serverIndex_.size(); i < servers_.size(); ++i)
+        serverIndex_.insert(servers_[i].name.toUpper(), i);
     if (Server* s = hit())
         return s;
     if (serverIndex_.size() == servers_.size() && !serverIndex_.contains(key))

@@ -53,7 +53,7 @@ public:
     bool isEmpty();
     // The records of a kind in the order they were first written.
     QList<Record> records(const QString& kind);
-    // The records of a kind and owner.
+    // The records of a kind and owner in the order of their names.
     QList<Record> records(const QString& kind, const QString& owner);
     bool contains(const QString& kind, const QString& owner, const QString& name);
 

@@ -408,6 +408,15 @@ quint16 startSimulator(QProcess& sim, const QString& dir, bool reset)
     return f.open(QIODevice::ReadOnly) ? quint16(f.readLine().trimmed().toUInt()) : quint16(0);
 }
 
+// The names of records, in the order given.
+QStringList namesOf(const QList<nwsim::StateStore::Record>& records)
+{
+    QStringList names;
+    for (const nwsim::StateStore::Record& r : records)
+        names << r.name;
+    return names;
+}
+
 // The value of a SET parameter of FS1 as its console shows it; -1 when
 // the console does not answer with it.
 std::int64_t consoleValue(RawLink& link, const QString& parameter)
@@ -423,6 +432,26 @@ std::int64_t consoleValue(RawLink& link, const QString& parameter)
 }
 
 } // namespace
+
+// A kind's records come in the order they were first written, also when
+// the file was closed between the writes and a record was written again;
+// an owner's records come in the order of their names.
+TEST(NwsimState, RecordsKeepTheOrderOfTheirFirstWriteAcrossReopens)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.db");
+    const char* const writes[][2] = {{"z", "1"}, {"b", "1"}, {"m", "1"}, {"z", "2"}, {"a", "1"}};
+    for (const auto& write : writes) {
+        nwsim::StateStore store(path);
+        store.records("k");
+        store.put("k", "o", write[0], write[1]);
+    }
+    nwsim::StateStore store(path);
+    EXPECT_EQ(namesOf(store.records("k")), QStringList({"z", "b", "m", "a"}));
+    EXPECT_EQ(namesOf(store.records("k", "o")), QStringList({"a", "b", "m", "z"}));
+    const QList<nwsim::StateStore::Record> all = store.records("k");
+    EXPECT_EQ(all.first().body, "2");
+}
 
 // A SET acknowledged, at the console or through the library's call, is in
 // the saved state when the simulator is killed right after its reply.
