@@ -235,7 +235,7 @@ void StateStore::commit()
         // With the writer idle the transaction is written on this thread:
         // a commit only writes the log (synced at checkpoints, which the
         // writer makes), and the reply then waits for no other thread.
-        here = !wait && queue_.empty() && !writing_ && dbMutex_.try_lock();
+        here = commitHere_ && !wait && queue_.empty() && !writing_ && dbMutex_.try_lock();
         if (!here)
             queue_.push_back({seq, std::move(tx_)});
     }

@@ -358,6 +358,14 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     Session& session = process->session;
     StateStore* store = state_.store();
     const std::uint64_t queuedBefore = store ? store->queuedSeq() : 0;
+    // While other links are being served, a change is left to the store's
+    // writer: its reply waits for the file, and the other links are not
+    // held up by its write. A link served alone has it written at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (store)
+        store->setCommitHere(link.get() == lastServed_ || now - lastServedAt_ > std::chrono::milliseconds(1));
+    lastServed_ = link.get();
+    lastServedAt_ = now;
     wire::Writer out;
     std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
     session.replyDelayMs = 0;

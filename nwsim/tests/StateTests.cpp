@@ -503,8 +503,9 @@ TEST(NwsimState, ASetAcknowledgedJustBeforeAKillIsKept)
 
 // The simulator is killed (SIGKILL) at a random moment while a client
 // attaches and clears connections and sets SET parameters (at the console
-// and through the library's call); after each restart every attach, clear
-// and value it acknowledged is there, whatever was in flight.
+// and through the library's call), and a second link keeps it busy; after
+// each restart every attach, clear and value it acknowledged is there,
+// whatever was in flight.
 TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
 {
     QTemporaryDir dir;
@@ -560,6 +561,15 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
         ASSERT_EQ(openCode, 0);
         std::uint32_t handle = h.u32();
 
+        // A second link kept busy beside it: changes are then also left to
+        // the store's writer, and their replies wait for the file.
+        std::thread neighbour([port] {
+            RawLink busy;
+            if (!busy.open(port, RawLink::account()))
+                return;
+            while (busy.call(Role::ScanConnRefs, wire::Writer().u32(0)).first != -1) {
+            }
+        });
         pid_t pid = pid_t(sim.processId());
         int delayMs = 5 + int(random.bounded(60));
         std::thread killer([pid, delayMs] {
@@ -614,6 +624,7 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
             open << ref;
         }
         killer.join();
+        neighbour.join();
         ASSERT_TRUE(sim.waitForFinished(5000));
         EXPECT_EQ(sim.exitStatus(), QProcess::CrashExit);
     }
