@@ -21,6 +21,7 @@
 #include "platform/nwwire/Roles.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -366,6 +367,12 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
         store->setCommitHere(link.get() == lastServed_ || now - lastServedAt_ > std::chrono::milliseconds(1));
     lastServed_ = link.get();
     lastServedAt_ = now;
+    // Changes made outside a request (timers, the portal) are written at
+    // once again.
+    const auto writeHereAfter = qScopeGuard([store] {
+        if (store)
+            store->setCommitHere(true);
+    });
     wire::Writer out;
     std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
     session.replyDelayMs = 0;
