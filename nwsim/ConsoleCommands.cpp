@@ -186,6 +186,11 @@ QString runCommand(Server& server, ServerFiles& files, const QString& line, bool
     return answer;
 }
 
+bool isSetCommand(const QString& line)
+{
+    return firstWord(line.trimmed()).compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0;
+}
+
 QString ncfPath(Server& server, ServerFiles& files, const QString& name)
 {
     QString t = name.trimmed();

@@ -26,6 +26,9 @@ void recordEntry(Server& server, const QString& command, const QString& answer =
 // Runs one command and records it; returns the console's answer. took
 // (when given) tells whether a SET took its value.
 QString runCommand(Server& server, ServerFiles& files, const QString& line, bool* took = nullptr);
+// Whether the command is a SET, which changes nothing of the server but
+// its SET parameters.
+bool isSetCommand(const QString& line);
 
 // A console command line as the agent's request 121 brings it: SET, LOAD,
 // UNLOAD and SEARCH run as commands, anything else as an NCF file name.

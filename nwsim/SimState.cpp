@@ -750,23 +750,30 @@ void SimState::putServer(const Server& s)
         store_->put(ModulesRecord, s.name, QString(), bytesOf(o));
         saved.modules = print;
     }
+    putSet(s);
+    putConnections(s);
+}
+
+void SimState::putSet(const Server& s)
+{
     // One record per SET parameter: a SET writes the one it changed.
+    Prints& saved = prints_[s.name];
     QList<size_t> prints = setPrints(s);
     const QList<SetParameter>& parameters = s.system.set.parameters();
     if (prints.value(0) != saved.set.value(0, 0) || saved.set.isEmpty())
         store_->put(SetRecord, s.name, QString(),
                     bytesOf(QJsonObject{{"setCategories", s.system.set.categoriesJson()}}));
-    QSet<QString> names;
-    for (qsizetype i = 0; i < parameters.size(); ++i) {
-        names.insert(parameterName(i));
+    for (qsizetype i = 0; i < parameters.size(); ++i)
         if (i + 1 >= saved.set.size() || prints[i + 1] != saved.set[i + 1])
             store_->put(SetParameterRecord, s.name, parameterName(i),
                         bytesOf(SetParameters::toJson(parameters[i])));
-    }
-    if (parameters.size() + 1 != saved.set.size())
+    if (parameters.size() + 1 != saved.set.size()) {
+        QSet<QString> names;
+        for (qsizetype i = 0; i < parameters.size(); ++i)
+            names.insert(parameterName(i));
         store_->removeOthers(SetParameterRecord, s.name, names);
+    }
     saved.set = prints;
-    putConnections(s);
 }
 
 void SimState::putConnections(const Server& s)
@@ -820,6 +827,17 @@ void SimState::save(const Server& server)
     Forget forget(prints_);
     StateStore::Change change(*store_);
     putServer(server);
+    change.commit();
+    forget.keep();
+}
+
+void SimState::saveSet(const Server& server)
+{
+    if (!store_)
+        return;
+    Forget forget(prints_);
+    StateStore::Change change(*store_);
+    putSet(server);
     change.commit();
     forget.keep();
 }
@@ -931,11 +949,9 @@ SimState SimState::fromStore(StateStore& store)
                 for (auto it = parts.begin(); it != parts.end(); ++it)
                     so.insert(it.key(), it.value());
             }
-        QList<StateStore::Record> parameters = store.records(SetParameterRecord, r.name);
-        std::sort(parameters.begin(), parameters.end(),
-                  [](const StateStore::Record& a, const StateStore::Record& b) { return a.name < b.name; });
+        // Named by their positions, they come in order.
         QJsonArray set;
-        for (const StateStore::Record& p : parameters)
+        for (const StateStore::Record& p : store.records(SetParameterRecord, r.name))
             set << alikeOf(p.body, where);
         so.insert("setParameters", set);
         QList<QJsonObject> conns;
@@ -1035,6 +1051,13 @@ Server* SimState::findServer(const QString& name)
             return nullptr;
         return &servers_[*it];
     };
+    if (Server* s = hit())
+        return s;
+    // Servers are added at the end: those past the indexed ones are indexed
+    // first, so that reading many servers in a row does not index them all
+    // again for each.
+    for (qsizetype i = serverIndex_.size(); i < servers_.size(); ++i)
+        serverIndex_.insert(servers_[i].name.toUpper(), i);
     if (Server* s = hit())
         return s;
     if (serverIndex_.size() == servers_.size() && !serverIndex_.contains(key))

@@ -167,6 +167,10 @@ public:
     void save();
     // One server: its configuration, what it runs and its connections.
     void save(const Server& server);
+    // Only the SET categories and parameters of a server: for a change
+    // that touched nothing else (its traffic totals go with its next
+    // whole save).
+    void saveSet(const Server& server);
     // One connection of a server, removed from the file when it is gone.
     void saveConnection(const Server& server, std::uint32_t number);
     // One local user's connection table.
@@ -267,6 +271,7 @@ private:
     static QList<size_t> setPrints(const Server& server);
     QJsonObject workstationJson() const;
     void putServer(const Server& server);
+    void putSet(const Server& server);
     void putConnections(const Server& server);
     void putTable(const QString& localUser, const WorkstationTable& table);
 

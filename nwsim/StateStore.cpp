@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -30,6 +31,12 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
         sqlite::exec(db_, "CREATE TABLE IF NOT EXISTS records(kind TEXT NOT NULL, owner TEXT NOT NULL,"
                           " name TEXT NOT NULL, seq INTEGER NOT NULL, body BLOB NOT NULL,"
                           " PRIMARY KEY(kind, owner, name)) WITHOUT ROWID;");
+        // The next number is found at start without reading every record
+        // (a record's number never changes, so only a new one touches it).
+        sqlite::exec(db_, "CREATE INDEX IF NOT EXISTS records_by_seq ON records(seq);");
+        // A start reads the whole file: mapped, its pages are not copied
+        // through the page cache one read at a time.
+        sqlite::exec(db_, "PRAGMA mmap_size = 1073741824;");
         SqliteStatement last(db_, "SELECT max(seq) FROM records");
         if (last.step()) {
             nextSeq_ = last.integer(0) + 1;
@@ -43,7 +50,7 @@ StateStore::StateStore(const QString& path) : db_(sqlite::open(path))
         select_ = std::make_unique<SqliteStatement>(
             db_, "SELECT owner, name, body FROM records WHERE kind = ?1 ORDER BY seq");
         selectOwner_ = std::make_unique<SqliteStatement>(
-            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY seq");
+            db_, "SELECT name, body FROM records WHERE kind = ?1 AND owner = ?2 ORDER BY name");
         writer_ = std::thread([this] { writerLoop(); });
     } catch (...) {
         upsert_.reset();
@@ -228,7 +235,7 @@ void StateStore::commit()
         // With the writer idle the transaction is written on this thread:
         // a commit only writes the log (synced at checkpoints, which the
         // writer makes), and the reply then waits for no other thread.
-        here = !wait && queue_.empty() && !writing_ && dbMutex_.try_lock();
+        here = commitHere_ && !wait && queue_.empty() && !writing_ && dbMutex_.try_lock();
         if (!here)
             queue_.push_back({seq, std::move(tx_)});
     }
@@ -403,7 +410,7 @@ std::string StateStore::transact(const std::deque<Batch>& work)
 void StateStore::settle(const std::deque<Batch>& work, const std::string& error)
 {
     std::lock_guard lock(mutex_);
-    committed_ = work.back().seq;
+    committed_ = std::max(committed_, work.back().seq);
     writing_ = false;
     if (!error.empty()) {
         lastError_ = error;

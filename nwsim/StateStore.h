@@ -53,7 +53,7 @@ public:
     bool isEmpty();
     // The records of a kind in the order they were first written.
     QList<Record> records(const QString& kind);
-    // The records of a kind and owner.
+    // The records of a kind and owner in the order of their names.
     QList<Record> records(const QString& kind, const QString& owner);
     bool contains(const QString& kind, const QString& owner, const QString& name);
 
@@ -76,6 +76,9 @@ public:
     // or on the one that committed them; with none set, commit() hands
     // every transaction to the writer, waits and throws on failure.
     void setCommitListener(std::function<void()> listener);
+    // Whether a commit made while the writer is idle is written on the
+    // committing thread (so by default); when not, the writer takes it.
+    void setCommitHere(bool here) { commitHere_ = here; }
     // Waits until every handed transaction is in the file.
     void flush();
     // Has the writer fold the write-ahead log into the file when it is
@@ -143,6 +146,7 @@ private:
     std::int64_t nextSeq_ = 1;
     std::vector<Op> tx_; // the open transaction's writes
     bool txClears_ = false;
+    bool commitHere_ = true;
 
     // Shared with the writer thread.
     mutable std::mutex mutex_;

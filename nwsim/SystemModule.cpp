@@ -266,7 +266,7 @@ std::int32_t SystemModule::setRole(Server& s, const WorkstationConnection& conn,
             code = set.setText(name, value);
         }
         if (code == 0)
-            state_.save(s);
+            state_.saveSet(s);
         return code;
     }
     default: return Unsupported;
@@ -416,8 +416,12 @@ std::int32_t SystemModule::testRole(std::uint16_t role, wire::Reader& args, wire
         out.bytes(s.system.lastAgentRequest).u16(s.system.lastAgentReplyCapacity);
         return 0;
     case Role::SimConsoleCommand: {
-        QString answer = console::runCommand(s, *files_, args.name());
-        state_.save(s);
+        const QString command = args.name();
+        QString answer = console::runCommand(s, *files_, command);
+        if (console::isSetCommand(command))
+            state_.saveSet(s);
+        else
+            state_.save(s);
         out.name(answer);
         return 0;
     }

@@ -21,9 +21,10 @@
 #include "platform/nwwire/Roles.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <pwd.h>
@@ -140,6 +141,10 @@ WireServer::WireServer(SimState& state, WireOptions options, QObject* parent)
 
     if (StateStore* store = state_.store())
         store->setCommitListener([this] {
+            // A commit this thread wrote itself releases nothing unless
+            // replies wait; its own reply goes out at once.
+            if (QThread::currentThread() == thread() && held_.empty())
+                return;
             QMetaObject::invokeMethod(this, &WireServer::releaseSaved, Qt::QueuedConnection);
         });
     QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
@@ -360,6 +365,20 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
     Session& session = process->session;
     StateStore* store = state_.store();
     const std::uint64_t queuedBefore = store ? store->queuedSeq() : 0;
+    // While other links are being served, a change is left to the store's
+    // writer: its reply waits for the file, and the other links are not
+    // held up by its write. A link served alone has it written at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (store)
+        store->setCommitHere(link.get() == lastServed_ || now - lastServedAt_ > std::chrono::milliseconds(1));
+    lastServed_ = link.get();
+    lastServedAt_ = now;
+    // Changes made outside a request (timers, the portal) are written at
+    // once again.
+    const auto writeHereAfter = qScopeGuard([store] {
+        if (store)
+            store->setCommitHere(true);
+    });
     wire::Writer out;
     std::int32_t code = codes::ERR_NCP_NOT_SUPPORTED;
     session.replyDelayMs = 0;

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -117,6 +118,9 @@ private:
     QHash<QString, FaultTable> serverFaults_;
     qsizetype largeFrameBytes_ = 0;
     std::deque<HeldReply> held_; // in the order of their changes
+    // The link served last and when: whether other links are busy.
+    const Link* lastServed_ = nullptr;
+    std::chrono::steady_clock::time_point lastServedAt_;
 };
 
 } // namespace nwsim

@@ -387,32 +387,144 @@ TEST(NwsimState, TransactionsHandedToTheWriterAllReachTheFile)
     EXPECT_FALSE(again.contains("k", "o", "198"));
 }
 
+namespace {
+
+// The simulator with the demo on the data folder of dir: its port, 0 when
+// it did not start.
+quint16 startSimulator(QProcess& sim, const QString& dir, bool reset)
+{
+    const QString portFile = dir + QStringLiteral("/port");
+    QFile::remove(portFile);
+    QStringList args{"--scenario", demoScenario(), "--data", dir + QStringLiteral("/data"), "--port",
+                     "0",          "--port-file",  portFile, "--test-control"};
+    if (reset)
+        args << "--reset";
+    sim.start(QStringLiteral(KAL_NWSIM_PATH), args);
+    if (!sim.waitForStarted(10000))
+        return 0;
+    for (int i = 0; i < 1000 && !QFileInfo::exists(portFile); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QFile f(portFile);
+    return f.open(QIODevice::ReadOnly) ? quint16(f.readLine().trimmed().toUInt()) : quint16(0);
+}
+
+// The names of records, in the order given.
+QStringList namesOf(const QList<nwsim::StateStore::Record>& records)
+{
+    QStringList names;
+    for (const nwsim::StateStore::Record& r : records)
+        names << r.name;
+    return names;
+}
+
+// The value of a SET parameter of FS1 as its console shows it; -1 when
+// the console does not answer with it.
+std::int64_t consoleValue(RawLink& link, const QString& parameter)
+{
+    auto [code, r] = link.call(Role::SimConsoleCommand, wire::Writer().name("FS1").name("SET " + parameter));
+    if (code != 0)
+        return -1;
+    const QString answer = r.name();
+    const QString prefix = parameter + QStringLiteral(": ");
+    bool ok = false;
+    const std::int64_t value = answer.startsWith(prefix) ? answer.mid(prefix.size()).toLongLong(&ok) : -1;
+    return ok ? value : -1;
+}
+
+} // namespace
+
+// A kind's records come in the order they were first written, also when
+// the file was closed between the writes and a record was written again;
+// an owner's records come in the order of their names.
+TEST(NwsimState, RecordsKeepTheOrderOfTheirFirstWriteAcrossReopens)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.db");
+    const char* const writes[][2] = {{"z", "1"}, {"b", "1"}, {"m", "1"}, {"z", "2"}, {"a", "1"}};
+    for (const auto& write : writes) {
+        nwsim::StateStore store(path);
+        store.records("k");
+        store.put("k", "o", write[0], write[1]);
+    }
+    nwsim::StateStore store(path);
+    EXPECT_EQ(namesOf(store.records("k")), QStringList({"z", "b", "m", "a"}));
+    EXPECT_EQ(namesOf(store.records("k", "o")), QStringList({"a", "b", "m", "z"}));
+    const QList<nwsim::StateStore::Record> all = store.records("k");
+    EXPECT_EQ(all.first().body, "2");
+}
+
+// A SET acknowledged, at the console or through the library's call, is in
+// the saved state when the simulator is killed right after its reply.
+TEST(NwsimState, ASetAcknowledgedJustBeforeAKillIsKept)
+{
+    struct Case {
+        const char* how;
+        bool console;
+        const char* parameter;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"the console", true, "Maximum Packet Receive Buffers", 4321},
+        {"the library's call", false, "Maximum Concurrent Disk Cache Writes", 1234},
+    };
+    QTemporaryDir dir;
+    for (int round = 0; round <= int(std::size(cases)); ++round) {
+        QProcess sim;
+        const quint16 port = startSimulator(sim, dir.path(), round == 0);
+        ASSERT_NE(port, 0) << sim.readAllStandardError().toStdString();
+        RawLink link;
+        ASSERT_TRUE(link.open(port, RawLink::account()));
+        for (int done = 0; done < round; ++done)
+            EXPECT_EQ(consoleValue(link, cases[done].parameter), cases[done].value)
+                << "after the kill, the SET through " << cases[done].how;
+        if (round == int(std::size(cases))) {
+            sim.terminate();
+            sim.waitForFinished(5000);
+            break;
+        }
+        const Case& c = cases[round];
+        if (c.console) {
+            const QString command = QStringLiteral("SET %1 = %2").arg(c.parameter).arg(c.value);
+            ASSERT_EQ(link.call(Role::SimConsoleCommand, wire::Writer().name("FS1").name(command)).first, 0);
+        } else {
+            std::int32_t code = -1;
+            std::uint32_t ref = attachTo(link, "FS1", "admin.corp", code);
+            ASSERT_EQ(code, 0);
+            auto [openCode, h] = link.call(Role::OpenConnByRef, wire::Writer().u32(ref).u32(1));
+            ASSERT_EQ(openCode, 0);
+            ASSERT_EQ(link.call(Role::SetNumericValue, wire::Writer().u32(h.u32()).name(c.parameter).u32(c.value))
+                          .first,
+                      0);
+        }
+        ::kill(pid_t(sim.processId()), SIGKILL);
+        ASSERT_TRUE(sim.waitForFinished(5000));
+    }
+}
+
 // The simulator is killed (SIGKILL) at a random moment while a client
-// attaches and clears connections; after each restart every attach and
-// clear it acknowledged is there, whatever was in flight.
+// attaches and clears connections and sets SET parameters (at the console
+// and through the library's call), and a second link keeps it busy; after
+// each restart every attach, clear and value it acknowledged is there,
+// whatever was in flight.
 TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
 {
     QTemporaryDir dir;
-    QString data = dir.filePath("data");
-    QString portFile = dir.filePath("port");
-    auto start = [&](QProcess& sim, bool reset) {
-        QFile::remove(portFile);
-        QStringList args{"--scenario", demoScenario(), "--data", data, "--port", "0", "--port-file", portFile};
-        if (reset)
-            args << "--reset";
-        sim.start(QStringLiteral(KAL_NWSIM_PATH), args);
-        if (!sim.waitForStarted(10000))
-            return quint16(0);
-        for (int i = 0; i < 1000 && !QFileInfo::exists(portFile); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QFile f(portFile);
-        return f.open(QIODevice::ReadOnly) ? quint16(f.readLine().trimmed().toUInt()) : quint16(0);
-    };
+    auto start = [&](QProcess& sim, bool reset) { return startSimulator(sim, dir.path(), reset); };
 
     QSet<std::uint32_t> attached, cleared;
     QList<std::uint32_t> open; // attached and not cleared, oldest first
     QMap<std::uint32_t, std::uint32_t> numbers; // their connection numbers
     constexpr int MaxOpen = 120; // well below the server's connection maximum
+    // Two parameters, one set at the console, one through the library's
+    // call: the value acknowledged last, and the one in flight at the kill.
+    struct Setting {
+        QString parameter;
+        bool console;
+        std::int64_t acknowledged = -1, inFlight = -1;
+    };
+    Setting settings[] = {{QStringLiteral("Maximum Packet Receive Buffers"), true},
+                          {QStringLiteral("Maximum Concurrent Disk Cache Writes"), false}};
+    std::int64_t nextValue = 100;
     QRandomGenerator random(19);
     const int rounds = 6;
     for (int round = 0; round < rounds; ++round) {
@@ -427,6 +539,14 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
             EXPECT_TRUE(table.contains(ref)) << "round " << round << ": lost the attach of " << ref;
         for (std::uint32_t ref : cleared)
             EXPECT_FALSE(table.contains(ref)) << "round " << round << ": lost the clearing of " << ref;
+        for (Setting& setting : settings) {
+            const std::int64_t value = consoleValue(link, setting.parameter);
+            if (setting.acknowledged >= 0 && value != setting.inFlight)
+                EXPECT_EQ(value, setting.acknowledged)
+                    << "round " << round << ": lost the value of " << setting.parameter.toStdString();
+            setting.acknowledged = value;
+            setting.inFlight = -1;
+        }
         if (round == rounds - 1) {
             sim.terminate();
             sim.waitForFinished(5000);
@@ -441,6 +561,15 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
         ASSERT_EQ(openCode, 0);
         std::uint32_t handle = h.u32();
 
+        // A second link kept busy beside it: changes are then also left to
+        // the store's writer, and their replies wait for the file.
+        std::thread neighbour([port] {
+            RawLink busy;
+            if (!busy.open(port, RawLink::account()))
+                return;
+            while (busy.call(Role::ScanConnRefs, wire::Writer().u32(0)).first != -1) {
+            }
+        });
         pid_t pid = pid_t(sim.processId());
         int delayMs = 5 + int(random.bounded(60));
         std::thread killer([pid, delayMs] {
@@ -448,6 +577,26 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
             ::kill(pid, SIGKILL);
         });
         for (int op = 0;; ++op) {
+            if (op % 4 == 3) {
+                Setting& setting = settings[(op / 4) % 2];
+                const std::int64_t value = nextValue++;
+                setting.inFlight = value;
+                std::int32_t c = 0;
+                if (setting.console) {
+                    const QString command = QStringLiteral("SET %1 = %2").arg(setting.parameter).arg(value);
+                    c = link.call(Role::SimConsoleCommand, wire::Writer().name("FS1").name(command)).first;
+                } else {
+                    c = link.call(Role::SetNumericValue,
+                                  wire::Writer().u32(handle).name(setting.parameter).u32(std::uint32_t(value)))
+                            .first;
+                }
+                if (c == -1)
+                    break;
+                ASSERT_EQ(c, 0) << setting.parameter.toStdString();
+                setting.acknowledged = value;
+                setting.inFlight = -1;
+                continue;
+            }
             // Two attaches to a clearing, fewer attaches once many stand.
             if ((op % 3 == 2 || open.size() >= MaxOpen) && !open.isEmpty()) {
                 std::uint32_t ref = open.takeFirst();
@@ -475,10 +624,13 @@ TEST(NwsimState, AKillAtARandomPointLosesNothingCommitted)
             open << ref;
         }
         killer.join();
+        neighbour.join();
         ASSERT_TRUE(sim.waitForFinished(5000));
         EXPECT_EQ(sim.exitStatus(), QProcess::CrashExit);
     }
     EXPECT_GT(cleared.size(), 0);
+    for (const Setting& setting : settings)
+        EXPECT_GE(setting.acknowledged, 100) << setting.parameter.toStdString() << " was never set";
 }
 
 TEST(NwsimScenarioGenerator, AddsCountServersOfTheirOwnToTheBaseScenario)
