@@ -26,6 +26,7 @@ class TFormViewer;
 class TGoToWeb;
 class TNewTemplateDialog;
 class TPgvGenerateReportDialog;
+class TPgvDataModule;
 class TPgvOpenTemplateForm;
 class TPgvReportTemplate;
 class TPgvReportWizard;
@@ -33,7 +34,8 @@ class TPgvReportWizard;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // dataModule outlives the window.
+    explicit TMainForm(TPgvDataModule& dataModule, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The start-up step: klmon started when it does not run ("-Embedding"),
@@ -116,6 +118,7 @@ private:
     void LoadState();
     void SaveState();
 
+    TPgvDataModule& dataModule_;
     std::vector<IReportForm*> windows_;
     IReportForm* active_ = nullptr;
     bool closing_ = false;

@@ -94,7 +94,7 @@ int RunPgviewProgram(int argc, char** argv)
         if (!viewer.Serve(QDBusConnection::sessionBus(), &busError))
             LogMessage(tmsWarning, QStringLiteral("pgview"), busError);
 
-        TMainForm window;
+        TMainForm window(dataModule);
         QApplication::setApplicationDisplayName(window.windowTitle());
         ExecuteOperation(QStringLiteral("Initialization"), [&] { window.ConnectToTrendDatabase(); });
         THelpManager::Instance().SetHelpFile(QStringLiteral("pgview"));
