@@ -69,14 +69,15 @@ void StartMessageLog()
     log->SetLogToFile(true);
 }
 
-void InstallLoginDialog()
+// events: the program's, kept to its end.
+void InstallLoginDialog(TMonitorWindowEvents& events)
 {
-    InstallNWLoginDialog([](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
-                            const TNWPassDlg::CredentialChecker& checker) {
-        return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
+    InstallNWLoginDialog([&events](const QString& tree, QString& user, QString& password,
+                                   const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker) {
+        return ShowNWLoginDialog(events, nullptr, tree, user, password, lister, checker);
     },
-    [](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
-        return ShowBinderyLoginDialog(nullptr, server, user, password, checker);
+    [&events](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
+        return ShowBinderyLoginDialog(events, nullptr, server, user, password, checker);
     });
 }
 
@@ -101,6 +102,8 @@ int RunMonitorProgram(int argc, char** argv)
     MonitorInstanceLock instanceLock;
     if (!instanceLock.TryLock())
         return 1;
+    // A login request asks the main window through these to show itself.
+    TMonitorWindowEvents windowEvents;
 
     InstallSignalHandlers();
     GuardedApplication app(argc, argv);
@@ -118,7 +121,7 @@ int RunMonitorProgram(int argc, char** argv)
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
 
-    InstallLoginDialog();
+    InstallLoginDialog(windowEvents);
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
@@ -130,7 +133,7 @@ int RunMonitorProgram(int argc, char** argv)
     SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
     TKlMonMain window(&dataModule.UserConfigStorage, hidden);
-    QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
+    QObject::connect(&windowEvents, &TMonitorWindowEvents::ShowMainWindowRequested, &window,
                      [&window] { window.ShowMonitorWindow(true); });
     window.StartMonitoring(&monitor);
     if (!hidden)
