@@ -1,10 +1,11 @@
 #pragma once
 // The sub-pages of the Configuration page: plain forms the page shows one
 // at a time beside its tree. Each kind of sub-page is made by a factory
-// registered under its kind (the program body registers them, tests
-// register stand-ins), with the page's shell and connection; a kind without
-// a factory shows nothing. The page shows a sub-page a node through Show,
-// and routes print and export to it. Which tree groups use which kind:
+// registered under its kind (the program body registers them into its
+// console context, tests register stand-ins into their own), with the
+// page's shell and connection; a kind without a factory shows nothing.
+// The page shows a sub-page a node through Show, and routes print and
+// export to it. Which tree groups use which kind:
 //
 //   kind          groups
 //   General       "General"
@@ -128,26 +129,23 @@ private:
     Maker maker_;
 };
 
-// The process-wide factories by kind, main thread.
+// The factories by kind of one console run (its context holds them), main
+// thread.
 class TConfigSubPages {
 public:
-    // Throws EDuplicateRegistration for a kind registered before (a test
-    // stand-in unregisters the kind first).
-    static void Register(const QString& kind, TConfigSubPageFactory factory) { Table().Add(kind, std::move(factory)); }
-    static void Unregister(const QString& kind) { Table().Remove(kind); }
+    TConfigSubPages() : table_(QStringLiteral("configuration sub-page registry")) {}
+
+    // Throws EDuplicateRegistration for a kind registered before.
+    void Register(const QString& kind, TConfigSubPageFactory factory) { table_.Add(kind, std::move(factory)); }
     // Null when no factory has that kind.
-    static TConfigSubPage* Create(const QString& kind, QWidget* owner, std::shared_ptr<IKLShell> shell = {},
-                                  std::shared_ptr<IKLConnection> connection = {})
+    TConfigSubPage* Create(const QString& kind, QWidget* owner, std::shared_ptr<IKLShell> shell = {},
+                           std::shared_ptr<IKLConnection> connection = {}) const
     {
-        const TConfigSubPageFactory* factory = Table().Find(kind);
+        const TConfigSubPageFactory* factory = table_.Find(kind);
         return factory && *factory ? (*factory)(owner, std::move(shell), std::move(connection)) : nullptr;
     }
-    static bool Has(const QString& kind) { return Table().Contains(kind); }
+    bool Has(const QString& kind) const { return table_.Contains(kind); }
 
 private:
-    static TKeyedRegistry<QString, TConfigSubPageFactory>& Table()
-    {
-        static TKeyedRegistry<QString, TConfigSubPageFactory> table(QStringLiteral("configuration sub-page registry"));
-        return table;
-    }
+    TKeyedRegistry<QString, TConfigSubPageFactory> table_;
 };

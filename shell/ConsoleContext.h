@@ -2,7 +2,9 @@
 // What one run of the console shares among its main window, pages and
 // plug-ins. The program body makes it and hands it down, so each run (and
 // each test) has its own and nothing outlives it.
+#include "shell/ConfigSubPage.h"
 #include "shell/DiskManExtensions.h"
+#include "shell/PageDescriptors.h"
 
 #include <QStringList>
 
@@ -38,6 +40,14 @@ public:
     const std::shared_ptr<IKLShell>& Shell() const { return shell_; }
     void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
 
+    // The pages the main window offers and the plug-in makes, and the
+    // Configuration page's sub-pages: what the program body (or a test)
+    // registers for this run.
+    TPageDescriptors& Pages() { return pages_; }
+    const TPageDescriptors& Pages() const { return pages_; }
+    TConfigSubPages& SubPages() { return subPages_; }
+    const TConfigSubPages& SubPages() const { return subPages_; }
+
     // The context of the console being run, for code not yet handed one;
     // null when there is none.
     static TConsoleContext* Current();
@@ -55,4 +65,7 @@ private:
     std::shared_ptr<IKLShell> shell_;
     TDiskManExtensions diskExtensions_;
     TSetCategoriesReader setCategories_;
+
+    TPageDescriptors pages_;
+    TConfigSubPages subPages_;
 };

@@ -10,6 +10,7 @@
 class IKLConnection;
 class QWidget;
 class TBasePage;
+class TPageDescriptors;
 
 // Adds a counter of a server to the main window's live monitor.
 using TViewEvent = std::function<void(const QString& serverName, const QString& counterPath, bool perSec)>;
@@ -23,6 +24,9 @@ public:
     // The plug-in's own connection (for dialogs and plug-ins); named apart
     // from IKLShell::GetConnection, which answers the page being built.
     virtual std::shared_ptr<IKLConnection> GetOwnConnection() const = 0;
+    // The pages it makes by number (the main window's context holds them;
+    // they outlive the plug-in's use). Unset, it makes none.
+    virtual void SetPages(const TPageDescriptors* pages) = 0;
     // Makes the page of that number as a child of owner, working on
     // connection; null for a number no page is registered under.
     virtual TBasePage* CreatePage(int pageNo, QWidget* owner, std::shared_ptr<IKLConnection> connection) = 0;

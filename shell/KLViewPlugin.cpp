@@ -81,7 +81,7 @@ std::shared_ptr<IKLConnection> TKlViewPlugin::NewConnection(int connRef)
 TBasePage* TKlViewPlugin::CreatePage(int pageNo, QWidget* owner, std::shared_ptr<IKLConnection> connection)
 {
     CreatingScope scope(creatingConnection_, std::move(connection));
-    const TPageDescriptor* descriptor = TPageDescriptors::Find(pageNo);
+    const TPageDescriptor* descriptor = pages_ ? pages_->Find(pageNo) : nullptr;
     if (!descriptor)
         return nullptr;
     TBasePage* page = descriptor->factory(owner, GetConnection(), shared_from_this());

@@ -32,6 +32,7 @@ public:
     void SetOnViewEvent(TViewEvent handler) override { onViewEvent_ = std::move(handler); }
     std::shared_ptr<IKLConnection> NewConnection(int connRef) override;
     std::shared_ptr<IKLConnection> GetOwnConnection() const override { return ownConnection_; }
+    void SetPages(const TPageDescriptors* pages) override { pages_ = pages; }
     TBasePage* CreatePage(int pageNo, QWidget* owner, std::shared_ptr<IKLConnection> connection) override;
     void FreePage(TBasePage*& page) override;
     void SetMainWindow(IInterface* window) override;
@@ -86,6 +87,7 @@ private:
     std::shared_ptr<IKLConnection> creatingConnection_;
     TViewEvent onViewEvent_;
     IKLShellExt* mainWindow_ = nullptr;
+    const TPageDescriptors* pages_ = nullptr;
     TConsoleOptions* options_ = nullptr;
     BinderyContextDialog binderyDialog_;
     AgentInstaller agentInstaller_;

@@ -1,39 +1,29 @@
 #include "shell/PageDescriptors.h"
 
-#include "foundation/KeyedRegistry.h"
-
 #include <algorithm>
 
-namespace {
-
-TKeyedRegistry<int, TPageDescriptor>& descriptors()
-{
-    static TKeyedRegistry<int, TPageDescriptor> registry(QStringLiteral("page registry"));
-    return registry;
-}
-
-} // namespace
+TPageDescriptors::TPageDescriptors() : descriptors_(QStringLiteral("page registry")) {}
 
 bool TPageDescriptors::Register(TPageDescriptor descriptor)
 {
     if (descriptor.pageNo == 0 || !descriptor.factory)
         return false;
     const int pageNo = descriptor.pageNo;
-    descriptors().Add(pageNo, std::move(descriptor));
+    descriptors_.Add(pageNo, std::move(descriptor));
     return true;
 }
 
-const TPageDescriptor* TPageDescriptors::Find(int pageNo)
+const TPageDescriptor* TPageDescriptors::Find(int pageNo) const
 {
-    return descriptors().Find(pageNo);
+    return descriptors_.Find(pageNo);
 }
 
-QList<TPageDescriptor> TPageDescriptors::All()
+QList<TPageDescriptor> TPageDescriptors::All() const
 {
-    return descriptors().Entries();
+    return descriptors_.Entries();
 }
 
-QList<TPageDescriptor> TPageDescriptors::InNavigator()
+QList<TPageDescriptor> TPageDescriptors::InNavigator() const
 {
     QList<TPageDescriptor> pages = All();
     pages.removeIf([](const TPageDescriptor& d) { return d.navigation.groupName.isEmpty(); });
@@ -42,9 +32,4 @@ QList<TPageDescriptor> TPageDescriptors::InNavigator()
         return a.navigation.position < b.navigation.position;
     });
     return pages;
-}
-
-void TPageDescriptors::Clear()
-{
-    descriptors().Clear();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The pages the console can make: each page unit registers one descriptor
-// (by an explicit call of the program body), and the view plug-in creates
-// pages through them by number.
+// (by an explicit call of the program body, into its console context), and
+// the view plug-in creates pages through them by number.
+#include "foundation/KeyedRegistry.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -53,18 +55,21 @@ struct TPageDescriptor {
     bool Serves(ServerKind kind) const { return (serverKinds & ServerKinds(kind)) != 0; }
 };
 
-// The process-wide descriptors, main thread.
+// The descriptors of one console run (its context holds them), main thread.
 class TPageDescriptors {
 public:
+    TPageDescriptors();
+
     // False, and nothing registered, for page number 0 or a missing factory;
     // throws EDuplicateRegistration for a number registered before.
-    static bool Register(TPageDescriptor descriptor);
+    bool Register(TPageDescriptor descriptor);
     // Null when no page has that number.
-    static const TPageDescriptor* Find(int pageNo);
+    const TPageDescriptor* Find(int pageNo) const;
     // In ascending page number.
-    static QList<TPageDescriptor> All();
+    QList<TPageDescriptor> All() const;
     // The pages with a navigator group, in ascending position.
-    static QList<TPageDescriptor> InNavigator();
-    // Forgets every descriptor (tests, program end).
-    static void Clear();
+    QList<TPageDescriptor> InNavigator() const;
+
+private:
+    TKeyedRegistry<int, TPageDescriptor> descriptors_;
 };

@@ -6,7 +6,6 @@
 #include "netware/Volumes.h"
 #include "netware/client/VolumeEntries.h"
 #include "tasks/TaskRegistry.h"
-#include "tasks/TaskStream.h"
 
 #include <exception>
 #include <mutex>
@@ -142,21 +141,12 @@ TReportUserSpace::TReportUserSpace()
     SetKindCaption(QStringLiteral("User disk space usage report"));
 }
 
-void TReportUserSpace::SaveToStream(TTaskWriter& stream) const
+const TTaskFields<TReportUserSpace>& TReportUserSpace::Fields()
 {
-    TServerReport::SaveToStream(stream);
-    stream.WriteLongString(JoinTaskLines(Include));
-    stream.WriteLongString(JoinTaskLines(Exclude));
-}
-
-void TReportUserSpace::LoadFromStream(TTaskReader& stream, std::uint32_t signature)
-{
-    TServerReport::LoadFromStream(stream, signature);
-    QString include, exclude;
-    stream.ReadLongString(include);
-    stream.ReadLongString(exclude);
-    Include = SplitTaskLines(include);
-    Exclude = SplitTaskLines(exclude);
+    static const auto fields = TTaskFields<TReportUserSpace>()
+                                   .LongStrings("include", &TReportUserSpace::Include)
+                                   .LongStrings("exclude", &TReportUserSpace::Exclude);
+    return fields;
 }
 
 QStringList TReportUserSpace::Resolve(const QString& entry)

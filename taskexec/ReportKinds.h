@@ -2,6 +2,7 @@
 // The report kinds only kltsk runs: 1000 the overall disk space of every
 // volume, 1002 the users' disk space per volume, 1003 and 1004 (no step of
 // their own: their files hold empty date blocks).
+#include "tasks/DescribedTask.h"
 #include "tasks/NDSUsers.h"
 #include "tasks/TaskReport.h"
 
@@ -36,12 +37,14 @@ protected:
     void WriteServer(ConnRef connection) override;
 };
 
-class TReportUserSpace : public TServerReport {
+// Its file holds the report's fields, then both lists as texts with 32-bit
+// lengths.
+class TReportUserSpace : public TDescribedTask<TReportUserSpace, TServerReport> {
 public:
+    static constexpr std::int32_t TypeId = UserSpaceReportId;
+    static const TTaskFields<TReportUserSpace>& Fields();
+
     TReportUserSpace();
-    std::int32_t TaskTypeId() const override { return UserSpaceReportId; }
-    void SaveToStream(TTaskWriter& stream) const override;
-    void LoadFromStream(TTaskReader& stream, std::uint32_t signature) override;
 
     // User names, or "*." + a container for its users and those below it.
     QStringList Include;

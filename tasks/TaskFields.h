@@ -62,6 +62,17 @@ public:
     {
         return Simple(name, since, member, &TTaskWriter::WriteStrings, &TTaskReader::ReadStrings);
     }
+    // A text list as one text with an int32 length; absent, no lines.
+    TTaskFields& LongStrings(const char* name, QStringList Record::* member, std::uint32_t since = TaskSignatureA)
+    {
+        return Add(
+            name, since, [member](const Record& r, TTaskWriter& s) { s.WriteLongString(JoinTaskLines(r.*member)); },
+            [member](Record& r, TTaskReader& s) {
+                QString text;
+                s.ReadLongString(text);
+                r.*member = SplitTaskLines(text);
+            });
+    }
     // Lines without a length, up to the end of the file: the last field.
     TTaskFields& LinesToEnd(const char* name, QStringList Record::* member)
     {

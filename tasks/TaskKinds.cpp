@@ -14,15 +14,19 @@ void RegisterTaskKinds()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterTaskKind(TaskKindOf<TTaskCommand>(QStringLiteral("Console commands")));
-        RegisterTaskKind(TaskKindOf<TTaskNLM>(QStringLiteral("NLM module")));
-        RegisterTaskKind(TaskKindOf<TTaskSoftware>(QStringLiteral("Software")));
-        RegisterTaskKind(TaskKindOf<TTaskUpdateText>(QStringLiteral("Update text file")));
-        RegisterTaskKind(TaskKindOf<TTaskSetTime>(QStringLiteral("Set time")));
-        RegisterTaskKind(TaskKindOf<TTaskClearConn>(QStringLiteral("Clear connection")));
-        RegisterTaskKind(TaskKindOf<TTaskCleanFiles>(QStringLiteral("Cleanup files")));
-        RegisterTaskKind(TaskKindOf<TTaskPurgeFiles>(QStringLiteral("Purge files")));
-        RegisterTaskKind(TaskKindOf<TTaskUpdateSets>(QStringLiteral("Update sets")));
+        RegisterTaskKind(
+            TaskKindOf<TTaskCommand>(QStringLiteral("Console commands"), QStringLiteral("Execute Console Commands")));
+        RegisterTaskKind(TaskKindOf<TTaskNLM>(QStringLiteral("NLM module"), QStringLiteral("Copy/Load NLM module")));
+        RegisterTaskKind(TaskKindOf<TTaskSoftware>(QStringLiteral("Software"), QStringLiteral("Copy Files/Software")));
+        RegisterTaskKind(
+            TaskKindOf<TTaskUpdateText>(QStringLiteral("Update text file"), QStringLiteral("Update Text File")));
+        RegisterTaskKind(TaskKindOf<TTaskSetTime>(QStringLiteral("Set time"), QStringLiteral("Set Server Time")));
+        RegisterTaskKind(
+            TaskKindOf<TTaskClearConn>(QStringLiteral("Clear connection"), QStringLiteral("Clear Connection")));
+        RegisterTaskKind(TaskKindOf<TTaskCleanFiles>(QStringLiteral("Cleanup files"), QStringLiteral("Cleanup Files")));
+        RegisterTaskKind(TaskKindOf<TTaskPurgeFiles>(QStringLiteral("Purge files"), QStringLiteral("Purge Files")));
+        RegisterTaskKind(
+            TaskKindOf<TTaskUpdateSets>(QStringLiteral("Update sets"), QStringLiteral("Change Server Set Parameters")));
         RegisterTaskKind(TaskKindOf<TReportFilesAnalyze>());
     });
 }

@@ -28,7 +28,7 @@ void RegisterTaskKind(TTaskKind kind)
 
 void RegisterTaskClass(std::int32_t typeId, TTaskClass taskClass)
 {
-    RegisterTaskKind({typeId, QString(), std::move(taskClass)});
+    RegisterTaskKind({typeId, QString(), std::move(taskClass), QString()});
 }
 
 std::optional<TTaskKind> FindTaskKind(std::int32_t typeId)

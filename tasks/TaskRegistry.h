@@ -16,19 +16,22 @@ using TTaskClass = std::function<std::unique_ptr<TTaskObject>()>;
 
 // One task kind: its type id (the one its objects' TaskTypeId gives and
 // its files carry), the title the task wizard shows it under (empty for a
-// kind the wizard does not make) and how an object of it is made.
+// kind the wizard does not make), how an object of it is made, and the
+// caption Quick Tasks' "New Task" list offers it under (empty for a kind
+// that list does not offer).
 struct TTaskKind {
     std::int32_t TypeId = 0;
     QString Title;
     TTaskClass Make;
+    QString NewTaskCaption;
 };
 
 // The row of the kind class T, whose objects are made with its default
 // constructor.
 template <class T>
-TTaskKind TaskKindOf(QString title = {})
+TTaskKind TaskKindOf(QString title = {}, QString newTaskCaption = {})
 {
-    return {T::TypeId, std::move(title), [] { return std::make_unique<T>(); }};
+    return {T::TypeId, std::move(title), [] { return std::make_unique<T>(); }, std::move(newTaskCaption)};
 }
 
 // Adds the kind; throws EDuplicateRegistration for an id registered before.

@@ -117,22 +117,23 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
     RegisterKlView();
-    RegisterConnsPage();
-    RegisterOpenFilesPage();
+    RegisterConnsPage(context.Pages());
+    RegisterOpenFilesPage(context.Pages());
     RegisterConfigurationPage(context);
-    RegisterStatisticsSubPages();
-    RegisterNlmListPage();
-    RegisterPerformancePage();
-    RegisterDiskManPage(context.DiskExtensions());
+    RegisterStatisticsSubPages(context.SubPages());
+    RegisterNlmListPage(context.Pages());
+    RegisterPerformancePage(context.Pages());
+    RegisterDiskManPage(context.Pages(), context.DiskExtensions());
     RegisterTrusteeCommands(context.DiskExtensions());
     RegisterErasedFilesCommands(context.DiskExtensions());
     RegisterDiskSearchCommands(context.DiskExtensions());
-    RegisterOESProcessesPage();
-    RegisterOESOpenFilesPage();
-    RegisterLogViewerSubPage();
-    RegisterFilePages();
-    RegisterTovikToolsPages();
-    RegisterSetSubPage([](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
+    RegisterOESProcessesPage(context.Pages());
+    RegisterOESOpenFilesPage(context.Pages());
+    RegisterLogViewerSubPage(context.SubPages());
+    RegisterFilePages(context.SubPages());
+    RegisterTovikToolsPages(context.SubPages());
+    RegisterSetSubPage(context.SubPages(),
+                       [](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     // The task kinds the task list, the wizard and the task files know.
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.

@@ -95,8 +95,10 @@ TKLMainForm::TKLMainForm(const TConsoleCommandLine& commandLine, TAnimations& an
 TKLMainForm::~TKLMainForm()
 {
     GuardedApplication::SetHandlerBracket(std::move(previousBracket_));
-    if (viewPlugin_)
+    if (viewPlugin_) {
         viewPlugin_->SetMainWindow(nullptr);
+        viewPlugin_->SetPages(nullptr);
+    }
     viewPlugin_.reset();
     advancedMenu_.reset();
     pluginMgr_.reset();
@@ -136,6 +138,7 @@ void TKLMainForm::FormCreate()
 
     if (viewPlugin_) {
         viewPlugin_->SetMainWindow(this);
+        viewPlugin_->SetPages(&context_.Pages());
         viewPlugin_->SetOnViewEvent([](const QString&, const QString&, bool) {
             // The live monitor panel takes the counters (its own part).
         });

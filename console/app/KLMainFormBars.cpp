@@ -172,7 +172,7 @@ void TKLMainForm::BuildLayout()
     leftLayout->addWidget(navBar_);
     leftPane_->setMinimumWidth(160);
     // One group a registered page, tagged with its number.
-    navigatorPages_ = TPageDescriptors::InNavigator();
+    navigatorPages_ = context_.Pages().InNavigator();
     for (const TPageDescriptor& page : std::as_const(navigatorPages_))
         navBar_->AddGroup(page.navigation.groupName, page.caption, page.pageNo, page.navigation.expandable,
                           page.navigation.visibleAtStart);

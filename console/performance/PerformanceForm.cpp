@@ -548,7 +548,7 @@ void TPerformanceForm::ApplyStyles()
     }
 }
 
-void RegisterPerformancePage()
+void RegisterPerformancePage(TPageDescriptors& pages)
 {
     TPageDescriptor d;
     d.pageNo = pageno::Performance;
@@ -562,5 +562,5 @@ void RegisterPerformancePage()
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TPerformanceForm(owner, std::move(shell), std::move(connection));
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

@@ -20,6 +20,7 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class TChartForm;
+class TPageDescriptors;
 class TGridView;
 class TTrendChartDS;
 class TxOvcComponentState;
@@ -120,4 +121,4 @@ private:
 };
 
 // Registers page 6 with the console's page descriptors.
-void RegisterPerformancePage();
+void RegisterPerformancePage(TPageDescriptors& pages);

@@ -69,16 +69,18 @@ void StartMessageLog()
     log->SetLogToFile(true);
 }
 
-void InstallLoginDialog(const std::shared_ptr<TNWLoginManager>& logins)
+// events: the program's, kept to its end.
+void InstallLoginDialog(const std::shared_ptr<TNWLoginManager>& logins, TMonitorWindowEvents& events)
 {
     InstallNWLoginDialog(
         logins,
-        [](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
-           const TNWPassDlg::CredentialChecker& checker) {
-            return ShowNWLoginDialog(nullptr, tree, user, password, lister, checker);
+        [&events](const QString& tree, QString& user, QString& password, const TNWPassDlg::TreeLister& lister,
+                  const TNWPassDlg::CredentialChecker& checker) {
+            return ShowNWLoginDialog(events, nullptr, tree, user, password, lister, checker);
         },
-        [](const QString& server, QString& user, QString& password, const TNWPassDlg::CredentialChecker& checker) {
-            return ShowBinderyLoginDialog(nullptr, server, user, password, checker);
+        [&events](const QString& server, QString& user, QString& password,
+                  const TNWPassDlg::CredentialChecker& checker) {
+            return ShowBinderyLoginDialog(events, nullptr, server, user, password, checker);
         });
 }
 
@@ -103,6 +105,8 @@ int RunMonitorProgram(int argc, char** argv)
     MonitorInstanceLock instanceLock;
     if (!instanceLock.TryLock())
         return 1;
+    // A login request asks the main window through these to show itself.
+    TMonitorWindowEvents windowEvents;
 
     InstallSignalHandlers();
     GuardedApplication app(argc, argv);
@@ -117,7 +121,7 @@ int RunMonitorProgram(int argc, char** argv)
     TKlDataModule dataModule;
     // The monitored servers ask for their logins through the monitor's dialogs.
     const auto logins = std::make_shared<TNWLoginManager>();
-    InstallLoginDialog(logins);
+    InstallLoginDialog(logins, windowEvents);
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
@@ -135,7 +139,7 @@ int RunMonitorProgram(int argc, char** argv)
     struct HelpViewerScope {
         ~HelpViewerScope() { DoneHelpViewer(); }
     } helpViewer;
-    QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested, &window,
+    QObject::connect(&windowEvents, &TMonitorWindowEvents::ShowMainWindowRequested, &window,
                      [&window] { window.ShowMonitorWindow(true); });
     window.StartMonitoring(&monitor);
     if (!hidden)

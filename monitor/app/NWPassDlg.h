@@ -3,10 +3,13 @@
 // hidden main window asked to show itself first.
 #include "ui/NWPassDlg.h"
 
-// A hidden owner is first asked to show itself through
-// TMonitorWindowEvents::ShowMainWindowRequested; then RunNWLoginDialog.
-bool ShowNWLoginDialog(QWidget* owner, const QString& tree, QString& user, QString& password,
-                       const TNWPassDlg::TreeLister& lister, const TNWPassDlg::CredentialChecker& checker);
+class TMonitorWindowEvents;
+
+// A hidden owner is first asked to show itself through the events'
+// ShowMainWindowRequested; then RunNWLoginDialog.
+bool ShowNWLoginDialog(TMonitorWindowEvents& events, QWidget* owner, const QString& tree, QString& user,
+                       QString& password, const TNWPassDlg::TreeLister& lister,
+                       const TNWPassDlg::CredentialChecker& checker);
 // The same for the bindery form of a server outside any tree.
-bool ShowBinderyLoginDialog(QWidget* owner, const QString& serverName, QString& user, QString& password,
-                            const TNWPassDlg::CredentialChecker& checker);
+bool ShowBinderyLoginDialog(TMonitorWindowEvents& events, QWidget* owner, const QString& serverName, QString& user,
+                            QString& password, const TNWPassDlg::CredentialChecker& checker);

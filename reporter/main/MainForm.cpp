@@ -78,8 +78,8 @@ QString RegPath(const QString& section) { return TPgvDataModule::RegStorePath() 
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
+TMainForm::TMainForm(TPgvDataModule& dataModule, QWidget* parent)
+    : QMainWindow(parent), dataModule_(dataModule), templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ReporterTitle);
@@ -293,7 +293,7 @@ QWidget* TMainForm::AddWindow(IReportForm* window, int image)
     form->setWindowFlags(Qt::Widget);
     layout->addWidget(form);
     const QString name = QFileInfo(window->GetFileName()).fileName();
-    const QIcon icon = TPgvDataModule::Instance() ? TPgvDataModule::Instance()->PageImage(image) : QIcon();
+    const QIcon icon = dataModule_.PageImage(image);
     selectingTab_ = true;
     pages_->addTab(sheet, icon, name);
     pages_->setCurrentWidget(SheetOfWindow(active_) ? SheetOfWindow(active_) : sheet);
@@ -680,8 +680,7 @@ void TMainForm::UpdateColors()
     pnlMain_->setPalette(palette);
     pnlMain_->setAutoFillBackground(true);
     splitter_->setPalette(palette);
-    if (TPgvDataModule::Instance())
-        TPgvDataModule::Instance()->UpdateColors();
+    dataModule_.UpdateColors();
     for (IReportForm* w : windows_)
         w->UpdateColors();
 }

@@ -27,6 +27,7 @@ class TFormViewer;
 class TGoToWeb;
 class TNewTemplateDialog;
 class TPgvGenerateReportDialog;
+class TPgvDataModule;
 class TPgvOpenTemplateForm;
 class TPgvReportTemplate;
 class TPgvReportWizard;
@@ -34,7 +35,8 @@ class TPgvReportWizard;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // dataModule outlives the window.
+    explicit TMainForm(TPgvDataModule& dataModule, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The start-up step: klmon started when it does not run ("-Embedding"),
@@ -119,6 +121,7 @@ private:
     void LoadState();
     void SaveState();
 
+    TPgvDataModule& dataModule_;
     std::vector<IReportForm*> windows_;
     IReportForm* active_ = nullptr;
     bool closing_ = false;

@@ -3,27 +3,12 @@
 #include <QApplication>
 #include <QStyle>
 
-namespace {
-
-TPgvDataModule* instance = nullptr;
-
-} // namespace
-
 TPgvDataModule::TPgvDataModule()
 {
-    instance = this;
     pageImages_[0] = QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     pageImages_[1] = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     UpdateColors();
 }
-
-TPgvDataModule::~TPgvDataModule()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-TPgvDataModule* TPgvDataModule::Instance() { return instance; }
 
 QString TPgvDataModule::RegStorePath() { return QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\PgViewer"); }
 

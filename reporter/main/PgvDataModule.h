@@ -9,10 +9,8 @@
 
 class TPgvDataModule {
 public:
+    // The program body makes it and hands it to the main window.
     TPgvDataModule();
-    // The one module of the process (made by the program body).
-    static TPgvDataModule* Instance();
-    ~TPgvDataModule();
 
     // HKCU key of the reporter's saved state.
     static QString RegStorePath();

@@ -91,7 +91,7 @@ int RunPgviewProgram(int argc, char** argv)
         if (!viewer.Serve(QDBusConnection::sessionBus(), &busError))
             LogMessage(tmsWarning, QStringLiteral("pgview"), busError);
 
-        TMainForm window;
+        TMainForm window(dataModule);
         TProgramHelp& help = window.Help();
         InitOwnHtmlHelp(help.Manager(), [&ownHelp](quintptr, const QString& file, qint32 command, const QVariant& data) {
             return ownHelp.HHelpA(file, command, data);

@@ -30,8 +30,8 @@ class ViewPlugin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TPageDescriptors::Clear();
         plugin = TKlViewPlugin::Create();
+        plugin->SetPages(&pages);
         plugin->SetOnShellEvent(main.Handler());
         plugin->SetMainWindow(&main);
     }
@@ -39,14 +39,13 @@ protected:
     {
         plugin->SetMainWindow(nullptr);
         plugin.reset();
-        TPageDescriptors::Clear();
     }
 
     // Page 2 as the connections page unit registers it; the factory notes
     // what the shell answered while the page was built.
     void registerConnectionsPage()
     {
-        TPageDescriptors::Register(
+        pages.Register(
             {pageno::Connections, "Connections", ServerKinds(ServerKind::NetWare),
              [this](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
                  shellConnectionWhileBuilding = shell->GetConnection();
@@ -56,6 +55,7 @@ protected:
              }});
     }
 
+    TPageDescriptors pages; // outlives the plug-in's use
     std::shared_ptr<TKlViewPlugin> plugin;
     TFakeMainWindow main;
     std::shared_ptr<IKLConnection> shellConnectionWhileBuilding;
@@ -105,6 +105,10 @@ TEST_F(ViewPlugin, CreatePageOnlyForRegisteredNumbers)
         EXPECT_EQ(plugin->CreatePage(pageNo, &window, fs1), nullptr) << pageNo;
         EXPECT_EQ(plugin->GetConnection(), plugin->GetOwnConnection()) << pageNo;
     }
+    // Without the table of a console run it makes no page at all.
+    plugin->SetPages(nullptr);
+    EXPECT_EQ(plugin->CreatePage(pageno::Connections, &window, fs1), nullptr);
+    plugin->SetPages(&pages);
 
     TBasePage* page = plugin->CreatePage(pageno::Connections, &window, fs1);
     ASSERT_NE(page, nullptr);
@@ -118,10 +122,10 @@ TEST_F(ViewPlugin, CreatePageOnlyForRegisteredNumbers)
 
 TEST_F(ViewPlugin, FailedPageBuildClearsTheBuildingConnection)
 {
-    TPageDescriptors::Register({pageno::DiskManager, "Disk Manager", kAnyServer,
-                                [](QWidget*, std::shared_ptr<IKLConnection>, std::shared_ptr<IKLShell>) -> TBasePage* {
-                                    throw std::runtime_error("no volumes");
-                                }});
+    pages.Register({pageno::DiskManager, "Disk Manager", kAnyServer,
+                    [](QWidget*, std::shared_ptr<IKLConnection>, std::shared_ptr<IKLShell>) -> TBasePage* {
+                        throw std::runtime_error("no volumes");
+                    }});
     QWidget window;
     EXPECT_THROW(plugin->CreatePage(pageno::DiskManager, &window, std::make_shared<TFakeConnection>(5, "FS1")),
                  std::runtime_error);
@@ -133,12 +137,12 @@ TEST_F(ViewPlugin, PageBuiltInsideAnotherKeepsEachBuildsConnection)
     const auto outer = std::make_shared<TFakeConnection>(5, "FS1");
     const auto inner = std::make_shared<TFakeConnection>(9, "APPS");
     std::shared_ptr<IKLConnection> afterInner;
-    TPageDescriptors::Register({pageno::Configuration, "Configuration", kAnyServer,
-                                [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
-                                    plugin->CreatePage(pageno::Connections, owner, inner);
-                                    afterInner = shell->GetConnection();
-                                    return new TRecordingPage(owner, shell, c);
-                                }});
+    pages.Register({pageno::Configuration, "Configuration", kAnyServer,
+                    [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
+                        plugin->CreatePage(pageno::Connections, owner, inner);
+                        afterInner = shell->GetConnection();
+                        return new TRecordingPage(owner, shell, c);
+                    }});
     registerConnectionsPage();
     QWidget window;
     TBasePage* page = plugin->CreatePage(pageno::Configuration, &window, outer);
@@ -310,15 +314,14 @@ TEST_F(ViewPlugin, RightsAndAgentGoThroughTheCurrentConnection)
     auto fs1 = std::make_shared<TFakeConnection>(5, "FS1");
     fs1->management = false;
     // While a page is built the shell answers for its connection.
-    TPageDescriptors::Clear();
     bool console = false, management = true;
-    TPageDescriptors::Register({pageno::NlmList, "Running NLM List", kAnyServer,
-                                [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
-                                    console = shell->HasConsoleRights();
-                                    management = shell->HasManagementRights();
-                                    EXPECT_THROW(shell->InstallAgent(true), std::runtime_error);
-                                    return new TRecordingPage(owner, shell, c);
-                                }});
+    pages.Register({pageno::NlmList, "Running NLM List", kAnyServer,
+                    [&](QWidget* owner, std::shared_ptr<IKLConnection> c, std::shared_ptr<IKLShell> shell) {
+                        console = shell->HasConsoleRights();
+                        management = shell->HasManagementRights();
+                        EXPECT_THROW(shell->InstallAgent(true), std::runtime_error);
+                        return new TRecordingPage(owner, shell, c);
+                    }});
     QWidget window;
     main.calls.clear();
     ASSERT_NE(plugin->CreatePage(pageno::NlmList, &window, fs1), nullptr);
@@ -335,12 +338,12 @@ TEST_F(ViewPlugin, CacheMakesAPageOnFirstShowAndFreesThemAtShutdown)
 {
     int made = 0;
     for (std::uint8_t pageNo : {pageno::Configuration, pageno::Connections})
-        TPageDescriptors::Register({pageNo, "Page", kAnyServer,
-                                    [&made](QWidget* owner, std::shared_ptr<IKLConnection> c,
-                                            std::shared_ptr<IKLShell> shell) {
-                                        ++made;
-                                        return new TRecordingPage(owner, shell, c);
-                                    }});
+        pages.Register({pageNo, "Page", kAnyServer,
+                        [&made](QWidget* owner, std::shared_ptr<IKLConnection> c,
+                                std::shared_ptr<IKLShell> shell) {
+                            ++made;
+                            return new TRecordingPage(owner, shell, c);
+                        }});
     QWidget window;
     TKlPageCache cache;
     EXPECT_EQ(cache.Count(), 0); // nothing made before it is shown

@@ -246,7 +246,7 @@ TEST(PageTicket, ResultForAPageThatIsGoneIsDropped)
 
 TEST(PageDescriptors, OneDescriptorPerNumberAnotherRefused)
 {
-    TPageDescriptors::Clear();
+    TPageDescriptors pages;
     const auto factory = [](const char* name) {
         return [name](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
             auto* page = new TRecordingPage(owner, std::move(shell), std::move(connection));
@@ -254,16 +254,14 @@ TEST(PageDescriptors, OneDescriptorPerNumberAnotherRefused)
             return page;
         };
     };
-    EXPECT_TRUE(TPageDescriptors::Register(
-        {pageno::Connections, "Connections", ServerKinds(ServerKind::NetWare), factory("first")}));
-    EXPECT_THROW(TPageDescriptors::Register({pageno::Connections, "Again", kAnyServer, factory("second")}),
-                 EDuplicateRegistration);
-    EXPECT_FALSE(TPageDescriptors::Register({pageno::None, "No page", kAnyServer, factory("none")}));
-    EXPECT_FALSE(TPageDescriptors::Register({pageno::NlmList, "No factory", kAnyServer, {}}));
-    EXPECT_TRUE(TPageDescriptors::Register(
-        {pageno::LinuxProcesses, "Processes", ServerKinds(ServerKind::Linux), factory("processes")}));
+    EXPECT_TRUE(pages.Register({pageno::Connections, "Connections", ServerKinds(ServerKind::NetWare), factory("first")}));
+    EXPECT_THROW(pages.Register({pageno::Connections, "Again", kAnyServer, factory("second")}), EDuplicateRegistration);
+    EXPECT_FALSE(pages.Register({pageno::None, "No page", kAnyServer, factory("none")}));
+    EXPECT_FALSE(pages.Register({pageno::NlmList, "No factory", kAnyServer, {}}));
+    EXPECT_TRUE(
+        pages.Register({pageno::LinuxProcesses, "Processes", ServerKinds(ServerKind::Linux), factory("processes")}));
 
-    const TPageDescriptor* connections = TPageDescriptors::Find(pageno::Connections);
+    const TPageDescriptor* connections = pages.Find(pageno::Connections);
     ASSERT_NE(connections, nullptr);
     EXPECT_EQ(connections->caption, "Connections");
     EXPECT_TRUE(connections->Serves(ServerKind::NetWare));
@@ -271,11 +269,11 @@ TEST(PageDescriptors, OneDescriptorPerNumberAnotherRefused)
     QWidget window;
     QPointer<TBasePage> page = connections->factory(&window, nullptr, nullptr);
     EXPECT_EQ(page->objectName(), "first");
-    EXPECT_EQ(TPageDescriptors::Find(pageno::NlmList), nullptr);
-    const QList<TPageDescriptor> all = TPageDescriptors::All();
+    EXPECT_EQ(pages.Find(pageno::NlmList), nullptr);
+    const QList<TPageDescriptor> all = pages.All();
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].pageNo, pageno::Connections);
     EXPECT_EQ(all[1].pageNo, pageno::LinuxProcesses);
-    TPageDescriptors::Clear();
-    EXPECT_EQ(TPageDescriptors::Find(pageno::Connections), nullptr);
+    // A context of its own starts with no pages.
+    EXPECT_EQ(TPageDescriptors().Find(pageno::Connections), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "tasks/TaskBase.h"
 #include "tasks/TaskDataSource.h"
 #include "tasks/TaskObject.h"
+#include "tasks/TaskRegistry.h"
 #include "ui/GridView.h"
 
 #include <QAction>
@@ -103,14 +104,6 @@ bool TTaskListModel::setData(const QModelIndex& index, const QVariant& value, in
     return source_.RenameTask(index.row(), value.toString());
 }
 
-const QStringList& TTaskListForm::KindCaptions()
-{
-    static const QStringList captions{"Execute Console Commands", "Copy/Load NLM module", "Copy Files/Software",
-                                      "Update Text File",         "Set Server Time",      "Clear Connection",
-                                      "Cleanup Files",            "Purge Files",          "Change Server Set Parameters"};
-    return captions;
-}
-
 TTaskListForm::TTaskListForm(TTaskBase& store, ITaskSchedules* schedules, TTaskListHooks hooks, QWidget* parent)
     : QDialog(parent), store_(store), schedules_(schedules), hooks_(std::move(hooks))
 {
@@ -154,9 +147,16 @@ TTaskListForm::TTaskListForm(TTaskBase& store, ITaskSchedules* schedules, TTaskL
         action("acnDelSchedule", tr("Delete schedule"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TTaskListForm::DeleteSchedule);
     QAction* properties = action("aProperties", tr("Properties"), {}, &TTaskListForm::EditTask);
 
+    // The registered kinds that offer themselves here, in id order; each
+    // item carries its kind's type id.
     auto* kinds = new QMenu(tr("New Task"), this);
-    for (int kind = 0; kind < KindCaptions().size(); ++kind)
-        kinds->addAction(KindCaptions()[kind], this, [this, kind] { CreateTask(kind); });
+    kinds->setObjectName(QStringLiteral("NewTaskKinds"));
+    for (const TTaskKind& kind : RegisteredTaskKinds()) {
+        if (kind.NewTaskCaption.isEmpty())
+            continue;
+        const int typeId = kind.TypeId;
+        kinds->addAction(kind.NewTaskCaption, this, [this, typeId] { CreateTask(typeId); })->setData(typeId);
+    }
     auto* add = new QAction(tr("Create Task"), this);
     add->setObjectName(QStringLiteral("AddTask"));
     add->setShortcut(QKeySequence(Qt::Key_Insert));
@@ -165,7 +165,8 @@ TTaskListForm::TTaskListForm(TTaskBase& store, ITaskSchedules* schedules, TTaskL
     connect(add, &QAction::triggered, this, [this, kinds] {
         // The list's current item: the kind last chosen, else the first.
         const QAction* current = kinds->activeAction() ? kinds->activeAction() : kinds->actions().value(0);
-        CreateTask(int(kinds->actions().indexOf(const_cast<QAction*>(current))));
+        if (current)
+            CreateTask(current->data().toInt());
     });
     newTask_ = new QToolButton(this);
     newTask_->setObjectName(QStringLiteral("btnAddTask"));

@@ -71,13 +71,12 @@ public:
     ~TTaskListForm() override;
 
     static constexpr int HelpContext = 100062;
-    static const QStringList& KindCaptions();
 
     void SetTaskMode(bool taskMode);
     // Names the window "TaskListForm", task mode, modal.
     int ShowQuickTasks();
 
-    // The commands.
+    // The commands. CreateTask takes the type id of a registered kind.
     void CreateTask(int kind);
     void EditTask();
     void DeleteTask();

@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         RegisterKlView();
-        RegisterPlaceholderPages();
+        RegisterPlaceholderPages(context.Pages());
         consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
@@ -410,6 +410,7 @@ TEST_F(MainWindow, MainFormAndNavBarSettingsRoundTrip)
 
     TAnimations otherAnimations;
     TConsoleContext otherContext;
+    RegisterPlaceholderPages(otherContext.Pages());
     TKLMainForm restored(TConsoleCommandLine::Parse({}), otherAnimations, otherContext);
     restored.FormCreate();
     restored.RestoreFormState();

@@ -71,12 +71,8 @@ private:
 
 // The console's eight pages as the navigator and "&Go" offer them, each made
 // as a placeholder.
-inline void RegisterPlaceholderPages()
+inline void RegisterPlaceholderPages(TPageDescriptors& pages)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     constexpr ServerKinds NetWare = ServerKinds(ServerKind::NetWare);
     constexpr ServerKinds Linux = ServerKinds(ServerKind::Linux);
     struct Entry {
@@ -127,7 +123,7 @@ inline void RegisterPlaceholderPages()
         d.navigation.expandable = entry.expandable;
         d.navigation.visibleAtStart = entry.visibleAtStart;
         d.navigation.needsConsoleRights = entry.needsConsoleRights;
-        TPageDescriptors::Register(std::move(d));
+        pages.Register(std::move(d));
     }
 }
 

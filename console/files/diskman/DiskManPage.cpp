@@ -1687,7 +1687,7 @@ bool TDiskManForm::eventFilter(QObject* watched, QEvent* event)
     return TBasePage::eventFilter(watched, event);
 }
 
-void RegisterDiskManPage(const TDiskManExtensions& extensions)
+void RegisterDiskManPage(TPageDescriptors& pages, const TDiskManExtensions& extensions)
 {
     TPageDescriptor d;
     d.pageNo = pageno::DiskManager;
@@ -1701,5 +1701,5 @@ void RegisterDiskManPage(const TDiskManExtensions& extensions)
     d.factory = [&extensions](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TDiskManForm(owner, std::move(shell), std::move(connection), extensions);
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

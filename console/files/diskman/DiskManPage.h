@@ -31,6 +31,7 @@ class TFilePropsTab;
 class TLocalCopyOpener;
 class TNWDisksView;
 class TNWFileListView;
+class TPageDescriptors;
 class TViewFileForm;
 class TxOvcComponentState;
 
@@ -240,6 +241,6 @@ private:
     bool checkingMissing_ = false;
 };
 
-// Registers page 5 with the shell's page descriptors; its pages take the
+// Registers page 5 with the console's page descriptors; its pages take the
 // commands and tabs of the extensions, which outlive the registration.
-void RegisterDiskManPage(const TDiskManExtensions& extensions);
+void RegisterDiskManPage(TPageDescriptors& pages, const TDiskManExtensions& extensions);

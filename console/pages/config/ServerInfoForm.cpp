@@ -68,8 +68,8 @@ int KnownObjectsKind(const QString& caption)
 } // namespace
 
 TServerInfoForm::TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                 std::shared_ptr<IKLConnection> connection)
-    : TBasePage(owner, std::move(shell), std::move(connection))
+                                 std::shared_ptr<IKLConnection> connection, const TConfigSubPages& subPages)
+    : TBasePage(owner, std::move(shell), std::move(connection)), subPages_(subPages)
 {
     setObjectName(QStringLiteral("ServerInfoForm"));
     header_ = new QLabel(this);
@@ -431,7 +431,7 @@ TConfigSubPage* TServerInfoForm::SubPageOfKind(const QString& kind, bool reuse)
 {
     if (reuse && subPage_ && subPage_->Kind() == kind)
         return subPage_;
-    TConfigSubPage* form = TConfigSubPages::Create(kind, this, Shell(), GetConnection());
+    TConfigSubPage* form = subPages_.Create(kind, this, Shell(), GetConnection());
     SetSubPage(form);
     return form;
 }
@@ -697,14 +697,14 @@ void TServerInfoForm::hideEvent(QHideEvent* event)
     refreshOnShow_ = true;
 }
 
-void RegisterConfigurationPage(const TConsoleContext& context)
+void RegisterConfigurationPage(TConsoleContext& context)
 {
-    TConfigSubPages::Register(subpage::General, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                   std::shared_ptr<IKLConnection> connection) {
+    context.SubPages().Register(subpage::General, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                          std::shared_ptr<IKLConnection> connection) {
         return new TSrvInfoForm(owner, std::move(shell), std::move(connection));
     });
-    TConfigSubPages::Register(subpage::Devices, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                   std::shared_ptr<IKLConnection> connection) {
+    context.SubPages().Register(subpage::Devices, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                          std::shared_ptr<IKLConnection> connection) {
         return new TDevForm(owner, std::move(shell), std::move(connection));
     });
     TPageDescriptor d;
@@ -717,10 +717,10 @@ void RegisterConfigurationPage(const TConsoleContext& context)
     d.navigation.actionCaption = QStringLiteral("Configuration");
     d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_1);
     d.factory = [&context](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
-        auto* page = new TServerInfoForm(owner, std::move(shell), std::move(connection));
+        auto* page = new TServerInfoForm(owner, std::move(shell), std::move(connection), context.SubPages());
         page->SetSetCategories(context.SetCategories());
         page->RefreshSubPageTree();
         return page;
     };
-    TPageDescriptors::Register(std::move(d));
+    context.Pages().Register(std::move(d));
 }

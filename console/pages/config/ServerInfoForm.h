@@ -27,7 +27,9 @@ class TFormViewer;
 class TServerInfoForm : public TBasePage {
     Q_OBJECT
 public:
-    TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection);
+    // Its sub-pages are made by the factories of subPages, which outlive it.
+    TServerInfoForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection,
+                    const TConfigSubPages& subPages);
     ~TServerInfoForm() override;
 
     void MergeToolbar(QObject* subPage) override;
@@ -105,6 +107,7 @@ private:
     QListWidget* subNodes_ = nullptr;
     QMainWindow* barHost_ = nullptr;
 
+    const TConfigSubPages& subPages_;
     TSetCategoriesReader setCategories_;
     TConfigFileList configFiles_;
     TConfigFileList logFiles_;
@@ -123,6 +126,7 @@ private:
     bool treeStale_ = false; // the tree shows another server's items
 };
 
-// Registers page 1 with the page descriptors; its pages list the SET
-// categories the context reads.
-void RegisterConfigurationPage(const TConsoleContext& context);
+// Registers page 1 and its General and Devices sub-pages with the context;
+// its pages make their sub-pages through the context's factories and list
+// the SET categories the context reads.
+void RegisterConfigurationPage(TConsoleContext& context);

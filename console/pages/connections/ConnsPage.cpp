@@ -823,7 +823,7 @@ void TConnsForm::ApplyTabLines(int tab, const QStringList& lines)
 
 // --- registration ----------------------------------------------------------------
 
-void RegisterConnsPage()
+void RegisterConnsPage(TPageDescriptors& pages)
 {
     TPageDescriptor d;
     d.pageNo = pageno::Connections;
@@ -838,5 +838,5 @@ void RegisterConnsPage()
                    std::shared_ptr<IKLShell> shell) -> TBasePage* {
         return new TConnsForm(owner, std::move(shell), std::move(connection));
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

@@ -25,6 +25,7 @@ class TChart;
 class TJob;
 class TJobSrv;
 class TNWConnView;
+class TPageDescriptors;
 class TRadioGroup;
 class TxOvcComponentState;
 
@@ -138,4 +139,4 @@ private:
 };
 
 // Registers page 2 with the console's page descriptors.
-void RegisterConnsPage();
+void RegisterConnsPage(TPageDescriptors& pages);

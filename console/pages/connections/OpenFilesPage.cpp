@@ -711,7 +711,7 @@ void TOpenFilesForm::ApplyStyles()
     bottomPanel_->setPalette(details);
 }
 
-void RegisterOpenFilesPage()
+void RegisterOpenFilesPage(TPageDescriptors& pages)
 {
     TPageDescriptor d;
     d.pageNo = pageno::OpenedFiles;
@@ -726,5 +726,5 @@ void RegisterOpenFilesPage()
                    std::shared_ptr<IKLShell> shell) -> TBasePage* {
         return new TOpenFilesForm(owner, std::move(shell), std::move(connection));
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

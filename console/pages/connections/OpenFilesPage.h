@@ -27,6 +27,7 @@ class TExportTreeNT;
 class TJob;
 class TJobSrv;
 class TNWConnList;
+class TPageDescriptors;
 class TRadioGroup;
 class TTovikComboBox;
 class TxOvcComponentState;
@@ -144,4 +145,4 @@ private:
 };
 
 // Registers page 3 with the console's page descriptors.
-void RegisterOpenFilesPage();
+void RegisterOpenFilesPage(TPageDescriptors& pages);

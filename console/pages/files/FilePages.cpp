@@ -3,14 +3,14 @@
 #include "console/pages/files/FileEditForm.h"
 #include "console/pages/files/SearchPathForm.h"
 
-void RegisterFilePages()
+void RegisterFilePages(TConfigSubPages& subPages)
 {
-    TConfigSubPages::Register(subpage::FileEdit, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                    std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::FileEdit, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                            std::shared_ptr<IKLConnection> connection) {
         return new TFileEditForm(owner, std::move(shell), std::move(connection));
     });
-    TConfigSubPages::Register(subpage::SearchPath, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                      std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::SearchPath, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                              std::shared_ptr<IKLConnection> connection) {
         return new TSearchPathForm(owner, std::move(shell), std::move(connection));
     });
 }

@@ -1,4 +1,6 @@
 #pragma once
 // Registers the file editor and search path sub-pages of the
 // Configuration page.
-void RegisterFilePages();
+class TConfigSubPages;
+
+void RegisterFilePages(TConfigSubPages& subPages);

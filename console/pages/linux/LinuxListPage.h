@@ -97,7 +97,7 @@ private:
 // Registers a Linux page class under its number, caption and place in the
 // navigator.
 template <class Page>
-void RegisterLinuxPage(std::uint8_t pageNo, const QString& caption, TPageNavigation navigation)
+void RegisterLinuxPage(TPageDescriptors& pages, std::uint8_t pageNo, const QString& caption, TPageNavigation navigation)
 {
     TPageDescriptor d;
     d.pageNo = pageNo;
@@ -107,5 +107,5 @@ void RegisterLinuxPage(std::uint8_t pageNo, const QString& caption, TPageNavigat
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new Page(owner, std::move(shell), std::move(connection));
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

@@ -180,7 +180,7 @@ void TOESOpenFilesPage::ShowChanged()
     Refresh(false);
 }
 
-void RegisterOESOpenFilesPage()
+void RegisterOESOpenFilesPage(TPageDescriptors& pages)
 {
     TPageNavigation navigation;
     navigation.position = 2;
@@ -188,5 +188,5 @@ void RegisterOESOpenFilesPage()
     navigation.actionName = QStringLiteral("actOESOpened");
     navigation.actionCaption = QStringLiteral("Opened");
     navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_3);
-    RegisterLinuxPage<TOESOpenFilesPage>(pageno::LinuxOpenFiles, QStringLiteral("Opened..."), std::move(navigation));
+    RegisterLinuxPage<TOESOpenFilesPage>(pages, pageno::LinuxOpenFiles, QStringLiteral("Opened..."), std::move(navigation));
 }

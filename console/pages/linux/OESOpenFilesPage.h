@@ -66,4 +66,4 @@ private:
 QString ProcessCaptionText(const QString& processName, qint64 processId);
 
 // Registers page 8 with the page descriptors.
-void RegisterOESOpenFilesPage();
+void RegisterOESOpenFilesPage(TPageDescriptors& pages);

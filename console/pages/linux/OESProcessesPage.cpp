@@ -514,7 +514,7 @@ void TOESProcessesPage::KillProcess()
     }
 }
 
-void RegisterOESProcessesPage()
+void RegisterOESProcessesPage(TPageDescriptors& pages)
 {
     TPageNavigation navigation;
     navigation.position = 4;
@@ -523,5 +523,5 @@ void RegisterOESProcessesPage()
     navigation.actionCaption = QStringLiteral("Processes");
     navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_4);
     navigation.visibleAtStart = false;
-    RegisterLinuxPage<TOESProcessesPage>(pageno::LinuxProcesses, QStringLiteral("Processes"), std::move(navigation));
+    RegisterLinuxPage<TOESProcessesPage>(pages, pageno::LinuxProcesses, QStringLiteral("Processes"), std::move(navigation));
 }

@@ -125,4 +125,4 @@ private:
 };
 
 // Registers page 7 with the page descriptors.
-void RegisterOESProcessesPage();
+void RegisterOESProcessesPage(TPageDescriptors& pages);

@@ -38,10 +38,10 @@ void TLogViewerSubPage::Export(bool sendTo)
     viewer_->Export(this, sendTo);
 }
 
-void RegisterLogViewerSubPage()
+void RegisterLogViewerSubPage(TConfigSubPages& subPages)
 {
-    TConfigSubPages::Register(subpage::LogViewer, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                     std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::LogViewer, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                             std::shared_ptr<IKLConnection> connection) {
         return new TLogViewerSubPage(owner, std::move(shell), std::move(connection));
     });
 }

@@ -28,4 +28,4 @@ private:
 };
 
 // Registers the sub-page kind (the program body, once).
-void RegisterLogViewerSubPage();
+void RegisterLogViewerSubPage(TConfigSubPages& subPages);

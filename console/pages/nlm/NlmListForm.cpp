@@ -897,7 +897,7 @@ void TNlmListForm::hideEvent(QHideEvent* event)
         Shell()->UnmergeBar(QString::fromLatin1(kMergeBarName), this);
 }
 
-void RegisterNlmListPage()
+void RegisterNlmListPage(TPageDescriptors& pages)
 {
     TPageDescriptor d;
     d.pageNo = pageno::NlmList;
@@ -913,5 +913,5 @@ void RegisterNlmListPage()
     d.factory = [](QWidget* owner, std::shared_ptr<IKLConnection> connection, std::shared_ptr<IKLShell> shell) {
         return new TNlmListForm(owner, std::move(shell), std::move(connection));
     };
-    TPageDescriptors::Register(std::move(d));
+    pages.Register(std::move(d));
 }

@@ -32,6 +32,7 @@ class TExportListView;
 class TGridView;
 class TJob;
 class TJobSrv;
+class TPageDescriptors;
 class TNlmGridModel;
 class TNlmPageReader;
 class TNlmProfiler;
@@ -175,4 +176,4 @@ private:
 };
 
 // Registers page 4 with the page descriptors.
-void RegisterNlmListPage();
+void RegisterNlmListPage(TPageDescriptors& pages);

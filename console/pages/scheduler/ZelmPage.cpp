@@ -438,11 +438,11 @@ void TZelmPage::Print()
     TReportPreview::Open(*report_, window());
 }
 
-void RegisterTovikToolsPages()
+void RegisterTovikToolsPages(TConfigSubPages& subPages)
 {
-    RegisterScriptsPage();
-    TConfigSubPages::Register(subpage::Scheduler, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                     std::shared_ptr<IKLConnection> connection) {
+    RegisterScriptsPage(subPages);
+    subPages.Register(subpage::Scheduler, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                             std::shared_ptr<IKLConnection> connection) {
         return new TZelmPage(owner, std::move(shell), std::move(connection));
     });
 }

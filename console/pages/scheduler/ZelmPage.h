@@ -104,4 +104,4 @@ private:
 
 // Registers both sub-pages of the Tovik Tools group, keyboard scripts and
 // scheduled commands (the program body, once).
-void RegisterTovikToolsPages();
+void RegisterTovikToolsPages(TConfigSubPages& subPages);

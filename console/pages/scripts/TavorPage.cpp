@@ -611,10 +611,10 @@ bool TTavorPage::eventFilter(QObject* watched, QEvent* event)
     return TConfigSubPage::eventFilter(watched, event);
 }
 
-void RegisterScriptsPage()
+void RegisterScriptsPage(TConfigSubPages& subPages)
 {
-    TConfigSubPages::Register(subpage::Scripts, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                   std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::Scripts, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                           std::shared_ptr<IKLConnection> connection) {
         return new TTavorPage(owner, std::move(shell), std::move(connection));
     });
 }

@@ -111,4 +111,4 @@ private:
 };
 
 // Registers the sub-page kind (the program body, once).
-void RegisterScriptsPage();
+void RegisterScriptsPage(TConfigSubPages& subPages);

@@ -485,10 +485,10 @@ void TSetForm::showEvent(QShowEvent* event)
     TConfigSubPage::showEvent(event);
 }
 
-void RegisterSetSubPage(std::function<QString(ConnRef, QWidget* owner)> binderyContext)
+void RegisterSetSubPage(TConfigSubPages& subPages, std::function<QString(ConnRef, QWidget* owner)> binderyContext)
 {
-    TConfigSubPages::Register(subpage::Parameters, [binderyContext](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                                    std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::Parameters, [binderyContext](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                            std::shared_ptr<IKLConnection> connection) {
         auto* form = new TSetForm(owner, std::move(shell), std::move(connection));
         if (binderyContext)
             form->ChangeBinderyContext = [form, binderyContext](ConnRef ref) {

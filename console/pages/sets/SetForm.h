@@ -111,4 +111,4 @@ private:
 
 // Registers the sub-page's factory under subpage::Parameters; the pages
 // it makes run the bindery context dialog through binderyContext.
-void RegisterSetSubPage(std::function<QString(ConnRef, QWidget* owner)> binderyContext);
+void RegisterSetSubPage(TConfigSubPages& subPages, std::function<QString(ConnRef, QWidget* owner)> binderyContext);

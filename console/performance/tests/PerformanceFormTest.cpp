@@ -145,12 +145,11 @@ TEST_F(PerformanceFormTest, AClosedPaneAndTheLightStyleAreRestored)
 
 TEST_F(PerformanceFormTest, RegisteredAsPageSixForBothKindsOfServer)
 {
-    TPageDescriptors::Clear();
-    RegisterPerformancePage();
-    const TPageDescriptor* d = TPageDescriptors::Find(pageno::Performance);
+    TPageDescriptors pages;
+    RegisterPerformancePage(pages);
+    const TPageDescriptor* d = pages.Find(pageno::Performance);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->caption, "Performance");
     EXPECT_TRUE(d->Serves(ServerKind::NetWare));
     EXPECT_TRUE(d->Serves(ServerKind::Linux));
-    TPageDescriptors::Clear();
 }

@@ -211,7 +211,8 @@ TEST(NWPassDlgTest, TheLoginRequestShowsAHiddenOwnerFirstAndStaysOnTopCentred)
     int showRequests = 0;
     bool dialogVisibleAtRequest = true;
     TNWPassDlg* shown = nullptr;
-    auto connection = QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested,
+    TMonitorWindowEvents events;
+    auto connection = QObject::connect(&events, &TMonitorWindowEvents::ShowMainWindowRequested,
                                        [&] {
                                            ++showRequests;
                                            dialogVisibleAtRequest = owner.findChild<TNWPassDlg*>() != nullptr;
@@ -227,7 +228,7 @@ TEST(NWPassDlgTest, TheLoginRequestShowsAHiddenOwnerFirstAndStaysOnTopCentred)
     });
     QString user = QStringLiteral("admin.corp");
     QString password;
-    const bool confirmed = ShowNWLoginDialog(&owner, QStringLiteral("CORP"), user, password, nullptr, nullptr);
+    const bool confirmed = ShowNWLoginDialog(events, &owner, QStringLiteral("CORP"), user, password, nullptr, nullptr);
     QObject::disconnect(connection);
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(showRequests, 1);
@@ -235,11 +236,11 @@ TEST(NWPassDlgTest, TheLoginRequestShowsAHiddenOwnerFirstAndStaysOnTopCentred)
 
     // A visible owner is not asked again; Cancel answers false.
     int again = 0;
-    connection = QObject::connect(&TMonitorWindowEvents::Instance(), &TMonitorWindowEvents::ShowMainWindowRequested,
+    connection = QObject::connect(&events, &TMonitorWindowEvents::ShowMainWindowRequested,
                                   [&] { ++again; });
     When([&] { return (shown = owner.findChild<TNWPassDlg*>()) && shown->isVisible(); },
          [&] { shown->CancelBtn->click(); });
-    EXPECT_FALSE(ShowNWLoginDialog(&owner, QStringLiteral("CORP"), user, password, nullptr, nullptr));
+    EXPECT_FALSE(ShowNWLoginDialog(events, &owner, QStringLiteral("CORP"), user, password, nullptr, nullptr));
     QObject::disconnect(connection);
     EXPECT_EQ(again, 0);
 }

@@ -134,7 +134,7 @@ protected:
     void SetUp() override
     {
         RegisterKlView();
-        consoletest::RegisterPlaceholderPages();
+        consoletest::RegisterPlaceholderPages(context.Pages());
         // Console lines travel as a file on the server, through the client library.
         if (!ServerFiles())
             SetServerFiles(std::make_shared<TNetWareServerFiles>());

@@ -42,7 +42,6 @@ protected:
         RegisterKlView();
         consoletest::KeepUpdateCheckLocal();
         // The test page is the only page the window knows.
-        TPageDescriptors::Clear();
         TPageDescriptor d;
         d.pageNo = TestPageNo;
         d.caption = QStringLiteral("Test Page");
@@ -57,7 +56,7 @@ protected:
         d.navigation.shortcut = QKeySequence(Qt::CTRL | Qt::Key_9);
         d.navigation.expandable = false;
         d.navigation.needsConsoleRights = GetParam().needsConsoleRights;
-        ASSERT_TRUE(TPageDescriptors::Register(std::move(d)));
+        ASSERT_TRUE(context.Pages().Register(std::move(d)));
 
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
         window->FormCreate();
@@ -67,7 +66,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        TPageDescriptors::Clear();
     }
 
     // Switches to a server of that kind and brings the actions up to date.

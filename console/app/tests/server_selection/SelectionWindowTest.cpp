@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         RegisterKlView();
-        consoletest::RegisterPlaceholderPages();
+        consoletest::RegisterPlaceholderPages(context.Pages());
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
         previousConfirm = TKLMainForm::Confirm;
         TKLMainForm::Confirm = [this](const QString& question) {

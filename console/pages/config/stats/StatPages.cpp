@@ -3,14 +3,14 @@
 #include "console/pages/config/stats/KnownToServer.h"
 #include "console/pages/config/stats/StatForm.h"
 
-void RegisterStatisticsSubPages()
+void RegisterStatisticsSubPages(TConfigSubPages& subPages)
 {
-    TConfigSubPages::Register(subpage::Statistics, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                      std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::Statistics, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                              std::shared_ptr<IKLConnection> connection) {
         return new TStatForm(owner, std::move(shell), std::move(connection));
     });
-    TConfigSubPages::Register(subpage::KnownObjects, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                        std::shared_ptr<IKLConnection> connection) {
+    subPages.Register(subpage::KnownObjects, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                std::shared_ptr<IKLConnection> connection) {
         return new TKnownToServer(owner, std::move(shell), std::move(connection));
     });
 }

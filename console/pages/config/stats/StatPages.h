@@ -1,4 +1,6 @@
 #pragma once
 // Registers the statistics and known-objects sub-pages of the
 // Configuration page (the program body calls it).
-void RegisterStatisticsSubPages();
+class TConfigSubPages;
+
+void RegisterStatisticsSubPages(TConfigSubPages& subPages);

@@ -83,16 +83,11 @@ public:
         for (const QString& kind : {subpage::General, subpage::Devices, subpage::Statistics, subpage::KnownObjects,
                                     subpage::Parameters, subpage::FileEdit, subpage::SearchPath, subpage::LogViewer,
                                     subpage::Scripts, subpage::Scheduler})
-            TConfigSubPages::Register(kind, [kind](QWidget* owner) { return new TStandIn(kind, owner); });
+            subPages.Register(kind, [kind](QWidget* owner) { return new TStandIn(kind, owner); });
         Calls().clear();
     }
-    ~StandIns()
-    {
-        for (const QString& kind : {subpage::General, subpage::Devices, subpage::Statistics, subpage::KnownObjects,
-                                    subpage::Parameters, subpage::FileEdit, subpage::SearchPath, subpage::LogViewer,
-                                    subpage::Scripts, subpage::Scheduler})
-            TConfigSubPages::Unregister(kind);
-    }
+
+    TConfigSubPages subPages;
 };
 
 ConnRef attach(const QString& server, const QString& user)
@@ -140,7 +135,8 @@ QStringList childCaptions(const QTreeWidgetItem* node)
 }
 
 struct PageFixture {
-    explicit PageFixture(ConnRef ref) : connection(std::make_shared<TNWConn>(int(ref))), page(nullptr, nullptr, connection)
+    PageFixture(ConnRef ref, const TConfigSubPages& subPages)
+        : connection(std::make_shared<TNWConn>(int(ref))), page(nullptr, nullptr, connection, subPages)
     {
         page.resize(800, 600);
         page.RefreshSubPageTree();
@@ -170,7 +166,7 @@ TEST(ConfigurationTree, ItemsByVersionRightsAndAgent)
     for (const Case& c : cases) {
         const QString name = QStringLiteral("TREE%1").arg(++n);
         addServer(binderyServer(name, QString::fromLatin1(c.version), c.agent));
-        PageFixture f(attach(name, c.console ? QStringLiteral("ADMIN") : QStringLiteral("GUEST")));
+        PageFixture f(attach(name, c.console ? QStringLiteral("ADMIN") : QStringLiteral("GUEST")), standIns.subPages);
         QTreeWidget* tree = f.page.NavigationTree();
         const std::string what = std::string(c.version) + (c.console ? " console" : " no rights") +
                                  (c.agent ? " agent" : " no agent");
@@ -207,7 +203,7 @@ TEST(ConfigurationTree, FilesWithOnlyNcfFilesShowOtherAndNcf)
 {
     // The demo's NW5 has no well-known files and no agent, only NCF files.
     StandIns standIns;
-    PageFixture f(attach(QStringLiteral("NW5"), QStringLiteral("SUPERVISOR")));
+    PageFixture f(attach(QStringLiteral("NW5"), QStringLiteral("SUPERVISOR")), standIns.subPages);
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Configuration\\Files")));
     QTreeWidgetItem* files = f.page.FindNode(QStringLiteral("Configuration\\Files"));
     EXPECT_EQ(childCaptions(files), QStringList({"Other..."}));
@@ -226,7 +222,7 @@ TEST(ConfigurationTree, FilesWithOnlyNcfFilesShowOtherAndNcf)
 TEST(ConfigurationTree, SwitchingServersSelectsTheSamePathAgain)
 {
     StandIns standIns;
-    PageFixture f(attachDemo(QStringLiteral("FS1")));
+    PageFixture f(attachDemo(QStringLiteral("FS1")), standIns.subPages);
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("information\\NETWORK\\known servers")));
     EXPECT_EQ(f.page.CurrentSubPage()->Kind(), subpage::KnownObjects);
     EXPECT_EQ(f.page.PageHeader()->text(), QStringLiteral(" Server - Known Servers"));
@@ -249,7 +245,7 @@ TEST(ConfigurationTree, SwitchingServersSelectsTheSamePathAgain)
 TEST(ConfigurationTree, SubPagesOfAKindAreReused)
 {
     StandIns standIns;
-    PageFixture f(attachDemo(QStringLiteral("FS1")));
+    PageFixture f(attachDemo(QStringLiteral("FS1")), standIns.subPages);
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Information\\Network\\Known Servers")));
     TConfigSubPage* known = f.page.CurrentSubPage();
     ASSERT_TRUE(f.page.SelectNodeByPath(QStringLiteral("Information\\Network\\Protocols")));
@@ -278,7 +274,7 @@ TEST(ConfigurationTree, SubPagesOfAKindAreReused)
 TEST(ConfigurationTree, APeriodicRefreshReloadsOnlyWhatMoves)
 {
     StandIns standIns;
-    PageFixture f(attachDemo(QStringLiteral("FS1")));
+    PageFixture f(attachDemo(QStringLiteral("FS1")), standIns.subPages);
     struct Case {
         const char* path;
         const char* periodicCall; // empty: a periodic refresh asks nothing
@@ -307,7 +303,7 @@ TEST(ConfigurationTree, APeriodicRefreshReloadsOnlyWhatMoves)
 TEST(ConfigurationTree, AServerChangeSeenWhileHiddenRebuildsAtTheNextShow)
 {
     StandIns standIns;
-    PageFixture f(attachDemo(QStringLiteral("FS1")));
+    PageFixture f(attachDemo(QStringLiteral("FS1")), standIns.subPages);
     ASSERT_NE(f.page.FindNode(QStringLiteral("Information\\Abends")), nullptr);
     f.page.hide();
     f.connection->SetConnRef(int(attachDemo(QStringLiteral("LEGACY"))));
@@ -322,11 +318,11 @@ TEST(ConfigurationTree, TheNavigationTreeKeepsItsWidth)
     StandIns standIns;
     const ConnRef ref = attachDemo(QStringLiteral("FS1"));
     {
-        PageFixture f(ref);
+        PageFixture f(ref, standIns.subPages);
         f.page.NavigationTree()->resize(234, 300);
         f.page.hide(); // every hide stores the state
     }
-    PageFixture again(ref);
+    PageFixture again(ref, standIns.subPages);
     EXPECT_EQ(again.page.NavigationTree()->width(), 234);
     const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser,
                                                  QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Configuration"));
@@ -499,13 +495,12 @@ QImage Shot(TServerInfoForm& page)
 
 TEST(ConfigurationPictures, GeneralAndDevicesOfFS1AndLegacy)
 {
-    // The page's descriptor stays registered after the test.
-    static TConsoleContext context;
+    TConsoleContext context;
     RegisterConfigurationPage(context); // the real General and Devices
     const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR "/pages");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char* server : {"FS1", "LEGACY"}) {
-        PageFixture f(attachDemo(QString::fromLatin1(server)));
+        PageFixture f(attachDemo(QString::fromLatin1(server)), context.SubPages());
         ASSERT_NE(f.page.CurrentSubPage(), nullptr) << server;
         auto* general = dynamic_cast<TSrvInfoForm*>(f.page.CurrentSubPage());
         ASSERT_NE(general, nullptr) << server;
@@ -518,6 +513,4 @@ TEST(ConfigurationPictures, GeneralAndDevicesOfFS1AndLegacy)
         image = Shot(f.page);
         EXPECT_TRUE(image.save(QStringLiteral("%1/configuration-%2-devices.png").arg(folder, QLatin1String(server))));
     }
-    TConfigSubPages::Unregister(subpage::General);
-    TConfigSubPages::Unregister(subpage::Devices);
 }

@@ -358,9 +358,9 @@ namespace {
 
 TEST(LinuxPageDescriptors, PagesSevenAndEightServeLinuxServersOnly)
 {
-    TPageDescriptors::Clear();
-    RegisterOESProcessesPage();
-    RegisterOESOpenFilesPage();
+    TPageDescriptors pages;
+    RegisterOESProcessesPage(pages);
+    RegisterOESOpenFilesPage(pages);
     struct Case {
         int pageNo;
         const char* caption;
@@ -368,7 +368,7 @@ TEST(LinuxPageDescriptors, PagesSevenAndEightServeLinuxServersOnly)
     };
     for (const Case& c : {Case{pageno::LinuxProcesses, "Processes", "OESProcessesPage"},
                           Case{pageno::LinuxOpenFiles, "Opened...", "OESOpenFilesPage"}}) {
-        const TPageDescriptor* d = TPageDescriptors::Find(c.pageNo);
+        const TPageDescriptor* d = pages.Find(c.pageNo);
         ASSERT_TRUE(d) << c.pageNo;
         EXPECT_EQ(d->caption, QLatin1String(c.caption));
         EXPECT_TRUE(d->Serves(ServerKind::Linux));
@@ -381,7 +381,6 @@ TEST(LinuxPageDescriptors, PagesSevenAndEightServeLinuxServersOnly)
         EXPECT_TRUE(page->GetPageControl(1));
         EXPECT_FALSE(page->GetPageControl(2));
     }
-    TPageDescriptors::Clear();
 }
 
 } // namespace

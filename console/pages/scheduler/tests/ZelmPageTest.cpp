@@ -244,10 +244,11 @@ TEST(ZelmPage, FiftyEventsAtMostAndDamagedFiles)
 // sheets as the console shows them.
 TEST(ZelmPage, TovikToolsOnTheConfigurationPage)
 {
-    RegisterTovikToolsPages();
+    TConfigSubPages subPages;
+    RegisterTovikToolsPages(subPages);
     const ConnRef ref = Connection(QStringLiteral("FS1"));
     auto connection = std::make_shared<TNWConn>(int(ref));
-    TServerInfoForm page(nullptr, nullptr, connection);
+    TServerInfoForm page(nullptr, nullptr, connection, subPages);
     page.resize(1200, 650);
     page.RefreshSubPageTree();
     page.show();
@@ -279,6 +280,4 @@ TEST(ZelmPage, TovikToolsOnTheConfigurationPage)
     ASSERT_NE(events, nullptr);
     EXPECT_GE(events->List()->topLevelItemCount(), 4);
     EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-scheduled-commands.png")));
-    TConfigSubPages::Unregister(subpage::Scripts);
-    TConfigSubPages::Unregister(subpage::Scheduler);
 }

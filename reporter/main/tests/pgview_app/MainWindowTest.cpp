@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ClearStore();
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(dataModule);
         form->ask = [this](const QString& text, QMessageBox::StandardButtons) {
             questions << text;
             return answer;
@@ -99,7 +99,7 @@ TEST_F(MainWindow, StartupWizardFollowsTheMenuItem)
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }));
     EXPECT_FALSE(form->ShowWizardItem()->isChecked()) << "Cancel still takes the check box";
 
-    TMainForm second;
+    TMainForm second(dataModule);
     EXPECT_FALSE(second.ShowWizardItem()->isChecked()) << "kept in the registry";
     bool ran = false;
     second.runWizard = [&](TPgvReportWizard&, TMainForm::TWizardMode) { return ran = true; };
@@ -109,6 +109,19 @@ TEST_F(MainWindow, StartupWizardFollowsTheMenuItem)
     EXPECT_FALSE(ran);
     form->ShowWizardItem()->setChecked(true);
     form->close();
+}
+
+TEST_F(MainWindow, TabsShowTheImageOfTheirKindFromTheHandedModule)
+{
+    IReportForm* editor = Editor(QStringLiteral("A"));
+    IReportForm* report = form->NewReportWindow();
+    ASSERT_NE(report, nullptr);
+    const QIcon editorIcon = form->Pages()->tabIcon(TabOf(editor));
+    const QIcon reportIcon = form->Pages()->tabIcon(TabOf(report));
+    ASSERT_FALSE(editorIcon.isNull());
+    ASSERT_FALSE(reportIcon.isNull());
+    EXPECT_EQ(editorIcon.cacheKey(), dataModule.PageImage(0).cacheKey()) << "a template window";
+    EXPECT_EQ(reportIcon.cacheKey(), dataModule.PageImage(1).cacheKey()) << "a report window";
 }
 
 TEST_F(MainWindow, ClosingWindowsAndTabs)

@@ -161,7 +161,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     SeedMonthBeforeToday(trendsBase, QStringLiteral("FS1"), Counter, now.date());
 
     TPgvDataModule dataModule;
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(dataModule);
     QStringList errors;
     form->showError = [&](const QString& text) { errors << text; };
     form->ConnectToTrendDatabase(programs);

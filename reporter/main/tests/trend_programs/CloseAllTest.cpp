@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ClearStore();
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(dataModule);
         form->ask = [this](const QString& text, QMessageBox::StandardButtons) {
             questions << text;
             return answer;

@@ -30,11 +30,11 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR)));
     TImagesModule images(32);
     RegisterKlView();
-    // The navigator shows the console's groups.
-    consoletest::RegisterPlaceholderPages();
     consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
     TConsoleContext context;
+    // The navigator shows the console's groups.
+    consoletest::RegisterPlaceholderPages(context.Pages());
     auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
     window->FormCreate();
     auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell());

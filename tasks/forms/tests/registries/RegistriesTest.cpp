@@ -67,28 +67,27 @@ TEST(Registries, EachRefusesAnIdRegisteredTwiceKeepingTheFirst)
         std::function<void()> again;
         std::string message;
         std::function<bool()> firstKept;
-        std::function<void()> forget;
     };
+    TPageDescriptors pages;
+    TConfigSubPages subPages;
     const Case cases[] = {
         {"pages",
-         [] { TPageDescriptors::Register({7, QStringLiteral("First"), kAnyServer, NoPage()}); },
-         [] { TPageDescriptors::Register({7, QStringLiteral("Second"), kAnyServer, NoPage()}); },
+         [&] { pages.Register({7, QStringLiteral("First"), kAnyServer, NoPage()}); },
+         [&] { pages.Register({7, QStringLiteral("Second"), kAnyServer, NoPage()}); },
          "page registry: id 7 is registered twice",
-         [] {
-             const TPageDescriptor* d = TPageDescriptors::Find(7);
-             return d && d->caption == QStringLiteral("First") && TPageDescriptors::All().size() == 1;
-         },
-         [] { TPageDescriptors::Clear(); }},
+         [&] {
+             const TPageDescriptor* d = pages.Find(7);
+             return d && d->caption == QStringLiteral("First") && pages.All().size() == 1;
+         }},
         {"configuration sub-pages",
-         [] { TConfigSubPages::Register(subpage::Scripts, SubPageBy(subpage::Scripts, "first")); },
-         [] { TConfigSubPages::Register(subpage::Scripts, SubPageBy(subpage::Scripts, "second")); },
+         [&] { subPages.Register(subpage::Scripts, SubPageBy(subpage::Scripts, "first")); },
+         [&] { subPages.Register(subpage::Scripts, SubPageBy(subpage::Scripts, "second")); },
          "configuration sub-page registry: id Scripts is registered twice",
-         [] {
+         [&] {
              QWidget owner;
-             TConfigSubPage* made = TConfigSubPages::Create(subpage::Scripts, &owner);
+             TConfigSubPage* made = subPages.Create(subpage::Scripts, &owner);
              return made && made->objectName() == QStringLiteral("first");
-         },
-         [] { TConfigSubPages::Unregister(subpage::Scripts); }},
+         }},
         {"task kinds",
          [] { RegisterTaskKinds(); },
          [] { RegisterTaskClass(TTaskSetTime::TypeId, [] { return std::make_unique<TImpostorTask>(); }); },
@@ -96,8 +95,7 @@ TEST(Registries, EachRefusesAnIdRegisteredTwiceKeepingTheFirst)
          [] {
              std::unique_ptr<TTaskObject> task = CreateTaskObject(FindTaskClass(TTaskSetTime::TypeId));
              return dynamic_cast<TTaskSetTime*>(task.get()) != nullptr;
-         },
-         [] {}},
+         }},
         {"task pages",
          [] { RegisterTaskKindPages(); },
          [] { RegisterTaskKindPage(TaskKindPageOf<TTaskSetTime, TfrmSetTime>(QStringLiteral("Second"))); },
@@ -105,8 +103,7 @@ TEST(Registries, EachRefusesAnIdRegisteredTwiceKeepingTheFirst)
          [] {
              const std::optional<TTaskKindPage> page = FindTaskKindPage(TTaskSetTime::TypeId);
              return page && page->Button == QStringLiteral("Set server time");
-         },
-         [] {}},
+         }},
     };
     for (const Case& c : cases) {
         c.first();
@@ -114,47 +111,49 @@ TEST(Registries, EachRefusesAnIdRegisteredTwiceKeepingTheFirst)
         EXPECT_TRUE(c.firstKept()) << c.registry;
         // A refusal is a logic error, not a failure at run time.
         EXPECT_THROW(c.again(), std::logic_error) << c.registry;
-        c.forget();
     }
 }
 
 TEST(Registries, RegisteredPagesAndSubPagesAreFoundAndPagesListInNumberOrder)
 {
-    TPageDescriptors::Clear();
+    TPageDescriptors pages;
     for (std::uint8_t pageNo : {std::uint8_t(8), std::uint8_t(2), std::uint8_t(5)})
-        EXPECT_TRUE(TPageDescriptors::Register(
-            {pageNo, QStringLiteral("Page %1").arg(pageNo), ServerKinds(ServerKind::NetWare), NoPage()}));
+        EXPECT_TRUE(
+            pages.Register({pageNo, QStringLiteral("Page %1").arg(pageNo), ServerKinds(ServerKind::NetWare), NoPage()}));
     QList<int> order;
-    for (const TPageDescriptor& d : TPageDescriptors::All())
+    for (const TPageDescriptor& d : pages.All())
         order << d.pageNo;
     EXPECT_EQ(order, QList<int>({2, 5, 8}));
-    ASSERT_NE(TPageDescriptors::Find(5), nullptr);
-    EXPECT_EQ(TPageDescriptors::Find(5)->caption, QStringLiteral("Page 5"));
-    EXPECT_EQ(TPageDescriptors::Find(3), nullptr);
+    ASSERT_NE(pages.Find(5), nullptr);
+    EXPECT_EQ(pages.Find(5)->caption, QStringLiteral("Page 5"));
+    EXPECT_EQ(pages.Find(3), nullptr);
     // A bad descriptor is refused without a throw, as before.
-    EXPECT_FALSE(TPageDescriptors::Register({0, QStringLiteral("None"), kAnyServer, NoPage()}));
-    EXPECT_FALSE(TPageDescriptors::Register({3, QStringLiteral("No factory"), kAnyServer, {}}));
-    EXPECT_EQ(TPageDescriptors::All().size(), 3);
-    // Cleared, a number may be registered again.
-    TPageDescriptors::Clear();
-    EXPECT_TRUE(TPageDescriptors::Register({5, QStringLiteral("Again"), kAnyServer, NoPage()}));
-    EXPECT_EQ(TPageDescriptors::Find(5)->caption, QStringLiteral("Again"));
-    TPageDescriptors::Clear();
+    EXPECT_FALSE(pages.Register({0, QStringLiteral("None"), kAnyServer, NoPage()}));
+    EXPECT_FALSE(pages.Register({3, QStringLiteral("No factory"), kAnyServer, {}}));
+    EXPECT_EQ(pages.All().size(), 3);
+    // Another table (another console run) is a table of its own.
+    TPageDescriptors other;
+    EXPECT_EQ(other.Find(5), nullptr);
+    EXPECT_TRUE(other.Register({5, QStringLiteral("Again"), kAnyServer, NoPage()}));
+    EXPECT_EQ(other.Find(5)->caption, QStringLiteral("Again"));
+    EXPECT_EQ(pages.Find(5)->caption, QStringLiteral("Page 5"));
 
-    EXPECT_FALSE(TConfigSubPages::Has(subpage::Devices));
+    TConfigSubPages subPages;
+    EXPECT_FALSE(subPages.Has(subpage::Devices));
     QWidget owner;
-    EXPECT_EQ(TConfigSubPages::Create(subpage::Devices, &owner), nullptr);
-    TConfigSubPages::Register(subpage::Devices, SubPageBy(subpage::Devices, "devices"));
-    EXPECT_TRUE(TConfigSubPages::Has(subpage::Devices));
-    TConfigSubPage* devices = TConfigSubPages::Create(subpage::Devices, &owner);
+    EXPECT_EQ(subPages.Create(subpage::Devices, &owner), nullptr);
+    subPages.Register(subpage::Devices, SubPageBy(subpage::Devices, "devices"));
+    EXPECT_TRUE(subPages.Has(subpage::Devices));
+    TConfigSubPage* devices = subPages.Create(subpage::Devices, &owner);
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(devices->Kind(), subpage::Devices);
     EXPECT_EQ(devices->parentWidget(), &owner);
-    // Unregistered, a kind may be registered again (tests put stand-ins in).
-    TConfigSubPages::Unregister(subpage::Devices);
-    EXPECT_NO_THROW(TConfigSubPages::Register(subpage::Devices, SubPageBy(subpage::Devices, "stand-in")));
-    EXPECT_EQ(TConfigSubPages::Create(subpage::Devices, &owner)->objectName(), QStringLiteral("stand-in"));
-    TConfigSubPages::Unregister(subpage::Devices);
+    EXPECT_EQ(devices->objectName(), QStringLiteral("devices"));
+    // A stand-in goes into a table of its own, beside the real one.
+    TConfigSubPages standIns;
+    EXPECT_NO_THROW(standIns.Register(subpage::Devices, SubPageBy(subpage::Devices, "stand-in")));
+    EXPECT_EQ(standIns.Create(subpage::Devices, &owner)->objectName(), QStringLiteral("stand-in"));
+    EXPECT_EQ(subPages.Create(subpage::Devices, &owner)->objectName(), QStringLiteral("devices"));
 }
 
 TEST(Registries, EveryTaskKindIsFoundUnderItsOwnId)

@@ -1,7 +1,8 @@
-// The task wizard takes its kinds from the kind and page registries: the
-// nine built-in rows as buttons, titles and pages, and a row registered by
-// a test that is offered, made, saved, loaded and edited like the others,
-// offscreen against a real store folder.
+// The task wizard and Quick Tasks' "New Task" list take their kinds from
+// the kind and page registries: the nine built-in rows as buttons, titles,
+// pages and list items, and a row registered by a test that is offered,
+// made, saved, loaded and edited like the others, offscreen against a real
+// store folder.
 #include "tasks/DescribedTask.h"
 #include "tasks/ReportFilesAnalyze.h"
 #include "tasks/TaskBase.h"
@@ -10,14 +11,17 @@
 #include "tasks/TaskStream.h"
 #include "tasks/forms/EditCommandDlg.h"
 #include "tasks/forms/TaskKindPages.h"
+#include "tasks/forms/TaskListForm.h"
 #include "tasks/forms/TaskOptionsForm.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -80,7 +84,7 @@ void RegisterProbeRows()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterTaskKindPages();
-        RegisterTaskKind(TaskKindOf<TProbeTask>(QStringLiteral("Probe")));
+        RegisterTaskKind(TaskKindOf<TProbeTask>(QStringLiteral("Probe"), QStringLiteral("Probe Servers")));
         RegisterTaskKindPage(TaskKindPageOf<TProbeTask, TfrmProbe>(QStringLiteral("Probe the servers")));
         TTaskKindPage orphan = TaskKindPageOf<TProbeTask, TfrmProbe>(QStringLiteral("Nobody makes this"));
         orphan.TypeId = PageWithoutKind;
@@ -142,6 +146,26 @@ TEST_F(TaskKindRows, TheWizardShowsTheRegisteredRowsInIdOrder)
     EXPECT_EQ(wizard.KindButton(PageWithoutKind), nullptr);
     EXPECT_EQ(wizard.KindButton(1001), nullptr) << "the report kind has no page";
     EXPECT_EQ(TdlgEditCommand::KindTitle(9), "");
+}
+
+TEST_F(TaskKindRows, QuickTasksOffersARegisteredRowAfterTheBuiltInOnes)
+{
+    QList<int> asked;
+    TTaskListHooks hooks;
+    hooks.NewTask = [&](int kind, TQuickTaskChoices&, QWidget*) -> std::unique_ptr<TTaskObject> {
+        asked << kind;
+        return nullptr;
+    };
+    TTaskListForm form(store, nullptr, hooks);
+    auto* button = form.findChild<QToolButton*>(QStringLiteral("btnAddTask"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    const QList<QAction*> items = button->menu()->actions();
+    ASSERT_EQ(items.size(), 10) << "the nine built-in kinds and the probe";
+    EXPECT_EQ(items.first()->text(), "Execute Console Commands");
+    EXPECT_EQ(items.last()->text(), "Probe Servers");
+    items.last()->trigger();
+    EXPECT_EQ(asked, QList<int>{TProbeTask::TypeId});
 }
 
 TEST_F(TaskKindRows, ANewRowIsMadeSavedLoadedAndEditedThroughTheWizard)

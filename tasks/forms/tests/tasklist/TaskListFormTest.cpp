@@ -16,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,51 @@ TEST_F(QuickTasksWindow, ActionsFollowTheSelectionTheScheduleAndThePrimaryServer
     form.DeleteTask();
     EXPECT_EQ(form.Source().FindByName("Check modules"), -1);
     EXPECT_FALSE(QFileInfo::exists(TTaskBase::MakeTaskFileName(store.Folder(), "Check modules")));
+}
+
+TEST_F(QuickTasksWindow, NewTaskOffersTheKindsInIdOrderAndHandsTheChosenKindToTheWizard)
+{
+    QList<int> asked;
+    TTaskListHooks hooks;
+    hooks.NewTask = [&](int kind, TQuickTaskChoices&, QWidget*) -> std::unique_ptr<TTaskObject> {
+        asked << kind;
+        return nullptr; // the wizard cancelled
+    };
+    TTaskListForm form(store, &jobs, hooks);
+    form.ShowMessages = false;
+    form.show();
+    auto* button = form.findChild<QToolButton*>(QStringLiteral("btnAddTask"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "New Task");
+    ASSERT_NE(button->menu(), nullptr);
+    const QList<QAction*> items = button->menu()->actions();
+
+    struct Item {
+        int typeId;
+        const char* caption;
+    };
+    const Item expected[] = {
+        {0, "Execute Console Commands"}, {1, "Copy/Load NLM module"}, {2, "Copy Files/Software"},
+        {3, "Update Text File"},         {4, "Set Server Time"},      {5, "Clear Connection"},
+        {6, "Cleanup Files"},            {7, "Purge Files"},          {8, "Change Server Set Parameters"},
+    };
+    // The files-analyze report is a kind too, but not one this list makes.
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(expected[i].caption);
+        EXPECT_EQ(items[i]->text(), expected[i].caption);
+        const std::optional<TTaskKind> kind = FindTaskKind(expected[i].typeId);
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(kind->NewTaskCaption, expected[i].caption) << "the kind's own row";
+        items[i]->trigger();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.constLast(), expected[i].typeId);
+    }
+    // "Create Task" with no kind chosen from the list makes the first.
+    asked.clear();
+    form.Action(QStringLiteral("AddTask"))->trigger();
+    EXPECT_EQ(asked, QList<int>{0});
+    EXPECT_EQ(form.Source().Count(), 0) << "a cancelled wizard stores nothing";
 }
 
 TEST_F(QuickTasksWindow, AnEditorClosesUnsavedWhenItsTaskChangesOutside)

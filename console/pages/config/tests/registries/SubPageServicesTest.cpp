@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         for (const QString& kind : kAllKinds)
-            TConfigSubPages::Register(kind, [kind](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                                   std::shared_ptr<IKLConnection> connection) {
+            context.SubPages().Register(kind, [kind](QWidget* owner, std::shared_ptr<IKLShell> shell,
+                                                     std::shared_ptr<IKLConnection> connection) {
                 return new TProbeSubPage(kind, owner, std::move(shell), std::move(connection));
             });
         shell = TKlViewPlugin::Create();
@@ -54,7 +54,7 @@ protected:
         if (!ref)
             ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
         connection = std::make_shared<TNWConn>(int(ref));
-        page = std::make_unique<TServerInfoForm>(nullptr, shell, connection);
+        page = std::make_unique<TServerInfoForm>(nullptr, shell, connection, context.SubPages());
         page->resize(800, 600);
         page->RefreshSubPageTree();
         page->show();
@@ -65,12 +65,11 @@ protected:
         page.reset();
         shell->SetMainWindow(nullptr);
         shell.reset();
-        for (const QString& kind : kAllKinds)
-            TConfigSubPages::Unregister(kind);
     }
 
     TProbeSubPage* Shown() const { return dynamic_cast<TProbeSubPage*>(page->CurrentSubPage()); }
 
+    TConsoleContext context; // outlives the page
     shelltest::TFakeMainWindow main;
     std::shared_ptr<TKlViewPlugin> shell;
     ConnRef ref = 0;

@@ -16,13 +16,14 @@
 
 TEST(ConfigPageFiles, AutoexecEditedAndSavedOnFs1)
 {
-    RegisterFilePages();
+    TConfigSubPages subPages;
+    RegisterFilePages(subPages);
     const ConnRef ref = filestest::Connection(QStringLiteral("FS1"));
     ASSERT_NE(ref, 0u);
     QByteArray before;
     ASSERT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.NCF"), before), 0);
     auto connection = std::make_shared<TNWConn>(int(ref));
-    TServerInfoForm page(nullptr, nullptr, connection);
+    TServerInfoForm page(nullptr, nullptr, connection, subPages);
     page.resize(1100, 650);
     page.RefreshSubPageTree();
     page.show();
@@ -49,13 +50,12 @@ TEST(ConfigPageFiles, AutoexecEditedAndSavedOnFs1)
     ASSERT_EQ(nwclient::ReadServerFile(QStringLiteral("\\\\FS1\\SYS\\SYSTEM\\AUTOEXEC.BAK"), backup), 0);
     EXPECT_EQ(after, before + added);
     EXPECT_EQ(backup, before);
-    TConfigSubPages::Unregister(subpage::FileEdit);
-    TConfigSubPages::Unregister(subpage::SearchPath);
 }
 
 TEST(ConfigPageFiles, TheEditorAsksThePagesShellForTheLoadWindow)
 {
-    RegisterFilePages();
+    TConfigSubPages subPages;
+    RegisterFilePages(subPages);
     QList<int> events; // what the shell told the main window
     const std::shared_ptr<TKlViewPlugin> shell = TKlViewPlugin::Create();
     shell->SetOnShellEvent([&events](std::uint8_t code, QVariant&) { events.append(code); });
@@ -63,7 +63,7 @@ TEST(ConfigPageFiles, TheEditorAsksThePagesShellForTheLoadWindow)
     ASSERT_NE(ref, 0u);
     auto connection = std::make_shared<TNWConn>(int(ref));
     {
-        TServerInfoForm page(nullptr, shell, connection);
+        TServerInfoForm page(nullptr, shell, connection, subPages);
         page.RefreshSubPageTree();
         page.show();
         page.Refresh(false);
@@ -79,13 +79,11 @@ TEST(ConfigPageFiles, TheEditorAsksThePagesShellForTheLoadWindow)
     }
     // Made outside any page, the editor still reaches the shell it was given.
     QWidget owner;
-    TConfigSubPage* made = TConfigSubPages::Create(subpage::FileEdit, &owner, shell, connection);
+    TConfigSubPage* made = subPages.Create(subpage::FileEdit, &owner, shell, connection);
     auto* editor = dynamic_cast<TFileEditForm*>(made);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->parentWidget(), &owner);
     editor->ShowLoadDialog();
     EXPECT_EQ(events.count(shellevent::ShowLoadDialog), 2);
     delete made;
-    TConfigSubPages::Unregister(subpage::FileEdit);
-    TConfigSubPages::Unregister(subpage::SearchPath);
 }

@@ -217,11 +217,12 @@ TEST(AbendViewer, PrintPreviewsTheAbendOrTheListWithLongTextWrapped)
 TEST(AbendViewer, TheAbendsNodeOfFS1)
 {
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
-    RegisterLogViewerSubPage();
+    TConfigSubPages subPages;
+    RegisterLogViewerSubPage(subPages);
     ConnRef ref = FindConnRefByServer(QStringLiteral("FS1"), true);
     if (ref == 0)
         ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
-    TServerInfoForm page(nullptr, nullptr, std::make_shared<TNWConn>(int(ref)));
+    TServerInfoForm page(nullptr, nullptr, std::make_shared<TNWConn>(int(ref)), subPages);
     page.resize(1100, 650);
     page.RefreshSubPageTree();
     page.show();
@@ -244,5 +245,4 @@ TEST(AbendViewer, TheAbendsNodeOfFS1)
     EXPECT_TRUE(sub->CanExport());
     QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
     EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-abends.png")));
-    TConfigSubPages::Unregister(subpage::LogViewer);
 }

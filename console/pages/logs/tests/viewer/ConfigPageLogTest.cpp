@@ -19,12 +19,13 @@
 TEST(ConfigPageLogs, SystemErrorsOfFs1InTheGrid)
 {
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
-    RegisterLogViewerSubPage();
+    TConfigSubPages subPages;
+    RegisterLogViewerSubPage(subPages);
     ConnRef ref = FindConnRefByServer(QStringLiteral("FS1"), true);
     if (ref == 0)
         ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);
     auto connection = std::make_shared<TNWConn>(int(ref));
-    TServerInfoForm page(nullptr, nullptr, connection);
+    TServerInfoForm page(nullptr, nullptr, connection, subPages);
     page.resize(1100, 650);
     page.RefreshSubPageTree();
     page.show();
@@ -52,5 +53,4 @@ TEST(ConfigPageLogs, SystemErrorsOfFs1InTheGrid)
     EXPECT_TRUE(sub->CanExport());
     QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR));
     EXPECT_TRUE(page.grab().save(QStringLiteral(KAL_SCREENSHOT_DIR "/configuration-system-errors.png")));
-    TConfigSubPages::Unregister(subpage::LogViewer);
 }

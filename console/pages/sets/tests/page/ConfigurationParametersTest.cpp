@@ -17,11 +17,12 @@
 
 TEST(ConfigurationParameters, AValueChangedOnFs1ReachesTheServerAndAutoexec)
 {
-    RegisterSetSubPage({});
+    TConfigSubPages subPages;
+    RegisterSetSubPage(subPages, {});
     ConnRef ref = FindConnRefByServer("FS1", true);
     ASSERT_NE(ref, 0u);
     auto connection = std::make_shared<TNWConn>(int(ref));
-    TServerInfoForm page(nullptr, nullptr, connection);
+    TServerInfoForm page(nullptr, nullptr, connection, subPages);
     page.SetSetCategories([](int r) { return GetSetCategories(ConnRef(r), true); });
     page.resize(1020, 700);
     page.RefreshSubPageTree();
@@ -79,5 +80,4 @@ TEST(ConfigurationParameters, AValueChangedOnFs1ReachesTheServerAndAutoexec)
     layout->removeWidget(&page);
     page.setParent(nullptr);
     tree->setParent(&page);
-    TConfigSubPages::Unregister(subpage::Parameters);
 }
