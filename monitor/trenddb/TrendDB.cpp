@@ -76,7 +76,8 @@ QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
 IRemoteTrendDB::~IRemoteTrendDB() = default;
 
 TTrendDB::TTrendDB(const QString& baseFolder)
-    : baseFolder_(baseFolder), index_(baseFolder), writer_(std::make_unique<TTrendWriter>(baseFolder))
+    : baseFolder_(baseFolder), index_(baseFolder), setFolders_(TrendsFolder()),
+      writer_(std::make_unique<TTrendWriter>(baseFolder))
 {
 }
 
@@ -180,7 +181,8 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::fill_n(values, dayKeys.size() * MinutesPerDay, NoTrendValue);
     writer_->Drain();
     TXLocker hold(lock_);
-    const QString folder = SetFolder(set);
+    const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
+    const QString folder = listing.folder;
     if (folder.isEmpty()) {
         std::fill(read.begin(), read.end(), true);
         return read;
@@ -189,9 +191,6 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     TDayLogStream reader(baseFolder_, set);
     TDayLogStream& days = stream ? *stream : reader;
-    QHash<QString, QString> dayFiles; // folded name -> name on disk
-    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
-        dayFiles.insert(name.toCaseFolded(), name);
     const QByteArray today = TodayKey();
     TArchiveFile* archive = nullptr;
     bool archiveFailed = false;
@@ -212,8 +211,8 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
                 }
                 archive->ReadDay(counter, dayKey, day);
             }
-            const auto file = dayFiles.constFind((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded());
-            if (id > 0 && file != dayFiles.constEnd()) {
+            const auto file = listing.dayFiles.constFind(dayKey);
+            if (id > 0 && file != listing.dayFiles.constEnd()) {
                 if (dayKey == today) {
                     // Records still buffered count in the file's stamp.
                     if (stream)
@@ -263,14 +262,13 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
     std::vector<std::optional<TConsolidatedDay>> answer(dayKeys.size());
     writer_->Drain();
     TXLocker hold(lock_);
-    const QString folder = SetFolder(set);
+    const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
+    const QString folder = listing.folder;
     if (folder.isEmpty())
         return answer;
     const QByteArray today = TodayKey();
     const qint32 id = index_.GetId(counter, false);
-    QHash<QString, QString> dayFiles; // folded name -> name on disk
-    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
-        dayFiles.insert(name.toCaseFolded(), name);
+    const QHash<QByteArray, QString>& dayFiles = listing.dayFiles;
     std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     // Records still buffered count in a day file's stamp.
     if (stream)
@@ -288,7 +286,7 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
             continue;
         try {
             const TDayData* block = archive.FindDay(counter, key);
-            const auto file = dayFiles.constFind((QString::fromLatin1(key) + DayFileSuffix).toCaseFolded());
+            const auto file = dayFiles.constFind(key);
             const bool hasFile = file != dayFiles.constEnd() && id > 0;
             const quint64 archiveStamp = BlockStamp(block);
             const quint64 dayFileStamp = hasFile ? DayFileStamp(folder + QLatin1Char('/') + file.value(), id) : 0;
@@ -322,7 +320,7 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
         // Days that neither the archive (after a compaction) nor a day file
         // holds any more are not kept.
         for (auto stored = days.begin(); stored != days.end();) {
-            bool held = dayFiles.contains((QString::fromLatin1(stored->first) + DayFileSuffix).toCaseFolded());
+            bool held = dayFiles.contains(stored->first);
             try {
                 held = held || archive.FindDay(counter, stored->first);
             } catch (...) {

@@ -21,6 +21,7 @@
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendWriter.h"
 #include "monitor/trenddb/DayFileMinutes.h"
+#include "monitor/trenddb/SetFolderIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -86,6 +87,8 @@ private:
     TConsolidatedCache consolidated_;
     // Today's minutes of the counters read from the day files; lock_ held.
     TDayFileMinutes todayMinutes_;
+    // The set folders' day files; lock_ held.
+    TSetFolderIndex setFolders_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.
