@@ -48,8 +48,8 @@ public:
     void ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values) override;
     std::vector<bool> ReadDays(const QString& set, const QString& counter, const std::vector<QByteArray>& dayKeys,
                                qint32* values) override;
-    std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
-                                                                  const std::vector<QByteArray>& dayKeys) override;
+    TConsolidatedDays ReadConsolidated(const QString& set, const QString& counter,
+                                       const std::vector<QByteArray>& dayKeys) override;
     void CompactAll(qint32 keepDays, const CancelTest& cancel) override;
     void Flush() override;
     qint32 RefCount() const override;

@@ -14,6 +14,14 @@
 #include <memory>
 #include <optional>
 
+// Consolidated days a reader asked for: days[i] for the i-th day key, null
+// where the minutes must tell; they point into days held as they were when
+// read, for as long as this answer is kept.
+struct TConsolidatedDays {
+    std::shared_ptr<const TConsolidatedFile::Days> held;
+    std::vector<const TConsolidatedDay*> days;
+};
+
 // What the monitor's remote class 1024 serves.
 class IRemoteTrendDB {
 public:
@@ -50,8 +58,8 @@ public:
     // The consolidated values of closed days (before today) of a counter,
     // made again from the day's minutes where missing or stale. Empty for
     // today, later days and days that cannot be read: their minutes tell.
-    virtual std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
-                                                                          const std::vector<QByteArray>& dayKeys);
+    virtual TConsolidatedDays ReadConsolidated(const QString& set, const QString& counter,
+                                               const std::vector<QByteArray>& dayKeys);
     // ArchiveSet for every set folder; a set's failure is logged and the
     // next one follows. After each set, cancel (when given) may end it.
     virtual void CompactAll(qint32 keepDays, const CancelTest& cancel) = 0;
