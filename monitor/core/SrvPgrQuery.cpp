@@ -221,6 +221,13 @@ bool TPgrQuery::Counts(int minuteOfDay) const
 
 int TPgrQuery::SpanMask(int firstMinute, int minutes) const
 {
+    if (maskKind_ == 1) {
+        // Whole hours: the bits of their half hours in the weekday's mask.
+        const int firstBit = 2 * (firstMinute / 60), bits = 2 * (minutes / 60);
+        const quint64 span = (bits >= 64 ? ~0ULL : (1ULL << bits) - 1) << firstBit;
+        const quint64 set = weekMasks_[size_t(clock_.weekday)] & span;
+        return set == span ? 1 : (set != 0 ? -1 : 0);
+    }
     // The masks change at five minutes (per day) or at minutes 0 and 31 of
     // an hour (weekly half hours).
     bool any = false, all = true;
