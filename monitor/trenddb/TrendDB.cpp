@@ -303,10 +303,16 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
         sources.archiveStamp = BlockStamp(sources.block);
         sources.dayFileStamp = sources.dayFile.isEmpty() ? 0 : DayFileStamp(sources.dayFile, id);
     };
-    const auto current = [](const TConsolidatedFile::Days& days, const QByteArray& key, const TSources& sources) {
-        const auto stored = days.find(key);
-        return stored != days.end() && stored->second.archiveStamp == sources.archiveStamp
-                       && stored->second.dayFileStamp == sources.dayFileStamp
+    // The day held as made from those sources, or null. The keys mostly
+    // come in order: the day after the one found last is tried first.
+    using Next = TConsolidatedFile::Days::const_iterator;
+    const auto current = [](const TConsolidatedFile::Days& days, Next& next, const QByteArray& key,
+                            const TSources& sources) -> const TConsolidatedDay* {
+        const Next stored = next != days.end() && next->first == key ? next : days.find(key);
+        if (stored == days.end())
+            return nullptr;
+        next = std::next(stored);
+        return stored->second.archiveStamp == sources.archiveStamp && stored->second.dayFileStamp == sources.dayFileStamp
                    ? &stored->second
                    : nullptr;
     };
@@ -316,6 +322,7 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     std::shared_ptr<const TConsolidatedFile::Days> held = consolidated_.Snapshot(path, counter);
     TArchiveFile& archive = ReadArchive(folder, counter);
     bool stale = false;
+    Next next = held->begin();
     for (size_t d = 0; d < dayKeys.size() && !stale; ++d) {
         const QByteArray& key = dayKeys[d];
         if (key >= today)
@@ -325,7 +332,7 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
             sourcesOf(archive, key, sources);
             if (!sources.block && sources.noFile)
                 answer.days[d] = DayWithoutValues(percent);
-            else if (!(answer.days[d] = current(*held, key, sources)))
+            else if (!(answer.days[d] = current(*held, next, key, sources)))
                 stale = true;
         } catch (...) {
             answer.days[d] = nullptr;
@@ -347,6 +354,7 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     std::vector<qint32> values(MinutesPerDay);
     std::vector<bool> answered(dayKeys.size(), false);
     bool changed = false;
+    next = days.cbegin();
     for (size_t d = 0; d < dayKeys.size(); ++d) {
         const QByteArray& key = dayKeys[d];
         if (key >= today)
@@ -360,7 +368,7 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
                 continue;
             }
             answered[d] = true;
-            if (current(days, key, sources))
+            if (current(days, next, key, sources))
                 continue;
             // Made again from the minutes, as ReadDay reads them.
             std::fill(values.begin(), values.end(), NoTrendValue);
