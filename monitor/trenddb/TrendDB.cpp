@@ -251,7 +251,7 @@ void TTrendDB::CloseReadArchive() { readArchive_ = {}; }
 
 TConsolidatedDays ITrendDB::ReadConsolidated(const QString&, const QString&, const std::vector<QByteArray>& dayKeys)
 {
-    return {nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
+    return {nullptr, nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
 }
 
 namespace {
@@ -271,7 +271,7 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
                                              const std::vector<QByteArray>& dayKeys)
 {
     CheckSetName(set);
-    TConsolidatedDays answer{nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
+    TConsolidatedDays answer{nullptr, nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
     writer_->Drain();
     TXLocker hold(lock_);
     const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
@@ -317,6 +317,21 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
                    : nullptr;
     };
 
+    // Today's from the minutes of its day file that stay in memory while
+    // the file is unchanged, as ReadDays reads them.
+    std::optional<TDayLogStream> reader;
+    const auto todaySummary = [&]() -> const TConsolidatedDay* {
+        const auto file = dayFiles.constFind(today);
+        if (file == dayFiles.constEnd() || id <= 0)
+            return DayWithoutValues(percent);
+        if (!stream && !reader)
+            reader.emplace(baseFolder_, set);
+        TDayLogStream& records = stream ? *stream : *reader;
+        answer.today = todayMinutes_.Summary(folder + QLatin1Char('/') + file.value(), id, percent,
+                                             [&](qint32* minutes) { records.ApplyCounterRecords(today, id, minutes); });
+        return answer.today.get();
+    };
+
     // Mostly every day is held as it is: answered from the days in memory,
     // without a copy.
     std::shared_ptr<const TConsolidatedFile::Days> held = consolidated_.Snapshot(path, counter);
@@ -325,9 +340,13 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     Next next = held->begin();
     for (size_t d = 0; d < dayKeys.size() && !stale; ++d) {
         const QByteArray& key = dayKeys[d];
-        if (key >= today)
+        if (key > today)
             continue;
         try {
+            if (key == today) {
+                answer.days[d] = todaySummary();
+                continue;
+            }
             TSources sources;
             sourcesOf(archive, key, sources);
             if (!sources.block && sources.noFile)
@@ -350,16 +369,19 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     held = consolidated_.Held(path);
     if (!held)
         return answer;
-    std::optional<TDayLogStream> reader;
     std::vector<qint32> values(MinutesPerDay);
     std::vector<bool> answered(dayKeys.size(), false);
     bool changed = false;
     next = days.cbegin();
     for (size_t d = 0; d < dayKeys.size(); ++d) {
         const QByteArray& key = dayKeys[d];
-        if (key >= today)
+        if (key > today)
             continue;
         try {
+            if (key == today) {
+                answer.days[d] = todaySummary();
+                continue;
+            }
             TSources sources;
             sourcesOf(archive, key, sources);
             if (!sources.block && sources.noFile) {
