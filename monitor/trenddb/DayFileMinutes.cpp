@@ -20,7 +20,10 @@ TDayFileMinutes::Entry& TDayFileMinutes::Current(const QString& path, qint32 cou
     if (found != entries_.end() && found->settled && found->stamp == stamp)
         return *found;
     entries_.remove(key);
-    Entry entry{stamp, trendfiles::StampSettled(stamp), std::vector<qint32>(MinutesPerDay, NoTrendValue)};
+    Entry entry;
+    entry.stamp = stamp;
+    entry.settled = trendfiles::StampSettled(stamp);
+    entry.minutes.assign(MinutesPerDay, NoTrendValue);
     apply(entry.minutes.data());
     if (entries_.size() >= MaxEntries)
         entries_.clear();

@@ -287,8 +287,9 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
         stream->FlushBuffer();
     const QString path = TConsolidatedFile::PathOf(folder, counter);
     const bool percent = IsPercentCounter(counter);
-    // What a day must have been made from; false when it cannot be read
-    // (the minutes road reads it, or finds it unreadable, itself).
+    // What a day's consolidated values must have been made from. A day
+    // whose sources cannot be read is left empty: the minutes road reads
+    // it, or finds it unreadable, itself.
     struct TSources {
         const TDayData* block = nullptr;
         QString dayFile; // empty when there is none or the counter has no id
