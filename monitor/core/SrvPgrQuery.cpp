@@ -221,6 +221,13 @@ bool TPgrQuery::Counts(int minuteOfDay) const
 
 int TPgrQuery::SpanMask(int firstMinute, int minutes) const
 {
+    if (maskKind_ == 1) {
+        // Whole hours: the bits of their half hours in the weekday's mask.
+        const int firstBit = 2 * (firstMinute / 60), bits = 2 * (minutes / 60);
+        const quint64 span = (bits >= 64 ? ~0ULL : (1ULL << bits) - 1) << firstBit;
+        const quint64 set = weekMasks_[size_t(clock_.weekday)] & span;
+        return set == span ? 1 : (set != 0 ? -1 : 0);
+    }
     // The masks change at five minutes (per day) or at minutes 0 and 31 of
     // an hour (weekly half hours).
     bool any = false, all = true;
@@ -235,7 +242,7 @@ int TPgrQuery::SpanMask(int firstMinute, int minutes) const
 const TConsolidatedDay* TPgrQuery::DaySummary()
 {
     qint64 offset = summaryFirst_.isValid() ? summaryFirst_.daysTo(clock_.date) : -1;
-    if (offset < 0 || offset >= qint64(summaries_.size())) {
+    if (offset < 0 || offset >= qint64(summaries_.days.size())) {
         // The days from the clock's up to the end of the period at once.
         const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
         const qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, 400);
@@ -247,13 +254,12 @@ const TConsolidatedDay* TPgrQuery::DaySummary()
         try {
             summaries_ = database_->ReadConsolidated(set_, counter_, keys);
         } catch (...) {
-            summaries_.clear();
+            summaries_ = {};
         }
-        summaries_.resize(size_t(days));
+        summaries_.days.resize(size_t(days), nullptr);
         offset = 0;
     }
-    const std::optional<TConsolidatedDay>& day = summaries_[size_t(offset)];
-    return day ? &*day : nullptr;
+    return summaries_.days[size_t(offset)];
 }
 
 qint32 TPgrQuery::TakeSpan(TTrendPointState& point, qint32 remaining)
@@ -305,7 +311,7 @@ void TPgrQuery::ReadChunk()
     const QDate last = QDate::fromJulianDay(end_ / MinutesPerDay + JulianDay1970);
     qint64 days = std::clamp<qint64>(clock_.date.daysTo(last) + 1, 1, ChunkDays);
     const qint64 summary = summaryFirst_.isValid() ? summaryFirst_.daysTo(clock_.date) : -1;
-    if (summary >= 0 && summary < qint64(summaries_.size()) && summaries_[size_t(summary)]
+    if (summary >= 0 && summary < qint64(summaries_.days.size()) && summaries_.days[size_t(summary)]
         && ++summarizedMinuteReads_ <= 2)
         days = 1;
     std::vector<QByteArray> keys;

@@ -138,7 +138,7 @@ private:
     // Consolidated days from summaryFirst_ on (empty where the minutes
     // must tell); stateNeeded_ when the state share is part of the answer.
     QDate summaryFirst_;
-    std::vector<std::optional<TConsolidatedDay>> summaries_;
+    TConsolidatedDays summaries_;
     int summarizedMinuteReads_ = 0;
     bool stateNeeded_ = false;
     TrendDBPtr database_;

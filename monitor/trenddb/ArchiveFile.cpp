@@ -82,7 +82,7 @@ TArchiveFile::~TArchiveFile()
 
 void TArchiveFile::Open()
 {
-    counters_.clear();
+    ClearCounters();
     if (!file_.Open(fileName_, !readOnly_, !readOnly_))
         return;
     qint64 size = file_.Size();
@@ -188,7 +188,7 @@ bool TArchiveFile::ReadDirectory(const QByteArray& header, QString* problem)
 
 void TArchiveFile::SetAside(const QString& problem)
 {
-    counters_.clear();
+    ClearCounters();
     LogMessage(tmsWarning, LogSource,
                QStringLiteral("The trend archive \"%1\" is damaged (%2) and is read as empty").arg(fileName_, problem));
     version_ = CurrentVersion;
@@ -211,6 +211,13 @@ void TArchiveFile::SetAside(const QString& problem)
 }
 
 bool TArchiveFile::CompactionDue() const { return date_ == 0 || std::floor(std::fabs(NowAsDays() - date_)) > 1; }
+
+void TArchiveFile::ClearCounters()
+{
+    counters_.clear();
+    foundCounter_.clear();
+    foundDays_.clear();
+}
 
 TCounterPages* TArchiveFile::FindCounter(const QString& name) const
 {
@@ -328,16 +335,29 @@ bool TArchiveFile::AddDayData(const QString& counterName, std::unique_ptr<TDayDa
 
 const TDayData* TArchiveFile::FindDay(const QString& counterName, const QByteArray& dayKey)
 {
-    const TCounterPages* counter = IsOpen() ? FindCounter(counterName) : nullptr;
-    if (!counter)
-        return nullptr;
-    for (const auto& page : counter->pages) {
-        if (!page->Holds(dayKey) || !LoadPage(*page))
-            continue;
-        if (const TDayData* block = page->Find(dayKey))
-            return block;
+    // A read-only archive never changes while open, and a page that failed
+    // to load stays failed: what a look-up found holds for the next one.
+    if (readOnly_) {
+        if (foundCounter_ != counterName) {
+            foundCounter_ = counterName;
+            foundDays_.clear();
+        }
+        const auto found = foundDays_.constFind(dayKey);
+        if (found != foundDays_.constEnd())
+            return found.value();
     }
-    return nullptr;
+    const TDayData* block = nullptr;
+    if (const TCounterPages* counter = IsOpen() ? FindCounter(counterName) : nullptr) {
+        for (const auto& page : counter->pages) {
+            if (!page->Holds(dayKey) || !LoadPage(*page))
+                continue;
+            if ((block = page->Find(dayKey)))
+                break;
+        }
+    }
+    if (readOnly_)
+        foundDays_.insert(dayKey, block);
+    return block;
 }
 
 bool TArchiveFile::ReadDay(const QString& counterName, const QByteArray& dayKey, qint32* values)
@@ -427,11 +447,11 @@ void TArchiveFile::Close()
         if (commit)
             Commit();
     } catch (...) {
-        counters_.clear();
+        ClearCounters();
         file_.Close();
         throw;
     }
-    counters_.clear();
+    ClearCounters();
     file_.Close();
 }
 
@@ -515,11 +535,11 @@ void TArchiveFile::Compact(int keepDays)
     } catch (...) {
         out.Close();
         QFile::remove(tempName);
-        counters_.clear();
+        ClearCounters();
         file_.Close();
         throw;
     }
-    counters_.clear();
+    ClearCounters();
     file_.Close();
     const QByteArray from = QFile::encodeName(tempName);
     const QByteArray to = QFile::encodeName(fileName_);

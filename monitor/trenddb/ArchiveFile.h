@@ -25,6 +25,7 @@
 #include "monitor/trenddb/TrendFiles.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +92,7 @@ private:
     QByteArray HeaderBytes(qint64 directoryOffset) const;
     void Commit();
     TCounterPages* FindCounter(const QString& name) const;
+    void ClearCounters();
     void CheckWritable() const;
 
     QString fileName_;
@@ -104,4 +106,7 @@ private:
     qint64 end_ = HeaderSize; // where the next page goes
     bool changed_ = false;
     std::vector<std::unique_ptr<TCounterPages>> counters_;
+    // FindDay's answers for one counter of a read-only archive.
+    QString foundCounter_;
+    QHash<QByteArray, const TDayData*> foundDays_;
 };

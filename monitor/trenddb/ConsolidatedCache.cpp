@@ -12,11 +12,11 @@ void TConsolidatedCache::Stamp(Entry& entry)
 
 void TConsolidatedCache::Count(Entry& entry)
 {
-    heldDays_ += qsizetype(entry.days.size()) - entry.countedDays;
-    entry.countedDays = qsizetype(entry.days.size());
+    heldDays_ += qsizetype(entry.days->size()) - entry.countedDays;
+    entry.countedDays = qsizetype(entry.days->size());
 }
 
-TConsolidatedFile::Days& TConsolidatedCache::Days(const QString& path, const QString& counter)
+TConsolidatedCache::Entry& TConsolidatedCache::Lookup(const QString& path, const QString& counter)
 {
     const auto found = byPath_.constFind(path);
     if (found != byPath_.constEnd()) {
@@ -24,18 +24,38 @@ TConsolidatedFile::Days& TConsolidatedCache::Days(const QString& path, const QSt
         Entry& entry = entries_.front();
         // A missing file is never settled: it is looked for again each time.
         if (entry.settled && entry.stamp == trendfiles::FileStamp(path))
-            return entry.days;
+            return entry;
     } else {
-        entries_.push_front(Entry{path, {}, false, {}, 0});
+        entries_.push_front(Entry{path, {}, false});
         byPath_.insert(path, entries_.begin());
     }
     Entry& entry = entries_.front();
     // Stamped before reading: a change while it is read shows next time.
     Stamp(entry);
-    entry.days = TConsolidatedFile::Read(path, counter);
+    entry.days = std::make_shared<TConsolidatedFile::Days>(TConsolidatedFile::Read(path, counter));
     Count(entry);
     Trim();
-    return entries_.front().days;
+    return entries_.front();
+}
+
+TConsolidatedFile::Days& TConsolidatedCache::Days(const QString& path, const QString& counter)
+{
+    Entry& entry = Lookup(path, counter);
+    if (entry.days.use_count() > 1)
+        entry.days = std::make_shared<TConsolidatedFile::Days>(*entry.days);
+    return *entry.days;
+}
+
+std::shared_ptr<const TConsolidatedFile::Days> TConsolidatedCache::Snapshot(const QString& path,
+                                                                            const QString& counter)
+{
+    return Lookup(path, counter).days;
+}
+
+std::shared_ptr<const TConsolidatedFile::Days> TConsolidatedCache::Held(const QString& path) const
+{
+    const auto found = byPath_.constFind(path);
+    return found == byPath_.constEnd() ? nullptr : found.value()->days;
 }
 
 void TConsolidatedCache::Written(const QString& path)

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <list>
+#include <memory>
 
 class TConsolidatedCache {
 public:
@@ -25,8 +26,15 @@ public:
     explicit TConsolidatedCache(qsizetype maxDays = DefaultMaxDays) : maxDays_(maxDays) {}
 
     // The days of the file at path, read again when the file changed since;
-    // the reference stays valid until the next call.
+    // the reference stays valid until the next call. Snapshots taken before
+    // keep the days as they were.
     TConsolidatedFile::Days& Days(const QString& path, const QString& counter);
+    // The same days to read only, held as they are now for as long as the
+    // caller keeps them, without a copy.
+    std::shared_ptr<const TConsolidatedFile::Days> Snapshot(const QString& path, const QString& counter);
+    // The days held for path as they are in memory, without a look at the
+    // file; null when none are.
+    std::shared_ptr<const TConsolidatedFile::Days> Held(const QString& path) const;
     // After days (from Days for the same path) were written over the file.
     void Written(const QString& path);
     // Forgets the file, as after a failed write.
@@ -39,10 +47,13 @@ private:
         QString path;
         QByteArray stamp;
         bool settled = false; // the file had not changed just before the stamp
-        TConsolidatedFile::Days days;
+        // Shared with the snapshots handed out; copied before a change
+        // while one is held.
+        std::shared_ptr<TConsolidatedFile::Days> days = std::make_shared<TConsolidatedFile::Days>();
         qsizetype countedDays = 0; // the days' size as heldDays_ counts it
     };
     using Entries = std::list<Entry>;
+    Entry& Lookup(const QString& path, const QString& counter);
     static void Stamp(Entry& entry);
     void Count(Entry& entry);
     void Trim();

@@ -10,22 +10,40 @@ namespace {
 constexpr qsizetype MaxEntries = 512;
 } // namespace
 
-void TDayFileMinutes::Read(const QString& path, qint32 counterId, qint32* values,
-                           const std::function<void(qint32* minutes)>& apply)
+TDayFileMinutes::Entry& TDayFileMinutes::Current(const QString& path, qint32 counterId,
+                                                 const std::function<void(qint32* minutes)>& apply)
 {
     const QPair<QString, qint32> key(path, counterId);
     // Stamped before reading: a change while it is read shows next time.
     const QByteArray stamp = trendfiles::FileStamp(path);
-    const auto found = entries_.constFind(key);
-    if (found != entries_.constEnd() && found->settled && found->stamp == stamp) {
-        std::copy(found->minutes.begin(), found->minutes.end(), values);
-        return;
-    }
+    const auto found = entries_.find(key);
+    if (found != entries_.end() && found->settled && found->stamp == stamp)
+        return *found;
     entries_.remove(key);
-    Entry entry{stamp, trendfiles::StampSettled(stamp), std::vector<qint32>(MinutesPerDay, NoTrendValue)};
+    Entry entry;
+    entry.stamp = stamp;
+    entry.settled = trendfiles::StampSettled(stamp);
+    entry.minutes.assign(MinutesPerDay, NoTrendValue);
     apply(entry.minutes.data());
-    std::copy(entry.minutes.begin(), entry.minutes.end(), values);
     if (entries_.size() >= MaxEntries)
         entries_.clear();
-    entries_.insert(key, std::move(entry));
+    return *entries_.insert(key, std::move(entry));
+}
+
+void TDayFileMinutes::Read(const QString& path, qint32 counterId, qint32* values,
+                           const std::function<void(qint32* minutes)>& apply)
+{
+    const Entry& entry = Current(path, counterId, apply);
+    std::copy(entry.minutes.begin(), entry.minutes.end(), values);
+}
+
+std::shared_ptr<const TConsolidatedDay> TDayFileMinutes::Summary(const QString& path, qint32 counterId, bool percent,
+                                                                 const std::function<void(qint32* minutes)>& apply)
+{
+    Entry& entry = Current(path, counterId, apply);
+    if (!entry.summary || entry.percent != percent) {
+        entry.summary = std::make_shared<const TConsolidatedDay>(TConsolidatedDay::FromMinutes(entry.minutes.data(), percent));
+        entry.percent = percent;
+    }
+    return entry.summary;
 }

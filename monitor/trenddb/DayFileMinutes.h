@@ -7,7 +7,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "monitor/trenddb/ConsolidatedFile.h"
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDayFileMinutes {
@@ -18,6 +21,10 @@ public:
     // (and they are kept). An exception from apply keeps nothing.
     void Read(const QString& path, qint32 counterId, qint32* values,
               const std::function<void(qint32* minutes)>& apply);
+    // The consolidated values of those minutes, made once per state of the
+    // file and held as made for as long as the caller keeps them.
+    std::shared_ptr<const TConsolidatedDay> Summary(const QString& path, qint32 counterId, bool percent,
+                                                    const std::function<void(qint32* minutes)>& apply);
     // Forgets every file's minutes.
     void Clear() { entries_.clear(); }
 
@@ -26,6 +33,10 @@ private:
         QByteArray stamp;
         bool settled = false;
         std::vector<qint32> minutes;
+        std::shared_ptr<const TConsolidatedDay> summary; // null until asked for
+        bool percent = false; // the rule the summary was made with
     };
+    // The entry of the file as it is now, made again when it changed.
+    Entry& Current(const QString& path, qint32 counterId, const std::function<void(qint32* minutes)>& apply);
     QHash<QPair<QString, qint32>, Entry> entries_;
 };

@@ -76,7 +76,8 @@ QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
 IRemoteTrendDB::~IRemoteTrendDB() = default;
 
 TTrendDB::TTrendDB(const QString& baseFolder)
-    : baseFolder_(baseFolder), index_(baseFolder), writer_(std::make_unique<TTrendWriter>(baseFolder))
+    : baseFolder_(baseFolder), index_(baseFolder), setFolders_(TrendsFolder()),
+      writer_(std::make_unique<TTrendWriter>(baseFolder))
 {
 }
 
@@ -180,7 +181,8 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::fill_n(values, dayKeys.size() * MinutesPerDay, NoTrendValue);
     writer_->Drain();
     TXLocker hold(lock_);
-    const QString folder = SetFolder(set);
+    const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
+    const QString folder = listing.folder;
     if (folder.isEmpty()) {
         std::fill(read.begin(), read.end(), true);
         return read;
@@ -189,9 +191,6 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     TDayLogStream reader(baseFolder_, set);
     TDayLogStream& days = stream ? *stream : reader;
-    QHash<QString, QString> dayFiles; // folded name -> name on disk
-    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
-        dayFiles.insert(name.toCaseFolded(), name);
     const QByteArray today = TodayKey();
     TArchiveFile* archive = nullptr;
     bool archiveFailed = false;
@@ -212,8 +211,8 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
                 }
                 archive->ReadDay(counter, dayKey, day);
             }
-            const auto file = dayFiles.constFind((QString::fromLatin1(dayKey) + DayFileSuffix).toCaseFolded());
-            if (id > 0 && file != dayFiles.constEnd()) {
+            const auto file = listing.dayFiles.constFind(dayKey);
+            if (id > 0 && file != listing.dayFiles.constEnd()) {
                 if (dayKey == today) {
                     // Records still buffered count in the file's stamp.
                     if (stream)
@@ -250,85 +249,179 @@ TArchiveFile& TTrendDB::ReadArchive(const QString& folder, const QString& counte
 
 void TTrendDB::CloseReadArchive() { readArchive_ = {}; }
 
-std::vector<std::optional<TConsolidatedDay>> ITrendDB::ReadConsolidated(const QString&, const QString&,
-                                                                        const std::vector<QByteArray>& dayKeys)
+TConsolidatedDays ITrendDB::ReadConsolidated(const QString&, const QString&, const std::vector<QByteArray>& dayKeys)
 {
-    return std::vector<std::optional<TConsolidatedDay>>(dayKeys.size());
+    return {nullptr, nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
 }
 
-std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QString& set, const QString& counter,
-                                                                        const std::vector<QByteArray>& dayKeys)
+namespace {
+// What a day without an archived block or a day file consolidates to.
+const TConsolidatedDay* DayWithoutValues(bool percent)
+{
+    static const auto made = [](bool percentRule) {
+        const std::vector<qint32> none(MinutesPerDay, NoTrendValue);
+        return TConsolidatedDay::FromMinutes(none.data(), percentRule);
+    };
+    static const TConsolidatedDay plain = made(false), percentDay = made(true);
+    return percent ? &percentDay : &plain;
+}
+} // namespace
+
+TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& counter,
+                                             const std::vector<QByteArray>& dayKeys)
 {
     CheckSetName(set);
-    std::vector<std::optional<TConsolidatedDay>> answer(dayKeys.size());
+    TConsolidatedDays answer{nullptr, nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
     writer_->Drain();
     TXLocker hold(lock_);
-    const QString folder = SetFolder(set);
+    const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
+    const QString folder = listing.folder;
     if (folder.isEmpty())
         return answer;
     const QByteArray today = TodayKey();
     const qint32 id = index_.GetId(counter, false);
-    QHash<QString, QString> dayFiles; // folded name -> name on disk
-    for (const QString& name : trendfiles::FilesEndingIn(folder, DayFileSuffix))
-        dayFiles.insert(name.toCaseFolded(), name);
+    const QHash<QByteArray, QString>& dayFiles = listing.dayFiles;
     std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     // Records still buffered count in a day file's stamp.
     if (stream)
         stream->FlushBuffer();
     const QString path = TConsolidatedFile::PathOf(folder, counter);
-    TConsolidatedFile::Days& days = consolidated_.Days(path, counter);
     const bool percent = IsPercentCounter(counter);
-    TArchiveFile& archive = ReadArchive(folder, counter);
+    // What a day's consolidated values must have been made from. A day
+    // whose sources cannot be read is left empty: the minutes road reads
+    // it, or finds it unreadable, itself.
+    struct TSources {
+        const TDayData* block = nullptr;
+        QString dayFile; // empty when there is none or the counter has no id
+        bool noFile = true;
+        quint64 archiveStamp = 0, dayFileStamp = 0;
+    };
+    const auto sourcesOf = [&](TArchiveFile& archive, const QByteArray& key, TSources& sources) {
+        sources.block = archive.FindDay(counter, key);
+        const auto file = dayFiles.constFind(key);
+        sources.noFile = file == dayFiles.constEnd();
+        sources.dayFile = !sources.noFile && id > 0 ? folder + QLatin1Char('/') + file.value() : QString();
+        sources.archiveStamp = BlockStamp(sources.block);
+        sources.dayFileStamp = sources.dayFile.isEmpty() ? 0 : DayFileStamp(sources.dayFile, id);
+    };
+    // The day held as made from those sources, or null. The keys mostly
+    // come in order: the day after the one found last is tried first.
+    using Next = TConsolidatedFile::Days::const_iterator;
+    const auto current = [](const TConsolidatedFile::Days& days, Next& next, const QByteArray& key,
+                            const TSources& sources) -> const TConsolidatedDay* {
+        const Next stored = next != days.end() && next->first == key ? next : days.find(key);
+        if (stored == days.end())
+            return nullptr;
+        next = std::next(stored);
+        return stored->second.archiveStamp == sources.archiveStamp && stored->second.dayFileStamp == sources.dayFileStamp
+                   ? &stored->second
+                   : nullptr;
+    };
+
+    // Today's from the minutes of its day file that stay in memory while
+    // the file is unchanged, as ReadDays reads them.
     std::optional<TDayLogStream> reader;
-    std::vector<qint32> values(MinutesPerDay);
-    bool changed = false;
-    for (size_t d = 0; d < dayKeys.size(); ++d) {
+    const auto todaySummary = [&]() -> const TConsolidatedDay* {
+        const auto file = dayFiles.constFind(today);
+        if (file == dayFiles.constEnd() || id <= 0)
+            return DayWithoutValues(percent);
+        if (!stream && !reader)
+            reader.emplace(baseFolder_, set);
+        TDayLogStream& records = stream ? *stream : *reader;
+        answer.today = todayMinutes_.Summary(folder + QLatin1Char('/') + file.value(), id, percent,
+                                             [&](qint32* minutes) { records.ApplyCounterRecords(today, id, minutes); });
+        return answer.today.get();
+    };
+
+    // Mostly every day is held as it is: answered from the days in memory,
+    // without a copy.
+    std::shared_ptr<const TConsolidatedFile::Days> held = consolidated_.Snapshot(path, counter);
+    TArchiveFile& archive = ReadArchive(folder, counter);
+    bool stale = false;
+    Next next = held->begin();
+    for (size_t d = 0; d < dayKeys.size() && !stale; ++d) {
         const QByteArray& key = dayKeys[d];
-        if (key >= today)
+        if (key > today)
             continue;
         try {
-            const TDayData* block = archive.FindDay(counter, key);
-            const auto file = dayFiles.constFind((QString::fromLatin1(key) + DayFileSuffix).toCaseFolded());
-            const bool hasFile = file != dayFiles.constEnd() && id > 0;
-            const quint64 archiveStamp = BlockStamp(block);
-            const quint64 dayFileStamp = hasFile ? DayFileStamp(folder + QLatin1Char('/') + file.value(), id) : 0;
-            const auto stored = days.find(key);
-            if (stored != days.end() && stored->second.archiveStamp == archiveStamp
-                && stored->second.dayFileStamp == dayFileStamp) {
-                answer[d] = stored->second;
+            if (key == today) {
+                answer.days[d] = todaySummary();
                 continue;
             }
+            TSources sources;
+            sourcesOf(archive, key, sources);
+            if (!sources.block && sources.noFile)
+                answer.days[d] = DayWithoutValues(percent);
+            else if (!(answer.days[d] = current(*held, next, key, sources)))
+                stale = true;
+        } catch (...) {
+            answer.days[d] = nullptr;
+        }
+    }
+    if (!stale) {
+        answer.held = std::move(held);
+        return answer;
+    }
+
+    // Some day changed: the days are made again where stale and written.
+    held.reset();
+    std::fill(answer.days.begin(), answer.days.end(), nullptr);
+    TConsolidatedFile::Days& days = consolidated_.Days(path, counter);
+    held = consolidated_.Held(path);
+    if (!held)
+        return answer;
+    std::vector<qint32> values(MinutesPerDay);
+    std::vector<bool> answered(dayKeys.size(), false);
+    bool changed = false;
+    next = days.cbegin();
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        const QByteArray& key = dayKeys[d];
+        if (key > today)
+            continue;
+        try {
+            if (key == today) {
+                answer.days[d] = todaySummary();
+                continue;
+            }
+            TSources sources;
+            sourcesOf(archive, key, sources);
+            if (!sources.block && sources.noFile) {
+                // Nothing holds such a day: it is not kept.
+                answer.days[d] = DayWithoutValues(percent);
+                continue;
+            }
+            answered[d] = true;
+            if (current(days, next, key, sources))
+                continue;
             // Made again from the minutes, as ReadDay reads them.
             std::fill(values.begin(), values.end(), NoTrendValue);
-            if (block && !block->Inflate(values.data()))
+            if (sources.block && !sources.block->Inflate(values.data()))
                 std::fill(values.begin(), values.end(), NoTrendValue);
-            if (hasFile) {
+            if (!sources.dayFile.isEmpty()) {
                 if (!stream && !reader)
                     reader.emplace(baseFolder_, set);
                 (stream ? *stream : *reader).ApplyCounterRecords(key, id, values.data());
             }
             TConsolidatedDay made = TConsolidatedDay::FromMinutes(values.data(), percent);
-            made.archiveStamp = archiveStamp;
-            made.dayFileStamp = dayFileStamp;
+            made.archiveStamp = sources.archiveStamp;
+            made.dayFileStamp = sources.dayFileStamp;
             days[key] = made;
-            answer[d] = made;
             changed = true;
         } catch (...) {
-            // The minutes road reads it (or finds it unreadable) itself.
-            answer[d].reset();
+            answered[d] = false;
         }
     }
     if (changed) {
         // Days that neither the archive (after a compaction) nor a day file
         // holds any more are not kept.
         for (auto stored = days.begin(); stored != days.end();) {
-            bool held = dayFiles.contains((QString::fromLatin1(stored->first) + DayFileSuffix).toCaseFolded());
+            bool kept = dayFiles.contains(stored->first);
             try {
-                held = held || archive.FindDay(counter, stored->first);
+                kept = kept || archive.FindDay(counter, stored->first);
             } catch (...) {
-                held = true; // unreadable now: kept, its stamp decides later
+                kept = true; // unreadable now: kept, its stamp decides later
             }
-            stored = held ? std::next(stored) : days.erase(stored);
+            stored = kept ? std::next(stored) : days.erase(stored);
         }
         try {
             TConsolidatedFile::Write(path, counter, days);
@@ -338,6 +431,14 @@ std::vector<std::optional<TConsolidatedDay>> TTrendDB::ReadConsolidated(const QS
             LogMessage(tmsWarning, LogSource, ExceptionMessage(e));
         }
     }
+    // The days stay in memory as made, whatever became of the file.
+    for (size_t d = 0; d < dayKeys.size(); ++d) {
+        if (!answered[d])
+            continue;
+        const auto stored = held->find(dayKeys[d]);
+        answer.days[d] = stored == held->end() ? nullptr : &stored->second;
+    }
+    answer.held = std::move(held);
     return answer;
 }
 

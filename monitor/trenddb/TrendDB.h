@@ -21,6 +21,7 @@
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendWriter.h"
 #include "monitor/trenddb/DayFileMinutes.h"
+#include "monitor/trenddb/SetFolderIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -47,8 +48,8 @@ public:
     void ReadDay(const QString& set, const QString& counter, const QByteArray& dayKey, qint32* values) override;
     std::vector<bool> ReadDays(const QString& set, const QString& counter, const std::vector<QByteArray>& dayKeys,
                                qint32* values) override;
-    std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
-                                                                  const std::vector<QByteArray>& dayKeys) override;
+    TConsolidatedDays ReadConsolidated(const QString& set, const QString& counter,
+                                       const std::vector<QByteArray>& dayKeys) override;
     void CompactAll(qint32 keepDays, const CancelTest& cancel) override;
     void Flush() override;
     qint32 RefCount() const override;
@@ -86,6 +87,8 @@ private:
     TConsolidatedCache consolidated_;
     // Today's minutes of the counters read from the day files; lock_ held.
     TDayFileMinutes todayMinutes_;
+    // The set folders' day files; lock_ held.
+    TSetFolderIndex setFolders_;
     std::unique_ptr<TTrendWriter> writer_;
     // Ids handed out never change: callers find known names here without
     // the index's lock.

@@ -14,6 +14,15 @@
 #include <memory>
 #include <optional>
 
+// Consolidated days a reader asked for: days[i] for the i-th day key, null
+// where the minutes must tell; they point into days held as they were when
+// read, for as long as this answer is kept.
+struct TConsolidatedDays {
+    std::shared_ptr<const TConsolidatedFile::Days> held;
+    std::shared_ptr<const TConsolidatedDay> today;
+    std::vector<const TConsolidatedDay*> days;
+};
+
 // What the monitor's remote class 1024 serves.
 class IRemoteTrendDB {
 public:
@@ -47,11 +56,12 @@ public:
     // cannot be read is false in the answer and holds NoTrendValue.
     virtual std::vector<bool> ReadDays(const QString& set, const QString& counter,
                                        const std::vector<QByteArray>& dayKeys, qint32* values);
-    // The consolidated values of closed days (before today) of a counter,
-    // made again from the day's minutes where missing or stale. Empty for
-    // today, later days and days that cannot be read: their minutes tell.
-    virtual std::vector<std::optional<TConsolidatedDay>> ReadConsolidated(const QString& set, const QString& counter,
-                                                                          const std::vector<QByteArray>& dayKeys);
+    // The consolidated values of the days of a counter up to today, made
+    // again from the day's minutes where missing or stale (today's from its
+    // day file as it is now: only its closed hours may be taken from them).
+    // Empty for later days and days that cannot be read: their minutes tell.
+    virtual TConsolidatedDays ReadConsolidated(const QString& set, const QString& counter,
+                                               const std::vector<QByteArray>& dayKeys);
     // ArchiveSet for every set folder; a set's failure is logged and the
     // next one follows. After each set, cancel (when given) may end it.
     virtual void CompactAll(qint32 keepDays, const CancelTest& cancel) = 0;

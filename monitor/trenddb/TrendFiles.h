@@ -57,6 +57,8 @@ bool IsFile(const QString& path);
 // What tells a file apart from its earlier states (device, inode, size,
 // modification and change times); empty when it is missing.
 QByteArray FileStamp(const QString& path);
+// The same for a real folder (a link is none); empty when there is none.
+QByteArray FolderStamp(const QString& path);
 // Whether the file of this stamp had changed long enough before now that a
 // later change shows in its times (file times are coarse: a change within
 // the same tick can leave them as they were).

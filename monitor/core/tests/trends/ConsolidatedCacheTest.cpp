@@ -130,6 +130,36 @@ TEST_F(ConsolidatedCacheTest, WrittenDaysAreKeptAndDroppedOnesReadAgain)
     EXPECT_EQ(FirstValue(cache.Days(path, Counter)), 70);
 }
 
+TEST_F(ConsolidatedCacheTest, ASnapshotKeepsItsDaysWhileTheCacheChangesOrDropsThem)
+{
+    // Longer than a tick of the clock that stamps file times: the file
+    // read is the one kept.
+    QThread::msleep(120);
+    TConsolidatedCache cache;
+    const std::shared_ptr<const TConsolidatedFile::Days> snapshot = cache.Snapshot(path, Counter);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot, cache.Snapshot(path, Counter)) << "the same days, not a copy";
+    const TConsolidatedDay* first = &snapshot->at(DayKey(First));
+
+    // Changed in memory as the trend database does, written, then dropped.
+    TConsolidatedFile::Days& days = cache.Days(path, Counter);
+    days = DaysOf(6, 70);
+    EXPECT_EQ(FirstValue(*snapshot), 10);
+    EXPECT_EQ(snapshot->size(), 3u);
+    EXPECT_EQ(&snapshot->at(DayKey(First)), first);
+    TConsolidatedFile::Write(path, Counter, days);
+    cache.Written(path);
+    ASSERT_TRUE(cache.Held(path));
+    EXPECT_EQ(FirstValue(*cache.Held(path)), 70);
+    cache.Drop(path);
+    EXPECT_FALSE(cache.Held(path));
+    EXPECT_EQ(FirstValue(*snapshot), 10);
+
+    // What the cache answers next is the file's.
+    EXPECT_EQ(*cache.Snapshot(path, Counter), TConsolidatedFile::Read(path, Counter));
+    EXPECT_EQ(FirstValue(*cache.Snapshot(path, Counter)), 70);
+}
+
 TEST_F(ConsolidatedCacheTest, TheLeastRecentlyUsedFilesGoBeyondTheBound)
 {
     // Three files of 3 days under a bound of 7 days: the third read drops

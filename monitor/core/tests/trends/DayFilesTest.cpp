@@ -285,7 +285,13 @@ TEST_F(TrendDBTest, TodaysMinutesFollowEveryWriteBetweenQueries)
         for (const QString& counter : {a, b}) {
             std::vector<qint32> kept(MinutesPerDay, 7);
             ASSERT_EQ(db->ReadDays(Set, counter, {DayKey(June5)}, kept.data()), std::vector<bool>{true});
-            EXPECT_EQ(kept, ReadDay(*db, Set, counter, June5)) << qPrintable(counter);
+            const std::vector<qint32> fresh = ReadDay(*db, Set, counter, June5);
+            EXPECT_EQ(kept, fresh) << qPrintable(counter);
+            // Today's consolidated values are those of the same minutes.
+            const TConsolidatedDays summaries = db->ReadConsolidated(Set, counter, {DayKey(June5)});
+            ASSERT_EQ(summaries.days.size(), 1u);
+            ASSERT_TRUE(summaries.days[0]) << qPrintable(counter);
+            EXPECT_EQ(*summaries.days[0], TConsolidatedDay::FromMinutes(fresh.data(), false)) << qPrintable(counter);
         }
     }
     std::vector<qint32> last(MinutesPerDay);
