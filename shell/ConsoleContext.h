@@ -2,6 +2,7 @@
 // What one run of the console shares among its main window, pages and
 // plug-ins. The program body makes it and hands it down, so each run (and
 // each test) has its own and nothing outlives it.
+#include "shell/ConsoleOptions.h"
 #include "shell/DiskManExtensions.h"
 
 #include <QStringList>
@@ -37,6 +38,13 @@ public:
     const std::shared_ptr<IKLShell>& Shell() const { return shell_; }
     void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
 
+    // --- the run's options and the objects the whole console shares ---
+    // The stored options: loaded by the program body, edited by the
+    // options window; the view plug-in hands them to the pages.
+    TConsoleOptions& Options() { return options_; }
+    const TConsoleOptions& Options() const { return options_; }
+    // --- end of the run's options ---
+
     // The context of the console being run, for code not yet handed one;
     // null when there is none.
     static TConsoleContext* Current();
@@ -46,4 +54,7 @@ private:
     std::shared_ptr<IKLShell> shell_;
     TDiskManExtensions diskExtensions_;
     TSetCategoriesReader setCategories_;
+    // --- the run's options and the objects the whole console shares ---
+    TConsoleOptions options_;
+    // --- end of the run's options ---
 };

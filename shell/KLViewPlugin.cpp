@@ -131,13 +131,18 @@ std::shared_ptr<IKLConnection> TKlViewPlugin::GetConnection() const
 
 QString TKlViewPlugin::GetRegistryKey() const
 {
-    return (options_ ? *options_ : TConsoleOptions::Instance()).StorageKey();
+    return options_ ? options_->StorageKey() : ownOptions_.StorageKey();
+}
+
+TOptionGlobals& TKlViewPlugin::OptionGlobals()
+{
+    return TOptionGlobals::Instance();
 }
 
 void TKlViewPlugin::OptionsChanged()
 {
-    const TOptionValues& values = (options_ ? *options_ : TConsoleOptions::Instance()).Values();
-    TOptionGlobals& globals = TOptionGlobals::Instance();
+    const TOptionValues& values = Options().Values();
+    TOptionGlobals& globals = OptionGlobals();
     globals.startupSearchPath = values.startupSearchPath;
     globals.showHiddenSets = values.showHiddenSets;
     globals.showNss = values.showNss;

@@ -4,13 +4,12 @@
 // and the shell for pages, dialogs and plug-ins (IKLShell); it answers for
 // the main window's IKLShellExt. Found by the name "KL View" (exactly), which
 // the program body registers with RegisterKlView. Main thread.
+#include "shell/ConsoleOptions.h"
 #include "shell/KLShell.h"
 #include "shell/KLViewIntf.h"
 
 #include <functional>
 #include <memory>
-
-class TConsoleOptions;
 
 class TKlViewPlugin : public IKlView, public IKLShell, public std::enable_shared_from_this<TKlViewPlugin> {
 public:
@@ -39,6 +38,8 @@ public:
     // --- IKLShell ---
     std::shared_ptr<IKLConnection> GetConnection() const override;
     QString GetRegistryKey() const override;
+    TConsoleOptions& Options() override { return options_ ? *options_ : ownOptions_; }
+    TOptionGlobals& OptionGlobals() override;
     void OptionsChanged() override;
     void EnableUpdates(bool enabled) override;
     bool IsShellActive() const override { return true; }
@@ -68,7 +69,8 @@ public:
     // The main window's face (null before SetMainWindow and after shutdown).
     IKLShellExt* MainWindow() const { return mainWindow_; }
 
-    // Where the options come from (the console's one object unless set).
+    // Where the options come from: the main window hands over its
+    // context's; unset (or null), the plug-in's own defaults.
     void SetOptions(TConsoleOptions* options) { options_ = options; }
     // The dialogs and the agent loader the shell runs; they come with the
     // parts that build them. Without them the bindery context is empty and
@@ -87,6 +89,7 @@ private:
     TViewEvent onViewEvent_;
     IKLShellExt* mainWindow_ = nullptr;
     TConsoleOptions* options_ = nullptr;
+    TConsoleOptions ownOptions_;
     BinderyContextDialog binderyDialog_;
     AgentInstaller agentInstaller_;
 };

@@ -146,7 +146,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
     TCommonSkinManager::SetSkinKind(0);
-    TConsoleOptions::Instance().LoadSettings();
+    context.Options().LoadSettings();
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     // The XML counter source and the server instance lists behind the
     // NetWare counter source, for the whole run.

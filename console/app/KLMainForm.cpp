@@ -10,6 +10,7 @@
 #include "shell/IntfRegistry.h"
 #include "shell/KLConnection.h"
 #include "shell/KLViewIntf.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/PageCache.h"
 #include "shell/selection/ServerComboBox.h"
 #include "foundation/ClientEventManager.h"
@@ -134,6 +135,9 @@ void TKLMainForm::FormCreate()
     viewPlugin_ = registry_->GetIntfAs<IKlView>(QStringLiteral("KL View"));
     advancedMenu_ = registry_->GetIntf(QStringLiteral("KL Advanced Menu"));
 
+    // The pages the plug-in makes read the options of this window's run.
+    if (const auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(viewPlugin_))
+        plugin->SetOptions(&context_.Options());
     if (viewPlugin_) {
         viewPlugin_->SetMainWindow(this);
         viewPlugin_->SetOnViewEvent([](const QString&, const QString&, bool) {
@@ -264,13 +268,13 @@ void TKLMainForm::FormActivate()
         return;
     activated_ = true;
     StartUpdateTimer();
-    const TOptionValues& options = TConsoleOptions::Instance().Values();
+    const TOptionValues& options = context_.Options().Values();
     firstCheck_ = RunFirstActivationCheck(registryKeyName_, options.checkUpdates, options.checkEveryDays, this,
                                           [this](TCheckUpdateForm& form) {
                                               form.SetAutoCheck(true);
                                               form.SetCAFile(TPortalTrustStore::CAFile());
-                                              form.OnAutoCheckChange = [](bool on) {
-                                                  TConsoleOptions& o = TConsoleOptions::Instance();
+                                              form.OnAutoCheckChange = [this](bool on) {
+                                                  TConsoleOptions& o = context_.Options();
                                                   o.Values().checkUpdates = on;
                                                   o.SaveSettings();
                                               };

@@ -335,7 +335,7 @@ void TKLMainForm::UpdateTimerTimer()
         return; // an event may have ended the window
     if (monitor_)
         monitor_->Touch();
-    TConsoleOptions& options = TConsoleOptions::Instance();
+    TConsoleOptions& options = context_.Options();
     if (options.StoreChangedOutside()) {
         options.LoadSettings();
         if (const auto shell = ShellGlobal())
@@ -500,7 +500,7 @@ void TKLMainForm::OptionsChanged()
             ReportBackgroundError(BackgroundErrorSource::TimerEvent, e);
         }
     }
-    const TOptionValues& values = TConsoleOptions::Instance().Values();
+    const TOptionValues& values = context_.Options().Values();
     TOptionGlobals& globals = TOptionGlobals::Instance();
     useSlp_ = values.useSlp;
     globals.canonicNames = values.useShortNames;
@@ -618,7 +618,7 @@ void TKLMainForm::RestoreFormState()
         updateSpeedMenu_->setProperty("Tag", DefaultSpeedMs);
     else
         updateSpeedMenu_->setProperty("Tag", UpdateSpeed());
-    TOptionGlobals::Instance().canonicNames = TConsoleOptions::Instance().Values().useShortNames;
+    TOptionGlobals::Instance().canonicNames = context_.Options().Values().useShortNames;
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane"))) {
         const QVariant stored = navPane->property("Action");
         if (stored.isValid())

@@ -53,6 +53,7 @@ public:
 
     // The process-wide shell unless a test gives its own.
     void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
+    std::shared_ptr<IKLShell> Shell() const;
 
     // The windows behind the commands.
     std::function<void()> OnOptions;                       // the options window, modally
@@ -64,7 +65,6 @@ public:
     std::function<void()> OnConfigAnalyzer;                // the configuration analyser
 
 private:
-    std::shared_ptr<IKLShell> Shell() const;
     void ClearQuickTasks();
 
     std::shared_ptr<ITaskStore> tasks_;

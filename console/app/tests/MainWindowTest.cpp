@@ -521,7 +521,7 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     window->SetCurrentMonitor(monitor);
 
     // 1: options into the globals, the logon texts, every cached page.
-    TOptionValues& values = TConsoleOptions::Instance().Values();
+    TOptionValues& values = context.Options().Values();
     const TOptionValues saved = values;
     values.scanOpen = false;
     values.showLongFileNames = false;
