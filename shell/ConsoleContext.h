@@ -4,6 +4,7 @@
 // each test) has its own and nothing outlives it.
 #include "shell/ConsoleOptions.h"
 #include "shell/DiskManExtensions.h"
+#include "shell/OptionGlobals.h"
 
 #include <QStringList>
 
@@ -43,6 +44,9 @@ public:
     // options window; the view plug-in hands them to the pages.
     TConsoleOptions& Options() { return options_; }
     const TConsoleOptions& Options() const { return options_; }
+    // The values pages read, copied from the options when they change.
+    TOptionGlobals& OptionGlobals() { return optionGlobals_; }
+    const TOptionGlobals& OptionGlobals() const { return optionGlobals_; }
     // --- end of the run's options ---
 
     // The context of the console being run, for code not yet handed one;
@@ -56,5 +60,6 @@ private:
     TSetCategoriesReader setCategories_;
     // --- the run's options and the objects the whole console shares ---
     TConsoleOptions options_;
+    TOptionGlobals optionGlobals_;
     // --- end of the run's options ---
 };

@@ -134,11 +134,6 @@ QString TKlViewPlugin::GetRegistryKey() const
     return options_ ? options_->StorageKey() : ownOptions_.StorageKey();
 }
 
-TOptionGlobals& TKlViewPlugin::OptionGlobals()
-{
-    return TOptionGlobals::Instance();
-}
-
 void TKlViewPlugin::OptionsChanged()
 {
     const TOptionValues& values = Options().Values();

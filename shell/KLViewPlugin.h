@@ -7,6 +7,7 @@
 #include "shell/ConsoleOptions.h"
 #include "shell/KLShell.h"
 #include "shell/KLViewIntf.h"
+#include "shell/OptionGlobals.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ public:
     std::shared_ptr<IKLConnection> GetConnection() const override;
     QString GetRegistryKey() const override;
     TConsoleOptions& Options() override { return options_ ? *options_ : ownOptions_; }
-    TOptionGlobals& OptionGlobals() override;
+    TOptionGlobals& OptionGlobals() override { return optionGlobals_ ? *optionGlobals_ : ownOptionGlobals_; }
     void OptionsChanged() override;
     void EnableUpdates(bool enabled) override;
     bool IsShellActive() const override { return true; }
@@ -72,6 +73,8 @@ public:
     // Where the options come from: the main window hands over its
     // context's; unset (or null), the plug-in's own defaults.
     void SetOptions(TConsoleOptions* options) { options_ = options; }
+    // Where OptionsChanged copies them to, the same way.
+    void SetOptionGlobals(TOptionGlobals* globals) { optionGlobals_ = globals; }
     // The dialogs and the agent loader the shell runs; they come with the
     // parts that build them. Without them the bindery context is empty and
     // the agent is not loaded, though the server view is still refreshed.
@@ -90,6 +93,8 @@ private:
     IKLShellExt* mainWindow_ = nullptr;
     TConsoleOptions* options_ = nullptr;
     TConsoleOptions ownOptions_;
+    TOptionGlobals* optionGlobals_ = nullptr;
+    TOptionGlobals ownOptionGlobals_;
     BinderyContextDialog binderyDialog_;
     AgentInstaller agentInstaller_;
 };

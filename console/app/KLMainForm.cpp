@@ -136,8 +136,10 @@ void TKLMainForm::FormCreate()
     advancedMenu_ = registry_->GetIntf(QStringLiteral("KL Advanced Menu"));
 
     // The pages the plug-in makes read the options of this window's run.
-    if (const auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(viewPlugin_))
+    if (const auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(viewPlugin_)) {
         plugin->SetOptions(&context_.Options());
+        plugin->SetOptionGlobals(&context_.OptionGlobals());
+    }
     if (viewPlugin_) {
         viewPlugin_->SetMainWindow(this);
         viewPlugin_->SetOnViewEvent([](const QString&, const QString&, bool) {

@@ -501,7 +501,7 @@ void TKLMainForm::OptionsChanged()
         }
     }
     const TOptionValues& values = context_.Options().Values();
-    TOptionGlobals& globals = TOptionGlobals::Instance();
+    TOptionGlobals& globals = context_.OptionGlobals();
     useSlp_ = values.useSlp;
     globals.canonicNames = values.useShortNames;
     globals.showLongFileNames = values.showLongFileNames;
@@ -618,7 +618,7 @@ void TKLMainForm::RestoreFormState()
         updateSpeedMenu_->setProperty("Tag", DefaultSpeedMs);
     else
         updateSpeedMenu_->setProperty("Tag", UpdateSpeed());
-    TOptionGlobals::Instance().canonicNames = context_.Options().Values().useShortNames;
+    context_.OptionGlobals().canonicNames = context_.Options().Values().useShortNames;
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane"))) {
         const QVariant stored = navPane->property("Action");
         if (stored.isValid())

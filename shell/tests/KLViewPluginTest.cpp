@@ -249,7 +249,7 @@ TEST_F(ViewPlugin, OptionsChangedCopiesTheOptionsPagesUseThenTells)
     options.Values().restoreCreatorOnSalvage = false;
     plugin->SetOptions(&options);
     plugin->OptionsChanged();
-    const TOptionGlobals& globals = TOptionGlobals::Instance();
+    const TOptionGlobals& globals = plugin->OptionGlobals();
     EXPECT_EQ(globals.startupSearchPath, "SYS:SYSTEM");
     EXPECT_TRUE(globals.showHiddenSets);
     EXPECT_TRUE(globals.showNss);

@@ -528,9 +528,9 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     context.Shell()->OptionsChanged();
     EXPECT_FALSE(nwswitches::scanOpenFilesThroughAgent);
     EXPECT_FALSE(nwswitches::longNames);
-    EXPECT_FALSE(TOptionGlobals::Instance().agentUse.scanOpen);
-    EXPECT_EQ(TOptionGlobals::Instance().logonUserName, QStringLiteral("admin.tovik"));
-    EXPECT_EQ(TOptionGlobals::Instance().logonPassword, QStringLiteral("pw"));
+    EXPECT_FALSE(context.OptionGlobals().agentUse.scanOpen);
+    EXPECT_EQ(context.OptionGlobals().logonUserName, QStringLiteral("admin.tovik"));
+    EXPECT_EQ(context.OptionGlobals().logonPassword, QStringLiteral("pw"));
     for (int pageNo : {pageno::Configuration, pageno::Connections})
         EXPECT_TRUE(Page(pageNo)->calls.contains(QStringLiteral("OptionsChanged"))) << pageNo;
     values = saved;
