@@ -1,6 +1,7 @@
 #include "shell/ConsoleContext.h"
 
 #include "shell/KLShell.h"
+#include "foundation/JobServer.h"
 
 namespace {
 TConsoleContext* current = nullptr;
@@ -15,6 +16,14 @@ TConsoleContext::~TConsoleContext()
 {
     if (current == this)
         current = outer_;
+}
+
+std::shared_ptr<TJobSrv> TConsoleContext::MakeBackServer()
+{
+    auto server = TJobSrv::Create(QStringLiteral("BackServer"));
+    server->SetMaxWorkThreads(1);
+    server->SetEnabled(true);
+    return server;
 }
 
 TConsoleContext* TConsoleContext::Current()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class IKLShell;
+class TJobSrv;
 
 // The SET parameter categories of a server (by connection reference), as
 // the configuration page lists them.
@@ -47,6 +48,10 @@ public:
     // The values pages read, copied from the options when they change.
     TOptionGlobals& OptionGlobals() { return optionGlobals_; }
     const TOptionGlobals& OptionGlobals() const { return optionGlobals_; }
+    // BackServer: the job server of one work thread that runs the main
+    // window's connect job and the disk page's volume work; its threads end
+    // with the context.
+    const std::shared_ptr<TJobSrv>& BackServer() const { return backServer_; }
     // --- end of the run's options ---
 
     // The context of the console being run, for code not yet handed one;
@@ -61,5 +66,7 @@ private:
     // --- the run's options and the objects the whole console shares ---
     TConsoleOptions options_;
     TOptionGlobals optionGlobals_;
+    static std::shared_ptr<TJobSrv> MakeBackServer();
+    std::shared_ptr<TJobSrv> backServer_ = MakeBackServer();
     // --- end of the run's options ---
 };

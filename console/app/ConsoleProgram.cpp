@@ -2,7 +2,6 @@
 
 #include "console/app/Animations.h"
 #include "console/app/ConsoleCommandLine.h"
-#include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "console/pages/config/stats/StatPages.h"
 #include "console/pages/config/ServerInfoForm.h"
@@ -137,9 +136,8 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The advanced menu's task commands on the saved tasks of TASKS.
     RegisterAdvancedMenu(MakeSavedTaskStore());
     context.SetSetCategories([](int ref) { return GetSetCategories(ConnRef(ref), true); });
-    TGlobals::Instance();
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
-    RegisterFileOperationCommands(context.DiskExtensions(), TGlobals::Instance().BackServer());
+    RegisterFileOperationCommands(context.DiskExtensions(), context.BackServer());
     if (!TImagesModule::Instance())
         TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.
@@ -164,14 +162,13 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         // A window half built is no window to work with.
         ShowFailure(e, commandLine);
         window.reset();
-        TGlobals::Free();
         return 1;
     }
     // The "Health Monitor" beside the pages.
     if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         auto* monitor = new TMonitorForm(plugin, window.get());
-        monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
-            ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
+        monitor->OnShowVolume = [&context, w = window.get()](int ref, const QString& volume) {
+            ShowVolumeDialog(context.BackServer(), ConnRef(ref), volume, w);
         };
         window->SetHealthPage(monitor);
         window->SetInfoPage(0);
@@ -190,7 +187,6 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         ShowFailure(e, commandLine);
         window->FormCloseQuery();
         window.reset();
-        TGlobals::Free();
         return 1;
     }
 
@@ -201,7 +197,6 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     if (window->ShowFailed()) {
         window->FormCloseQuery();
         window.reset();
-        TGlobals::Free();
         return 1;
     }
     if (options.afterShow)
@@ -210,6 +205,5 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     if (!ApplicationTerminated())
         status = app.exec();
     window.reset();
-    TGlobals::Free();
     return status;
 }

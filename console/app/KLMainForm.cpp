@@ -374,11 +374,11 @@ bool TKLMainForm::FormCloseQuery()
         BeginNetworkActivity();
         Trace(13, QStringLiteral("Network activity shown"));
         Trace(14, QStringLiteral("Releasing global job server"));
-        if (TGlobals::Exists()) {
+        if (const auto& server = context_.BackServer()) {
             // A job that ignores its break must not hold the console for
             // ever: it is given up (and listed below) after a bounded wait.
-            TGlobals::Instance().BackServer()->StopAll(5000);
-            TGlobals::Instance().BackServer()->FreeWorkThreads();
+            server->StopAll(5000);
+            server->FreeWorkThreads();
         }
         Trace(15, QStringLiteral("Releasing Apptimer"));
         if (const auto timer = GlobalTimer())

@@ -578,7 +578,7 @@ const QStringList StoredProperties = {
 
 void TKLMainForm::SaveFormState()
 {
-    auto key = TGlobals::Instance().MainRegistryStorage().Section(MainFormSection);
+    auto key = TMainRegistryStorage().Section(MainFormSection);
     const QRect frame = normalGeometry();
     key.writeInteger(QStringLiteral("WindowState"), int(windowState()));
     key.writeInteger(QStringLiteral("Left"), frame.x());
@@ -590,7 +590,7 @@ void TKLMainForm::SaveFormState()
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane")))
         navPane->setProperty("Action", navPane->isChecked());
     TxOvcComponentState state(this);
-    state.SetStorage(TMainRegistryStorage::Root, TGlobals::Instance().MainRegistryStorage().KeyName());
+    state.SetStorage(TMainRegistryStorage::Root, TMainRegistryStorage().KeyName());
     state.SetSection(MainFormSection);
     state.SetStoredProperties(StoredProperties);
     state.SaveState();
@@ -598,7 +598,7 @@ void TKLMainForm::SaveFormState()
 
 void TKLMainForm::RestoreFormState()
 {
-    const auto& storage = TGlobals::Instance().MainRegistryStorage();
+    const TMainRegistryStorage storage;
     const auto key = platform::RegistryKey::open(TMainRegistryStorage::Root,
                                                  storage.KeyName() + QLatin1Char('\\') + MainFormSection);
     if (key) {
@@ -633,14 +633,14 @@ void TKLMainForm::RestoreFormState()
 
 void TKLMainForm::SaveNavigatorState()
 {
-    auto key = TGlobals::Instance().MainRegistryStorage().Section();
+    auto key = TMainRegistryStorage().Section();
     SaveNavBarState(navBar_, &key, QStringLiteral("Main Form\\NavBar"));
 }
 
 void TKLMainForm::RestoreNavigatorState()
 {
     const auto key = platform::RegistryKey::open(TMainRegistryStorage::Root,
-                                                 TGlobals::Instance().MainRegistryStorage().KeyName());
+                                                 TMainRegistryStorage().KeyName());
     if (key)
         RestoreNavBarState(navBar_, &*key, QStringLiteral("Main Form\\NavBar"));
 }
