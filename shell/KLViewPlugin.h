@@ -24,8 +24,6 @@ public:
     // context for the console) and switches on the access layer's
     // connection listings.
     static std::shared_ptr<TKlViewPlugin> Create();
-    // The plug-in made last, while it lives.
-    static std::shared_ptr<TKlViewPlugin> Instance();
 
     // --- IKlView ---
     TViewEvent GetOnViewEvent() const override { return onViewEvent_; }
@@ -100,6 +98,7 @@ private:
 };
 
 // Registers "KL View" in the module's registry; the program body calls it
-// before the main window is made. Its factory hands out the one plug-in,
-// made on the first request, for that exact name and null for any other.
+// before the main window is made. Its factory hands out one plug-in for
+// that exact name (null for any other): the one it made before while that
+// lives, a new one once its holders (a console context) let it go.
 void RegisterKlView();
