@@ -12,6 +12,7 @@
 #include "shell/KLViewIntf.h"
 #include "shell/KLViewPlugin.h"
 #include "shell/PageCache.h"
+#include "shell/advmenu/KlAdvPlugin.h"
 #include "shell/selection/ServerComboBox.h"
 #include "foundation/ClientEventManager.h"
 #include "foundation/Diagnostics.h"
@@ -150,6 +151,10 @@ void TKLMainForm::FormCreate()
     context_.SetShell(std::dynamic_pointer_cast<IKLShell>(viewPlugin_));
     if (const auto shell = context_.Shell())
         shell->SetOnShellEvent([this](std::uint8_t code, QVariant& data) { ShellEvent(code, data); });
+    // The advanced menu's commands and options window work on this window's
+    // shell.
+    if (const auto menu = std::dynamic_pointer_cast<TKlAdvPluginModule>(advancedMenu_))
+        menu->SetShell(context_.Shell());
     // Pages are made by the page cache when first shown, not here.
     try {
         RestoreNavigatorState();

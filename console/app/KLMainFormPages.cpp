@@ -338,7 +338,7 @@ void TKLMainForm::UpdateTimerTimer()
     TConsoleOptions& options = context_.Options();
     if (options.StoreChangedOutside()) {
         options.LoadSettings();
-        if (const auto shell = ShellGlobal())
+        if (const auto shell = context_.Shell())
             shell->OptionsChanged();
     }
     tickGuard_ = true;

@@ -98,7 +98,7 @@ TKlAdvPluginModule::~TKlAdvPluginModule()
 
 std::shared_ptr<IKLShell> TKlAdvPluginModule::Shell() const
 {
-    return shell_ ? shell_ : ShellGlobal();
+    return shell_;
 }
 
 void TKlAdvPluginModule::AttachMainMenu(QWidget* menu)

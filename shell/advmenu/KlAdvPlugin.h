@@ -51,7 +51,8 @@ public:
     void ListQuickTasks(QAction* quickTasksItem);
     QList<QAction*> QuickTaskItems() const;
 
-    // The process-wide shell unless a test gives its own.
+    // The shell the commands work on, set by the main window that holds
+    // the module (null before).
     void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
     std::shared_ptr<IKLShell> Shell() const;
 

@@ -512,7 +512,6 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     // The window's view plug-in is its context's shell.
     ASSERT_NE(context.Shell(), nullptr);
     EXPECT_EQ(ShellExt(context.Shell().get()), window.get());
-    EXPECT_EQ(ShellGlobal(), context.Shell());
     window->ShowPage(pageno::Configuration);
     window->ShowPage(pageno::Connections);
     auto monitor = std::make_shared<TFakeMonitor>();
