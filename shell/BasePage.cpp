@@ -1,6 +1,8 @@
 #include "shell/BasePage.h"
 
+#include "shell/ConsoleOptions.h"
 #include "shell/KLConnection.h"
+#include "shell/OptionGlobals.h"
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
 #include "ui/StyleRegistry.h"
@@ -42,6 +44,24 @@ TBasePage::~TBasePage()
 {
     // Results still on their way find the guard dropped.
     PostGuard(this).Drop();
+}
+
+TConsoleOptions& TBasePage::Options()
+{
+    if (shell_)
+        return shell_->Options();
+    if (!ownOptions_)
+        ownOptions_ = std::make_unique<TConsoleOptions>();
+    return *ownOptions_;
+}
+
+TOptionGlobals& TBasePage::OptionGlobals()
+{
+    if (shell_)
+        return shell_->OptionGlobals();
+    if (!ownOptionGlobals_)
+        ownOptionGlobals_ = std::make_unique<TOptionGlobals>();
+    return *ownOptionGlobals_;
 }
 
 std::shared_ptr<IKLConnection> TBasePage::GetConnection()

@@ -18,6 +18,8 @@
 
 class IKLConnection;
 class QAction;
+class TConsoleOptions;
+struct TOptionGlobals;
 class QTabWidget;
 class QToolBar;
 class TBasePage;
@@ -54,6 +56,11 @@ public:
     ~TBasePage() override;
 
     std::shared_ptr<IKLShell> Shell() const { return shell_; }
+    // The console's options, through the shell; a page without a shell
+    // keeps default ones of its own.
+    TConsoleOptions& Options();
+    // The values copied from the options, the same way.
+    TOptionGlobals& OptionGlobals();
     // The page's connection; when none is set yet, the shell's connection is
     // taken first. May be null.
     std::shared_ptr<IKLConnection> GetConnection();
@@ -117,6 +124,8 @@ protected:
 
 private:
     std::shared_ptr<IKLShell> shell_;
+    std::unique_ptr<TConsoleOptions> ownOptions_;
+    std::unique_ptr<TOptionGlobals> ownOptionGlobals_;
     std::shared_ptr<IKLConnection> connection_;
     std::uint64_t generation_ = 1;
     QPointer<QWidget> navigationPanel_;

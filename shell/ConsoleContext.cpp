@@ -1,6 +1,7 @@
 #include "shell/ConsoleContext.h"
 
 #include "shell/KLShell.h"
+#include "foundation/JobServer.h"
 #include "ui/ProgramHelp.h"
 
 namespace {
@@ -23,6 +24,14 @@ TProgramHelp& TConsoleContext::Help()
     if (!help_)
         help_ = std::make_unique<TProgramHelp>();
     return *help_;
+}
+
+std::shared_ptr<TJobSrv> TConsoleContext::MakeBackServer()
+{
+    auto server = TJobSrv::Create(QStringLiteral("BackServer"));
+    server->SetMaxWorkThreads(1);
+    server->SetEnabled(true);
+    return server;
 }
 
 TConsoleContext* TConsoleContext::Current()

@@ -3,7 +3,9 @@
 // plug-ins. The program body makes it and hands it down, so each run (and
 // each test) has its own and nothing outlives it.
 #include "shell/ConfigSubPage.h"
+#include "shell/ConsoleOptions.h"
 #include "shell/DiskManExtensions.h"
+#include "shell/OptionGlobals.h"
 #include "shell/PageDescriptors.h"
 
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <memory>
 
 class IKLShell;
+class TJobSrv;
 class TProgramHelp;
 
 // The SET parameter categories of a server (by connection reference), as
@@ -48,24 +51,38 @@ public:
     TConfigSubPages& SubPages() { return subPages_; }
     const TConfigSubPages& SubPages() const { return subPages_; }
 
-    // The context of the console being run, for code not yet handed one;
-    // null when there is none.
-    static TConsoleContext* Current();
+    // The stored options: loaded by the program body, edited by the
+    // options window; the view plug-in hands them to the pages.
+    TConsoleOptions& Options() { return options_; }
+    const TConsoleOptions& Options() const { return options_; }
+    // The values pages read, copied from the options when they change.
+    TOptionGlobals& OptionGlobals() { return optionGlobals_; }
+    const TOptionGlobals& OptionGlobals() const { return optionGlobals_; }
+    // BackServer: the job server of one work thread that runs the main
+    // window's connect job and the disk page's volume work; its threads end
+    // with the context.
+    const std::shared_ptr<TJobSrv>& BackServer() const { return backServer_; }
 
-    // --- the help of the run
     // The console's help system and assistant, made on first use (the
     // QApplication must exist by then).
     TProgramHelp& Help();
 
-private:
-    std::unique_ptr<TProgramHelp> help_;
-    // --- end of the help of the run
+    // The context of the console being run, for code not yet handed one;
+    // null when there is none.
+    static TConsoleContext* Current();
 
+private:
     TConsoleContext* outer_ = nullptr;
+    // Ends after the shell and its pages, which may still ask it.
+    std::unique_ptr<TProgramHelp> help_;
     std::shared_ptr<IKLShell> shell_;
     TDiskManExtensions diskExtensions_;
     TSetCategoriesReader setCategories_;
 
     TPageDescriptors pages_;
     TConfigSubPages subPages_;
+    TConsoleOptions options_;
+    TOptionGlobals optionGlobals_;
+    static std::shared_ptr<TJobSrv> MakeBackServer();
+    std::shared_ptr<TJobSrv> backServer_ = MakeBackServer();
 };

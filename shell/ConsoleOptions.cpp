@@ -7,6 +7,7 @@
 #include <variant>
 
 const char* const TConsoleOptions::kSection = "Options";
+const char* const TConsoleOptions::kStorageKey = "Software\\Tovik\\Kalmora\\7.0";
 const char* const TConsoleOptions::kServerSection = "DefServerProperties";
 
 namespace {
@@ -159,12 +160,6 @@ void writeOption(platform::RegistryKey& key, const StoredOption& option, const V
 } // namespace
 
 TConsoleOptions::TConsoleOptions(QString storageKey) : storageKey_(std::move(storageKey)) {}
-
-TConsoleOptions& TConsoleOptions::Instance()
-{
-    static TConsoleOptions options;
-    return options;
-}
 
 QString TConsoleOptions::SectionPath() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The console-wide options as they are stored: one object for the whole run
-// of a console, loaded before the main window is made; the options dialog
-// edits it. Headless (Qt Core and the registry only).
+// of a console (its context holds it), loaded before the main window is
+// made; the options dialog edits it. Headless (Qt Core and the registry only).
 //
 // Each option is one string value of "Software\Tovik\Kalmora\7.0\Options"
 // (HKEY_CURRENT_USER), named by the dialog's control and property joined
@@ -101,9 +101,11 @@ class TConsoleOptions {
 public:
     static const char* const kSection; // "Options"
     static const char* const kServerSection; // "DefServerProperties"
+    // The console's main registry store under the current user.
+    static const char* const kStorageKey; // "Software\Tovik\Kalmora\7.0"
 
     // storageKey: the main registry store's key under the current user.
-    explicit TConsoleOptions(QString storageKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
+    explicit TConsoleOptions(QString storageKey = QString::fromLatin1(kStorageKey));
 
     TOptionValues& Values() { return values_; }
     const TOptionValues& Values() const { return values_; }
@@ -138,9 +140,6 @@ public:
     QString ServerSectionPath() const;
     // The last registry failure of a load or save ("" after a good one).
     QString LastError() const { return lastError_; }
-
-    // The one object of the console (created on first use).
-    static TConsoleOptions& Instance();
 
 private:
     QString storageKey_;

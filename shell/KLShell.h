@@ -16,6 +16,8 @@
 class IKLConnection;
 class IKlMonitor;
 class QObject;
+class TConsoleOptions;
+struct TOptionGlobals;
 
 namespace shellevent {
 enum Code : std::uint8_t {
@@ -48,7 +50,11 @@ public:
     virtual std::shared_ptr<IKLConnection> GetConnection() const = 0;
     // "Software\Tovik\Kalmora\7.0".
     virtual QString GetRegistryKey() const = 0;
-    // Copies the options pages take from globals, then event 1.
+    // The console's stored options, as the options window edits them.
+    virtual TConsoleOptions& Options() = 0;
+    // The values pages read, copied from the options by OptionsChanged.
+    virtual TOptionGlobals& OptionGlobals() = 0;
+    // Copies the options pages take into OptionGlobals, then event 1.
     virtual void OptionsChanged() = 0;
     virtual void EnableUpdates(bool enabled) = 0; // event 9
     virtual bool IsShellActive() const = 0; // always true

@@ -15,12 +15,6 @@ const char* const TKlViewPlugin::kName = "KL View";
 
 namespace {
 
-std::weak_ptr<TKlViewPlugin>& instance()
-{
-    static std::weak_ptr<TKlViewPlugin> plugin;
-    return plugin;
-}
-
 // The connection of the page being built, for the length of the build (also
 // when it fails); a page built inside another's build gives the outer one
 // back afterwards.
@@ -60,17 +54,11 @@ TKlViewPlugin::~TKlViewPlugin() = default;
 std::shared_ptr<TKlViewPlugin> TKlViewPlugin::Create()
 {
     auto plugin = std::make_shared<TKlViewPlugin>(Private{});
-    instance() = plugin;
     plugin->ownConnection_ = plugin->NewConnection(-1);
     nwswitches::listUnauthenticatedConnections = true;
     nwswitches::listConnectionsWithoutUser = true;
     nwswitches::showNetworkAddresses = true;
     return plugin;
-}
-
-std::shared_ptr<TKlViewPlugin> TKlViewPlugin::Instance()
-{
-    return instance().lock();
 }
 
 std::shared_ptr<IKLConnection> TKlViewPlugin::NewConnection(int connRef)
@@ -131,13 +119,13 @@ std::shared_ptr<IKLConnection> TKlViewPlugin::GetConnection() const
 
 QString TKlViewPlugin::GetRegistryKey() const
 {
-    return (options_ ? *options_ : TConsoleOptions::Instance()).StorageKey();
+    return options_ ? options_->StorageKey() : ownOptions_.StorageKey();
 }
 
 void TKlViewPlugin::OptionsChanged()
 {
-    const TOptionValues& values = (options_ ? *options_ : TConsoleOptions::Instance()).Values();
-    TOptionGlobals& globals = TOptionGlobals::Instance();
+    const TOptionValues& values = Options().Values();
+    TOptionGlobals& globals = OptionGlobals();
     globals.startupSearchPath = values.startupSearchPath;
     globals.showHiddenSets = values.showHiddenSets;
     globals.showNss = values.showNss;
@@ -277,14 +265,18 @@ void TKlViewPlugin::Send(std::uint8_t code, QVariant data)
 
 void RegisterKlView()
 {
+    // The factory does not keep the plug-in alive: whoever asked holds it.
+    auto made = std::make_shared<std::weak_ptr<TKlViewPlugin>>();
     RegisterIntf(QString::fromLatin1(TKlViewPlugin::kName),
-                 [](TIntfRegList&, const QString& name, std::shared_ptr<IInterface>& intf) {
+                 [made](TIntfRegList&, const QString& name, std::shared_ptr<IInterface>& intf) {
                      intf = nullptr;
                      if (name != QLatin1String(TKlViewPlugin::kName))
                          return;
-                     std::shared_ptr<TKlViewPlugin> plugin = TKlViewPlugin::Instance();
-                     if (!plugin)
+                     std::shared_ptr<TKlViewPlugin> plugin = made->lock();
+                     if (!plugin) {
                          plugin = TKlViewPlugin::Create();
+                         *made = plugin;
+                     }
                      intf = std::static_pointer_cast<IKlView>(plugin);
                  });
 }

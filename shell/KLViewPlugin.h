@@ -4,13 +4,13 @@
 // and the shell for pages, dialogs and plug-ins (IKLShell); it answers for
 // the main window's IKLShellExt. Found by the name "KL View" (exactly), which
 // the program body registers with RegisterKlView. Main thread.
+#include "shell/ConsoleOptions.h"
 #include "shell/KLShell.h"
 #include "shell/KLViewIntf.h"
+#include "shell/OptionGlobals.h"
 
 #include <functional>
 #include <memory>
-
-class TConsoleOptions;
 
 class TKlViewPlugin : public IKlView, public IKLShell, public std::enable_shared_from_this<TKlViewPlugin> {
 public:
@@ -24,8 +24,6 @@ public:
     // context for the console) and switches on the access layer's
     // connection listings.
     static std::shared_ptr<TKlViewPlugin> Create();
-    // The plug-in made last, while it lives.
-    static std::shared_ptr<TKlViewPlugin> Instance();
 
     // --- IKlView ---
     TViewEvent GetOnViewEvent() const override { return onViewEvent_; }
@@ -40,6 +38,8 @@ public:
     // --- IKLShell ---
     std::shared_ptr<IKLConnection> GetConnection() const override;
     QString GetRegistryKey() const override;
+    TConsoleOptions& Options() override { return options_ ? *options_ : ownOptions_; }
+    TOptionGlobals& OptionGlobals() override { return optionGlobals_ ? *optionGlobals_ : ownOptionGlobals_; }
     void OptionsChanged() override;
     void EnableUpdates(bool enabled) override;
     bool IsShellActive() const override { return true; }
@@ -69,8 +69,11 @@ public:
     // The main window's face (null before SetMainWindow and after shutdown).
     IKLShellExt* MainWindow() const { return mainWindow_; }
 
-    // Where the options come from (the console's one object unless set).
+    // Where the options come from: the main window hands over its
+    // context's; unset (or null), the plug-in's own defaults.
     void SetOptions(TConsoleOptions* options) { options_ = options; }
+    // Where OptionsChanged copies them to, the same way.
+    void SetOptionGlobals(TOptionGlobals* globals) { optionGlobals_ = globals; }
     // The dialogs and the agent loader the shell runs; they come with the
     // parts that build them. Without them the bindery context is empty and
     // the agent is not loaded, though the server view is still refreshed.
@@ -89,11 +92,15 @@ private:
     IKLShellExt* mainWindow_ = nullptr;
     const TPageDescriptors* pages_ = nullptr;
     TConsoleOptions* options_ = nullptr;
+    TConsoleOptions ownOptions_;
+    TOptionGlobals* optionGlobals_ = nullptr;
+    TOptionGlobals ownOptionGlobals_;
     BinderyContextDialog binderyDialog_;
     AgentInstaller agentInstaller_;
 };
 
 // Registers "KL View" in the module's registry; the program body calls it
-// before the main window is made. Its factory hands out the one plug-in,
-// made on the first request, for that exact name and null for any other.
+// before the main window is made. Its factory hands out one plug-in for
+// that exact name (null for any other): the one it made before while that
+// lives, a new one once its holders (a console context) let it go.
 void RegisterKlView();

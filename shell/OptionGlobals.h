@@ -1,7 +1,7 @@
 #pragma once
-// Options the pages read as process-wide values, copied from the options
-// by IKLShell::OptionsChanged and by the main window's options step. Main
-// thread.
+// Options the pages read as plain values, copied from the options by
+// IKLShell::OptionsChanged and by the main window's options step; the
+// console context holds the one of a run. Main thread.
 #include <QString>
 
 struct TOptionGlobals {
@@ -28,6 +28,4 @@ struct TOptionGlobals {
     // The current server's logon texts, as the monitor keeps them.
     QString logonUserName;
     QString logonPassword;
-
-    static TOptionGlobals& Instance();
 };

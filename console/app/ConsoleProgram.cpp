@@ -2,7 +2,6 @@
 
 #include "console/app/Animations.h"
 #include "console/app/ConsoleCommandLine.h"
-#include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "console/pages/config/stats/StatPages.h"
 #include "console/pages/config/ServerInfoForm.h"
@@ -139,16 +138,15 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The advanced menu's task commands on the saved tasks of TASKS.
     RegisterAdvancedMenu(MakeSavedTaskStore());
     context.SetSetCategories([](int ref) { return GetSetCategories(ConnRef(ref), true); });
-    TGlobals::Instance();
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
-    RegisterFileOperationCommands(context.DiskExtensions(), TGlobals::Instance().BackServer());
+    RegisterFileOperationCommands(context.DiskExtensions(), context.BackServer());
     // The console's pictures, handed to the windows that show them.
     const TImagesModule* images = TImagesModule::Instance() ? TImagesModule::Instance() : &TImagesModule::Create();
     // The NLM manager reaches the servers' files through the client library.
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
     TCommonSkinManager::SetSkinKind(0);
-    TConsoleOptions::Instance().LoadSettings();
+    context.Options().LoadSettings();
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     // The XML counter source and the server instance lists behind the
     // NetWare counter source, for the whole run.
@@ -166,14 +164,13 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         // A window half built is no window to work with.
         ShowFailure(e, commandLine);
         window.reset();
-        TGlobals::Free();
         return 1;
     }
     // The "Health Monitor" beside the pages.
     if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         auto* monitor = new TMonitorForm(plugin, window.get(), images);
-        monitor->OnShowVolume = [w = window.get()](int ref, const QString& volume) {
-            ShowVolumeDialog(TGlobals::Instance().BackServer(), ConnRef(ref), volume, w);
+        monitor->OnShowVolume = [&context, w = window.get()](int ref, const QString& volume) {
+            ShowVolumeDialog(context.BackServer(), ConnRef(ref), volume, w);
         };
         window->SetHealthPage(monitor);
         window->SetInfoPage(0);
@@ -192,7 +189,6 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
         ShowFailure(e, commandLine);
         window->FormCloseQuery();
         window.reset();
-        TGlobals::Free();
         return 1;
     }
 
@@ -203,7 +199,6 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     if (window->ShowFailed()) {
         window->FormCloseQuery();
         window.reset();
-        TGlobals::Free();
         return 1;
     }
     if (options.afterShow)
@@ -212,6 +207,5 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     if (!ApplicationTerminated())
         status = app.exec();
     window.reset();
-    TGlobals::Free();
     return status;
 }

@@ -10,7 +10,9 @@
 #include "shell/IntfRegistry.h"
 #include "shell/KLConnection.h"
 #include "shell/KLViewIntf.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/PageCache.h"
+#include "shell/advmenu/KlAdvPlugin.h"
 #include "shell/selection/ServerComboBox.h"
 #include "foundation/ClientEventManager.h"
 #include "foundation/Diagnostics.h"
@@ -136,6 +138,11 @@ void TKLMainForm::FormCreate()
     viewPlugin_ = registry_->GetIntfAs<IKlView>(QStringLiteral("KL View"));
     advancedMenu_ = registry_->GetIntf(QStringLiteral("KL Advanced Menu"));
 
+    // The pages the plug-in makes read the options of this window's run.
+    if (const auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(viewPlugin_)) {
+        plugin->SetOptions(&context_.Options());
+        plugin->SetOptionGlobals(&context_.OptionGlobals());
+    }
     if (viewPlugin_) {
         viewPlugin_->SetMainWindow(this);
         viewPlugin_->SetPages(&context_.Pages());
@@ -147,6 +154,10 @@ void TKLMainForm::FormCreate()
     context_.SetShell(std::dynamic_pointer_cast<IKLShell>(viewPlugin_));
     if (const auto shell = context_.Shell())
         shell->SetOnShellEvent([this](std::uint8_t code, QVariant& data) { ShellEvent(code, data); });
+    // The advanced menu's commands and options window work on this window's
+    // shell.
+    if (const auto menu = std::dynamic_pointer_cast<TKlAdvPluginModule>(advancedMenu_))
+        menu->SetShell(context_.Shell());
     // Pages are made by the page cache when first shown, not here.
     try {
         RestoreNavigatorState();
@@ -267,13 +278,13 @@ void TKLMainForm::FormActivate()
         return;
     activated_ = true;
     StartUpdateTimer();
-    const TOptionValues& options = TConsoleOptions::Instance().Values();
+    const TOptionValues& options = context_.Options().Values();
     firstCheck_ = RunFirstActivationCheck(registryKeyName_, options.checkUpdates, options.checkEveryDays, this,
                                           [this](TCheckUpdateForm& form) {
                                               form.SetAutoCheck(true);
                                               form.SetCAFile(TPortalTrustStore::CAFile());
-                                              form.OnAutoCheckChange = [](bool on) {
-                                                  TConsoleOptions& o = TConsoleOptions::Instance();
+                                              form.OnAutoCheckChange = [this](bool on) {
+                                                  TConsoleOptions& o = context_.Options();
                                                   o.Values().checkUpdates = on;
                                                   o.SaveSettings();
                                               };
@@ -371,11 +382,11 @@ bool TKLMainForm::FormCloseQuery()
         BeginNetworkActivity();
         Trace(13, QStringLiteral("Network activity shown"));
         Trace(14, QStringLiteral("Releasing global job server"));
-        if (TGlobals::Exists()) {
+        if (const auto& server = context_.BackServer()) {
             // A job that ignores its break must not hold the console for
             // ever: it is given up (and listed below) after a bounded wait.
-            TGlobals::Instance().BackServer()->StopAll(5000);
-            TGlobals::Instance().BackServer()->FreeWorkThreads();
+            server->StopAll(5000);
+            server->FreeWorkThreads();
         }
         Trace(15, QStringLiteral("Releasing Apptimer"));
         if (const auto timer = GlobalTimer())

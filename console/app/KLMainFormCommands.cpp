@@ -222,7 +222,7 @@ void TKLMainForm::OpenNewWindow()
     try {
         SaveFormState();
         SaveNavigatorState();
-        TConsoleOptions::Instance().SaveSettings();
+        context_.Options().SaveSettings();
     } catch (const std::exception& e) {
         Error(ExceptionMessage(e));
     }
@@ -659,12 +659,11 @@ void TKLMainForm::CheckForUpdates(bool automatic)
     auto* form = new TCheckUpdateForm(registryKeyName_, this);
     // An update folder on a site's own portal is trusted as the portals are.
     form->SetCAFile(TPortalTrustStore::CAFile());
-    TConsoleOptions& options = TConsoleOptions::Instance();
+    TConsoleOptions& options = context_.Options();
     form->SetAutoCheck(options.Values().checkUpdates);
-    form->OnAutoCheckChange = [](bool on) {
-        TConsoleOptions& o = TConsoleOptions::Instance();
-        o.Values().checkUpdates = on;
-        o.SaveSettings();
+    form->OnAutoCheckChange = [&options](bool on) {
+        options.Values().checkUpdates = on;
+        options.SaveSettings();
     };
     if (prepareUpdateForm_)
         prepareUpdateForm_(*form);

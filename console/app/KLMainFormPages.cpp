@@ -335,10 +335,10 @@ void TKLMainForm::UpdateTimerTimer()
         return; // an event may have ended the window
     if (monitor_)
         monitor_->Touch();
-    TConsoleOptions& options = TConsoleOptions::Instance();
+    TConsoleOptions& options = context_.Options();
     if (options.StoreChangedOutside()) {
         options.LoadSettings();
-        if (const auto shell = ShellGlobal())
+        if (const auto shell = context_.Shell())
             shell->OptionsChanged();
     }
     tickGuard_ = true;
@@ -500,8 +500,8 @@ void TKLMainForm::OptionsChanged()
             ReportBackgroundError(BackgroundErrorSource::TimerEvent, e);
         }
     }
-    const TOptionValues& values = TConsoleOptions::Instance().Values();
-    TOptionGlobals& globals = TOptionGlobals::Instance();
+    const TOptionValues& values = context_.Options().Values();
+    TOptionGlobals& globals = context_.OptionGlobals();
     useSlp_ = values.useSlp;
     globals.canonicNames = values.useShortNames;
     globals.showLongFileNames = values.showLongFileNames;
@@ -578,7 +578,7 @@ const QStringList StoredProperties = {
 
 void TKLMainForm::SaveFormState()
 {
-    auto key = TGlobals::Instance().MainRegistryStorage().Section(MainFormSection);
+    auto key = TMainRegistryStorage().Section(MainFormSection);
     const QRect frame = normalGeometry();
     key.writeInteger(QStringLiteral("WindowState"), int(windowState()));
     key.writeInteger(QStringLiteral("Left"), frame.x());
@@ -590,7 +590,7 @@ void TKLMainForm::SaveFormState()
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane")))
         navPane->setProperty("Action", navPane->isChecked());
     TxOvcComponentState state(this);
-    state.SetStorage(TMainRegistryStorage::Root, TGlobals::Instance().MainRegistryStorage().KeyName());
+    state.SetStorage(TMainRegistryStorage::Root, TMainRegistryStorage().KeyName());
     state.SetSection(MainFormSection);
     state.SetStoredProperties(StoredProperties);
     state.SaveState();
@@ -598,7 +598,7 @@ void TKLMainForm::SaveFormState()
 
 void TKLMainForm::RestoreFormState()
 {
-    const auto& storage = TGlobals::Instance().MainRegistryStorage();
+    const TMainRegistryStorage storage;
     const auto key = platform::RegistryKey::open(TMainRegistryStorage::Root,
                                                  storage.KeyName() + QLatin1Char('\\') + MainFormSection);
     if (key) {
@@ -618,7 +618,7 @@ void TKLMainForm::RestoreFormState()
         updateSpeedMenu_->setProperty("Tag", DefaultSpeedMs);
     else
         updateSpeedMenu_->setProperty("Tag", UpdateSpeed());
-    TOptionGlobals::Instance().canonicNames = TConsoleOptions::Instance().Values().useShortNames;
+    context_.OptionGlobals().canonicNames = context_.Options().Values().useShortNames;
     if (QAction* navPane = FindAction(QStringLiteral("mm_NavPane"))) {
         const QVariant stored = navPane->property("Action");
         if (stored.isValid())
@@ -633,14 +633,14 @@ void TKLMainForm::RestoreFormState()
 
 void TKLMainForm::SaveNavigatorState()
 {
-    auto key = TGlobals::Instance().MainRegistryStorage().Section();
+    auto key = TMainRegistryStorage().Section();
     SaveNavBarState(navBar_, &key, QStringLiteral("Main Form\\NavBar"));
 }
 
 void TKLMainForm::RestoreNavigatorState()
 {
     const auto key = platform::RegistryKey::open(TMainRegistryStorage::Root,
-                                                 TGlobals::Instance().MainRegistryStorage().KeyName());
+                                                 TMainRegistryStorage().KeyName());
     if (key)
         RestoreNavBarState(navBar_, &*key, QStringLiteral("Main Form\\NavBar"));
 }

@@ -3,7 +3,6 @@
 // following the current connection, the enabled states of the server
 // commands, the agent check with its install and update offers, the
 // server's default page, the eDirectory drop-down and the context button.
-#include "console/app/KLGlobals.h"
 #include "console/app/KLMainForm.h"
 #include "shell/BasePage.h"
 #include "shell/KLConnection.h"
@@ -202,7 +201,7 @@ void TKLMainForm::ConnectToServer(const QString& name, const QString& tree)
         if (self)
             self->ConnectJobTerminated(name, tree, found->load());
     });
-    if (!TGlobals::Instance().BackServer() || !connectJob_->Start(TGlobals::Instance().BackServer())) {
+    if (!context_.BackServer() || !connectJob_->Start(context_.BackServer())) {
         connectJob_.reset();
         return;
     }

@@ -6,7 +6,6 @@
 #include "console/performance/LinuxCounterSrc.h"
 #include "shell/addcounters/AddCountersDlg.h"
 #include "counters/NWCounterSrc.h"
-#include "shell/ConsoleOptions.h"
 #include "foundation/FatalError.h"
 #include "foundation/SmartArray.h"
 
@@ -97,7 +96,7 @@ void TChartForm::SetChartSize(int index)
 void TChartForm::SetChartStyle(TChartPageStyle style)
 {
     style_ = style;
-    const TColor color = TConsoleOptions::Instance().Values().chartColor;
+    const TColor color = host_.ChartColor();
     for (const Entry& e : charts_) {
         e.box->SetStyle(style);
         e.box->SetSerieColor(color);
@@ -150,7 +149,7 @@ TChartPage* TChartForm::CreateChartBox(const QString& path)
     box->onSelect = [this](TChartPage& b) { ChartSelected(b); };
     box->onChartMoved = [this](TChartPage& b) { ChartMoved(b); };
     box->onDropped = [this](TChartPage& dragged, TChartPage& target) { DropChart(dragged, target); };
-    box->SetSerieColor(TConsoleOptions::Instance().Values().chartColor);
+    box->SetSerieColor(host_.ChartColor());
     return box;
 }
 

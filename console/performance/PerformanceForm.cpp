@@ -46,14 +46,14 @@ QLabel* LinkLabel(const QString& name, const QString& text, QWidget* parent)
     return label;
 }
 
-TChartPage* DetailChart(QWidget* sheet)
+TChartPage* DetailChart(QWidget* sheet, TColor color)
 {
     auto* box = new TChartPage(sheet);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
     box->CloseButton()->hide();
-    box->SetSerieColor(TConsoleOptions::Instance().Values().chartColor);
+    box->SetSerieColor(color);
     box->SetStyle(TChartPageStyle::idsDefault);
     box->SetDetailMode(true);
     return box;
@@ -205,8 +205,8 @@ void TPerformanceForm::BuildLayout()
     lastHour->setObjectName(QStringLiteral("LastHourSheet"));
     pages_->addTab(last15, QStringLiteral("Last 15 minutes"));
     pages_->addTab(lastHour, QStringLiteral("Last Hour"));
-    last15_ = DetailChart(last15);
-    lastHour_ = DetailChart(lastHour);
+    last15_ = DetailChart(last15, ChartColor());
+    lastHour_ = DetailChart(lastHour, ChartColor());
     bottom->addWidget(pages_, 1);
     bottomSplitter_->addWidget(mainPages_);
     bottomSplitter_->addWidget(bottomPanel_);
@@ -286,6 +286,11 @@ bool TPerformanceForm::IsLinuxServer()
 {
     IKLShellExt* ext = Shell() ? ShellExt(Shell().get()) : nullptr;
     return ext && ext->IsLinuxServer();
+}
+
+TColor TPerformanceForm::ChartColor()
+{
+    return Options().Values().chartColor;
 }
 
 void TPerformanceForm::LaunchTrendViewer(const QString& node, const QString& counter)

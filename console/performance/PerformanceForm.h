@@ -47,6 +47,7 @@ public:
     qint32 ConnRef() override;
     QString ServerName() override;
     bool IsLinuxServer() override;
+    TColor ChartColor() override;
     void LaunchTrendViewer(const QString& node, const QString& counter) override;
 
     // The timer's work: values, list and summaries; the details every 15 s.

@@ -5,6 +5,8 @@
 #include <QString>
 
 class QWidget;
+class TConsoleOptions;
+struct TOptionGlobals;
 
 class IDiskManForm {
 public:
@@ -31,4 +33,8 @@ public:
     virtual bool CheckFileExists(const QString& path, bool warn) = 0;
     // The server form of the selected tree node's path.
     virtual void GetTreePath(QString& path) = 0;
+    // The console's options the page works with, and the values copied
+    // from them.
+    virtual TConsoleOptions& Options() = 0;
+    virtual TOptionGlobals& OptionGlobals() = 0;
 };

@@ -98,7 +98,7 @@ TKlAdvPluginModule::~TKlAdvPluginModule()
 
 std::shared_ptr<IKLShell> TKlAdvPluginModule::Shell() const
 {
-    return shell_ ? shell_ : ShellGlobal();
+    return shell_;
 }
 
 void TKlAdvPluginModule::AttachMainMenu(QWidget* menu)
@@ -255,8 +255,14 @@ void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
                          return;
                      auto module = std::make_shared<TKlAdvPluginModule>(tasks);
                      InstallTaskWindows(*module);
-                     module->OnOptions = [] {
-                         TSettingsDlg dialog(TConsoleOptions::Instance(), QApplication::activeWindow());
+                     // The options window edits the options of the console the
+                     // module serves.
+                     module->OnOptions = [owner = std::weak_ptr<TKlAdvPluginModule>(module)] {
+                         const auto self = owner.lock();
+                         const auto shell = self ? self->Shell() : nullptr;
+                         if (!shell)
+                             return;
+                         TSettingsDlg dialog(shell->Options(), QApplication::activeWindow());
                          dialog.Execute();
                      };
                      InstallConfigWindows(*module);

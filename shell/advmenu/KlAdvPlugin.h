@@ -51,8 +51,10 @@ public:
     void ListQuickTasks(QAction* quickTasksItem);
     QList<QAction*> QuickTaskItems() const;
 
-    // The process-wide shell unless a test gives its own.
+    // The shell the commands work on, set by the main window that holds
+    // the module (null before).
     void SetShell(std::shared_ptr<IKLShell> shell) { shell_ = std::move(shell); }
+    std::shared_ptr<IKLShell> Shell() const;
 
     // The windows behind the commands.
     std::function<void()> OnOptions;                       // the options window, modally
@@ -64,7 +66,6 @@ public:
     std::function<void()> OnConfigAnalyzer;                // the configuration analyser
 
 private:
-    std::shared_ptr<IKLShell> Shell() const;
     void ClearQuickTasks();
 
     std::shared_ptr<ITaskStore> tasks_;

@@ -168,7 +168,7 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     });
     buildMenus();
     // The list's column settings live beside the console's other windows'.
-    view_->SetSettingsKey(TConsoleOptions::Instance().StorageKey() + QStringLiteral("\\DSView"));
+    view_->SetSettingsKey(QString::fromLatin1(TConsoleOptions::kStorageKey) + QStringLiteral("\\DSView"));
     resize(480, 320);
     applyDisplayMode(mode_);
 }

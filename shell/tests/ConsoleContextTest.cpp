@@ -1,38 +1,49 @@
 #include "shell/ConsoleContext.h"
 #include "shell/KLViewPlugin.h"
+#include "foundation/JobServer.h"
 
 #include <gtest/gtest.h>
 
+
 // Each console run has its own context: what one holds is not seen by
-// another, and the shell reached without one is the current context's.
+// another, and the latest is the current one until it ends.
 TEST(ConsoleContext, EachHoldsItsOwnAndTheLatestIsCurrentUntilItEnds)
 {
     EXPECT_EQ(TConsoleContext::Current(), nullptr);
-    EXPECT_EQ(ShellGlobal(), nullptr);
     std::weak_ptr<TKlViewPlugin> gone;
+    std::weak_ptr<TJobSrv> serverGone;
     {
         TConsoleContext outer;
         EXPECT_EQ(TConsoleContext::Current(), &outer);
         const auto plugin = TKlViewPlugin::Create();
         gone = plugin;
+        serverGone = outer.BackServer();
         outer.SetShell(plugin);
         outer.DiskExtensions().RegisterCommand(DiskCmd::Print, [](TDiskManForm&) {});
         outer.SetSetCategories([](int) { return QStringList{QStringLiteral("Time")}; });
-        EXPECT_EQ(ShellGlobal(), plugin);
+        outer.Options().Values().showNss = true;
+        outer.OptionGlobals().logonUserName = QStringLiteral("admin");
         {
             TConsoleContext inner;
             EXPECT_EQ(TConsoleContext::Current(), &inner);
-            EXPECT_EQ(ShellGlobal(), nullptr);
+            EXPECT_EQ(inner.Shell(), nullptr);
             EXPECT_EQ(inner.DiskExtensions().FindCommand(DiskCmd::Print), nullptr);
             EXPECT_FALSE(inner.SetCategories());
+            EXPECT_FALSE(inner.Options().Values().showNss);
+            EXPECT_TRUE(inner.OptionGlobals().logonUserName.isEmpty());
+            ASSERT_NE(inner.BackServer(), nullptr);
+            EXPECT_NE(inner.BackServer(), outer.BackServer());
         }
         EXPECT_EQ(TConsoleContext::Current(), &outer);
-        EXPECT_EQ(ShellGlobal(), plugin);
+        EXPECT_EQ(outer.Shell(), plugin);
         EXPECT_NE(outer.DiskExtensions().FindCommand(DiskCmd::Print), nullptr);
         EXPECT_EQ(outer.SetCategories()(5), QStringList{QStringLiteral("Time")});
+        EXPECT_TRUE(outer.Options().Values().showNss);
+        EXPECT_EQ(outer.OptionGlobals().logonUserName, QStringLiteral("admin"));
     }
-    // The shell goes with its context: nothing is left for the next run.
+    // The shell and the job server go with their context: nothing is left
+    // for the next run.
     EXPECT_EQ(TConsoleContext::Current(), nullptr);
-    EXPECT_EQ(ShellGlobal(), nullptr);
     EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(serverGone.expired());
 }

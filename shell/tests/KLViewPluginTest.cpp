@@ -70,10 +70,9 @@ TEST(ViewPluginFactory, FoundByItsExactNameOnly)
         intf = nullptr;
     })); // the first factory stays
     TIntfRegList& registry = ModuleRegistry();
-    const auto first = registry.GetIntfAs<IKlView>("KL View");
+    auto first = registry.GetIntfAs<IKlView>("KL View");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(registry.GetIntfAs<IKlView>("KL View"), first); // one plug-in
-    EXPECT_EQ(std::static_pointer_cast<IKlView>(TKlViewPlugin::Instance()), first);
     // The registry finds the name in other letter case and hands the
     // factory the name as registered ...
     EXPECT_EQ(registry.GetIntfAs<IKlView>("kl view"), first);
@@ -94,6 +93,12 @@ TEST(ViewPluginFactory, FoundByItsExactNameOnly)
     EXPECT_TRUE(nwswitches::listUnauthenticatedConnections);
     EXPECT_TRUE(nwswitches::listConnectionsWithoutUser);
     EXPECT_TRUE(nwswitches::showNetworkAddresses);
+    // The factory keeps no plug-in alive: once its holders let it go, the
+    // next request makes a new one.
+    const std::weak_ptr<IKlView> old = first;
+    first.reset();
+    EXPECT_TRUE(old.expired());
+    EXPECT_NE(registry.GetIntfAs<IKlView>("KL View"), nullptr);
 }
 
 TEST_F(ViewPlugin, CreatePageOnlyForRegisteredNumbers)
@@ -253,7 +258,7 @@ TEST_F(ViewPlugin, OptionsChangedCopiesTheOptionsPagesUseThenTells)
     options.Values().restoreCreatorOnSalvage = false;
     plugin->SetOptions(&options);
     plugin->OptionsChanged();
-    const TOptionGlobals& globals = TOptionGlobals::Instance();
+    const TOptionGlobals& globals = plugin->OptionGlobals();
     EXPECT_EQ(globals.startupSearchPath, "SYS:SYSTEM");
     EXPECT_TRUE(globals.showHiddenSets);
     EXPECT_TRUE(globals.showNss);

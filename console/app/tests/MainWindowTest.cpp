@@ -513,7 +513,6 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     // The window's view plug-in is its context's shell.
     ASSERT_NE(context.Shell(), nullptr);
     EXPECT_EQ(ShellExt(context.Shell().get()), window.get());
-    EXPECT_EQ(ShellGlobal(), context.Shell());
     window->ShowPage(pageno::Configuration);
     window->ShowPage(pageno::Connections);
     auto monitor = std::make_shared<TFakeMonitor>();
@@ -522,16 +521,16 @@ TEST_F(MainWindow, ShellEventsReachTheirReactions)
     window->SetCurrentMonitor(monitor);
 
     // 1: options into the globals, the logon texts, every cached page.
-    TOptionValues& values = TConsoleOptions::Instance().Values();
+    TOptionValues& values = context.Options().Values();
     const TOptionValues saved = values;
     values.scanOpen = false;
     values.showLongFileNames = false;
     context.Shell()->OptionsChanged();
     EXPECT_FALSE(nwswitches::scanOpenFilesThroughAgent);
     EXPECT_FALSE(nwswitches::longNames);
-    EXPECT_FALSE(TOptionGlobals::Instance().agentUse.scanOpen);
-    EXPECT_EQ(TOptionGlobals::Instance().logonUserName, QStringLiteral("admin.tovik"));
-    EXPECT_EQ(TOptionGlobals::Instance().logonPassword, QStringLiteral("pw"));
+    EXPECT_FALSE(context.OptionGlobals().agentUse.scanOpen);
+    EXPECT_EQ(context.OptionGlobals().logonUserName, QStringLiteral("admin.tovik"));
+    EXPECT_EQ(context.OptionGlobals().logonPassword, QStringLiteral("pw"));
     for (int pageNo : {pageno::Configuration, pageno::Connections})
         EXPECT_TRUE(Page(pageNo)->calls.contains(QStringLiteral("OptionsChanged"))) << pageNo;
     values = saved;

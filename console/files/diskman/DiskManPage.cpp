@@ -1482,7 +1482,7 @@ void TDiskManForm::ViewSelected()
 {
     SetDetailsPane(true);
     const QString path = OneSelectedFile();
-    const TOptionValues& options = TConsoleOptions::Instance().Values();
+    const TOptionValues& options = Options().Values();
     if (path.isEmpty() || OpenWithProgram(path, options.useExternalViewer, options.externalViewerFile))
         return;
     SetActiveInfoTab(Sheet(QStringLiteral("ViewSheet")));
@@ -1491,7 +1491,7 @@ void TDiskManForm::ViewSelected()
 void TDiskManForm::EditSelected()
 {
     const QString path = OneSelectedFile();
-    const TOptionValues& options = TConsoleOptions::Instance().Values();
+    const TOptionValues& options = Options().Values();
     if (path.isEmpty() || OpenWithProgram(path, options.useExternalEditor, options.externalEditorFile))
         return;
     if (editor_->isVisible() && !editor_->Docked())
@@ -1591,7 +1591,7 @@ QMenu* TDiskManForm::ContextMenuFor(bool forList, bool ctrlHeld, bool fromExplor
     if (forList ? fileView_->SelectedIndexes().isEmpty() : currentDir_.isEmpty())
         return nullptr;
     UpdateCommands();
-    const bool desktopDefault = TConsoleOptions::Instance().Values().explorerMenus;
+    const bool desktopDefault = Options().Values().explorerMenus;
     if (diskman::UseDesktopMenu(desktopDefault, ctrlHeld || fromExplorerItem))
         return BuildDesktopMenu(forList, fromExplorerItem);
     if (!forList)

@@ -73,6 +73,8 @@ public:
     bool CheckDirectoryExists(const QString& path, bool warn) override;
     bool CheckFileExists(const QString& path, bool warn) override;
     void GetTreePath(QString& path) override;
+    TConsoleOptions& Options() override { return TBasePage::Options(); }
+    TOptionGlobals& OptionGlobals() override { return TBasePage::OptionGlobals(); }
 
     // --- IFileChangeSink -----------------------------------------------------
     void FileChanged(FileChangeKind change, const QString& path, const TNWEntryInfo* entry,

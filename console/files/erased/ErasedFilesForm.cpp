@@ -5,6 +5,7 @@
 #include "console/files/erased/SalvageOrPurge.h"
 #include "shell/files/views/FileMaskDlg.h"
 #include "console/widgets/DiskManForm.h"
+#include "shell/OptionGlobals.h"
 #include "platform/Registry.h"
 #include "ui/ExportListView.h"
 #include "ui/SendExportData.h"
@@ -127,6 +128,11 @@ TErasedFilesForm::TErasedFilesForm(QWidget* parent, IDiskManForm* page, std::fun
     page_ = page;
 }
 
+bool TErasedFilesForm::RestoreCreator() const
+{
+    return page_ ? page_->OptionGlobals().restoreCreatorOnSalvage : TOptionGlobals().restoreCreatorOnSalvage;
+}
+
 TErasedFilesForm::~TErasedFilesForm()
 {
     FileNotificator().RemoveListener(this);
@@ -246,7 +252,7 @@ void TErasedFilesForm::spb_PurgeClick()
     if (view_->ItemCount() == 0)
         return;
     if (!view_->SelectedIndexes().isEmpty()) {
-        SalvageOrPurgeFiles(connRef_(), path_, *view_, true, progress_, info_);
+        SalvageOrPurgeFiles(connRef_(), path_, *view_, true, RestoreCreator(), progress_, info_);
         UpdateStatus();
         return;
     }
@@ -269,7 +275,7 @@ void TErasedFilesForm::spb_SalvageClick()
             return;
         SelectAll();
     }
-    SalvageOrPurgeFiles(connRef_(), path_, *view_, false, progress_, info_);
+    SalvageOrPurgeFiles(connRef_(), path_, *view_, false, RestoreCreator(), progress_, info_);
 }
 
 void TErasedFilesForm::pm_SalvageAllClick()

@@ -76,6 +76,9 @@ private:
     void SaveState();
     void RestoreState();
     void QueueReload();
+    // Whether a salvaged file gets its creator back: the page's option (its
+    // default without a page).
+    bool RestoreCreator() const;
 
     IDiskManForm* page_;
     std::function<ConnRef()> connRef_;

@@ -2,7 +2,6 @@
 
 #include "console/files/erased/ErasedListView.h"
 #include "console/files/erased/RenDlg.h"
-#include "shell/OptionGlobals.h"
 #include "netware/ConnHandleScope.h"
 #include "netware/DirEntries.h"
 #include "netware/filescore/ErasedFiles.h"
@@ -67,6 +66,7 @@ TSalvageQuestions SetSalvageQuestions(TSalvageQuestions questions)
 }
 
 bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListView& view, bool purge,
+                         bool restoreCreator,
                          QProgressBar* progressBar, QLabel* infoLabel)
 {
     const QString savedInfo = infoLabel ? infoLabel->text() : QString();
@@ -157,7 +157,7 @@ bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListV
             code = nwclient::RecoverSalvageableFile(handle, dh, e.Sequence, e.VolumeNumber, e.DirectoryBase, e.Name,
                                                     target);
             if (code == 0) {
-                if (TOptionGlobals::Instance().restoreCreatorOnSalvage) {
+                if (restoreCreator) {
                     if (nameSpace == nwwire::ns::Dos)
                         target = target.toUpper();
                     nwwire::DosInfoRecord info;

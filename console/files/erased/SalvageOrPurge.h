@@ -28,6 +28,7 @@ bool AskErasedConfirmation(const QString& question);
 TSalvageQuestions SetSalvageQuestions(TSalvageQuestions questions);
 
 // False when at least one error was answered with OK; true otherwise (also
-// after Abort or Cancel, or when the operation could not start).
+// after Abort or Cancel, or when the operation could not start). A salvaged
+// file gets its creator and dates back when restoreCreator is set.
 bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListView& view, bool purge,
-                         QProgressBar* progressBar, QLabel* infoLabel);
+                         bool restoreCreator, QProgressBar* progressBar, QLabel* infoLabel);

@@ -1005,7 +1005,7 @@ void TSearchResultsForm::pm_RestoreParamsClick()
 bool TSearchResultsForm::SaveResults(const QString& fileName)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList lines = SearchResultLines(Ref(), files_->Cache(), TConsoleOptions::Instance().Values().saveResultsAsUnc);
+    const QStringList lines = SearchResultLines(Ref(), files_->Cache(), (page_ ? page_->Options().Values() : TOptionValues()).saveResultsAsUnc);
     QString error;
     const bool ok = WriteSearchResults(fileName, lines, &error);
     QApplication::restoreOverrideCursor();

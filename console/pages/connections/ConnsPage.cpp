@@ -490,7 +490,7 @@ void TConnsForm::Rescan(bool force)
     if (gate_.Decide(force || otherServer, list->IsScanning(), Clock(), list->LastScanTime())) {
         auto connection = GetConnection();
         connView_->SetIncludeAll(!licensedOnly_->isChecked());
-        const TOptionValues& options = TConsoleOptions::Instance().Values();
+        const TOptionValues& options = Options().Values();
         connView_->SetHighlight(connection ? connection->GetConnNumber() : -1,
                                 options.highlightCurrentConn ? ColorToQColor(options.currentConnColor)
                                                              : palette().color(QPalette::Text));
@@ -579,7 +579,7 @@ void TConnsForm::Stop()
 
 void TConnsForm::ApplyStyles()
 {
-    const TOptionValues& o = TConsoleOptions::Instance().Values();
+    const TOptionValues& o = Options().Values();
     connView_->SetBarColors(ColorToQColor(o.receivedColor), ColorToQColor(o.sentColor), ColorToQColor(o.requestsColor),
                             ColorToQColor(o.totalsColor));
     detailsPanel_->setAutoFillBackground(true);

@@ -166,7 +166,7 @@ void TOpenFilesForm::BuildControls()
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         // One file and one directory open at a time unless the option
         // allows more.
-        if (!TConsoleOptions::Instance().Values().allowMultipleNodes) {
+        if (!Options().Values().allowMultipleNodes) {
             for (const QModelIndex& other : list_->AllNodes())
                 if (other != index && other.parent() == index.parent() && tree_->isExpanded(other))
                     tree_->collapse(other);
@@ -562,7 +562,8 @@ void TOpenFilesForm::UnlockSelected()
         }
         connections << number;
     }
-    TOptionValues& options = TConsoleOptions::Instance().Values();
+    TConsoleOptions& stored = Options();
+    TOptionValues& options = stored.Values();
     bool ask = false;
     TUnlockMode mode = UnlockModeFor(IsServerVersionAtLeast(ref, 5, 0), options, ask);
     if (mode == TUnlockMode::Close && ask) {
@@ -575,7 +576,7 @@ void TOpenFilesForm::UnlockSelected()
             options.clearConnLockingFile = choice.clearing;
             options.closeFileForConns = !choice.clearing;
             options.askForCloseFileOp = false;
-            TConsoleOptions::Instance().SaveSettings();
+            stored.SaveSettings();
         }
     }
     QString question;

@@ -233,9 +233,9 @@ void TSetForm::Load(int connRef, const QString& category)
     const int selected = list_->currentRow();
     QString name = selected >= 0 && list_->Cmd(selected) ? list_->Cmd(selected)->Name : QString();
     const int top = list_->verticalScrollBar()->value();
-    SetHiddenSetsShown(TOptionGlobals::Instance().showHiddenSets);
-    list_->LoadParameters(ref_, category == AllCategories ? QString() : category,
-                          TOptionGlobals::Instance().showHiddenSets);
+    const bool showHidden = Shell() ? Shell()->OptionGlobals().showHiddenSets : TOptionGlobals().showHiddenSets;
+    SetHiddenSetsShown(showHidden);
+    list_->LoadParameters(ref_, category == AllCategories ? QString() : category, showHidden);
     if (!name.isEmpty()) {
         list_->verticalScrollBar()->setValue(top);
         int row = list_->RowOfName(name);

@@ -46,7 +46,5 @@ bool ShowAddChartDialog(const QString& counterPath, QWidget* parent,
     const bool perSec = dialog.PerSecButton()->isChecked();
     if (add)
         add(path, perSec);
-    else if (const auto shell = ShellGlobal())
-        shell->AddCounterToMonitor(path, perSec);
     return true;
 }

@@ -21,7 +21,7 @@ private:
 };
 
 // The dialog for a viewer's counter path ("LAN\C.2"): the monitor path
-// ("LAN|C|2") is offered as it is and with "/Sec"; OK hands it to the
-// shell (or to add, when given) with the choice. False when cancelled.
+// ("LAN|C|2") is offered as it is and with "/Sec"; OK hands it to add
+// with the choice. False when cancelled.
 bool ShowAddChartDialog(const QString& counterPath, QWidget* parent,
-                        const std::function<void(const QString& path, bool perSec)>& add = {});
+                        const std::function<void(const QString& path, bool perSec)>& add);

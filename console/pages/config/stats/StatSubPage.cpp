@@ -2,6 +2,7 @@
 
 #include "console/pages/config/stats/AddChartDlg.h"
 #include "console/pages/config/stats/StatViewer.h"
+#include "shell/KLShell.h"
 #include "ui/ExportListView.h"
 #include "ui/SendExportData.h"
 
@@ -16,7 +17,13 @@ TStatSubPage::TStatSubPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     viewer_ = new TStatViewer(this);
-    viewer_->OnAddChart = [this](const QString& path) { ShowAddChartDialog(path, this); };
+    // The chart goes to the monitor through the page's shell.
+    viewer_->OnAddChart = [this](const QString& path) {
+        ShowAddChartDialog(path, this, [shell = Shell()](const QString& counter, bool perSec) {
+            if (shell)
+                shell->AddCounterToMonitor(counter, perSec);
+        });
+    };
 
     exporter_ = new TExportListView(this);
     exporter_->HTMLOptions.CSSFile = QStringLiteral("html.css");

@@ -15,6 +15,7 @@
 #include "ui/BarMerging.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -93,13 +94,22 @@ TEST_F(AdvancedMenu, OptionsShowTheOptionsWindowModally)
     RegisterAdvancedMenu(store);
     auto menu = ModuleRegistry().GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
     ASSERT_TRUE(menu);
+    // The window edits the options of the shell the module works on.
+    auto plugin = TKlViewPlugin::Create();
+    plugin->Options().Values().showNss = true;
+    auto module = std::dynamic_pointer_cast<TKlAdvPluginModule>(menu);
+    ASSERT_TRUE(module);
+    module->SetShell(plugin);
     QString shown;
+    bool nssShown = false;
     testsupport::whenModal<TSettingsDlg>([&](TSettingsDlg& d) {
         shown = d.windowTitle();
+        nssShown = d.Check("cb_ShowNSS")->isChecked();
         d.CancelButton()->click();
     });
     menu->Options();
     EXPECT_EQ(shown, QStringLiteral("Kalmora 6.x Options"));
+    EXPECT_TRUE(nssShown);
 }
 
 TEST_F(AdvancedMenu, QuickTasksListAtMostTwelveAndCutLongNames)

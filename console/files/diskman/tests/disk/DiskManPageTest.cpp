@@ -359,8 +359,7 @@ TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
     Page p(refOf("FS1"));
     p.Go("DATA:T49MENU");
     p.Select({"FILE.TXT"});
-    TOptionValues& options = TConsoleOptions::Instance().Values();
-    const bool saved = options.explorerMenus;
+    TOptionValues& options = p.page->Options().Values();
     for (bool desktopDefault : {false, true}) {
         options.explorerMenus = desktopDefault;
         QMenu* plain = p.page->ContextMenuFor(true, false, false);
@@ -369,7 +368,6 @@ TEST(DiskManPage, CtrlFlipsTheMenuAndADropOnItselfDoesNothing)
         EXPECT_EQ(plain->objectName(), desktopDefault ? "DesktopFileMenu" : "FilePopup");
         EXPECT_EQ(ctrl->objectName(), desktopDefault ? "FilePopup" : "DesktopFileMenu");
     }
-    options.explorerMenus = saved;
     // The desktop's menu: "Open" and the page's submenu, which "Explorer..."
     // leaves out.
     QMenu* desktop = p.page->BuildDesktopMenu(true, false);
@@ -528,13 +526,12 @@ TEST(DiskManPage, ExternalEditorGetsTheLocalCopyAndChangesGoBack)
     writeFile("FS1", "DATA", "T49EXT/NOTES.TXT", "first text\n");
     RecordingProgram editor("t49-editor");
     RecordingProgram desktop("xdg-open");
-    TOptionValues& options = TConsoleOptions::Instance().Values();
-    const TOptionValues saved = options;
+    Page p(refOf("FS1"));
+    TOptionValues& options = p.page->Options().Values();
     options.useExternalEditor = true;
     options.externalEditorFile = editor.script;
     options.useExternalViewer = true;
     options.externalViewerFile = QStringLiteral("Notepad.exe"); // the stored default: the desktop's choice
-    Page p(refOf("FS1"));
     p.Go("DATA:T49EXT");
     p.Select({"NOTES.TXT"});
 
@@ -556,7 +553,6 @@ TEST(DiskManPage, ExternalEditorGetsTheLocalCopyAndChangesGoBack)
     EXPECT_EQ(p.page->Opener()->WriteBackChanged(), 1);
     EXPECT_EQ(readVolumeFile("FS1", "DATA", "T49EXT/NOTES.TXT"), "edited on the workstation\n");
     EXPECT_EQ(p.page->Opener()->WriteBackChanged(), 0);
-    options = saved;
 }
 
 TEST(DiskManPage, FileTabWithSeveralFilesGreysWhereTheyDiffer)

@@ -259,7 +259,8 @@ TEST(ErasedTab, ANameInUseAsksUntilFreeSkipKeepsAndCancelStops)
 
 TEST(ErasedTab, SalvageRestoresTheCreatorAndDates)
 {
-    TOptionGlobals::Instance().restoreCreatorOnSalvage = true;
+    // A tab of no page restores the creator, as the option's default does.
+    ASSERT_TRUE(TOptionGlobals().restoreCreatorOnSalvage);
     MakeErased("T52CRE", {"c.txt"});
     Tab tab;
     tab.Load("DATA:T52CRE");

@@ -26,6 +26,7 @@
 #include "shell/files/views/NWDisksView.h"
 #include "console/widgets/DiskManForm.h"
 #include "shell/ConsoleOptions.h"
+#include "shell/OptionGlobals.h"
 #include "shell/NWConn.h"
 #include "netware/ServerPaths.h"
 #include "netware/client/DriveTable.h"
@@ -70,6 +71,10 @@ struct PageStub : IDiskManForm {
     bool CheckDirectoryExists(const QString&, bool) override { return true; }
     bool CheckFileExists(const QString&, bool) override { return true; }
     void GetTreePath(QString& path) override { path = treePath; }
+    TConsoleOptions& Options() override { return options; }
+    TOptionGlobals& OptionGlobals() override { return optionGlobals; }
+    TConsoleOptions options;
+    TOptionGlobals optionGlobals;
 };
 
 struct Form {
@@ -476,8 +481,7 @@ TEST_F(SearchTab, ResultsFilesWithAndWithoutUnc)
     f.form.Mask()->setCurrentText(QStringLiteral("*.DAT"));
     f.Run();
     ASSERT_EQ(f.Names().size(), 2u);
-    TOptionValues& options = TConsoleOptions::Instance().Values();
-    const bool saved = options.saveResultsAsUnc;
+    TOptionValues& options = f.page.Options().Values();
     const ConnRef fs1 = refOf("FS1");
     struct Case {
         bool unc;
@@ -510,7 +514,6 @@ TEST_F(SearchTab, ResultsFilesWithAndWithoutUnc)
         if (c.mapDrive)
             nwclient::UnmapNetworkDrive(nwclient::DriveNumber(u'J'));
     }
-    options.saveResultsAsUnc = saved;
 }
 
 TEST_F(SearchTab, NewCriteriaDuringARunAndAgentEqualsClient)

@@ -254,7 +254,7 @@ TEST(OpenFilesPage, DetailsPaneShowsSpaceAndLocks)
 
 TEST(OpenFilesPage, UnlockByServerVersionAndOptions)
 {
-    TOptionValues& options = TConsoleOptions::Instance().Values();
+    TOptionValues options;
     const struct {
         bool atLeast50, clear, ask;
         TUnlockMode mode;
@@ -274,10 +274,9 @@ TEST(OpenFilesPage, UnlockByServerVersionAndOptions)
         EXPECT_EQ(ask, c.asked);
     }
 
+    // Each page below starts from the stored defaults: neither clearing nor
+    // closing chosen, the operation asked.
     // APPS runs 4.11: clearing, asked neither the operation nor the portal.
-    options.clearConnLockingFile = false;
-    options.closeFileForConns = false;
-    options.askForCloseFileOp = true;
     const QString readme = QStringLiteral("APPS:GROUPWISE\\README.TXT");
     {
         Page apps("APPS");
@@ -317,8 +316,8 @@ TEST(OpenFilesPage, UnlockByServerVersionAndOptions)
         << fs1.questions[0].toStdString();
     EXPECT_TRUE(fs1.errors.isEmpty()) << fs1.errors.join('|').toStdString();
     EXPECT_EQ(Holders("FS1", Admin), QList<int>{1});
-    EXPECT_FALSE(options.askForCloseFileOp);
-    EXPECT_TRUE(options.closeFileForConns);
+    EXPECT_FALSE(fs1.form.Options().Values().askForCloseFileOp);
+    EXPECT_TRUE(fs1.form.Options().Values().closeFileForConns);
     TConsoleOptions stored;
     stored.LoadSettings();
     EXPECT_FALSE(stored.Values().askForCloseFileOp);
@@ -336,14 +335,12 @@ TEST(OpenFilesPage, UnlockByServerVersionAndOptions)
     ASSERT_EQ(fs1.errors.size(), 1);
     EXPECT_EQ(fs1.errors[0], "Unable to close file \"" + Admin + "\"\rThe portal still lists the file as open");
     SetLockPages("FS1", "links", "none");
-    options.askForCloseFileOp = true;
-    options.closeFileForConns = false;
 }
 
 TEST(OpenFilesPage, AConnectionWithoutANumberIsRefusedBeforeAnythingIsSent)
 {
-    TConsoleOptions::Instance().Values().clearConnLockingFile = true;
     Page page("FS1");
+    page.form.Options().Values().clearConnLockingFile = true;
     const QModelIndex admin = page.Node(Admin);
     page.Expand(admin);
     page.form.List()->MergeChildren(admin, {{"??: SOMEONE [R] Share", Connection, "??"}});
@@ -352,7 +349,6 @@ TEST(OpenFilesPage, AConnectionWithoutANumberIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(page.questions.isEmpty());
     EXPECT_EQ(page.errors, QStringList{"Unable to read the connection number of \"??: SOMEONE [R] Share\""});
     EXPECT_EQ(Holders("FS1", Admin), (QList<int>{1, 2}));
-    TConsoleOptions::Instance().Values().clearConnLockingFile = false;
 }
 
 TEST(OpenFilesPage, MessagesGoToTheFullPathOfAGroupedFile)
@@ -380,10 +376,6 @@ TEST(OpenFilesPage, MessagesGoToTheFullPathOfAGroupedFile)
 
 TEST(OpenFilesPage, ClosingLoadsThePortalModuleFirst)
 {
-    TOptionValues& options = TConsoleOptions::Instance().Values();
-    options.clearConnLockingFile = false;
-    options.closeFileForConns = true;
-    options.askForCloseFileOp = false;
     const ConnRef fs1 = Server("FS1");
     // The modules that need the portal go first.
     for (const char* needsPortal : {"NIRMAN.NLM", "TCPSTATS.NLM", "SVCCOST.NLM", "NDSIMON.NLM"})
@@ -391,6 +383,10 @@ TEST(OpenFilesPage, ClosingLoadsThePortalModuleFirst)
     ASSERT_EQ(UnloadNLM(fs1, "PORTAL.NLM"), 0);
     ASSERT_FALSE(IsNLMLoaded(fs1, "PORTAL.NLM"));
     Page page("FS1");
+    TOptionValues& options = page.form.Options().Values();
+    options.clearConnLockingFile = false;
+    options.closeFileForConns = true;
+    options.askForCloseFileOp = false;
     page.form.Tree()->setCurrentIndex(page.Node(ReportDos));
     page.form.UnlockSelected();
     ASSERT_EQ(page.questions.size(), 2);
@@ -402,6 +398,4 @@ TEST(OpenFilesPage, ClosingLoadsThePortalModuleFirst)
     page.WaitLoaded();
     EXPECT_EQ(page.Texts(), QStringList{Admin});
     EXPECT_EQ(page.form.HeaderLabel()->text(), " Opened files (1)");
-    options.closeFileForConns = false;
-    options.askForCloseFileOp = true;
 }

@@ -8,6 +8,8 @@
 #include "console/pages/files/ViewFileForm.h"
 #include "FilesTestSupport.h"
 #include "foundation/ZipArchive.h"
+#include "shell/ConsoleOptions.h"
+#include "shell/OptionGlobals.h"
 #include "testsupport/PreviewPdf.h"
 
 #include <QAction>
@@ -99,6 +101,10 @@ public:
     bool CheckDirectoryExists(const QString&, bool) override { return true; }
     bool CheckFileExists(const QString&, bool) override { return true; }
     void GetTreePath(QString&) override {}
+    TConsoleOptions& Options() override { return options; }
+    TOptionGlobals& OptionGlobals() override { return optionGlobals; }
+    TConsoleOptions options;
+    TOptionGlobals optionGlobals;
     QWidget site;
     QStringList calls;
 };

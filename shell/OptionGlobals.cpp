@@ -1,7 +1,0 @@
-#include "shell/OptionGlobals.h"
-
-TOptionGlobals& TOptionGlobals::Instance()
-{
-    static TOptionGlobals globals;
-    return globals;
-}
