@@ -1,23 +1,11 @@
 #include "shell/ConsoleContext.h"
 
-#include "shell/KLShell.h"
 #include "foundation/JobServer.h"
 #include "ui/ProgramHelp.h"
 
-namespace {
-TConsoleContext* current = nullptr;
-} // namespace
+TConsoleContext::TConsoleContext() = default;
 
-TConsoleContext::TConsoleContext() : outer_(current)
-{
-    current = this;
-}
-
-TConsoleContext::~TConsoleContext()
-{
-    if (current == this)
-        current = outer_;
-}
+TConsoleContext::~TConsoleContext() = default;
 
 TProgramHelp& TConsoleContext::Help()
 {
@@ -32,14 +20,4 @@ std::shared_ptr<TJobSrv> TConsoleContext::MakeBackServer()
     server->SetMaxWorkThreads(1);
     server->SetEnabled(true);
     return server;
-}
-
-TConsoleContext* TConsoleContext::Current()
-{
-    return current;
-}
-
-std::shared_ptr<IKLShell> ShellGlobal()
-{
-    return current ? current->Shell() : nullptr;
 }

@@ -23,8 +23,6 @@ using TSetCategoriesReader = std::function<QStringList(int connRef)>;
 
 class TConsoleContext {
 public:
-    // The new context is the current one until it ends (the one before it
-    // is current again then).
     TConsoleContext();
     ~TConsoleContext();
     TConsoleContext(const TConsoleContext&) = delete;
@@ -67,12 +65,7 @@ public:
     // QApplication must exist by then).
     TProgramHelp& Help();
 
-    // The context of the console being run, for code not yet handed one;
-    // null when there is none.
-    static TConsoleContext* Current();
-
 private:
-    TConsoleContext* outer_ = nullptr;
     // Ends after the shell and its pages, which may still ask it.
     std::unique_ptr<TProgramHelp> help_;
     std::shared_ptr<IKLShell> shell_;

@@ -104,7 +104,3 @@ public:
 // The main window behind a shell, answered by the view plug-in; null
 // before the window is handed over and after shutdown.
 IKLShellExt* ShellExt(const IKLShell* shell);
-
-// The shell of the current console context (TConsoleContext::Current);
-// null when there is none or its main window holds no view plug-in yet.
-std::shared_ptr<IKLShell> ShellGlobal();

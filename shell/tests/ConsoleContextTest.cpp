@@ -6,15 +6,13 @@
 
 
 // Each console run has its own context: what one holds is not seen by
-// another, and the latest is the current one until it ends.
-TEST(ConsoleContext, EachHoldsItsOwnAndTheLatestIsCurrentUntilItEnds)
+// another, and goes with it.
+TEST(ConsoleContext, EachHoldsItsOwn)
 {
-    EXPECT_EQ(TConsoleContext::Current(), nullptr);
     std::weak_ptr<TKlViewPlugin> gone;
     std::weak_ptr<TJobSrv> serverGone;
     {
         TConsoleContext outer;
-        EXPECT_EQ(TConsoleContext::Current(), &outer);
         const auto plugin = TKlViewPlugin::Create();
         gone = plugin;
         serverGone = outer.BackServer();
@@ -25,7 +23,6 @@ TEST(ConsoleContext, EachHoldsItsOwnAndTheLatestIsCurrentUntilItEnds)
         outer.OptionGlobals().logonUserName = QStringLiteral("admin");
         {
             TConsoleContext inner;
-            EXPECT_EQ(TConsoleContext::Current(), &inner);
             EXPECT_EQ(inner.Shell(), nullptr);
             EXPECT_EQ(inner.DiskExtensions().FindCommand(DiskCmd::Print), nullptr);
             EXPECT_FALSE(inner.SetCategories());
@@ -34,7 +31,6 @@ TEST(ConsoleContext, EachHoldsItsOwnAndTheLatestIsCurrentUntilItEnds)
             ASSERT_NE(inner.BackServer(), nullptr);
             EXPECT_NE(inner.BackServer(), outer.BackServer());
         }
-        EXPECT_EQ(TConsoleContext::Current(), &outer);
         EXPECT_EQ(outer.Shell(), plugin);
         EXPECT_NE(outer.DiskExtensions().FindCommand(DiskCmd::Print), nullptr);
         EXPECT_EQ(outer.SetCategories()(5), QStringList{QStringLiteral("Time")});
@@ -43,7 +39,6 @@ TEST(ConsoleContext, EachHoldsItsOwnAndTheLatestIsCurrentUntilItEnds)
     }
     // The shell and the job server go with their context: nothing is left
     // for the next run.
-    EXPECT_EQ(TConsoleContext::Current(), nullptr);
     EXPECT_TRUE(gone.expired());
     EXPECT_TRUE(serverGone.expired());
 }
