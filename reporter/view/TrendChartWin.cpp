@@ -15,8 +15,6 @@
 
 namespace {
 
-QStringList Expanded(TChartDesc& desc, const QStringList& lines) { return ExpandedLines(desc, lines); }
-
 const char* const kShortKindNames[] = {"Avg", "Min", "Max", "Avail"};
 
 // The style's "MultiBar" as a number or an "mb..." name; -1 when unreadable.
@@ -283,11 +281,6 @@ void TTrendChartWin::Unlink(TTSerie* entry)
     links_.erase(entry);
 }
 
-void TTrendChartWin::ReadSeriesStyles()
-{
-    ::ReadSeriesStyles(*desc_);
-}
-
 void TTrendChartWin::ApplyDefinition()
 {
     TTrendChartStyle style;
@@ -314,9 +307,9 @@ void TTrendChartWin::ApplyDefinition()
             StrToFont(axisFont, l.LeftAxis.TitleFont);
         l.View3D = view3D;
     });
-    ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
-    ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
-    ReadSeriesStyles();
+    ShowTitleLines(ExpandedLines(*desc_, desc_->Params.Title));
+    ShowFooterLines(ExpandedLines(*desc_, desc_->Params.Footer));
+    ::ReadSeriesStyles(*desc_);
 }
 
 void TTrendChartWin::RefreshChart()
@@ -329,8 +322,8 @@ void TTrendChartWin::RefreshChart()
             ClearSeries();
             ApplyDefinition();
             desc_->AnalyzeAll(*this);
-            ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
-            ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
+            ShowTitleLines(ExpandedLines(*desc_, desc_->Params.Title));
+            ShowFooterLines(ExpandedLines(*desc_, desc_->Params.Footer));
             if (toolManager_)
                 toolManager_->Notify(tnRebuilt);
         }
@@ -375,8 +368,8 @@ void TTrendChartWin::ShowStoredValues()
         }
         FinishSerie(entry);
     }
-    ShowTitleLines(Expanded(*desc_, desc_->Params.Title));
-    ShowFooterLines(Expanded(*desc_, desc_->Params.Footer));
+    ShowTitleLines(ExpandedLines(*desc_, desc_->Params.Title));
+    ShowFooterLines(ExpandedLines(*desc_, desc_->Params.Footer));
     EndUpdate();
 }
 

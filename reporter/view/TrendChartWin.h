@@ -85,7 +85,6 @@ private:
     void CreateSerie(TTSerie& entry);
     void ApplyEntryLook(TTSerie& entry, TChartSeries& series);
     void ApplyDefinition();
-    void ReadSeriesStyles();
     void Changed(int code);
     void Unlink(TTSerie* entry);
     int AnalysisKind() const;
