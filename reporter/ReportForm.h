@@ -18,6 +18,8 @@ public:
     // The panes the main window shows beside it; null when it has none.
     virtual QWidget* GetLeftPane() = 0;
     virtual QWidget* GetRightPane() = 0;
+    // The object name of the tool bar the main window merges; a window that
+    // makes its tool bars on first need has it made by the time it answers.
     virtual QString GetToolbarName() const = 0;
     virtual QString GetFileName() const = 0;
     virtual void LoadFromFile(const QString& fileName) = 0;

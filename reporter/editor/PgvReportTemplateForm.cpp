@@ -703,7 +703,7 @@ void TPgvReportTemplateForm::ApplyZoomText(const QString& text)
 void TPgvReportTemplateForm::UpdateZoomBox()
 {
     updatingZoom_ = true;
-    ShowZoom(*manager_, ZoomActions(), *zoomBox_);
+    ShowZoom(*manager_, ZoomActions(), zoomBox_);
     updatingZoom_ = false;
 }
 

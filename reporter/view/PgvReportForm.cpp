@@ -71,7 +71,6 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
     BuildActions();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    BuildToolBars();
 
     auto* splitter = new QSplitter(this);
     pnlLeft_ = new QWidget(splitter);
@@ -100,7 +99,6 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
     scrollBox_->viewport()->installEventFilter(this);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
-    layout->addWidget(bottomToolBar_);
 
     manager_ = new TPgvReportChartManager(scrollBox_);
     manager_->CreateChartWindow = [](TPgvPagePanel* sheetPanel, TPgvCustomChart* chart) {
@@ -129,7 +127,6 @@ TPgvReportForm::TPgvReportForm(QWidget* parent) : QWidget(parent)
     connect(scrollBox_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateNavigation(); });
 
     ShowReport(std::make_unique<TPgvReport>());
-    mainToolBar_->hide();
     UpdateZoomBox();
 }
 
@@ -170,8 +167,19 @@ void TPgvReportForm::BuildActions()
     connect(Action(QStringLiteral("acnPrint")), &QAction::triggered, this, [this] { Print(); });
 }
 
+bool TPgvReportForm::event(QEvent* event)
+{
+    // Polished just before it is first shown: the tool bars are made then.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Polish)
+        BuildToolBars();
+    return handled;
+}
+
 void TPgvReportForm::BuildToolBars()
 {
+    if (mainToolBar_)
+        return;
     mainToolBar_ = new QToolBar(QStringLiteral("MainToolBar"), this);
     mainToolBar_->setObjectName(QStringLiteral("MainToolBar"));
     mainToolBar_->addAction(Action(QStringLiteral("acnFitPage")));
@@ -184,6 +192,7 @@ void TPgvReportForm::BuildToolBars()
     zoomBox_->addItems(ZoomEntries());
     mainToolBar_->addWidget(zoomBox_);
     mainToolBar_->addAction(Action(QStringLiteral("acnZoomIn")));
+    mainToolBar_->hide();
     connect(zoomBox_, &QComboBox::textActivated, this, [this](const QString& text) {
         if (!updatingZoom_)
             ApplyZoomText(text);
@@ -206,6 +215,41 @@ void TPgvReportForm::BuildToolBars()
         if (!updatingPage_)
             ApplyPageText(pageBox_->text());
     });
+    layout()->addWidget(bottomToolBar_);
+
+    UpdateZoomBox();
+    UpdateNavigation();
+}
+
+QComboBox* TPgvReportForm::ZoomBox()
+{
+    BuildToolBars();
+    return zoomBox_;
+}
+
+QLineEdit* TPgvReportForm::PageBox()
+{
+    BuildToolBars();
+    return pageBox_;
+}
+
+QToolBar* TPgvReportForm::MainToolBar()
+{
+    BuildToolBars();
+    return mainToolBar_;
+}
+
+QToolBar* TPgvReportForm::BottomToolBar()
+{
+    BuildToolBars();
+    return bottomToolBar_;
+}
+
+QString TPgvReportForm::GetToolbarName() const
+{
+    // The main window looks the bar up by this name next.
+    const_cast<TPgvReportForm*>(this)->BuildToolBars();
+    return QStringLiteral("MainToolBar");
 }
 
 QWidget* TPgvReportForm::GetLeftPane()
@@ -308,6 +352,7 @@ void TPgvReportForm::Print()
 
 void TPgvReportForm::FillPageTree()
 {
+    chartNodes_.clear();
     pageModel_->removeRows(0, pageModel_->rowCount());
     for (int i = 0; i < manager_->SheetCount(); ++i) {
         TPgvPagePanel* sheetPanel = manager_->Sheet(i);
@@ -319,9 +364,9 @@ void TPgvReportForm::FillPageTree()
             auto* child = new QStandardItem;
             child->setData(sheetPanel->Number(), plrSheet);
             child->setData(true, plrIsChart);
-            child->setData(QVariant::fromValue<void*>(cell), Qt::UserRole + 10);
             ShowChartNode(*child, *cell);
             node->appendRow(child);
+            chartNodes_[cell] = child;
         }
         pageModel_->appendRow(node);
     }
@@ -330,9 +375,22 @@ void TPgvReportForm::FillPageTree()
 
 void TPgvReportForm::ShowChartNode(QStandardItem& node, const TPgvChartPanel& cell)
 {
-    // The lines as the chart shows them, their variables filled in.
-    node.setText(ChartNodeText(cell.ShownTitleLines()));
-    node.setData(cell.ShownSeriesTitles(), plrSeries);
+    // The lines as the chart shows them, their variables filled in. Title
+    // and series change together: one change of the item, so the list
+    // measures the node once.
+    const QString text = ChartNodeText(cell.ShownTitleLines());
+    const QStringList series = cell.ShownSeriesTitles();
+    if (node.text() == text && node.data(plrSeries).toStringList() == series)
+        return;
+    if (!node.model()) {
+        node.setText(text);
+        node.setData(series, plrSeries);
+        return;
+    }
+    QMap<int, QVariant> roles = node.model()->itemData(node.index());
+    roles[Qt::DisplayRole] = text;
+    roles[plrSeries] = series;
+    node.model()->setItemData(node.index(), roles);
 }
 
 void TPgvReportForm::WatchChartWindow(TPgvChartPanel* cell)
@@ -345,12 +403,8 @@ void TPgvReportForm::WatchChartWindow(TPgvChartPanel* cell)
 
 void TPgvReportForm::ChartNodeChanged(TPgvChartPanel* cell)
 {
-    for (int row = 0; row < pageModel_->rowCount(); ++row) {
-        QStandardItem* node = pageModel_->item(row);
-        for (int c = 0; c < node->rowCount(); ++c)
-            if (node->child(c)->data(Qt::UserRole + 10).value<void*>() == cell)
-                ShowChartNode(*node->child(c), *cell);
-    }
+    if (const auto it = chartNodes_.find(cell); it != chartNodes_.end())
+        ShowChartNode(*it->second, *cell);
 }
 
 void TPgvReportForm::PageNodeFocused(const QModelIndex& index)
@@ -364,16 +418,10 @@ void TPgvReportForm::ChartSelected(TPgvChartPanel* cell)
 {
     if (!cell)
         return;
-    for (int row = 0; row < pageModel_->rowCount(); ++row) {
-        QStandardItem* node = pageModel_->item(row);
-        for (int c = 0; c < node->rowCount(); ++c) {
-            if (node->child(c)->data(Qt::UserRole + 10).value<void*>() == cell) {
-                selectingNode_ = true;
-                pageTree_->setCurrentIndex(node->child(c)->index());
-                selectingNode_ = false;
-                return;
-            }
-        }
+    if (const auto it = chartNodes_.find(cell); it != chartNodes_.end()) {
+        selectingNode_ = true;
+        pageTree_->setCurrentIndex(it->second->index());
+        selectingNode_ = false;
     }
 }
 
@@ -386,7 +434,7 @@ TZoomActions TPgvReportForm::ZoomActions() const
 void TPgvReportForm::UpdateZoomBox()
 {
     updatingZoom_ = true;
-    ShowZoom(*manager_, ZoomActions(), *zoomBox_);
+    ShowZoom(*manager_, ZoomActions(), zoomBox_);
     updatingZoom_ = false;
 }
 
@@ -420,9 +468,11 @@ void TPgvReportForm::UpdateNavigation()
 {
     const int current = manager_->CurrentSheet();
     const int count = manager_->SheetCount();
-    updatingPage_ = true;
-    pageBox_->setText(QStringLiteral("%1 of %2").arg(current).arg(count));
-    updatingPage_ = false;
+    if (pageBox_) {
+        updatingPage_ = true;
+        pageBox_->setText(QStringLiteral("%1 of %2").arg(current).arg(count));
+        updatingPage_ = false;
+    }
     Action(QStringLiteral("acnFirstPage"))->setEnabled(current > 1);
     Action(QStringLiteral("acnPreviousPage"))->setEnabled(current > 1);
     Action(QStringLiteral("acnNextPage"))->setEnabled(current < count);

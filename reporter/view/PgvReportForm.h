@@ -3,13 +3,16 @@
 // sheets, with a page list beside them, zoom and page navigation, and
 // printing through the report engine's preview. One tab of the main
 // window; it shows only its bottom tool bar and leaves "MainToolBar" for
-// the main window to merge.
+// the main window to merge. The tool bars are made when first needed (the
+// window shown, the bar merged or asked for), so a report generated and
+// saved without being shown never builds them.
 #include "reporter/ReportForm.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QAction;
 class QComboBox;
@@ -38,7 +41,7 @@ public:
     QWidget* GetForm() override { return this; }
     QWidget* GetLeftPane() override;
     QWidget* GetRightPane() override { return nullptr; }
-    QString GetToolbarName() const override { return QStringLiteral("MainToolBar"); }
+    QString GetToolbarName() const override;
     QString GetFileName() const override { return fileName_; }
     void LoadFromFile(const QString& fileName) override;
     bool Save() override;
@@ -58,12 +61,12 @@ public:
 
     TPgvReportChartManager* ChartManager() const { return manager_; }
     QScrollArea* ScrollBox() const { return scrollBox_; }
-    QComboBox* ZoomBox() const { return zoomBox_; }
-    QLineEdit* PageBox() const { return pageBox_; }
+    QComboBox* ZoomBox();
+    QLineEdit* PageBox();
     QTreeView* PageTree() const { return pageTree_; }
     QStandardItemModel* PageModel() const { return pageModel_; }
-    QToolBar* MainToolBar() const { return mainToolBar_; }
-    QToolBar* BottomToolBar() const { return bottomToolBar_; }
+    QToolBar* MainToolBar();
+    QToolBar* BottomToolBar();
     QAction* Action(const QString& name) const;
 
     // What typing into the boxes does.
@@ -73,6 +76,7 @@ public:
     void UpdateNavigation();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +102,8 @@ private:
     QWidget* pnlLeft_ = nullptr;
     QTreeView* pageTree_ = nullptr;
     QStandardItemModel* pageModel_ = nullptr;
+    // Each chart's node in the page list (FillPageTree makes them anew).
+    std::unordered_map<TPgvChartPanel*, QStandardItem*> chartNodes_;
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* bottomToolBar_ = nullptr;
     QComboBox* zoomBox_ = nullptr;

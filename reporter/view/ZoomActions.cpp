@@ -50,9 +50,10 @@ bool ApplyZoomText(TPgvReportChartManager& manager, const TZoomActions& actions,
     return true;
 }
 
-void ShowZoom(const TPgvReportChartManager& manager, const TZoomActions& actions, QComboBox& box)
+void ShowZoom(const TPgvReportChartManager& manager, const TZoomActions& actions, QComboBox* box)
 {
-    box.setCurrentText(ZoomText(manager.Zoom()));
+    if (box)
+        box->setCurrentText(ZoomText(manager.Zoom()));
     actions.FitPage->setChecked(manager.FitMode() == fmFitPage);
     actions.FitWidth->setChecked(manager.FitMode() == fmFitWidth);
 }

@@ -26,5 +26,6 @@ void ConnectZoomActions(const std::function<TPgvReportChartManager*()>& manager,
 // message goes to showError. False when the text was refused.
 bool ApplyZoomText(TPgvReportChartManager& manager, const TZoomActions& actions, const QString& text,
                    const std::function<void(const QString&)>& showError);
-// The box shows the zoom; the fit buttons are down while their mode is on.
-void ShowZoom(const TPgvReportChartManager& manager, const TZoomActions& actions, QComboBox& box);
+// The box (when made) shows the zoom; the fit buttons are down while their
+// mode is on.
+void ShowZoom(const TPgvReportChartManager& manager, const TZoomActions& actions, QComboBox* box);

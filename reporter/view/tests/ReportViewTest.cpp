@@ -275,6 +275,53 @@ TEST_F(ReportFormTest, ZoomBoxAndPageBox)
     EXPECT_EQ(form.Action(QStringLiteral("acnGoToPage"))->toolTip(), QStringLiteral("Go To Page..."));
 }
 
+// A window that was never shown has no tool bars yet; made later, when it
+// is first shown or when the main window merges its bar, they show the zoom
+// and the page the window is at by then, not those it started with.
+TEST(ReportFormToolBars, MadeLateShowTheWindowsZoomAndPage)
+{
+    enum class FirstNeed { Shown, Merged };
+    for (const FirstNeed need : {FirstNeed::Shown, FirstNeed::Merged}) {
+        SCOPED_TRACE(need == FirstNeed::Shown ? "shown" : "merged");
+        TPgvReportForm form;
+        form.resize(1200, 800);
+        form.SetReport(MakeViewReport({4, 4, 4, 4, 4}).release());
+        form.Action(QStringLiteral("acnZoomIn"))->trigger();
+        EXPECT_EQ(form.findChildren<QToolBar*>().size(), 0) << "nothing shown, nothing merged";
+        EXPECT_EQ(form.findChildren<QComboBox*>().size(), 0);
+
+        if (need == FirstNeed::Shown) {
+            form.show();
+        } else {
+            const QString name = form.GetToolbarName();
+            ASSERT_NE(form.findChild<QToolBar*>(name), nullptr) << "there to merge once named";
+        }
+        auto* zoomBox = form.findChild<QComboBox*>(QStringLiteral("ZoomBox"));
+        auto* pageBox = form.findChild<QLineEdit*>(QStringLiteral("PageBox"));
+        ASSERT_NE(zoomBox, nullptr);
+        ASSERT_NE(pageBox, nullptr);
+        EXPECT_EQ(zoomBox->currentText(), QStringLiteral("120%"));
+        EXPECT_EQ(zoomBox->count(), ZoomEntries().size());
+        // The window started with an empty report: one sheet.
+        EXPECT_EQ(pageBox->text(), QStringLiteral("%1 of 5").arg(form.ChartManager()->CurrentSheet()));
+        EXPECT_EQ(form.findChildren<QToolBar*>().size(), 2);
+
+        form.show();
+        EXPECT_FALSE(form.MainToolBar()->isVisible());
+        ASSERT_TRUE(form.BottomToolBar()->isVisible());
+        EXPECT_GE(form.BottomToolBar()->y(), form.ScrollBox()->mapTo(&form, QPoint(0, form.ScrollBox()->height())).y())
+            << "under the sheets";
+        // Both bars work the window as before.
+        form.Action(QStringLiteral("acnFitPage"))->trigger();
+        EXPECT_TRUE(form.Action(QStringLiteral("acnFitPage"))->isChecked());
+        EXPECT_EQ(zoomBox->currentText(), ZoomText(form.ChartManager()->Zoom()));
+        pageBox->setText(QStringLiteral("2"));
+        Q_EMIT pageBox->returnPressed();
+        EXPECT_EQ(form.ChartManager()->CurrentSheet(), 2);
+        EXPECT_EQ(pageBox->text(), QStringLiteral("2 of 5"));
+    }
+}
+
 TEST_F(ReportFormTest, LoadingAndSaving)
 {
     QTemporaryDir dir;

@@ -188,6 +188,26 @@ std::vector<QList<double>> KeptValues(const TPgvReport& report)
     return kept;
 }
 
+// Each chart's node as its window shows the chart: the title lines that
+// are not empty, then the series.
+QStringList WindowTexts(const TPgvReportForm& form)
+{
+    QStringList texts;
+    const TPgvReportChartManager& manager = *form.ChartManager();
+    for (int s = 0; s < manager.SheetCount(); ++s)
+        for (TPgvChartPanel* cell : manager.Sheet(s)->Cells()) {
+            TChart* chart = cell->ChartWindow()->GetChart();
+            QStringList lines, series;
+            for (const QString& line : chart->TitleLines())
+                if (!line.trimmed().isEmpty())
+                    lines << line;
+            for (int i = 0; i < chart->SeriesCount(); ++i)
+                series << chart->Series(i)->Title();
+            texts << lines.join(QStringLiteral(", ")) + QLatin1Char('=') + series.join(QLatin1Char(','));
+        }
+    return texts;
+}
+
 QStringList PageListTexts(const TPgvReportForm& form)
 {
     QStringList texts;
@@ -257,7 +277,10 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
     EXPECT_EQ(values[0].size(), 144) << "today by ten minutes";
     EXPECT_EQ(values[5].size(), 24) << "by hours";
     EXPECT_EQ(values[3].size(), 1) << "a summary keeps one value";
+    // The list follows every chart's analysis, drawn or kept.
+    EXPECT_EQ(PageListTexts(drawn), WindowTexts(drawn));
     EXPECT_EQ(PageListTexts(shortForm), PageListTexts(drawn));
+    EXPECT_FALSE(PageListTexts(drawn).first().startsWith(QLatin1Char('='))) << "the period is in the title";
 
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("drawn.pgr"));
