@@ -499,6 +499,10 @@ void TPgvReportChartManager::Arrange()
 
 void TPgvReportChartManager::MakeWindowsInView()
 {
+    // A window not shown has no sheet in view: its charts wait until it is
+    // (the viewport's show event).
+    if (!scrollBox_->viewport()->isVisible())
+        return;
     // The visible band and one more of its height above and below, so a
     // sheet scrolled to is drawn at once.
     const int shown = std::max(scrollBox_->viewport()->height(), 1);
@@ -550,6 +554,8 @@ bool TPgvReportChartManager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scrollBox_->viewport() && event->type() == QEvent::Resize)
         ApplyFit();
+    else if (watched == scrollBox_->viewport() && event->type() == QEvent::Show)
+        MakeWindowsInView();
     return QWidget::eventFilter(watched, event);
 }
 

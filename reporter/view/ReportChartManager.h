@@ -42,9 +42,9 @@ protected:
 };
 
 // One chart cell: the chart window showing one chart of the report. A
-// report's cell makes its window when its sheet comes into view or when
-// the window is asked for, so a long report opens without a window per
-// chart; a template's cells make theirs at once.
+// report's cell makes its window when its sheet comes into view (the
+// report window shown) or when the window is asked for, so a long report
+// opens without a window per chart; a template's cells make theirs at once.
 class TPgvChartPanel : public QWidget {
     Q_OBJECT
 public:
@@ -174,7 +174,8 @@ public:
     // Every chart analyses and keeps its values in the chart: through its
     // window where it has one, else without.
     void StoreChartData();
-    // Makes the chart windows of the sheets in and next to the visible area.
+    // Makes the chart windows of the sheets in and next to the visible area
+    // (none while the scroll area is not shown).
     void MakeWindowsInView();
     QScrollArea* ScrollBox() const { return scrollBox_; }
     QColor PageColor() const { return Qt::white; }

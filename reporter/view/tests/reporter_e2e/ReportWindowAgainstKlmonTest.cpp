@@ -291,6 +291,31 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
     EXPECT_EQ(fa.readAll(), fb.readAll());
 
+    // A window generated before it is shown draws nothing until then; shown,
+    // its sheets in view draw what their charts kept, its list and file the
+    // same as the others'.
+    TPgvReportForm hiddenForm;
+    hiddenForm.resize(900, 400);
+    TPgvReport* unseen = generate(hiddenForm, false);
+    const TPgvReportChartManager& hiddenSheets = *hiddenForm.ChartManager();
+    for (int s = 0; s < hiddenSheets.SheetCount(); ++s)
+        for (TPgvChartPanel* cell : hiddenSheets.Sheet(s)->Cells())
+            EXPECT_EQ(cell->MadeChartWindow(), nullptr) << "sheet " << s + 1 << " drawn unseen";
+    EXPECT_EQ(KeptValues(*unseen), values);
+    EXPECT_EQ(PageListTexts(hiddenForm), PageListTexts(drawn));
+    const QString c = dir.filePath(QStringLiteral("unseen.pgr"));
+    ASSERT_TRUE(hiddenForm.SaveAs(c));
+    QFile fc(c);
+    ASSERT_TRUE(fc.open(QIODevice::ReadOnly));
+    fa.seek(0);
+    EXPECT_EQ(fc.readAll(), fa.readAll());
+    hiddenForm.show();
+    for (TPgvChartPanel* cell : hiddenSheets.Sheet(0)->Cells())
+        EXPECT_NE(cell->MadeChartWindow(), nullptr) << "the first sheet is in view once shown";
+    EXPECT_EQ(hiddenSheets.Sheet(2)->Cells()[0]->MadeChartWindow(), nullptr);
+    EXPECT_EQ(Shown(hiddenForm), Shown(drawn));
+    EXPECT_EQ(PageListTexts(hiddenForm), PageListTexts(drawn));
+
     // Scrolled to, the last sheet draws what its charts kept.
     shortForm.GoToSheet(3);
     TTrendChartWin* window = manager.Sheet(2)->Cells()[0]->MadeChartWindow();
