@@ -2,10 +2,11 @@
 // served by the monitor's local server in this process, and a "2 x 2"
 // template of 20 charts for "Month" ("Report Current"): 8 trends, 6 by
 // hours, 6 by weekdays. One benchmark generates the report as pgview does
-// (the report built, every chart analysed and drawn by the report window
-// offscreen, the .pgr saved); the other runs the same 20 trend queries
-// alone through class 512 with an empty AddValue. The ratio is judged at
-// the end on turns of the two (goal: at most 1.5).
+// (the report built into a report window, every chart analysed, the .pgr
+// saved); the window is not shown, so like any report window before it
+// shows it makes no tool bars and no chart windows. The other runs the
+// same 20 trend queries alone through class 512 with an empty AddValue.
+// The ratio is judged at the end on turns of the two (goal: at most 1.5).
 #include "PairedTurns.h"
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
