@@ -3,10 +3,12 @@
 // template of 20 charts for "Month" ("Report Current"): 8 trends, 6 by
 // hours, 6 by weekdays. One benchmark generates the report as pgview does
 // (the report built into a report window, every chart analysed, the .pgr
-// saved); the window is not shown, so like any report window before it
-// shows it makes no tool bars and no chart windows. The other runs the
-// same 20 trend queries alone through class 512 with an empty AddValue.
-// The ratio is judged at the end on turns of the two (goal: at most 1.5).
+// saved), once in a window shown offscreen before the report comes, as
+// pgview shows it, with its tool bars and the chart windows of the sheets
+// in view drawn, and once in a window not shown, which makes neither. The
+// other runs the same 20 trend queries alone through class 512 with an
+// empty AddValue. Each ratio is judged at the end on turns of the two
+// (goal: at most 1.5).
 #include "PairedTurns.h"
 #include "ServedTrendMonth.h"
 #include "foundation/KlMonClient.h"
@@ -101,17 +103,24 @@ void FillMonthTemplate(TPgvReportTemplate& source)
     }
 }
 
-// One report generated, drawn and saved; an empty text, or what went wrong.
-QString GenerateOnce(TPgvReportTemplate& source, const QString& file)
+enum class Window { Shown, NotShown };
+
+// One report generated and saved, and drawn when its window is shown; an
+// empty text, or what went wrong.
+QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window window = Window::Shown)
 {
     QStringList messages;
     SetTrendMessageHandler([&](const QString& text) { messages << text; });
     TPgvReportForm form;
     form.resize(1200, 900);
+    if (window == Window::Shown)
+        form.show();
     auto* report = new TPgvReport;
     report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
     form.SetReport(report);
     report->NotifyGenerated();
+    if (window == Window::Shown)
+        form.repaint();
     const bool saved = form.SaveAs(file);
     SetTrendMessageHandler(nullptr);
     if (!saved)
@@ -202,8 +211,13 @@ int main(int argc, char** argv)
         TPgvReportTemplate source;
         FillMonthTemplate(source);
         QString error;
-        PairedTurns::Judge("report generation against the trend queries alone", PairedTurns::Goal::AtMost, 1.5,
+        PairedTurns::Judge("report generation in a shown window against the trend queries alone",
+                           PairedTurns::Goal::AtMost, 1.5,
                            PairedTurns::WallSeconds([&] { error = GenerateOnce(source, ReportFile()); }),
+                           PairedTurns::WallSeconds([] { QueriesOnce(); }));
+        PairedTurns::Judge("report generation in a window not shown against the trend queries alone",
+                           PairedTurns::Goal::AtMost, 1.5,
+                           PairedTurns::WallSeconds([&] { error = GenerateOnce(source, ReportFile(), Window::NotShown); }),
                            PairedTurns::WallSeconds([] { QueriesOnce(); }));
         if (!error.isEmpty())
             std::printf("report generation: %s\n", qPrintable(error));
