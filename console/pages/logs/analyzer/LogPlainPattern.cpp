@@ -41,6 +41,15 @@ bool Escaped(std::string_view pattern, size_t& at, unsigned char& byte)
     return true;
 }
 
+// The literals are a few bytes long: compared here, without a library call.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool TLogPlainPattern::Parse(std::string_view pattern)
@@ -237,7 +246,7 @@ bool TLogPlainPattern::Search(const char* text, size_t length, size_t start, siz
         p = NextCandidate(text, p, last);
         if (p > last)
             return false;
-        if (std::memcmp(text + p + 1, literal_.data() + 1, literalLength - 1) == 0) {
+        if (SameBytes(text + p + 1, literal_.data() + 1, literalLength - 1)) {
             const size_t after = p + literalLength;
             switch (run_) {
             case Run::None:
