@@ -192,6 +192,10 @@ size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, siz
 
 size_t TLogPlainPattern::NextCandidate(const char* text, size_t from, size_t last) const
 {
+    // A column's literal mostly stands where the search begins (the colon
+    // after a time, the name after a line break).
+    if (from <= last && text[from] == literal_[0])
+        return from;
     const size_t lastByte = literal_.size() - 1;
 #if defined(__SSE2__)
     if (lastByte > 0) {
