@@ -17,7 +17,8 @@ size_t TLogReadAhead::Stage(size_t wanted)
             end_ -= start_;
             start_ = 0;
         }
-        const size_t size = std::max(BlockBytes, 2 * wanted);
+        // Room for the text a pass wants and a block after it.
+        const size_t size = wanted + BlockBytes;
         if (buffer_.size() < size)
             buffer_.resize(size);
         const qint64 room = std::min<qint64>(qint64(buffer_.size() - end_), unread_);
