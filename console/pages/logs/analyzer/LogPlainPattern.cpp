@@ -250,8 +250,8 @@ size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, siz
 
 size_t TLogPlainPattern::NextCandidate(const char* text, size_t from, size_t last) const
 {
-    // A column's literal mostly stands where the search begins (the colon
-    // after a time, the name after a line break).
+    // A column's literal often stands right where its search begins, as
+    // the colon after a log's time does.
     if (from <= last && text[from] == literal_[0])
         return from;
     const size_t lastByte = literal_.size() - 1;
