@@ -1,6 +1,7 @@
 #include "console/pages/logs/analyzer/LogAnalyzers.h"
 
 #include "console/pages/logs/analyzer/LogAnalyzerError.h"
+#include "console/pages/logs/analyzer/LogReadAhead.h"
 #include "foundation/Exception.h"
 #include "foundation/MainThreadDispatcher.h"
 
@@ -67,10 +68,11 @@ void TRecordLogAnalyzer::DoError(const QString& message)
         OnError(*this, message);
 }
 
-void TRecordLogAnalyzer::ProcessText(const char* text, size_t length)
+void TRecordLogAnalyzer::ProcessText(const char* text, size_t length, bool mayHoldNul)
 {
     if (length == 0)
         return;
+    recordMayHoldNul_ = mayHoldNul;
     try {
         ProcessRecord(std::string_view(text, length));
     } catch (const std::exception& e) {
@@ -102,34 +104,42 @@ void TRecordLogAnalyzer::DoAnalyze()
 {
     QIODevice& stream = *Stream;
     const qint64 size = stream.size();
+    qint64 passed = stream.pos(); // the bytes the passes have taken
+    TLogReadAhead input(stream, size - passed);
     size_t capacity = size_t(bufferLength_);
-    std::vector<char> buffer(capacity);
     size_t carried = 0;
     for (;;) {
-        const qint64 remaining = size - stream.pos();
+        const qint64 remaining = size - passed;
         if (remaining <= 0) {
             SetProgress(100);
-            ProcessText(buffer.data(), carried);
+            ProcessText(input.Text(), carried);
             return;
         }
         SetProgress(int(std::lround(double(size - remaining) / double(size) * 100.0)));
-        const qint64 wanted = std::min<qint64>(qint64(capacity - carried), remaining);
-        const qint64 got = stream.read(buffer.data() + carried, wanted);
-        if (got <= 0)
+        // A pass sees the carried text and as many bytes after it as the
+        // buffer holds.
+        const size_t wanted = size_t(std::min<qint64>(qint64(capacity - carried), remaining));
+        const size_t staged = input.Stage(carried + wanted);
+        if (staged <= carried)
             throw ELogAnalyzer(QStringLiteral("Can't read the log: %1").arg(stream.errorString()));
-        const size_t length = carried + size_t(got);
-        const bool lastPass = got == remaining;
+        const size_t got = std::min(staged - carried, wanted);
+        passed += qint64(got);
+        const size_t length = carried + got;
+        const bool lastPass = qint64(got) == remaining;
+        const char* text = input.Text();
         nulAt_ = size_t(-1);
 
         size_t position = 0;
         size_t from = 0;
         Boundary boundary;
-        while (FindBoundary(buffer.data(), length, from, boundary)) {
+        while (FindBoundary(text, length, from, boundary)) {
             // A match that reaches the end of what has been read might go on
             // in the next block: it waits for the next pass.
             if (boundary.separator && boundary.end == length && !lastPass)
                 break;
-            ProcessText(buffer.data() + position, boundary.start - position);
+            // The text before a boundary holds no NUL: the first one is a
+            // boundary itself, and separator matches start before it.
+            ProcessText(text + position, boundary.start - position, false);
             if (IsCancelled())
                 return;
             if (boundary.end == boundary.start) {
@@ -142,8 +152,7 @@ void TRecordLogAnalyzer::DoAnalyze()
             }
         }
         carried = length - position;
-        if (carried > 0 && position > 0)
-            std::memmove(buffer.data(), buffer.data() + position, carried);
+        input.Take(position);
         if (IsCancelled())
             return;
         if (carried == capacity) {
@@ -151,11 +160,11 @@ void TRecordLogAnalyzer::DoAnalyze()
             // buffer holds.
             if (capacity < size_t(MaxBufferLength)) {
                 capacity = std::min(capacity * 2, size_t(MaxBufferLength));
-                buffer.resize(capacity);
             } else {
-                ProcessText(buffer.data(), carried);
+                ProcessText(input.Text(), carried);
                 ReportError(QStringLiteral("Record longer than %1 bytes; its first %1 bytes were taken as one record")
                                 .arg(MaxBufferLength));
+                input.Take(carried);
                 carried = 0;
                 if (IsCancelled())
                     return;
@@ -190,9 +199,11 @@ void TExprLogAnalyzer::ProcessRecord(std::string_view text)
     if (record_.capacity() > keptRoom && text.size() <= keptRoom)
         record_.shrink_to_fit();
     const std::string_view record(record_);
-    // A record holds no NUL unless it was cut at the buffer's limit.
-    const size_t found = record.find('\0');
-    const size_t nulAt = found == std::string_view::npos ? record.size() : found;
+    size_t nulAt = record.size();
+    if (RecordMayHoldNul()) {
+        const size_t found = record.find('\0');
+        nulAt = found == std::string_view::npos ? record.size() : found;
+    }
     size_t position = 0;
     for (TExprLogColumn* column : columns) {
         size_t start = 0, end = 0;

@@ -82,6 +82,9 @@ protected:
     void DoAnalyze() override;
     // Fires OnRecord; the record's bytes are valid during the call only.
     virtual void ProcessRecord(std::string_view record);
+    // False when the split knows the record in hand holds no NUL byte (a
+    // NUL ends a record, so only a record cut at the buffer's limit may).
+    bool RecordMayHoldNul() const { return recordMayHoldNul_; }
     // Fires OnError with the message as it is.
     void DoError(const QString& message);
     // Fires OnError with "Error: " and the message, as for a failed record.
@@ -94,11 +97,12 @@ private:
         bool separator = false;
     };
     bool FindBoundary(const char* text, size_t length, size_t from, Boundary& boundary);
-    void ProcessText(const char* text, size_t length);
+    void ProcessText(const char* text, size_t length, bool mayHoldNul = true);
 
     TLogRegex separator_;
     int bufferLength_ = DefaultBufferLength;
     size_t nulAt_ = size_t(-1); // the first NUL at or after the search start
+    bool recordMayHoldNul_ = true;
 };
 
 class TGridLogAnalyzer : public TRecordLogAnalyzer {

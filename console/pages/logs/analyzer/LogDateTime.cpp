@@ -91,6 +91,8 @@ public:
         return true;
     }
     qsizetype Pos() const { return at_ - begin_; }
+    const Unit* At() const { return at_; }
+    const Unit* End() const { return end_; }
     void SetPos(qsizetype pos) { at_ = begin_ + pos; }
 
 private:
@@ -208,22 +210,105 @@ QDate GregorianDate(int year, int month, int day)
     return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
 }
 
+bool IsAsciiBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsAsciiLetters(const QString& text)
+{
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    return !text.isEmpty();
+}
+
+// Whether text begins with word, ASCII letters compared in any case.
+bool BeginsWithWord(const unsigned char* text, size_t length, const QString& word)
+{
+    if (size_t(word.size()) > length)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (AsciiLower(text[i]) != AsciiLower(word[i].unicode()))
+            return false;
+    return true;
+}
+
+// The time of most log records, "h:mm:ss" with the settings' AM or PM
+// text or none after it, read in one go. Where it is of another shape, or
+// a text could be read otherwise, false leaves it to ParseTime; where it
+// reads a time, ParseTime reads the same.
+bool ReadPlainTime(const unsigned char* at, const unsigned char* end, const TLogFormatSettings& settings, QTime& time)
+{
+    const char16_t separator = settings.TimeSeparator.unicode();
+    const char16_t decimal = settings.DecimalSeparator.unicode();
+    // Texts and separators that a digit, a blank or a letter could be
+    // taken for are read by the full parser.
+    const bool punctuation = separator < 0x80 && separator > u' ' && !QChar(separator).isLetterOrNumber();
+    if (!punctuation || !IsAsciiLetters(settings.TimeAMString) || !IsAsciiLetters(settings.TimePMString))
+        return false;
+    auto digit = [&](const unsigned char* p) { return p < end && unsigned(*p - '0') <= 9u; };
+    if (!digit(at))
+        return false;
+    int hour = *at++ - '0';
+    if (digit(at))
+        hour = hour * 10 + (*at++ - '0');
+    if (end - at < 6 || at[0] != separator || !digit(at + 1) || !digit(at + 2) || at[3] != separator
+        || !digit(at + 4) || !digit(at + 5))
+        return false;
+    const int minute = (at[1] - '0') * 10 + (at[2] - '0');
+    const int second = (at[4] - '0') * 10 + (at[5] - '0');
+    at += 6;
+    if (digit(at) || (at < end && *at == decimal))
+        return false;
+    while (at < end && IsAsciiBlank(*at))
+        ++at;
+    const unsigned char* word = at;
+    while (at < end && !IsAsciiBlank(*at))
+        ++at;
+    const size_t wordLength = size_t(at - word);
+    while (at < end && IsAsciiBlank(*at))
+        ++at;
+    if (at != end)
+        return false;
+    int ampm = 0;
+    if (wordLength > 0) {
+        // The AM text is tried first: one that begins the word takes it.
+        if (BeginsWithWord(word, wordLength, settings.TimeAMString))
+            ampm = size_t(settings.TimeAMString.size()) == wordLength ? 1 : -1;
+        else if (BeginsWithWord(word, wordLength, settings.TimePMString))
+            ampm = size_t(settings.TimePMString.size()) == wordLength ? 2 : -1;
+        else
+            ampm = -1;
+        if (ampm < 0)
+            return false;
+        if (hour < 1 || hour > 12)
+            return false;
+        if (hour == 12)
+            hour = 0;
+        if (ampm == 2)
+            hour += 12;
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    time = QTime::fromMSecsSinceStartOfDay(((hour * 60 + minute) * 60 + second) * 1000);
+    return true;
+}
+
 // The optional time after a date, to the end of the text.
 template <typename Unit>
 bool ParseTimeAfterDate(Scanner<Unit>& s, const TLogFormatSettings& settings, const QDate& date, TLogDateTime& result)
 {
     QTime time = QTime::fromMSecsSinceStartOfDay(0);
     s.SkipBlanks();
-    if (!s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
+    bool plain = false;
+    if constexpr (sizeof(Unit) == 1)
+        plain = !s.AtEnd() && ReadPlainTime(s.At(), s.End(), settings, time);
+    if (!plain && !s.AtEnd() && (!ParseTime(s, settings, time) || !s.AtEnd()))
         return false;
     result.Date = date;
     result.Time = time;
     return true;
-}
-
-bool IsAsciiBlank(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Whether the memo's date is the date at the start of text: the text

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KAL_LOG_SCAN_AVX2 1
+#endif
 
 namespace {
 
@@ -40,6 +44,62 @@ bool Escaped(std::string_view pattern, size_t& at, unsigned char& byte)
     at += 2;
     return true;
 }
+
+// The literals are a few bytes long: compared here, without a library call.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+#if defined(KAL_LOG_SCAN_AVX2)
+// Processors with AVX2 (most today) test thirty-two bytes at once; the
+// scans below go on from where these stop, sixteen or one at a time.
+bool DetectAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool hasAvx2 = DetectAvx2();
+
+// The first start in [from, last - 31] where first and final stand
+// lastByte apart; -1 when there is none, from then where the scan stopped.
+[[gnu::target("avx2")]] size_t PairCandidate32(const char* text, size_t& from, size_t last, char first, char final,
+                                                size_t lastByte)
+{
+    const __m256i heads = _mm256_set1_epi8(first);
+    const __m256i tails = _mm256_set1_epi8(final);
+    for (; from + 31 <= last; from += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from + lastByte));
+        const unsigned mask =
+            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, heads), _mm256_cmpeq_epi8(b, tails))));
+        if (mask)
+            return from + size_t(__builtin_ctz(mask));
+    }
+    return size_t(-1);
+}
+
+// The first of the (up to three) stop bytes in [at, length - 31]; -1 when
+// there is none, at then where the scan stopped.
+[[gnu::target("avx2")]] size_t StopByte32(const unsigned char* subject, size_t& at, size_t length,
+                                           const unsigned char* stops, int stopCount)
+{
+    const __m256i a = _mm256_set1_epi8(char(stops[0]));
+    const __m256i b = _mm256_set1_epi8(char(stops[stopCount > 1 ? 1 : 0]));
+    const __m256i c = _mm256_set1_epi8(char(stops[stopCount > 2 ? 2 : 0]));
+    for (; at + 32 <= length; at += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(subject + at));
+        const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, a), _mm256_cmpeq_epi8(bytes, b)),
+                                             _mm256_cmpeq_epi8(bytes, c));
+        if (const unsigned mask = unsigned(_mm256_movemask_epi8(hits)))
+            return at + size_t(__builtin_ctz(mask));
+    }
+    return size_t(-1);
+}
+#endif
 
 } // namespace
 
@@ -160,6 +220,13 @@ bool TLogPlainPattern::SubMatchFollowsLiteral(const TLogPlainPattern& sub) const
 
 size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, size_t at) const
 {
+#if defined(KAL_LOG_SCAN_AVX2)
+    if (stopCount_ > 0 && hasAvx2) {
+        const size_t stop = StopByte32(subject, at, length, stops_, stopCount_);
+        if (stop != size_t(-1))
+            return stop;
+    }
+#endif
 #if defined(__SSE2__)
     if (stopCount_ > 0) {
         // Each stop byte compared with sixteen subject bytes at once; a
@@ -183,7 +250,18 @@ size_t TLogPlainPattern::RunEnd(const unsigned char* subject, size_t length, siz
 
 size_t TLogPlainPattern::NextCandidate(const char* text, size_t from, size_t last) const
 {
+    // A column's literal often stands right where its search begins, as
+    // the colon after a log's time does.
+    if (from <= last && text[from] == literal_[0])
+        return from;
     const size_t lastByte = literal_.size() - 1;
+#if defined(KAL_LOG_SCAN_AVX2)
+    if (lastByte > 0 && hasAvx2) {
+        const size_t found = PairCandidate32(text, from, last, literal_[0], literal_[lastByte], lastByte);
+        if (found != size_t(-1))
+            return found;
+    }
+#endif
 #if defined(__SSE2__)
     if (lastByte > 0) {
         // The literal's first and last bytes tested at sixteen starts at
@@ -237,7 +315,7 @@ bool TLogPlainPattern::Search(const char* text, size_t length, size_t start, siz
         p = NextCandidate(text, p, last);
         if (p > last)
             return false;
-        if (std::memcmp(text + p + 1, literal_.data() + 1, literalLength - 1) == 0) {
+        if (SameBytes(text + p + 1, literal_.data() + 1, literalLength - 1)) {
             const size_t after = p + literalLength;
             switch (run_) {
             case Run::None:

@@ -53,7 +53,7 @@ private:
     std::array<bool, 256> inClass_{};
     // The bytes that end a run, when they are at most three (a negated
     // class such as "[^\r\n]", whose runs are long lines): scanned for
-    // sixteen bytes at a time.
+    // sixteen or thirty-two bytes at a time.
     unsigned char stops_[3] = {};
     int stopCount_ = -1; // -1: more than three
 };

@@ -90,6 +90,26 @@ TEST(LogDateTime, ParsesByTheSettings)
         {"1-2-2003 10:04 pM", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
         {"1-2-2003 10:04 p", &mdy, true, QDate(2003, 1, 2), QTime(22, 4)},
         {"1-2-2003 10:04 pmx", &mdy, false, {}, {}},
+        // Times of the usual shape beside the ones that only look like it.
+        {"1-2-2003 1:05:09pm", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9)},
+        {"1-2-2003 01:05:09 PM ", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9)},
+        {"1-2-2003 12:05:09 am", &mdy, true, QDate(2003, 1, 2), QTime(0, 5, 9)},
+        {"1-2-2003 12:05:09 pm", &mdy, true, QDate(2003, 1, 2), QTime(12, 5, 9)},
+        {"1-2-2003 23:05:09", &mdy, true, QDate(2003, 1, 2), QTime(23, 5, 9)},
+        {"1-2-2003 1:05:09 a", &mdy, true, QDate(2003, 1, 2), QTime(1, 5, 9)},
+        {"1-2-2003 1:05:09.25 pm", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9, 250)},
+        {"1-2-2003 1:5:09 pm", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9)},
+        {"1-2-2003 1:05:9 pm", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9)},
+        {"1-2-2003 1:05:090 pm", &mdy, false, {}, {}},
+        {"1-2-2003 1:05:009 pm", &mdy, true, QDate(2003, 1, 2), QTime(13, 5, 9)},
+        {"1-2-2003 123:05:09", &mdy, false, {}, {}},
+        {"1-2-2003 0:05:09 am", &mdy, false, {}, {}},
+        {"1-2-2003 13:05:09 pm", &mdy, false, {}, {}},
+        {"1-2-2003 1:05:09 am pm", &mdy, false, {}, {}},
+        {"1-2-2003 1:05:09 amx", &mdy, false, {}, {}},
+        {"1-2-2003 1:05:60 pm", &mdy, false, {}, {}},
+        {"1-2-2003 10:04:05 0v", &digits, true, QDate(2003, 1, 2), QTime(10, 4, 5)},
+        {"1-2-2003 3:04:05 nachm.", &custom, true, QDate(2003, 1, 2), QTime(15, 4, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -128,8 +128,8 @@ TEST(LogPlainPattern, FindsWhatTheLibraryFinds)
         std::string alphabet = text + std::string("\0\r\n9z", 5);
         for (int round = 0; round < 4000; ++round) {
             std::string subject;
-            // Long enough for runs scanned sixteen bytes at a time.
-            const size_t length = random() % 48;
+            // Long enough for runs scanned sixteen and thirty-two bytes at a time.
+            const size_t length = random() % 100;
             // Half the subjects are mostly one filler byte: long runs.
             const bool filled = round % 2 == 0;
             for (size_t i = 0; i < length; ++i)

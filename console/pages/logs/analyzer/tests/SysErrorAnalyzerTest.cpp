@@ -190,3 +190,67 @@ TEST(ExprAnalyzer, ValuesOfTheLastRecordStayReadableAfterTheAnalysis)
     EXPECT_EQ(word->GetValue(), QString());
     EXPECT_FALSE(rest->Matched());
 }
+
+TEST(SysErrorAnalyzer, RecordsAreCutAtEmptyLinesOnly)
+{
+    const QByteArray a = "4-15-2024  1:05:09 pm:    SERVER-5.70-1 [nmID=B0013]\r\n"
+                         "     Severity = 1  Locus = 3  Class = 0\r\n"
+                         "     Volume SYS mounted.";
+    const QByteArray b = "4-16-2024  11:59:59 am:    DS-8.99-2\r\n"
+                         "     Severity = 4  Class = 2\r\n"
+                         "     Synchronization failed.";
+    struct Expected {
+        QString id;
+        int severity;
+        QString info;
+    };
+    struct Case {
+        const char* name;
+        QByteArray log;
+        std::vector<Expected> rows;
+        int errors;
+    };
+    const Expected rowA{QStringLiteral("SERVER-5.70-1"), 1, QStringLiteral("Volume SYS mounted.")};
+    const Expected rowB{QStringLiteral("DS-8.99-2"), 4, QStringLiteral("Synchronization failed.")};
+    const std::vector<Case> cases = {
+        {"two records, each ended by an empty line", a + "\r\n\r\n" + b + "\r\n\r\n", {rowA, rowB}, 0},
+        {"a header line inside a message is no record", a + "\r\n" + b + "\r\n\r\n", {rowA}, 0},
+        {"a line of one blank is not empty", a + "\r\n \r\n" + b, {rowA}, 0},
+        {"lines ended by LF alone are not cut", a + "\n\n" + b + "\n\n", {rowA}, 0},
+        {"CR alone is no line break", a + "\r\r" + b, {rowA}, 0},
+        {"empty lines before the first header and a run of them between", "\r\n\r\n\r\n" + a + "\r\n\r\n\r\n\r\n\r\n" + b,
+         {rowA, rowB}, 0},
+        {"no line break after the last record", a + "\r\n\r\n" + b, {rowA, rowB}, 0},
+        {"a header alone at the end is rejected", a + "\r\n\r\n4-17-2024  2:00:00 pm:    LAST-1", {rowA}, 1},
+        {"a record cut short keeps what it has",
+         a + "\r\n\r\n4-17-2024  2:00:00 pm:    CUT-3\r\n     Severity = 7  Loc",
+         {rowA, {QStringLiteral("CUT-3"), 7, QStringLiteral("Loc")}}, 0},
+        {"a separator split over the last bytes", a + "\r\n\r", {{rowA.id, 1, rowA.info}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSysErrorLogAnalyzer analyzer;
+        std::vector<Expected> rows;
+        analyzer.OnRecord = [&](TCommonLogAnalyzer&) {
+            rows.push_back({analyzer.Column(1)->GetValue(), static_cast<TIntegerLogColumn*>(analyzer.Column(2))->IntValue,
+                            analyzer.Column(5)->GetValue()});
+        };
+        std::vector<QString> errors;
+        analyzer.OnError = [&](TCommonLogAnalyzer&, const QString& message) { errors.push_back(message); };
+        QByteArray bytes = c.log;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        analyzer.Analyze(buffer);
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].id, c.rows[i].id) << i;
+            EXPECT_EQ(rows[i].severity, c.rows[i].severity) << i;
+            EXPECT_EQ(rows[i].info, c.rows[i].info) << i;
+        }
+        EXPECT_EQ(int(errors.size()), c.errors);
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0], QStringLiteral("Error: Invalid record format for column Severity. Record "
+                                                "4-17-2024  2:00:00 pm:    LAST-1"));
+        }
+    }
+}
