@@ -224,13 +224,25 @@ private:
     QDateTime modified_;
 };
 
-// A server file being written under a temporary name; the name is
-// removed again unless Commit put it in place.
-class ServerTemporaryFile {
+// A server file being written: under a temporary name while a file holds
+// the destination's name, so that file stays as it was until the copy is
+// complete; else under the destination's name itself, made exclusively,
+// which spares the rename. Either is removed again unless Commit kept it.
+class ServerDestinationFile {
 public:
-    explicit ServerTemporaryFile(const TCopySpot& dest) : dest_(dest)
+    // destExists as for Commit: a destination known to be missing is
+    // written in place.
+    ServerDestinationFile(const TCopySpot& dest, std::optional<bool> destExists) : dest_(dest)
     {
         folder_ = At(dest, ExtractParentPath(dest.path));
+        if (destExists == false) {
+            // A name taken meanwhile is refused, never written over.
+            if (OpenSpot(file_, dest, openflags::Write | openflags::CreateNew) != 0)
+                throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
+            temp_ = dest;
+            inPlace_ = live_ = true;
+            return;
+        }
         // CreateNew refuses a name in use, so no probe is needed first.
         for (int attempt = 0; !file_.isOpen() && attempt < 100; ++attempt) {
             temp_ = At(dest, Join(folder_, RandomTemporaryName(QStringLiteral("TMP"))));
@@ -242,7 +254,7 @@ public:
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
         live_ = true;
     }
-    ~ServerTemporaryFile()
+    ~ServerDestinationFile()
     {
         file_.close();
         if (live_)
@@ -263,6 +275,10 @@ public:
             } catch (const Exception&) {
                 // The data is complete; a date the server refuses is no reason to lose it.
             }
+        }
+        if (inPlace_) {
+            live_ = false;
+            return;
         }
         const QString finalName = LastPathPart(dest_.path);
         // An existing destination steps aside first and is removed only
@@ -291,6 +307,7 @@ private:
     TCopySpot temp_;
     nwclient::ServerFile file_;
     bool live_ = false;
+    bool inPlace_ = false;
 };
 
 void CopyThroughBuffer(SourceReader& in, const std::function<bool(const QByteArray&)>& write,
@@ -358,7 +375,7 @@ qint64 CopyContents(const TCopySpot& source, const TCopySpot& dest, TCopyInterac
             throw Exception(QStringLiteral("Error writing file"));
         return in.size();
     }
-    ServerTemporaryFile out(dest);
+    ServerDestinationFile out(dest, destExists);
     if (sameServer && !source.isLocal() && source.server.compare(dest.server, Qt::CaseInsensitive) == 0)
         CopyOnServer(in, out.file(), progress);
     else

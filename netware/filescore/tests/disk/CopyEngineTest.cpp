@@ -241,9 +241,10 @@ TEST(CopyEngine, InAFolderItMadeTheCopyKnowsWhatItWrote)
 
 // A folder's files are copied with the records its listing gave: a file
 // that changes after the listing still arrives as it is now (its data,
-// its date), one deleted meanwhile is reported and the others go on, and
-// no file is asked for its entry on its own.
-TEST(CopyEngine, AFileThatChangesAfterTheListingArrivesAsItIsNow)
+// its date), one deleted meanwhile is reported and the others go on, no
+// file is asked for its entry on its own, and a file whose name is free
+// is written under it.
+TEST(CopyEngine, AFileThatChangesAfterTheListingArrivesAsItIsNowAndANewFileNeedsNoRename)
 {
     attachApps();
     const ConnRef fs1 = refOf("FS1");
@@ -301,7 +302,8 @@ TEST(CopyEngine, AFileThatChangesAfterTheListingArrivesAsItIsNow)
         EXPECT_EQ(a.attributes & 0x22u, 0x22u) << "the listed attributes arrive";
     }
 
-    // The entry requests of a folder's copy do not grow with its files.
+    // The entry requests of a folder's copy do not grow with its files, and
+    // a new file is made under its own name, with no rename.
     std::uint32_t asked[2] = {};
     for (int files : {1, 6}) {
         const QString dir = QString("T50R%1").arg(files == 1 ? "ONE" : "SIX");
@@ -309,10 +311,14 @@ TEST(CopyEngine, AFileThatChangesAfterTheListingArrivesAsItIsNow)
             writeFile("FS1", "DATA", dir + QString("/F%1.DAT").arg(i), pattern(100 + i, 'f'));
         ScriptedCopy ui;
         ASSERT_EQ(nwclient::SimMarkRole(nwwire::Role::EntryInfo), 0);
+        ASSERT_EQ(nwclient::SimMarkRole(nwwire::Role::RenameFile), 0);
         TCopyJob j = job(ui, "FS1/DATA:" + dir, "FS1/SYS:" + dir);
         CopyDirectories(j);
         EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
         ASSERT_EQ(nwclient::SimRoleCount(nwwire::Role::EntryInfo, asked[files == 1 ? 0 : 1]), 0);
+        std::uint32_t renames = 0;
+        ASSERT_EQ(nwclient::SimRoleCount(nwwire::Role::RenameFile, renames), 0);
+        EXPECT_EQ(renames, 0u);
         EXPECT_EQ(namesIn(volumeFolder("FS1", "SYS") + '/' + dir).size(), files);
     }
     EXPECT_EQ(asked[0], asked[1]) << "no file is asked for its entry on its own";
@@ -375,6 +381,7 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         bool move;
         bool sameServer; // the server-side copy, which stops short at the fault
         bool abortFromWindow;
+        bool oldDestination = true; // else the file is written under its own name
     };
     const Case cases[] = {
         {"copy across servers, write fault", false, false, false},
@@ -382,6 +389,9 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         {"copy on one server, short server-side copy", false, true, false},
         {"move on one server, short server-side copy", true, true, false},
         {"move across servers, Abort pressed mid-file", true, false, true},
+        {"copy across servers to a free name, write fault", false, false, false, false},
+        {"copy on one server to a free name, short server-side copy", false, true, false, false},
+        {"move across servers to a free name, Abort pressed mid-file", true, false, true, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -393,7 +403,10 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         // On one server another volume, so that a move is no rename.
         const QString destVolume = c.sameServer ? "SYS" : "APPS";
         const QString destDir = dir;
-        writeFile(destServer, destVolume, destDir + "/BIG.DAT", "the old destination");
+        if (c.oldDestination)
+            writeFile(destServer, destVolume, destDir + "/BIG.DAT", "the old destination");
+        else
+            makeFolder(destServer, destVolume, destDir);
         ScriptedCopy ui;
         ui.onError = [](const QString&) { return Answer::Abort; };
         if (c.abortFromWindow)
@@ -410,9 +423,13 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
             ASSERT_EQ(ui.errors.size(), 1);
             EXPECT_TRUE(ui.errors[0].startsWith("Error writing file")) << ui.errors[0].toStdString();
         }
-        EXPECT_EQ(readReal(destServer, destVolume, destDir + "/BIG.DAT"), "the old destination");
         const QStringList left = namesIn(volumeFolder(destServer, destVolume) + '/' + destDir);
-        EXPECT_EQ(left, QStringList{"BIG.DAT"}) << "no temporary file stays: " << left.join(",").toStdString();
+        if (c.oldDestination) {
+            EXPECT_EQ(readReal(destServer, destVolume, destDir + "/BIG.DAT"), "the old destination");
+            EXPECT_EQ(left, QStringList{"BIG.DAT"}) << "no temporary file stays: " << left.join(",").toStdString();
+        } else {
+            EXPECT_EQ(left, QStringList()) << "no part of the file stays: " << left.join(",").toStdString();
+        }
         EXPECT_EQ(readReal("FS1", "DATA", dir + "/BIG.DAT"), data) << "the source stays";
     }
 }
