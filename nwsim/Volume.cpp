@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,10 +32,19 @@ namespace {
 
 constexpr std::uint64_t BlockBytes = 4096;
 
+// Every piece a copy or write adds dates its entry: the local-time
+// conversion runs once a second, not for each of them.
 std::uint32_t packedNow()
 {
-    auto s = nwwire::dosdate::fromDateTime(QDateTime::currentDateTime());
-    return (std::uint32_t(s.date) << 16) | s.time;
+    thread_local std::time_t convertedSecond = -1;
+    thread_local std::uint32_t converted = 0;
+    const std::time_t second = std::time(nullptr);
+    if (second != convertedSecond) {
+        const auto s = nwwire::dosdate::fromDateTime(QDateTime::fromSecsSinceEpoch(second));
+        converted = (std::uint32_t(s.date) << 16) | s.time;
+        convertedSecond = second;
+    }
+    return converted;
 }
 
 std::uint32_t packed(const QDateTime& t)

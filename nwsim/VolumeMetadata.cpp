@@ -206,6 +206,7 @@ VolumeMetadata::Batch::~Batch()
 {
     if (open_) {
         metadata_.remembered_.clear(); // what the batch wrote is undone
+        metadata_.rememberedLimits_.clear();
         try {
             exec(metadata_.db_, "ROLLBACK TO batch; RELEASE batch");
         } catch (const StorageError&) {
@@ -246,17 +247,22 @@ bool VolumeMetadata::removeTrustee(const QString& path, std::uint32_t objectId)
 
 std::optional<std::uint32_t> VolumeMetadata::userLimit(std::uint32_t objectId)
 {
+    if (const auto known = rememberedLimits_.constFind(objectId); known != rememberedLimits_.constEnd())
+        return *known;
     Statement& s = prepared("SELECT limit_blocks FROM user_limits WHERE object_id = ?1");
     s.bind(1, objectId);
-    if (!s.step())
-        return std::nullopt;
-    const auto limit = std::uint32_t(s.integer(0));
-    s.reset();
+    std::optional<std::uint32_t> limit;
+    if (s.step()) {
+        limit = std::uint32_t(s.integer(0));
+        s.reset();
+    }
+    rememberedLimits_.insert(objectId, limit);
     return limit;
 }
 
 void VolumeMetadata::setUserLimit(std::uint32_t objectId, std::uint32_t limit)
 {
+    rememberedLimits_.remove(objectId);
     Statement s(db_, "INSERT OR REPLACE INTO user_limits(object_id, limit_blocks) VALUES(?1, ?2)");
     s.bind(1, objectId).bind(2, limit).step();
 }

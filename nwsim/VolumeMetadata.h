@@ -130,6 +130,9 @@ private:
     // when a batch is undone or it grows past MaxRemembered.
     QHash<QString, EntryMeta> remembered_;
     static constexpr qsizetype MaxRemembered = 256;
+    // The users' space limits as last read or written (nullopt: none set):
+    // every write of a file asks for its owner's.
+    QHash<std::uint32_t, std::optional<std::uint32_t>> rememberedLimits_;
 };
 
 // The parent of a path ("" for an entry directly below the root).

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -453,9 +454,21 @@ void WireServer::dispatch(const std::shared_ptr<Link>& link, const QByteArray& b
 void WireServer::send(Link& link, const QByteArray& frame)
 {
     // Written at once rather than on the socket's next turn of the event
-    // loop: the client waits for nothing else.
-    link.socket->write(frame);
-    link.socket->flush();
+    // loop: the client waits for nothing else. With nothing queued before
+    // it the frame goes straight to the kernel, which spares the socket's
+    // buffer and the turning on and off of its write notifier; what the
+    // kernel does not take now waits in that buffer, behind which
+    // everything later waits too.
+    qsizetype sent = 0;
+    if (link.socket->bytesToWrite() == 0 && link.socket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t n = ::send(int(link.socket->socketDescriptor()), frame.constData(), std::size_t(frame.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = n > 0 ? n : 0;
+    }
+    if (sent < frame.size()) {
+        link.socket->write(frame.constData() + sent, frame.size() - sent);
+        link.socket->flush();
+    }
 }
 
 void WireServer::reply(const std::shared_ptr<Link>& link, const QByteArray& frame, std::uint32_t delayMs)

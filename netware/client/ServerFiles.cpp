@@ -453,14 +453,14 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref)
 
 namespace {
 
-NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t searchAttrs,
-                    QList<ServerEntry>& entries, ConnRef ref)
+NWCCODE listRecords(const QString& path, const QString& pattern, std::uint16_t searchAttrs,
+                    QList<EntryInfoRecord>& records, ConnRef ref)
 {
     ServerLocation loc;
     ConnScope conn;
     if (NWCCODE code = prepare(path, ref, loc, conn))
         return code;
-    QList<ServerEntry> found;
+    QList<EntryInfoRecord> found;
     NWCCODE code = inNameSpace(loc, [&](std::uint8_t nameSpace, const QString& p) {
         std::uint8_t dirHandle = 0;
         if (NWCCODE c = AllocNSDirHandle(conn.handle(), 0, p, nameSpace, nameSpace, dirHandle))
@@ -470,13 +470,26 @@ NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t s
         NWCCODE c = 0;
         while ((c = ScanNSEntryInfo(conn.handle(), dirHandle, nameSpace, searchAttrs, sequence, pattern, 0xFFFF,
                                     record)) == 0)
-            found << entryFromRecord(record);
+            found << record;
         DeallocDirHandle(conn.handle(), dirHandle);
         return c == codes::GENERAL_FAILURE ? 0 : c;
     });
     if (code == 0)
-        entries = found;
+        records = found;
     return code;
+}
+
+NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t searchAttrs,
+                    QList<ServerEntry>& entries, ConnRef ref)
+{
+    QList<EntryInfoRecord> records;
+    NWCCODE code = listRecords(path, pattern, searchAttrs, records, ref);
+    if (code != 0)
+        return code;
+    entries.clear();
+    for (const EntryInfoRecord& record : records)
+        entries << entryFromRecord(record);
+    return 0;
 }
 
 } // namespace
@@ -484,6 +497,12 @@ NWCCODE listEntries(const QString& path, const QString& pattern, std::uint16_t s
 NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries, ConnRef ref)
 {
     return listEntries(path, pattern, AnyEntry, entries, ref);
+}
+
+NWCCODE ListServerEntryRecords(const QString& path, const QString& pattern, QList<EntryInfoRecord>& records,
+                               ConnRef ref)
+{
+    return listRecords(path, pattern, AnyEntry, records, ref);
 }
 
 NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref)

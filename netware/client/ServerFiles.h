@@ -111,6 +111,10 @@ NWCCODE RemoveServerDirectory(const QString& path, ConnRef ref = 0);
 // The entries of a folder whose names match pattern ("*" and "?").
 NWCCODE ListServerDirectory(const QString& path, const QString& pattern, QList<ServerEntry>& entries,
                             ConnRef ref = 0);
+// The same entries as their whole information records (dates, creator,
+// modifier, archiver, inherited rights mask, name), as the server lists them.
+NWCCODE ListServerEntryRecords(const QString& path, const QString& pattern, QList<EntryInfoRecord>& records,
+                               ConnRef ref = 0);
 // The folders of a folder (hidden and system ones too): a request for each
 // of them, none for the files beside them.
 NWCCODE ListServerFolders(const QString& path, QList<ServerEntry>& entries, ConnRef ref = 0);

@@ -224,13 +224,25 @@ private:
     QDateTime modified_;
 };
 
-// A server file being written under a temporary name; the name is
-// removed again unless Commit put it in place.
-class ServerTemporaryFile {
+// A server file being written: under a temporary name while a file holds
+// the destination's name, so that file stays as it was until the copy is
+// complete; else under the destination's name itself, made exclusively,
+// which spares the rename. Either is removed again unless Commit kept it.
+class ServerDestinationFile {
 public:
-    explicit ServerTemporaryFile(const TCopySpot& dest) : dest_(dest)
+    // destExists as for Commit: a destination known to be missing is
+    // written in place.
+    ServerDestinationFile(const TCopySpot& dest, std::optional<bool> destExists) : dest_(dest)
     {
         folder_ = At(dest, ExtractParentPath(dest.path));
+        if (destExists == false) {
+            // A name taken meanwhile is refused, never written over.
+            if (OpenSpot(file_, dest, openflags::Write | openflags::CreateNew) != 0)
+                throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
+            temp_ = dest;
+            inPlace_ = live_ = true;
+            return;
+        }
         // CreateNew refuses a name in use, so no probe is needed first.
         for (int attempt = 0; !file_.isOpen() && attempt < 100; ++attempt) {
             temp_ = At(dest, Join(folder_, RandomTemporaryName(QStringLiteral("TMP"))));
@@ -242,7 +254,7 @@ public:
             throw Exception(QStringLiteral("Can not create file %1").arg(ShownPath(dest)));
         live_ = true;
     }
-    ~ServerTemporaryFile()
+    ~ServerDestinationFile()
     {
         file_.close();
         if (live_)
@@ -263,6 +275,10 @@ public:
             } catch (const Exception&) {
                 // The data is complete; a date the server refuses is no reason to lose it.
             }
+        }
+        if (inPlace_) {
+            live_ = false;
+            return;
         }
         const QString finalName = LastPathPart(dest_.path);
         // An existing destination steps aside first and is removed only
@@ -291,6 +307,7 @@ private:
     TCopySpot temp_;
     nwclient::ServerFile file_;
     bool live_ = false;
+    bool inPlace_ = false;
 };
 
 void CopyThroughBuffer(SourceReader& in, const std::function<bool(const QByteArray&)>& write,
@@ -339,8 +356,9 @@ bool IsSafeLocalName(const QString& name)
 namespace {
 
 // The copy of one file to the file path dest; destExists as for Commit.
-void CopyContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
-                  bool keepDate, std::optional<bool> destExists)
+// The source's size when it was opened.
+qint64 CopyContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteraction& progress, bool sameServer,
+                    bool keepDate, std::optional<bool> destExists)
 {
     SourceReader in(source, keepDate);
     progress.SetFileProgress(0, in.size());
@@ -355,14 +373,15 @@ void CopyContents(const TCopySpot& source, const TCopySpot& dest, TCopyInteracti
             out.setFileTime(in.modified(), QFileDevice::FileModificationTime);
         if (!out.commit())
             throw Exception(QStringLiteral("Error writing file"));
-        return;
+        return in.size();
     }
-    ServerTemporaryFile out(dest);
+    ServerDestinationFile out(dest, destExists);
     if (sameServer && !source.isLocal() && source.server.compare(dest.server, Qt::CaseInsensitive) == 0)
         CopyOnServer(in, out.file(), progress);
     else
         CopyThroughBuffer(in, [&](const QByteArray& data) { return out.file().write(data) == 0; }, progress);
     out.Commit(in.modified(), destExists);
+    return in.size();
 }
 
 // The copy, then the source deleted once the copy is complete.
@@ -487,9 +506,10 @@ public:
 
 private:
     bool Ask(const QString& message, const QString& path, TAnswerState& state);
-    std::uint32_t Attributes(const TCopySpot& source, TNWEntryInfo& info, bool& haveInfo);
+    std::uint32_t Attributes(const TCopySpot& source, const TNWEntryInfo* listed, TNWEntryInfo& info,
+                             bool& haveInfo);
     void TranslateIds(TNWEntryInfo& info);
-    void CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool fullPaths);
+    void CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool fullPaths, const TNWEntryInfo* listed);
     void WriteProperties(const TCopySpot& dest, std::uint32_t attributes, TNWEntryInfo* info, std::uint16_t search);
     QString ErrorText(const Exception& e, const TCopySpot& dest) const;
 
@@ -507,6 +527,9 @@ private:
     // them (case-folded paths): any other name there cannot exist yet.
     QSet<QString> newFolders_;
     QSet<QString> writtenToNew_;
+    // The records of the source folder's files as its listing gave them,
+    // by name, while that folder is copied.
+    QHash<QString, TNWEntryInfo> listed_;
 };
 
 bool Operation::Ask(const QString& message, const QString& path, TAnswerState& state)
@@ -540,11 +563,18 @@ void Operation::TranslateIds(TNWEntryInfo& info)
     }
 }
 
-std::uint32_t Operation::Attributes(const TCopySpot& source, TNWEntryInfo& info, bool& haveInfo)
+// listed: the source's record from its folder's listing, when there is one.
+std::uint32_t Operation::Attributes(const TCopySpot& source, const TNWEntryInfo* listed, TNWEntryInfo& info,
+                                    bool& haveInfo)
 {
     std::uint32_t attributes = 0;
     haveInfo = false;
-    if (bothNetWare_) {
+    if (bothNetWare_ && listed) {
+        info = *listed;
+        haveInfo = true;
+        TranslateIds(info);
+        attributes = info.attributes;
+    } else if (bothNetWare_) {
         info = TNWEntryInfo{};
         // One request on the full path; no folder handle is needed for it.
         const int nameSpace = GetPathNameSpace(src_.handle(), source.path);
@@ -595,11 +625,15 @@ void Operation::WriteProperties(const TCopySpot& dest, std::uint32_t attributes,
         SetFileAttributes(dst_.handle(), dest.path, attributes);
 }
 
-void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool fullPaths)
+void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool fullPaths,
+                            const TNWEntryInfo* listed)
 {
+    // A move takes the entry as it is now: it may become a rename.
+    if (job_.Move)
+        listed = nullptr;
     TNWEntryInfo info{};
     bool haveInfo = false;
-    const std::uint32_t attributes = Attributes(source, info, haveInfo);
+    std::uint32_t attributes = Attributes(source, listed, info, haveInfo);
     std::unique_ptr<TFileTrustees> trustees;
     const bool inNewFolder = dest.isServer() && newFolders_.contains(FolderKey(ExtractParentPath(dest.path)));
     bool firstAttempt = true;
@@ -646,10 +680,15 @@ void Operation::CopyOneFile(const TCopySpot& source, const TCopySpot& dest, bool
             if (!renamed) {
                 // The entry information written afterwards carries the dates.
                 const bool keepDate = !(haveInfo && bothNetWare_ && job_.CopyProperties);
-                if (job_.Move)
+                if (job_.Move) {
                     MoveContents(source, dest, ui_, sameServer_, keepDate, destExists);
-                else
-                    CopyContents(source, dest, ui_, sameServer_, keepDate, destExists);
+                } else {
+                    const qint64 copied = CopyContents(source, dest, ui_, sameServer_, keepDate, destExists);
+                    // A file that changed since the listing gives the
+                    // copy its record as it is now.
+                    if (listed && copied != qint64(listed->dataStreamSize))
+                        attributes = Attributes(source, nullptr, info, haveInfo);
+                }
             }
             break;
         } catch (const EAbort&) {
@@ -739,7 +778,8 @@ void Operation::CopyFileList(const QString& srcDir, const TCopySpot& dstDir)
             }
         }
         ui_.ShowFiles(ShownPath(source), ShownPath(dest));
-        CopyOneFile(source, dest, fullPaths);
+        const auto record = listed_.constFind(entry);
+        CopyOneFile(source, dest, fullPaths, record == listed_.constEnd() ? nullptr : &*record);
     }
 }
 
@@ -747,12 +787,19 @@ void Operation::CopyOneDirectory(const QString& srcDir, const TCopySpot& dstDir)
 {
     const QStringList masks = SplitFileMasks(job_.Masks, false);
     QStringList names;
+    listed_.clear();
     if (src_.isServer()) {
-        QList<nwclient::ServerEntry> entries;
-        nwclient::ListServerDirectory(srcDir, QStringLiteral("*"), entries, src_.ref);
-        for (const nwclient::ServerEntry& e : entries)
-            if (!e.isDirectory && (masks.isEmpty() || MatchesMaskList(masks, e.name)))
-                names.append(e.name);
+        // The listing's records carry what the copy writes to each new
+        // file, so no file is asked for its entry again.
+        QList<TNWEntryInfo> records;
+        nwclient::ListServerEntryRecords(srcDir, QStringLiteral("*"), records, src_.ref);
+        for (const TNWEntryInfo& record : records) {
+            const nwclient::ServerEntry e = nwclient::entryFromRecord(record);
+            if (e.isDirectory || (!masks.isEmpty() && !MatchesMaskList(masks, e.name)))
+                continue;
+            names.append(e.name);
+            listed_.insert(e.name, record);
+        }
     } else {
         names = ListLocalFiles(srcDir, job_.Masks);
     }
@@ -779,6 +826,7 @@ void Operation::CopyOneDirectory(const QString& srcDir, const TCopySpot& dstDir)
         ~End() { ui.EndChanges(folder); }
     } end{ui_, ShownPath(dstDir)};
     CopyFileList(srcDir, dstDir);
+    listed_.clear();
     if (!dstDir.isServer())
         return;
     if (job_.CopyTrustees && sameTree_) {

@@ -2,11 +2,13 @@
 // Copying and moving server files and folder trees between volumes,
 // servers and local folders.
 //
-// Every file is written under a temporary name in its destination folder
-// (an 8.3 name, valid in every name space) and renamed over the
-// destination only once it is complete, so a failure or an Abort leaves
-// the destination as it was and no temporary file behind; a move deletes
-// its source only after a complete copy. Within one server the data is
+// A file that replaces another is written under a temporary name in its
+// destination folder (an 8.3 name, valid in every name space) and renamed
+// over the destination only once it is complete; a file whose name is
+// free is made under that name exclusively. A failure or an Abort removes
+// what was written, so it leaves the destination as it was and no
+// temporary file behind; a move deletes its source only after a complete
+// copy. Within one server the data is
 // copied by the server itself; otherwise it passes a 16 KB buffer.
 //
 // The engine runs on the main thread inside the job's progress window

@@ -12,6 +12,7 @@
 #include "netware/client/FileEntries.h"
 #include "netware/client/NWClient.h"
 #include "netware/client/ServerFiles.h"
+#include "platform/nwwire/DosDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,91 @@ TEST(CopyEngine, InAFolderItMadeTheCopyKnowsWhatItWrote)
     EXPECT_EQ(namesIn(volumeFolder("APPS", "APPS") + "/T5KW/LATE"), (QStringList{"ONE.TXT", "THREE.TXT"}));
 }
 
+// A folder's files are copied with the records its listing gave: a file
+// that changes after the listing still arrives as it is now (its data,
+// its date), one deleted meanwhile is reported and the others go on, no
+// file is asked for its entry on its own, and a file whose name is free
+// is written under it.
+TEST(CopyEngine, AFileThatChangesAfterTheListingArrivesAsItIsNowAndANewFileNeedsNoRename)
+{
+    attachApps();
+    const ConnRef fs1 = refOf("FS1");
+    auto stamp = [](int year, int month, int day) {
+        const auto dos = nwwire::dosdate::fromDateTime(QDateTime(QDate(year, month, day), QTime(10, 20, 30)));
+        return PackNWDateTime(dos.date, dos.time);
+    };
+    auto modifiedOf = [](const QString& unc) {
+        nwclient::ServerEntry entry;
+        return nwclient::StatServerEntry(unc, entry) == 0 ? entry.modified : QDateTime();
+    };
+    struct Case {
+        const char* name;
+        const char* destServer;
+        const char* destVolume;
+    };
+    const Case cases[] = {
+        {"on one server", "FS1", "SYS"},
+        {"across servers", "APPS", "APPS"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QString("T50R%1").arg(n++);
+        writeFile("FS1", "DATA", dir + "/A.DAT", pattern(5000, 'a'));
+        writeFile("FS1", "DATA", dir + "/B.DAT", pattern(3000, 'b'));
+        writeFile("FS1", "DATA", dir + "/C.DAT", pattern(4000, 'c'));
+        SetModifyDate(fs1, "DATA:" + dir + "\\A.DAT", true, stamp(2005, 6, 7));
+        SetFileAttributesByRef(fs1, "DATA:" + dir + "\\A.DAT", 0x22); // hidden, archive
+        SetModifyDate(fs1, "DATA:" + dir + "\\B.DAT", true, stamp(2006, 1, 1));
+        const QString sourceUnc = "\\\\FS1\\DATA\\" + dir;
+        ScriptedCopy ui;
+        ui.onShowFiles = [&](const QString& from) {
+            if (from.endsWith("B.DAT")) {
+                ASSERT_EQ(nwclient::WriteServerFile(sourceUnc + "\\B.DAT", pattern(70000, 'B')), 0);
+                SetModifyDate(fs1, "DATA:" + dir + "\\B.DAT", true, stamp(2010, 2, 3));
+            } else if (from.endsWith("C.DAT")) {
+                ASSERT_EQ(nwclient::DeleteServerFile(sourceUnc + "\\C.DAT"), 0);
+            }
+        };
+        ui.onError = [](const QString&) { return Answer::Ignore; };
+        TCopyJob j = job(ui, "FS1/DATA:" + dir, QString("%1/%2:%3").arg(c.destServer, c.destVolume, dir));
+        CopyDirectories(j);
+        ASSERT_EQ(ui.errors.size(), 1) << ui.errors.join(" | ").toStdString();
+        EXPECT_TRUE(ui.errors[0].startsWith("Can not open file")) << ui.errors[0].toStdString();
+        const QString destUnc = QString("\\\\%1\\%2\\%3").arg(c.destServer, c.destVolume, dir);
+        EXPECT_EQ(namesIn(volumeFolder(c.destServer, c.destVolume) + '/' + dir), (QStringList{"A.DAT", "B.DAT"}));
+        EXPECT_EQ(readReal(c.destServer, c.destVolume, dir + "/A.DAT"), pattern(5000, 'a'));
+        EXPECT_EQ(readReal(c.destServer, c.destVolume, dir + "/B.DAT"), pattern(70000, 'B')) << "the data as it is now";
+        EXPECT_EQ(modifiedOf(destUnc + "\\A.DAT"), modifiedOf(sourceUnc + "\\A.DAT"));
+        EXPECT_EQ(modifiedOf(destUnc + "\\A.DAT").date(), QDate(2005, 6, 7));
+        EXPECT_EQ(modifiedOf(destUnc + "\\B.DAT").date(), QDate(2010, 2, 3)) << "the date as it is now";
+        nwclient::ServerEntry a;
+        ASSERT_EQ(nwclient::StatServerEntry(destUnc + "\\A.DAT", a), 0);
+        EXPECT_EQ(a.attributes & 0x22u, 0x22u) << "the listed attributes arrive";
+    }
+
+    // The entry requests of a folder's copy do not grow with its files, and
+    // a new file is made under its own name, with no rename.
+    std::uint32_t asked[2] = {};
+    for (int files : {1, 6}) {
+        const QString dir = QString("T50R%1").arg(files == 1 ? "ONE" : "SIX");
+        for (int i = 0; i < files; ++i)
+            writeFile("FS1", "DATA", dir + QString("/F%1.DAT").arg(i), pattern(100 + i, 'f'));
+        ScriptedCopy ui;
+        ASSERT_EQ(nwclient::SimMarkRole(nwwire::Role::EntryInfo), 0);
+        ASSERT_EQ(nwclient::SimMarkRole(nwwire::Role::RenameFile), 0);
+        TCopyJob j = job(ui, "FS1/DATA:" + dir, "FS1/SYS:" + dir);
+        CopyDirectories(j);
+        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
+        ASSERT_EQ(nwclient::SimRoleCount(nwwire::Role::EntryInfo, asked[files == 1 ? 0 : 1]), 0);
+        std::uint32_t renames = 0;
+        ASSERT_EQ(nwclient::SimRoleCount(nwwire::Role::RenameFile, renames), 0);
+        EXPECT_EQ(renames, 0u);
+        EXPECT_EQ(namesIn(volumeFolder("FS1", "SYS") + '/' + dir).size(), files);
+    }
+    EXPECT_EQ(asked[0], asked[1]) << "no file is asked for its entry on its own";
+}
+
 TEST(CopyEngine, ApplyToAllAnswersEveryFurtherConflictTheSameWay)
 {
     for (Answer answer : {Answer::Yes, Answer::No}) {
@@ -295,6 +381,7 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         bool move;
         bool sameServer; // the server-side copy, which stops short at the fault
         bool abortFromWindow;
+        bool oldDestination = true; // else the file is written under its own name
     };
     const Case cases[] = {
         {"copy across servers, write fault", false, false, false},
@@ -302,6 +389,9 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         {"copy on one server, short server-side copy", false, true, false},
         {"move on one server, short server-side copy", true, true, false},
         {"move across servers, Abort pressed mid-file", true, false, true},
+        {"copy across servers to a free name, write fault", false, false, false, false},
+        {"copy on one server to a free name, short server-side copy", false, true, false, false},
+        {"move across servers to a free name, Abort pressed mid-file", true, false, true, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -313,7 +403,10 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
         // On one server another volume, so that a move is no rename.
         const QString destVolume = c.sameServer ? "SYS" : "APPS";
         const QString destDir = dir;
-        writeFile(destServer, destVolume, destDir + "/BIG.DAT", "the old destination");
+        if (c.oldDestination)
+            writeFile(destServer, destVolume, destDir + "/BIG.DAT", "the old destination");
+        else
+            makeFolder(destServer, destVolume, destDir);
         ScriptedCopy ui;
         ui.onError = [](const QString&) { return Answer::Abort; };
         if (c.abortFromWindow)
@@ -330,9 +423,13 @@ TEST(CopyEngine, AFailureOrAbortMidFileLeavesTheDestinationAsItWasAndTheSourceIn
             ASSERT_EQ(ui.errors.size(), 1);
             EXPECT_TRUE(ui.errors[0].startsWith("Error writing file")) << ui.errors[0].toStdString();
         }
-        EXPECT_EQ(readReal(destServer, destVolume, destDir + "/BIG.DAT"), "the old destination");
         const QStringList left = namesIn(volumeFolder(destServer, destVolume) + '/' + destDir);
-        EXPECT_EQ(left, QStringList{"BIG.DAT"}) << "no temporary file stays: " << left.join(",").toStdString();
+        if (c.oldDestination) {
+            EXPECT_EQ(readReal(destServer, destVolume, destDir + "/BIG.DAT"), "the old destination");
+            EXPECT_EQ(left, QStringList{"BIG.DAT"}) << "no temporary file stays: " << left.join(",").toStdString();
+        } else {
+            EXPECT_EQ(left, QStringList()) << "no part of the file stays: " << left.join(",").toStdString();
+        }
         EXPECT_EQ(readReal("FS1", "DATA", dir + "/BIG.DAT"), data) << "the source stays";
     }
 }
