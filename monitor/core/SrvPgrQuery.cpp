@@ -1,6 +1,7 @@
 #include "monitor/core/SrvPgrQuery.h"
 
 #include "foundation/EAbort.h"
+#include "foundation/LocalZoneMemo.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/trenddb/TrendSummary.h"
@@ -39,17 +40,16 @@ qint64 RoundHalfEven(qint64 num, qint64 den)
     return q;
 }
 
-// Local minutes of a time given as minutes since 1970 UTC, with the time
-// zone rules of that moment.
-qint64 LocalMinuteOf(qint32 utcMinutes, QDate* date = nullptr, int* minuteOfDay = nullptr)
+// The local minutes (and the date of the first) of two times given as
+// minutes since 1970 UTC, each with the time zone rules of its moment.
+std::array<qint64, 2> LocalMinutesOf(qint32 firstUtc, qint32 secondUtc, QDate& firstDate)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(utcMinutes) * 60);
-    const int minute = local.time().hour() * 60 + local.time().minute();
-    if (date)
-        *date = local.date();
-    if (minuteOfDay)
-        *minuteOfDay = minute;
-    return (local.date().toJulianDay() - JulianDay1970) * MinutesPerDay + minute;
+    const qint64 seconds[2] = {qint64(firstUtc) * 60, qint64(secondUtc) * 60};
+    qint64 localMs[2] = {};
+    TLocalZoneMemo::Process().ToLocal(seconds, localMs);
+    constexpr qint64 DayMs = qint64(MinutesPerDay) * 60000;
+    firstDate = QDate::fromJulianDay(localMs[0] / DayMs);
+    return {localMs[0] / 60000 - JulianDay1970 * MinutesPerDay, localMs[1] / 60000 - JulianDay1970 * MinutesPerDay};
 }
 
 QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
@@ -166,9 +166,10 @@ void TPgrQuery::Init(TPacket& creation)
     output_.resize(size_t(std::min(capacity, MaxTrendQueryCapacity)));
 
     QDate date;
-    int minuteOfDay = 0;
-    start_ = LocalMinuteOf(start, &date, &minuteOfDay);
-    end_ = LocalMinuteOf(end);
+    const std::array<qint64, 2> local = LocalMinutesOf(start, end, date);
+    start_ = local[0];
+    end_ = local[1];
+    const int minuteOfDay = int(start_ - (date.toJulianDay() - JulianDay1970) * MinutesPerDay);
     const TTrendMinute now = TrendLocalMinute();
     now_ = (now.julianDay - JulianDay1970) * MinutesPerDay + now.minute;
     current_ = start_;
