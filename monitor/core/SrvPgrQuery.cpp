@@ -336,7 +336,8 @@ void TPgrQuery::NextDay()
 {
     clock_.hour = 0;
     clock_.date = clock_.date.addDays(1);
-    clock_.dayOfMonth = clock_.date.day();
+    // Every month has a 28th: only after it is the calendar asked.
+    clock_.dayOfMonth = clock_.dayOfMonth < 28 ? clock_.dayOfMonth + 1 : clock_.date.day();
     if (!dayMask_ || clock_.dayIndex + 1 < dayMask_->DayCount())
         ++clock_.dayIndex;
     clock_.weekday = (clock_.weekday + 1) % 7;
