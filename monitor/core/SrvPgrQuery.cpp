@@ -514,22 +514,29 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
 
     const qint32 held = itemCount_;
     const qint32 n = std::min(held, room / 4 - 1);
-    QByteArray items(n * 4, Qt::Uninitialized);
-    for (qint32 k = 0; k < n; ++k)
-        qToLittleEndian<qint32>(output_[size_t(k)], items.data() + k * 4);
+    // The items travel little-endian: on such a host as the buffer holds them.
+    QByteArray swapped;
+    const char* items = reinterpret_cast<const char*>(output_.data());
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+        swapped.resize(n * 4);
+        for (qint32 k = 0; k < n; ++k)
+            qToLittleEndian<qint32>(output_[size_t(k)], swapped.data() + k * 4);
+        items = swapped.constData();
+    }
     bool sent = false;
     if (held > MaxFetchItemsRaw) {
-        TPacket block;
-        block.WriteCompressed(items);
+        const qint64 start = reply.GetPosition();
+        reply.WriteCompressed(items, n * 4);
         // A block that grew past the room goes raw: that always fits.
-        if (block.GetSize() <= room) {
-            reply.WriteBuffer(block.Memory(), block.GetSize());
-            sent = true;
+        sent = reply.GetPosition() - start <= room;
+        if (!sent) {
+            reply.SetSize(qint32(start));
+            reply.SetPosition(start);
         }
     }
     if (!sent) {
         reply.WriteInteger(0);
-        reply.WriteBuffer(items);
+        reply.WriteBuffer(items, n * 4);
     }
     std::copy(output_.begin() + n, output_.begin() + held, output_.begin());
     itemCount_ = held - n;
