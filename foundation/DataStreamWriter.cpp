@@ -277,6 +277,24 @@ private:
     bool ready_ = false;
 };
 
+// The same for inflating: inflateInit sets up its state and, for a block
+// inflated into its buffer, a 32 KB window at each call.
+class ThreadInflater {
+public:
+    ThreadInflater() { ready_ = inflateInit(&stream_) == Z_OK; }
+    ~ThreadInflater()
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    // The stream as new; null when zlib had no memory for it.
+    z_stream* Reset() { return ready_ && inflateReset(&stream_) == Z_OK ? &stream_ : nullptr; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
 bool CompressWithThreadStream(const Bytef* source, uLong sourceLength, Bytef* target, uLongf& targetLength)
 {
     // Blocks above 4 GiB do not fit one deflate call's counters.
@@ -558,35 +576,35 @@ qint32 TDataStreamWriter::ReadBlock(Target&& target)
         throwReadError();
     char* out = target(length);
 
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    thread_local ThreadInflater inflater;
+    z_stream* const zs = inflater.Reset();
+    if (!zs)
         throw EPacketStreamError(QString::fromLatin1(kOutOfMemoryError));
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream_.Data() + GetPosition()));
-    zs.avail_in = uInt(Remaining());
-    zs.next_out = reinterpret_cast<Bytef*>(out);
-    zs.avail_out = uInt(length);
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream_.Data() + GetPosition()));
+    zs->avail_in = uInt(Remaining());
+    zs->next_out = reinterpret_cast<Bytef*>(out);
+    zs->avail_out = uInt(length);
     Bytef spare = 0; // room to notice a stream longer than announced
     const char* failure = nullptr;
     for (;;) {
-        if (zs.avail_out == 0) {
-            if (zs.total_out > uLong(length)) {
+        if (zs->avail_out == 0) {
+            if (zs->total_out > uLong(length)) {
                 failure = "Compressed packet data is longer than announced";
                 break;
             }
-            zs.next_out = &spare;
-            zs.avail_out = 1;
+            zs->next_out = &spare;
+            zs->avail_out = 1;
         }
-        const int result = inflate(&zs, Z_NO_FLUSH);
+        const int result = inflate(zs, Z_NO_FLUSH);
         if (result == Z_STREAM_END)
             break;
         if (result == Z_OK)
             continue;
-        failure = result == Z_BUF_ERROR && zs.avail_in == 0 ? kReadError : "Invalid compressed packet data";
+        failure = result == Z_BUF_ERROR && zs->avail_in == 0 ? kReadError : "Invalid compressed packet data";
         break;
     }
-    const uLong produced = zs.total_out;
-    const uLong consumed = zs.total_in;
-    inflateEnd(&zs);
+    const uLong produced = zs->total_out;
+    const uLong consumed = zs->total_in;
     if (!failure && produced > uLong(length))
         failure = "Compressed packet data is longer than announced";
     if (!failure && produced < uLong(length))

@@ -1,5 +1,6 @@
 #include "trendcommon/TrendQuery.h"
 
+#include "foundation/LocalZoneMemo.h"
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/Packet.h"
 #include "foundation/RemoteClient.h"
@@ -102,12 +103,15 @@ int PointsOfLocalPeriod(TTrendResolution resolution, int step, qint64 periodMs)
     return int(std::clamp(points, double(MinTrendPoints), double(MaxTrendPoints)));
 }
 
+qint32 FlooredMinutes(qint64 seconds) { return qint32(seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60)); }
+
 // Minutes since 1970 of a wall-clock time: the one place the time zone
 // rules of its own date are asked.
 qint32 ServerTimeOfLocalMilliseconds(qint64 ms)
 {
-    const qint64 seconds = FromLocalMilliseconds(ms).toSecsSinceEpoch();
-    return qint32(seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60));
+    qint64 seconds = 0;
+    TLocalZoneMemo::Process().ToUtcSeconds({&ms, 1}, &seconds);
+    return FlooredMinutes(seconds);
 }
 
 double DaysOfLocalMilliseconds(qint64 ms)
@@ -257,8 +261,12 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
     packet.WriteString(counter);
     packet.WriteByte(quint8(resolution + 1));
     packet.WriteByte(quint8(step));
-    packet.WriteInteger(ServerTimeOfLocalMilliseconds(startMs_));
-    packet.WriteInteger(ServerTimeOfLocalMilliseconds(endMs_));
+    // Both ends in one look at the time zone.
+    const qint64 ends[2] = {startMs_, endMs_};
+    qint64 endSeconds[2] = {};
+    TLocalZoneMemo::Process().ToUtcSeconds(ends, endSeconds);
+    packet.WriteInteger(FlooredMinutes(endSeconds[0]));
+    packet.WriteInteger(FlooredMinutes(endSeconds[1]));
     packet.WriteInteger(stateValue_);
     if (dayMask) {
         packet.WriteByte(2);

@@ -1,6 +1,7 @@
 #include "monitor/core/SrvPgrQuery.h"
 
 #include "foundation/EAbort.h"
+#include "foundation/LocalZoneMemo.h"
 #include "foundation/Packet.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/trenddb/TrendSummary.h"
@@ -39,17 +40,16 @@ qint64 RoundHalfEven(qint64 num, qint64 den)
     return q;
 }
 
-// Local minutes of a time given as minutes since 1970 UTC, with the time
-// zone rules of that moment.
-qint64 LocalMinuteOf(qint32 utcMinutes, QDate* date = nullptr, int* minuteOfDay = nullptr)
+// The local minutes (and the date of the first) of two times given as
+// minutes since 1970 UTC, each with the time zone rules of its moment.
+std::array<qint64, 2> LocalMinutesOf(qint32 firstUtc, qint32 secondUtc, QDate& firstDate)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(utcMinutes) * 60);
-    const int minute = local.time().hour() * 60 + local.time().minute();
-    if (date)
-        *date = local.date();
-    if (minuteOfDay)
-        *minuteOfDay = minute;
-    return (local.date().toJulianDay() - JulianDay1970) * MinutesPerDay + minute;
+    const qint64 seconds[2] = {qint64(firstUtc) * 60, qint64(secondUtc) * 60};
+    qint64 localMs[2] = {};
+    TLocalZoneMemo::Process().ToLocal(seconds, localMs);
+    constexpr qint64 DayMs = qint64(MinutesPerDay) * 60000;
+    firstDate = QDate::fromJulianDay(localMs[0] / DayMs);
+    return {localMs[0] / 60000 - JulianDay1970 * MinutesPerDay, localMs[1] / 60000 - JulianDay1970 * MinutesPerDay};
 }
 
 QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
@@ -166,9 +166,10 @@ void TPgrQuery::Init(TPacket& creation)
     output_.resize(size_t(std::min(capacity, MaxTrendQueryCapacity)));
 
     QDate date;
-    int minuteOfDay = 0;
-    start_ = LocalMinuteOf(start, &date, &minuteOfDay);
-    end_ = LocalMinuteOf(end);
+    const std::array<qint64, 2> local = LocalMinutesOf(start, end, date);
+    start_ = local[0];
+    end_ = local[1];
+    const int minuteOfDay = int(start_ - (date.toJulianDay() - JulianDay1970) * MinutesPerDay);
     const TTrendMinute now = TrendLocalMinute();
     now_ = (now.julianDay - JulianDay1970) * MinutesPerDay + now.minute;
     current_ = start_;
@@ -335,7 +336,8 @@ void TPgrQuery::NextDay()
 {
     clock_.hour = 0;
     clock_.date = clock_.date.addDays(1);
-    clock_.dayOfMonth = clock_.date.day();
+    // Every month has a 28th: only after it is the calendar asked.
+    clock_.dayOfMonth = clock_.dayOfMonth < 28 ? clock_.dayOfMonth + 1 : clock_.date.day();
     if (!dayMask_ || clock_.dayIndex + 1 < dayMask_->DayCount())
         ++clock_.dayIndex;
     clock_.weekday = (clock_.weekday + 1) % 7;
@@ -512,22 +514,29 @@ qint32 TPgrQuery::Fetch(TPacket& request, TPacket& reply)
 
     const qint32 held = itemCount_;
     const qint32 n = std::min(held, room / 4 - 1);
-    QByteArray items(n * 4, Qt::Uninitialized);
-    for (qint32 k = 0; k < n; ++k)
-        qToLittleEndian<qint32>(output_[size_t(k)], items.data() + k * 4);
+    // The items travel little-endian: on such a host as the buffer holds them.
+    QByteArray swapped;
+    const char* items = reinterpret_cast<const char*>(output_.data());
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+        swapped.resize(n * 4);
+        for (qint32 k = 0; k < n; ++k)
+            qToLittleEndian<qint32>(output_[size_t(k)], swapped.data() + k * 4);
+        items = swapped.constData();
+    }
     bool sent = false;
     if (held > MaxFetchItemsRaw) {
-        TPacket block;
-        block.WriteCompressed(items);
+        const qint64 start = reply.GetPosition();
+        reply.WriteCompressed(items, n * 4);
         // A block that grew past the room goes raw: that always fits.
-        if (block.GetSize() <= room) {
-            reply.WriteBuffer(block.Memory(), block.GetSize());
-            sent = true;
+        sent = reply.GetPosition() - start <= room;
+        if (!sent) {
+            reply.SetSize(qint32(start));
+            reply.SetPosition(start);
         }
     }
     if (!sent) {
         reply.WriteInteger(0);
-        reply.WriteBuffer(items);
+        reply.WriteBuffer(items, n * 4);
     }
     std::copy(output_.begin() + n, output_.begin() + held, output_.begin());
     itemCount_ = held - n;

@@ -363,6 +363,36 @@ TEST_F(PgrQueryTest, FetchesSendMoreThan500ItemsCompressedAndFewerRaw)
     }
 }
 
+// Items that do not compress, in a room just large enough for them raw:
+// the compressed block would not fit, so they go raw and whole, with
+// nothing of the block left before them.
+TEST_F(PgrQueryTest, ItemsWhoseBlockOutgrowsTheRoomGoRaw)
+{
+    constexpr int Points = 600;
+    std::vector<Seed> seeds;
+    quint32 noise = 12345;
+    std::vector<qint32> values;
+    for (int m = 0; m < Points; ++m) {
+        noise = noise * 1103515245u + 12345u;
+        values.push_back(qint32((noise >> 2) & 0x3FFFFFFF));
+        seeds.push_back({0, m, 1, values.back()});
+    }
+    Plant(seeds);
+    for (const qint32 room : {Points * 4 + 4, Points * 4 + 64}) {
+        SCOPED_TRACE(room);
+        Query query = Make();
+        query.minutes = Points;
+        const qint32 handle = Create(query);
+        ASSERT_NE(handle, 0);
+        TPacket reply;
+        ASSERT_EQ(Fetch(handle, Points, room, &reply), 0);
+        EXPECT_EQ(reply.PeekInteger(), room == Points * 4 + 4 ? 0 : Points * 4) << "raw only when the block outgrew the room";
+        EXPECT_LE(reply.GetSize(), room);
+        EXPECT_EQ(Items(reply), values);
+        client->ReleaseObject(handle);
+    }
+}
+
 TEST_F(PgrQueryTest, DistributionWaitsForTheRunAndFillsItsBuckets)
 {
     // Two days, every hour but 05 holding 10 x the hour, day 2 one more.
