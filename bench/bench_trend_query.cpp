@@ -233,6 +233,9 @@ std::vector<RecordedTurns::Turn> QueryTurns(TTrendResolution range, int days)
     return std::vector<RecordedTurns::Turn>(turns.begin() + qsizetype(each), turns.begin() + qsizetype(2 * each));
 }
 
+// Queries (or fetches, or replays) per turn.
+constexpr int TurnBatch = 50;
+
 // The query against librrd's fetch of the same days, in turns.
 void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrendResolution range, int days,
                 int stepSeconds)
@@ -243,8 +246,17 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
         return;
     }
     TTrendQuery query(served.client);
-    const auto ours = PairedTurns::WallSeconds([&] { QueryPoints(query, range, Today.addDays(-(days - 1))); });
-    const auto rrd = PairedTurns::WallSeconds([&] { store.Fetch(); });
+    // A turn of one query lasts some tens of microseconds, about what it
+    // takes to wake a sleeping thread: each side's turn runs a batch, so
+    // the pair compares the work and not one wake-up.
+    const auto ours = PairedTurns::WallSeconds([&] {
+        for (int i = 0; i < TurnBatch; ++i)
+            QueryPoints(query, range, Today.addDays(-(days - 1)));
+    });
+    const auto rrd = PairedTurns::WallSeconds([&] {
+        for (int i = 0; i < TurnBatch; ++i)
+            store.Fetch();
+    });
     PairedTurns::Judge(what, PairedTurns::Goal::AtMost, goal, ours, rrd, 21);
 
     std::vector<RecordedTurns::Turn> turns = QueryTurns(range, days);
@@ -257,7 +269,10 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
         bytes += turn.request.size() + turn.reply.size();
     RecordedTurns::Replay replay(turns);
     bool played = true;
-    const auto floor = PairedTurns::WallSeconds([&] { played = replay.Play() && played; });
+    const auto floor = PairedTurns::WallSeconds([&] {
+        for (int i = 0; i < TurnBatch; ++i)
+            played = replay.Play() && played;
+    });
     std::printf("%s: one query is %d round trips of %lld bytes in all\n", what, int(turns.size()),
                 (long long)bytes);
     PairedTurns::Judge(std::string(what) + ", its bytes over a bare socket pair (the floor)", PairedTurns::Goal::AtMost,
