@@ -1,8 +1,8 @@
 #pragma once
 // A folder of the data shipped with the programs ("Styles", "Templates"),
 // made fresh for one test: what stood there is moved aside and put back
-// afterwards. The tests that use it hold the klmon_process lock, which the
-// model's tests (the other writers there) share.
+// afterwards. The tests that use it hold the pgview_shipped_folders lock,
+// which the model's tests (the other writers there) share.
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
