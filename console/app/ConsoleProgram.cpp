@@ -26,6 +26,7 @@
 #include "console/files/ops/FileOpsCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
+#include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/scheduler/ZelmPage.h"
 #include "shell/KLViewPlugin.h"
 #include "tasks/TaskRegistry.h"
@@ -128,9 +129,12 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterDiskSearchCommands(context.DiskExtensions());
     RegisterOESProcessesPage(context.Pages());
     RegisterOESOpenFilesPage(context.Pages());
-    RegisterLogViewerSubPage(context.SubPages());
+    // One set of log analysers for the run's log pages; the sub-page table
+    // keeps it.
+    const auto logAnalyzers = std::make_shared<TLogAnalyzerManager>();
+    RegisterLogViewerSubPage(context.SubPages(), logAnalyzers);
     RegisterFilePages(context.SubPages());
-    RegisterTovikToolsPages(context.SubPages());
+    RegisterTovikToolsPages(context.SubPages(), logAnalyzers);
     RegisterSetSubPage(context.SubPages(),
                        [](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
     // The task kinds the task list, the wizard and the task files know.
