@@ -136,7 +136,9 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterFilePages(context.SubPages());
     RegisterTovikToolsPages(context.SubPages(), logAnalyzers);
     RegisterSetSubPage(context.SubPages(),
-                       [](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
+                       [&context](ConnRef ref, QWidget* owner) {
+                           return ChangeBinderyContext(ref, owner, &context.Images().ObjectImages);
+                       });
     // The task kinds the task list, the wizard and the task files know.
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.
@@ -145,7 +147,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
     RegisterFileOperationCommands(context.DiskExtensions(), context.BackServer());
     // The console's pictures, handed to the windows that show them.
-    const TImagesModule* images = TImagesModule::Instance() ? TImagesModule::Instance() : &TImagesModule::Create();
+    const TImagesModule* images = &context.Images();
     // The NLM manager reaches the servers' files through the client library.
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
@@ -183,7 +185,9 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // its agent installer puts KLAGENT on the server.
     if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         plugin->SetBinderyContextDialog(
-            [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
+            [&context, w = window.get()](int ref) {
+                return ChangeBinderyContext(ConnRef(ref), w, &context.Images().ObjectImages);
+            });
         plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });
     }
     InstallSelectionPages(*window, images);

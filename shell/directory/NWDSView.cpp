@@ -132,7 +132,6 @@ TNWDSView::TNWDSView(QWidget* parent) : QTreeView(parent), list_(new TDSObjList(
     scanner_->SetOnError([this](TDSScanner&, std::int32_t, const QString& text) { errorBox()(this, text); });
     scanner_->SetOnScanEnd([this](TDSScanner&) { scanEnded(); });
     lastUpdate_.start();
-    SetImages(objectimages::Default());
 }
 
 TNWDSView::~TNWDSView()

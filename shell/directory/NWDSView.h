@@ -84,8 +84,8 @@ public:
     void Clear();
     void Sort(Qt::SortOrder order);
     Qt::SortOrder SortOrder() const { return order_; }
-    // The pictures by object kind (the images module's object images at
-    // first, when there is one).
+    // The pictures by object kind (none until the owner hands its program's
+    // object images).
     void SetImages(const ImageList* images);
     const ImageList* Images() const { return images_; }
 

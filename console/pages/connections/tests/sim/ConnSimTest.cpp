@@ -419,7 +419,7 @@ TEST(ConnSim, DiskLimitsOfAnUnknownName)
     const ConnRef fs1 = FindConnRefByServer("FS1", true);
     const std::uint32_t admin = GetObjectIDByRef(fs1, "admin.corp");
     ASSERT_NE(admin, 0u);
-    TChangeUserDiskLimitsDlg dlg;
+    TChangeUserDiskLimitsDlg dlg(nullptr);
     dlg.Load(fs1, admin);
     EXPECT_FALSE(dlg.IdName()->currentText().isEmpty());
     ASSERT_FALSE(dlg.Limits().empty());
@@ -439,7 +439,7 @@ TEST(ConnSim, DiskLimitsOfAnotherPickedObject)
     const std::uint32_t jsmith = GetObjectIDByRef(fs1, "jsmith.sales.corp");
     ASSERT_NE(admin, 0u);
     ASSERT_NE(jsmith, 0u);
-    TChangeUserDiskLimitsDlg dlg;
+    TChangeUserDiskLimitsDlg dlg(nullptr);
     EXPECT_TRUE(dlg.findChild<QPushButton*>("IdNameButton")->isEnabled());
     dlg.Load(fs1, admin);
     const QString adminName = dlg.IdName()->currentText();
