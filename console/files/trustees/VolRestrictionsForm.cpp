@@ -242,11 +242,11 @@ bool TAddRestrDlg::Execute(ConnRef ref, const QList<std::uint32_t>& listed, std:
 // --- restrictions window ------------------------------------------------------------
 
 TVolRestrictionsForm::TVolRestrictionsForm(IKLShell* shell, QWidget* parent)
-    : QDialog(parent), shell_(shell),
-      objectImages_(shell && shell->Images() ? &shell->Images()->ObjectImages : nullptr), cmbVol(new QComboBox(this)), RestrList(new QTreeWidget(this)), InplaceEdit(KbSpin(this)),
+    : QDialog(parent), cmbVol(new QComboBox(this)), RestrList(new QTreeWidget(this)), InplaceEdit(KbSpin(this)),
       AAdd(new QAction(QStringLiteral("Add"), this)), AEdit(new QAction(QStringLiteral("Modify"), this)),
       ARemove(new QAction(QStringLiteral("Remove"), this)), AModify(new QAction(QStringLiteral("Modify"), this)),
-      PopupMenu(new QMenu(this)), ExportListView(new TExportListView(this))
+      PopupMenu(new QMenu(this)), ExportListView(new TExportListView(this)), shell_(shell),
+      objectImages_(shell && shell->Images() ? &shell->Images()->ObjectImages : nullptr)
 {
     setWindowTitle(QStringLiteral("Volume Space Restrictions"));
     setProperty("helpContext", HelpContext);
