@@ -104,8 +104,9 @@ public:
     QStringList SelectedNames() const;
     int SelectedCount() const;
     TDSObjList* List() const { return list_; }
-    // An empty box puts the message box back.
-    static void SetErrorBox(ErrorBox box);
+    // How this view shows a failed listing (a message box at first); an
+    // empty box puts the message box back.
+    void SetErrorBox(ErrorBox box);
 
     std::function<void(TNWDSView&)> OnScanEnd;
     std::function<void(TNWDSView&)> OnUpdate;
@@ -131,4 +132,5 @@ private:
     const ImageList* images_ = nullptr;
     QString settingsKey_;
     bool restoring_ = false;
+    ErrorBox errorBox_;
 };

@@ -301,7 +301,7 @@ TEST(BrowserSettings, AFailedListingInTheSplitViewIsShownNotThrown)
     win.ObjectsTree()->SetDSContext("sales.corp");
     ASSERT_FALSE(win.ObjectsView()->ItemNames().isEmpty());
     QStringList shown;
-    TNWDSView::SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
+    win.ObjectsView()->SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
     ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::DirListSubordinates, -601, 0, false, 1), 0);
     // The user picks the next container: the list's read fails.
     EXPECT_NO_THROW(win.ObjectsTree()->SetDSContext("it.corp"));
@@ -312,7 +312,6 @@ TEST(BrowserSettings, AFailedListingInTheSplitViewIsShownNotThrown)
     EXPECT_TRUE(win.ObjectsView()->ItemNames().isEmpty());
     win.ObjectsTree()->SetDSContext("sales.corp");
     EXPECT_TRUE(win.ObjectsView()->ItemNames().contains("Jsmith")) << "the browser goes on";
-    TNWDSView::SetErrorBox(nullptr);
     nwclient::SimClearFaults();
 }
 
