@@ -1,6 +1,7 @@
 #include "shell/ConsoleContext.h"
 
 #include "foundation/JobServer.h"
+#include "shell/parts/ImagesModule.h"
 #include "ui/ProgramHelp.h"
 
 TConsoleContext::TConsoleContext() = default;
@@ -12,6 +13,13 @@ TProgramHelp& TConsoleContext::Help()
     if (!help_)
         help_ = std::make_unique<TProgramHelp>();
     return *help_;
+}
+
+TImagesModule& TConsoleContext::Images()
+{
+    if (!images_)
+        images_ = std::make_unique<TImagesModule>();
+    return *images_;
 }
 
 std::shared_ptr<TJobSrv> TConsoleContext::MakeBackServer()

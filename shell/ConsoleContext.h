@@ -14,6 +14,7 @@
 #include <memory>
 
 class IKLShell;
+class TImagesModule;
 class TJobSrv;
 class TProgramHelp;
 
@@ -65,7 +66,13 @@ public:
     // QApplication must exist by then).
     TProgramHelp& Help();
 
+    // The console's pictures, made on first use (the QApplication must
+    // exist by then: the module reads the screen's depth).
+    TImagesModule& Images();
+
 private:
+    // Ends after everything that shows its pictures.
+    std::unique_ptr<TImagesModule> images_;
     // Ends after the shell and its pages, which may still ask it.
     std::unique_ptr<TProgramHelp> help_;
     std::shared_ptr<IKLShell> shell_;

@@ -17,6 +17,7 @@ class IKLConnection;
 class IKlMonitor;
 class QObject;
 class TConsoleOptions;
+class TImagesModule;
 struct TOptionGlobals;
 
 namespace shellevent {
@@ -54,6 +55,8 @@ public:
     virtual TConsoleOptions& Options() = 0;
     // The values pages read, copied from the options by OptionsChanged.
     virtual TOptionGlobals& OptionGlobals() = 0;
+    // The program's pictures; null shows none.
+    virtual const TImagesModule* Images() const = 0;
     // Copies the options pages take into OptionGlobals, then event 1.
     virtual void OptionsChanged() = 0;
     virtual void EnableUpdates(bool enabled) = 0; // event 9

@@ -40,6 +40,7 @@ public:
     QString GetRegistryKey() const override;
     TConsoleOptions& Options() override { return options_ ? *options_ : ownOptions_; }
     TOptionGlobals& OptionGlobals() override { return optionGlobals_ ? *optionGlobals_ : ownOptionGlobals_; }
+    const TImagesModule* Images() const override { return images_; }
     void OptionsChanged() override;
     void EnableUpdates(bool enabled) override;
     bool IsShellActive() const override { return true; }
@@ -74,6 +75,8 @@ public:
     void SetOptions(TConsoleOptions* options) { options_ = options; }
     // Where OptionsChanged copies them to, the same way.
     void SetOptionGlobals(TOptionGlobals* globals) { optionGlobals_ = globals; }
+    // The pictures the pages and dialogs show; unset, none.
+    void SetImages(const TImagesModule* images) { images_ = images; }
     // The dialogs and the agent loader the shell runs; they come with the
     // parts that build them. Without them the bindery context is empty and
     // the agent is not loaded, though the server view is still refreshed.
@@ -95,6 +98,7 @@ private:
     TConsoleOptions ownOptions_;
     TOptionGlobals* optionGlobals_ = nullptr;
     TOptionGlobals ownOptionGlobals_;
+    const TImagesModule* images_ = nullptr;
     BinderyContextDialog binderyDialog_;
     AgentInstaller agentInstaller_;
 };

@@ -11,7 +11,6 @@
 namespace {
 
 int mappedSysDrive = -1;
-std::function<void()> loginHook;
 
 QString ServerNameOf(const TConnListObj& connection)
 {
@@ -51,11 +50,6 @@ void TNWConnRefBox::ReleaseMappedSysDrive()
     if (mappedSysDrive > 0)
         nwclient::UnmapNetworkDrive(mappedSysDrive);
     mappedSysDrive = -1;
-}
-
-void TNWConnRefBox::SetLoginHook(std::function<void()> hook)
-{
-    loginHook = std::move(hook);
 }
 
 void TNWConnRefBox::RefreshList()
@@ -213,8 +207,8 @@ void TNWConnRefBox::AskForLogin()
             tr("No connections found.\rYou have to be logged in and attached to server\rDo you want to login now?"),
             QMessageBox::Yes | QMessageBox::Abort | QMessageBox::Retry);
         if (answer == QMessageBox::Yes) {
-            if (loginHook)
-                loginHook();
+            if (OnLogin)
+                OnLogin();
         } else if (answer != QMessageBox::Retry) {
             TerminateApplication();
             return;

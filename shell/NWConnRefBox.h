@@ -29,6 +29,9 @@ public:
     bool MustBeLogged = true;
     bool ShowMessages = false;
     bool MapDrive = false;
+    // What "Yes" at the no-connections question runs (a login window);
+    // unset, the box looks again.
+    std::function<void()> OnLogin;
     bool LicenseConn = true;
 
     // Reads the connections again; selects nothing and reports no change.
@@ -69,8 +72,6 @@ public:
     static int MappedSysDrive();
     // Removes that mapping (the program's end).
     static void ReleaseMappedSysDrive();
-    // What "Yes" at the no-connections question runs (a login window).
-    static void SetLoginHook(std::function<void()> hook);
 
 Q_SIGNALS:
     void connectionBroken();

@@ -13,21 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TSendMsgBoxRunner& Runner()
-{
-    static TSendMsgBoxRunner runner;
-    return runner;
-}
-
-} // namespace
-
-void SetSendMsgBoxRunner(TSendMsgBoxRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 TSendMsgBox::TSendMsgBox(QWidget* parent)
     : QDialog(parent), commentText_(new QLabel(this)), msgText_(new TTovikComboBox(this)),
       state_(new TxOvcComponentState(this))
@@ -131,6 +116,6 @@ QString ShowSendMessageBox(const QString& comment, QWidget* parent)
 {
     TSendMsgBox box(parent);
     box.CommentText()->setText(comment);
-    const int result = Runner() ? Runner()(box) : box.exec();
+    const int result = box.exec();
     return result == QDialog::Accepted ? box.MsgText()->currentText() : QString();
 }

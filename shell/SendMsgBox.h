@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class TTovikComboBox;
@@ -46,8 +44,3 @@ private:
 // Asks for a message for the recipients described by comment; the text
 // after "Send" (put at the top of the history), "" after "Cancel".
 QString ShowSendMessageBox(const QString& comment, QWidget* parent = nullptr);
-
-// Tests replace the modal run of the box (null restores it): the handler
-// gets the box, shown but not run, and returns the dialog's result.
-using TSendMsgBoxRunner = std::function<int(TSendMsgBox& box)>;
-void SetSendMsgBoxRunner(TSendMsgBoxRunner runner);

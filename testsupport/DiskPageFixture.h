@@ -24,8 +24,10 @@ public:
     // What a test adds to the context's extensions before the page is made.
     using Registrations = std::function<void(TDiskManExtensions&)>;
 
-    explicit DiskPage(ConnRef ref, const Registrations& registrations = {})
-        : conn(std::make_shared<TNWConn>(int(ref)))
+    // pageShell: the shell the page is handed (none by default).
+    explicit DiskPage(ConnRef ref, const Registrations& registrations = {},
+                      std::shared_ptr<IKLShell> pageShell = {})
+        : shell(std::move(pageShell)), conn(std::make_shared<TNWConn>(int(ref)))
     {
         if (registrations)
             registrations(context.DiskExtensions());
@@ -48,7 +50,7 @@ public:
         if (page)
             page->Stop();
         page.reset();
-        page = std::make_unique<TDiskManForm>(nullptr, nullptr, conn, context.DiskExtensions());
+        page = std::make_unique<TDiskManForm>(nullptr, shell, conn, context.DiskExtensions());
         TDiskManHooks& h = page->Hooks();
         h.confirm = [this](const QString& text) {
             questions << text;
@@ -84,6 +86,7 @@ public:
     std::string Messages() const { return (warnings + errors).join(QStringLiteral(" | ")).toStdString(); }
 
     TConsoleContext context;
+    std::shared_ptr<IKLShell> shell;
     std::shared_ptr<TNWConn> conn;
     std::unique_ptr<TDiskManForm> page;
     QStringList questions, warnings, errors;

@@ -381,19 +381,21 @@ void TMainTrendbook::InitTrendViewer()
         return;
     }
     try {
-        SetViewManager(std::make_unique<TViewManager>(path));
+        views_ = std::make_shared<TViewManager>(path);
     } catch (const std::exception& e) {
         LogMessage(tmsException, Source,
                    QStringLiteral("Cannot load configuration file \"%1\". %2").arg(path, ExceptionMessage(e)));
         return;
     }
     // A damaged file is told once; the views it still holds are offered.
-    const QStringList problems = ViewManager()->Problems();
+    if (TTrendChartManager* manager = frame_->Manager())
+        manager->SetViewManager(views_);
+    const QStringList problems = views_->Problems();
     if (!problems.isEmpty())
         LogMessage(tmsWarning, Source,
                    QStringLiteral("Configuration file \"%1\" is damaged: %2.").arg(path, problems.join(QStringLiteral("; "))));
     QStringList views;
-    ViewManager()->ListViews(views);
+    views_->ListViews(views);
     const QDateTime now = QDateTime::currentDateTime();
     periodStart_ = periodEnd_ = now;
     remembered_.fill(now);
@@ -496,7 +498,7 @@ void TMainTrendbook::SetPeriod(const QDateTime& start, const QDateTime& end)
 
 void TMainTrendbook::ApplyView()
 {
-    const TViewManager* views = ViewManager();
+    const TViewManager* views = views_.get();
     const QString name = cbxView_->currentText();
     const TParamList* view = views ? views->GetView(name) : nullptr;
     const TTableUpdate oneFill(*frame_);

@@ -26,6 +26,7 @@ class TKlServerListCache;
 class TReport;
 class TTrendSeriesDataSource;
 class TTrendbookFrame;
+class TViewManager;
 class TxOvcComponentState;
 
 class TMainTrendbook : public QMainWindow {
@@ -136,6 +137,9 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* bottomPanel_ = nullptr;
     std::unique_ptr<TKlServerListCache> serverCache_;
+    // The view configuration ("history.xml"), shared with the chart's
+    // manager; none until it loads.
+    std::shared_ptr<const TViewManager> views_;
     TxOvcComponentState* state_ = nullptr;
     TProgramHelp help_;
 };

@@ -323,7 +323,7 @@ void TTrendChartManager::SetDetail(const QString& name)
     if (name == detailName_)
         return;
     detailName_ = name;
-    const TViewManager* views = ViewManager();
+    const TViewManager* views = views_.get();
     const TParamList* detail = views ? views->GetDetail(name) : nullptr;
     if (!detail)
         return;
@@ -340,7 +340,7 @@ void TTrendChartManager::SetDetail(const QString& name)
 
 void TTrendChartManager::SetView(const QString& name)
 {
-    const TViewManager* views = ViewManager();
+    const TViewManager* views = views_.get();
     if (!views)
         return;
     viewName_ = name;
@@ -409,12 +409,12 @@ QString TTrendChartManager::GraphType() const
 void TTrendChartManager::SetGraph(const QString& name)
 {
     const QString graph = name.isEmpty() ? QStringLiteral("line") : name;
-    if (graph.compare(graphName_, Qt::CaseInsensitive) == 0 && (hasGraphParams_ || !ViewManager()))
+    if (graph.compare(graphName_, Qt::CaseInsensitive) == 0 && (hasGraphParams_ || !views_))
         return;
     graphName_ = graph;
     graphParams_.clear();
     hasGraphParams_ = false;
-    if (const TViewManager* views = ViewManager()) {
+    if (const TViewManager* views = views_.get()) {
         if (const TParamList* params = views->GetGraphStyle(graph)) {
             hasGraphParams_ = true;
             for (int i = 0; i < params->Count(); ++i)

@@ -22,6 +22,7 @@
 #include <vector>
 
 class TChart;
+class TViewManager;
 class TTrendChartManager;
 
 // Chart series of the three charted value kinds.
@@ -66,6 +67,9 @@ public:
 
     TChart* Chart() const { return chart_; }
     std::shared_ptr<IRemoteClient> Client() const { return client_; }
+    // The view configuration the window loaded, whose views, details and
+    // graph styles SetView, SetDetail and SetGraph apply; none ignores them.
+    void SetViewManager(std::shared_ptr<const TViewManager> views) { views_ = std::move(views); }
 
     // False when the node and counter are there already (ignoring case):
     // that trend only takes the value kinds.
@@ -146,6 +150,7 @@ private:
     QString viewName_, detailName_, graphName_ = QStringLiteral("line");
     // The graph's "graph-styles" item, copied.
     bool hasGraphParams_ = false;
+    std::shared_ptr<const TViewManager> views_;
     std::vector<std::pair<QString, QString>> graphParams_;
     QString GraphParam(const QString& name, bool* found = nullptr) const;
     QDateTime start_, end_;

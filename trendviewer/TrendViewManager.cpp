@@ -2,19 +2,10 @@
 
 #include "foundation/TagNode.h"
 
-#include <memory>
-#include <utility>
-
 namespace {
 
 const QString Item = QStringLiteral("item");
 const QString Id = QStringLiteral("id");
-
-std::unique_ptr<TViewManager>& Current()
-{
-    static std::unique_ptr<TViewManager> manager;
-    return manager;
-}
 
 } // namespace
 
@@ -96,7 +87,3 @@ QStringList TViewManager::Problems() const
     }
     return problems;
 }
-
-TViewManager* ViewManager() { return Current().get(); }
-
-void SetViewManager(std::unique_ptr<TViewManager> manager) { Current() = std::move(manager); }

@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-#include <memory>
-
 class TViewManager : public TXmlConfig {
 public:
     explicit TViewManager(const QString& fileName);
@@ -26,7 +24,3 @@ public:
     // not there. Empty for a sound file.
     QStringList Problems() const;
 };
-
-// The process-wide view manager (none until the program loads one).
-TViewManager* ViewManager();
-void SetViewManager(std::unique_ptr<TViewManager> manager);

@@ -26,6 +26,7 @@
 #include "console/files/ops/FileOpsCommands.h"
 #include "console/pages/files/FilePages.h"
 #include "console/pages/logs/LogViewerSubPage.h"
+#include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/scheduler/ZelmPage.h"
 #include "shell/KLViewPlugin.h"
 #include "tasks/TaskRegistry.h"
@@ -128,11 +129,16 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     RegisterDiskSearchCommands(context.DiskExtensions());
     RegisterOESProcessesPage(context.Pages());
     RegisterOESOpenFilesPage(context.Pages());
-    RegisterLogViewerSubPage(context.SubPages());
+    // One set of log analysers for the run's log pages; the sub-page table
+    // keeps it.
+    const auto logAnalyzers = std::make_shared<TLogAnalyzerManager>();
+    RegisterLogViewerSubPage(context.SubPages(), logAnalyzers);
     RegisterFilePages(context.SubPages());
-    RegisterTovikToolsPages(context.SubPages());
+    RegisterTovikToolsPages(context.SubPages(), logAnalyzers);
     RegisterSetSubPage(context.SubPages(),
-                       [](ConnRef ref, QWidget* owner) { return ChangeBinderyContext(ref, owner); });
+                       [&context](ConnRef ref, QWidget* owner) {
+                           return ChangeBinderyContext(ref, owner, &context.Images().ObjectImages);
+                       });
     // The task kinds the task list, the wizard and the task files know.
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.
@@ -141,7 +147,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
     RegisterFileOperationCommands(context.DiskExtensions(), context.BackServer());
     // The console's pictures, handed to the windows that show them.
-    const TImagesModule* images = TImagesModule::Instance() ? TImagesModule::Instance() : &TImagesModule::Create();
+    const TImagesModule* images = &context.Images();
     // The NLM manager reaches the servers' files through the client library.
     if (!ServerFiles())
         SetServerFiles(std::make_shared<TNetWareServerFiles>());
@@ -179,7 +185,9 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // its agent installer puts KLAGENT on the server.
     if (auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(context.Shell())) {
         plugin->SetBinderyContextDialog(
-            [w = window.get()](int ref) { return ChangeBinderyContext(ConnRef(ref), w); });
+            [&context, w = window.get()](int ref) {
+                return ChangeBinderyContext(ConnRef(ref), w, &context.Images().ObjectImages);
+            });
         plugin->SetAgentInstaller([](int ref, bool addToAutoexec) { InstallAgentOnServer(ConnRef(ref), addToAutoexec); });
     }
     InstallSelectionPages(*window, images);

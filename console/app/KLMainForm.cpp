@@ -138,10 +138,12 @@ void TKLMainForm::FormCreate()
     viewPlugin_ = registry_->GetIntfAs<IKlView>(QStringLiteral("KL View"));
     advancedMenu_ = registry_->GetIntf(QStringLiteral("KL Advanced Menu"));
 
-    // The pages the plug-in makes read the options of this window's run.
+    // The pages the plug-in makes read the options and show the pictures
+    // of this window's run.
     if (const auto plugin = std::dynamic_pointer_cast<TKlViewPlugin>(viewPlugin_)) {
         plugin->SetOptions(&context_.Options());
         plugin->SetOptionGlobals(&context_.OptionGlobals());
+        plugin->SetImages(&context_.Images());
     }
     if (viewPlugin_) {
         viewPlugin_->SetMainWindow(this);

@@ -8,8 +8,8 @@
 #include "shell/KLConnection.h"
 #include "shell/PageNumbers.h"
 #include "shell/directory/NWObjectsTree.h"
-#include "shell/directory/ObjectImages.h"
 #include "shell/parts/ImageList.h"
+#include "shell/parts/ImagesModule.h"
 #include "shell/selection/AgentInstaller.h"
 #include "shell/selection/InstallNLMForm.h"
 #include "shell/selection/MultiConnectDlg.h"
@@ -576,7 +576,7 @@ void TKLMainForm::ShowMultiConnect(const QString& tree)
     if (tree.isEmpty())
         return;
     if (!multiConnect_) {
-        multiConnect_ = new TMultiConnectDlg(this);
+        multiConnect_ = new TMultiConnectDlg(this, &context_.Images().ObjectImages);
         multiConnect_->SetOnSelect([this](TMultiConnectDlg& drop) {
             const QString server = drop.SelectedServer();
             if (server.isEmpty())
@@ -645,8 +645,8 @@ void TKLMainForm::UpdateContextButton(const QString& context)
     }
     button->setText(ContextButtonCaption(text));
     button->setProperty("ImageKind", kind);
-    const ImageList* images = objectimages::Default();
-    button->setIcon(images && kind >= 0 ? images->icon(kind) : QIcon());
+    const ImageList& images = context_.Images().ObjectImages;
+    button->setIcon(kind >= 0 ? images.icon(kind) : QIcon());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
@@ -655,7 +655,8 @@ void TKLMainForm::ChangeNDSContext()
     const ConnRef ref = ConnRef(connection_ ? connection_->GetConnRef() : 0);
     if (ref == 0 || !Safely([&] { return IsNDSConnectionRef(ref); }, false))
         return;
-    TSetCxDlg dialog(context_.Shell() ? context_.Shell()->GetRegistryKey() : QString(), this);
+    TSetCxDlg dialog(context_.Shell() ? context_.Shell()->GetRegistryKey() : QString(), &context_.Images().ObjectImages,
+                     this);
     dialog.SetConnRef(ref);
     QString start = DefaultNDSContext();
     if (start.isEmpty())

@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint32_t NoObject = 0xFFFFFFFF;
 }
 
-TGetOwnerDlg::TGetOwnerDlg(QWidget* parent)
-    : QDialog(parent), browser_(new TNDSObjectwin(this)), path_(new QLabel(this)),
+TGetOwnerDlg::TGetOwnerDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), browser_(new TNDSObjectwin(shell, this)), path_(new QLabel(this)),
       subdirs_(new QCheckBox(QStringLiteral("Set for all subdirectories and files"), this)),
       state_(new TxOvcComponentState(this))
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class IKLShell;
 class QCheckBox;
 class QLabel;
 class TNDSObjectwin;
@@ -18,7 +19,9 @@ class TxOvcComponentState;
 class TGetOwnerDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TGetOwnerDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the object browser takes (may be
+    // null).
+    explicit TGetOwnerDlg(IKLShell* shell, QWidget* parent = nullptr);
 
     // The chosen object's id, -1 when cancelled or nothing is chosen.
     std::int64_t Show(ConnRef ref, const QString& caption, bool hideSubdirsBox, const QString& currentName,

@@ -31,12 +31,6 @@ private:
     const std::function<void(const QString&)>& receive_;
 };
 
-TKlDefaultCounterListForm::CounterPicker& DefaultPicker()
-{
-    static TKlDefaultCounterListForm::CounterPicker picker = TKlDefaultCounterListForm::PickWithAddCountersDlg;
-    return picker;
-}
-
 } // namespace
 
 void TKlDefaultCounterListForm::PickWithAddCountersDlg(QWidget* owner, TNWCounterSrc& source,
@@ -114,10 +108,8 @@ QVariant TDefCntDataSource::headerData(int section, Qt::Orientation orientation,
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
-void TKlDefaultCounterListForm::SetDefaultCounterPicker(CounterPicker picker) { DefaultPicker() = std::move(picker); }
-
 TKlDefaultCounterListForm::TKlDefaultCounterListForm(QWidget* owner, const QString& catalogueFile)
-    : QDialog(owner), picker_(DefaultPicker())
+    : QDialog(owner), picker_(PickWithAddCountersDlg)
 {
     setObjectName(QStringLiteral("KlDefaultCounterListForm"));
     setWindowTitle(tr("Default Counter List"));

@@ -51,10 +51,8 @@ public:
     explicit TKlDefaultCounterListForm(QWidget* owner = nullptr, const QString& catalogueFile = {});
     ~TKlDefaultCounterListForm() override;
 
+    // At first PickWithAddCountersDlg; an empty one makes Add do nothing.
     void SetCounterPicker(CounterPicker picker) { picker_ = std::move(picker); }
-    // The picker of forms made from now on (at first PickWithAddCountersDlg;
-    // an empty one makes Add do nothing).
-    static void SetDefaultCounterPicker(CounterPicker picker);
     // The add-counters dialog on the source: one counter and one instance
     // at a time, no source or sampling panel, "Measure per second" shown.
     static void PickWithAddCountersDlg(QWidget* owner, TNWCounterSrc& source,

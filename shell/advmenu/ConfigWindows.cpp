@@ -14,8 +14,8 @@ void InstallConfigWindows(TKlAdvPluginModule& module)
         dialog.ConnRefValue = ConnRef(connRef);
         dialog.exec();
     };
-    module.OnConfigAnalyzer = [] {
-        TFConfiglyzerForm form(StoredConfigs(), QApplication::activeWindow());
+    module.OnConfigAnalyzer = [&module] {
+        TFConfiglyzerForm form(StoredConfigs(), module.Shell().get(), QApplication::activeWindow());
         form.exec();
     };
 }

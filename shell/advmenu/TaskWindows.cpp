@@ -9,8 +9,10 @@
 
 void InstallTaskWindows(TKlAdvPluginModule& module)
 {
-    module.OnDistribute = [] { CreateQuickTask(0, {}, QApplication::activeWindow()); };
-    module.OnEditQuickTasks = [] { ShowQuickTasks(QApplication::activeWindow()); };
+    // The module outlives its commands; its shell is the one the main
+    // window set.
+    module.OnDistribute = [&module] { CreateQuickTask(0, {}, QApplication::activeWindow(), module.Shell().get()); };
+    module.OnEditQuickTasks = [&module] { ShowQuickTasks(QApplication::activeWindow(), module.Shell().get()); };
     module.OnChooseTask = [](QString& chosen) {
         TMoreTasksDlg dialog(TaskStore(), QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted)

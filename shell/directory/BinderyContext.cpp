@@ -8,12 +8,12 @@
 
 #include <QMessageBox>
 
-QString ChangeBinderyContext(ConnRef ref, QWidget* owner, const TBinderyDialogRun& run)
+QString ChangeBinderyContext(ConnRef ref, QWidget* owner, const ImageList* objectImages, const TBinderyDialogRun& run)
 {
     std::optional<TSetCmd> cmd = FindSetParameter(ref, QStringLiteral("Bindery Context"));
     if (!cmd)
         return {};
-    TSetBindCtxDlg dialog(owner);
+    TSetBindCtxDlg dialog(objectImages, owner);
     dialog.SetConnRef(ref);
     QString context;
     bool ok = run ? run(dialog, cmd->ValueText, context) : dialog.Execute(cmd->ValueText, context);

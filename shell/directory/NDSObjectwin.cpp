@@ -1,6 +1,8 @@
 #include "shell/directory/NDSObjectwin.h"
 
 #include "shell/ConsoleOptions.h"
+#include "shell/KLShell.h"
+#include "shell/parts/ImagesModule.h"
 #include "foundation/EAbort.h"
 #include "netware/NDSContext.h"
 #include "netware/client/NWClient.h"
@@ -65,7 +67,7 @@ bool isUserInput(QEvent::Type type)
 
 } // namespace
 
-TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
+TNDSObjectwin::TNDSObjectwin(IKLShell* shell, QWidget* parent) : TBox(parent)
 {
     SetBevelOuter(bvNone);
     contextLabel_ = new TExLabel(this);
@@ -168,7 +170,11 @@ TNDSObjectwin::TNDSObjectwin(QWidget* parent) : TBox(parent)
     });
     buildMenus();
     // The list's column settings live beside the console's other windows'.
-    view_->SetSettingsKey(QString::fromLatin1(TConsoleOptions::kStorageKey) + QStringLiteral("\\DSView"));
+    const QString storageKey =
+        shell ? shell->Options().StorageKey() : QString::fromLatin1(TConsoleOptions::kStorageKey);
+    view_->SetSettingsKey(storageKey + QStringLiteral("\\DSView"));
+    if (const TImagesModule* images = shell ? shell->Images() : nullptr)
+        SetObjectImages(&images->ObjectImages);
     resize(480, 320);
     applyDisplayMode(mode_);
 }

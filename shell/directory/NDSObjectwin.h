@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+class IKLShell;
 class ImageList;
 class QAction;
 class QLabel;
@@ -27,7 +28,11 @@ enum class TDSDisplayMode { dsdmBindery, dsdmDirectory, dsdmTree };
 class TNDSObjectwin : public TBox {
     Q_OBJECT
 public:
-    explicit TNDSObjectwin(QWidget* parent = nullptr);
+    // shell: the program's shell, whose pictures of directory objects the
+    // browser shows and under whose options' storage key the list keeps
+    // its columns; null (a program without one) shows no pictures and
+    // keeps them under the console's key.
+    explicit TNDSObjectwin(IKLShell* shell, QWidget* parent = nullptr);
     ~TNDSObjectwin() override;
 
     void SetConnRef(ConnRef ref);

@@ -34,12 +34,6 @@ void messageBox(QWidget* parent, const QString& text)
     QMessageBox::critical(parent, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
-TNWDSView::ErrorBox& errorBox()
-{
-    static TNWDSView::ErrorBox box = messageBox;
-    return box;
-}
-
 bool isContainerClass(const QString& className)
 {
     return className == QLatin1String("Country") || className == QLatin1String("Organization") ||
@@ -110,7 +104,8 @@ void TDSObjList::sortByName(Qt::SortOrder order)
 
 // --- TNWDSView ---------------------------------------------------------------
 
-TNWDSView::TNWDSView(QWidget* parent) : QTreeView(parent), list_(new TDSObjList(this)), scanner_(TDSScanner::Make())
+TNWDSView::TNWDSView(QWidget* parent)
+    : QTreeView(parent), list_(new TDSObjList(this)), scanner_(TDSScanner::Make()), errorBox_(messageBox)
 {
     setModel(list_);
     setRootIsDecorated(false);
@@ -129,10 +124,9 @@ TNWDSView::TNWDSView(QWidget* parent) : QTreeView(parent), list_(new TDSObjList(
     scanner_->SetSynchronize(true);
     scanner_->SetOnObject([this](TDSScanner&, std::uint32_t flags, std::uint32_t subs, const QString& name,
                                  const QString& cls) { addEntry(flags, subs, name, cls); });
-    scanner_->SetOnError([this](TDSScanner&, std::int32_t, const QString& text) { errorBox()(this, text); });
+    scanner_->SetOnError([this](TDSScanner&, std::int32_t, const QString& text) { errorBox_(this, text); });
     scanner_->SetOnScanEnd([this](TDSScanner&) { scanEnded(); });
     lastUpdate_.start();
-    SetImages(objectimages::Default());
 }
 
 TNWDSView::~TNWDSView()
@@ -211,7 +205,7 @@ void TNWDSView::SaveSettings() const
 
 void TNWDSView::SetErrorBox(ErrorBox box)
 {
-    errorBox() = box ? std::move(box) : TNWDSView::ErrorBox(messageBox);
+    errorBox_ = box ? std::move(box) : ErrorBox(messageBox);
 }
 
 void TNWDSView::SetConnRef(ConnRef ref)

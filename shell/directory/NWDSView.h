@@ -84,8 +84,8 @@ public:
     void Clear();
     void Sort(Qt::SortOrder order);
     Qt::SortOrder SortOrder() const { return order_; }
-    // The pictures by object kind (the images module's object images at
-    // first, when there is one).
+    // The pictures by object kind (none until the owner hands its program's
+    // object images).
     void SetImages(const ImageList* images);
     const ImageList* Images() const { return images_; }
 
@@ -104,8 +104,9 @@ public:
     QStringList SelectedNames() const;
     int SelectedCount() const;
     TDSObjList* List() const { return list_; }
-    // An empty box puts the message box back.
-    static void SetErrorBox(ErrorBox box);
+    // How this view shows a failed listing (a message box at first); an
+    // empty box puts the message box back.
+    void SetErrorBox(ErrorBox box);
 
     std::function<void(TNWDSView&)> OnScanEnd;
     std::function<void(TNWDSView&)> OnUpdate;
@@ -131,4 +132,5 @@ private:
     const ImageList* images_ = nullptr;
     QString settingsKey_;
     bool restoring_ = false;
+    ErrorBox errorBox_;
 };

@@ -206,7 +206,6 @@ TNWObjectsTree::TNWObjectsTree(QWidget* parent)
         if (!clearing_)
             fireChange();
     });
-    SetImages(objectimages::Default());
 }
 
 TNWObjectsTree::~TNWObjectsTree()

@@ -107,8 +107,8 @@ public:
     // Check boxes on every node.
     void SetCheckSupport(bool on) { model_->setCheckable(on); }
     bool CheckSupport() const { return model_->checkable(); }
-    // The pictures by object kind (the images module's object images at
-    // first, when there is one); a node's selected picture is its picture.
+    // The pictures by object kind (none until the owner hands its program's
+    // object images); a node's selected picture is its picture.
     void SetImages(const ImageList* images);
     const ImageList* Images() const { return images_; }
     // The control that opens the tree when it serves as a drop-down: a

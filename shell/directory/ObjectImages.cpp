@@ -1,14 +1,8 @@
 #include "shell/directory/ObjectImages.h"
 
-#include "shell/parts/ImagesModule.h"
+#include "shell/parts/ImageList.h"
 
 namespace objectimages {
-
-const ImageList* Default()
-{
-    TImagesModule* module = TImagesModule::Instance();
-    return module ? &module->ObjectImages : nullptr;
-}
 
 QList<QIcon> Icons(const ImageList* images)
 {

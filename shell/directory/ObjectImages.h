@@ -8,8 +8,6 @@ class ImageList;
 
 namespace objectimages {
 
-// The images module's object images, or nullptr before the module exists.
-const ImageList* Default();
 // One icon per picture of the list; each icon shows the same picture when
 // its item is selected.
 QList<QIcon> Icons(const ImageList* images);

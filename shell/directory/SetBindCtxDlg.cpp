@@ -23,11 +23,12 @@ void readAll(TNWObjectsTree& tree, TNWObjectsTree::Node* node)
 
 } // namespace
 
-TSetBindCtxDlg::TSetBindCtxDlg(QWidget* parent) : QDialog(parent)
+TSetBindCtxDlg::TSetBindCtxDlg(const ImageList* objectImages, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Change bindery context"));
     setProperty("helpContext", 62361);
     tree_ = new TNWObjectsTree(this);
+    tree_->SetImages(objectImages);
     tree_->SetShowOnlyCx(true);
     tree_->SetCheckSupport(true);
     tree_->setItemsExpandable(false); // nodes cannot be collapsed

@@ -7,6 +7,7 @@
 
 #include "netware/Connections.h"
 
+class ImageList;
 class QCheckBox;
 class QLineEdit;
 class TNWObjectsTree;
@@ -14,7 +15,9 @@ class TNWObjectsTree;
 class TSetBindCtxDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetBindCtxDlg(QWidget* parent = nullptr);
+    // objectImages: the program's pictures of directory objects for the
+    // tree; none shows none.
+    explicit TSetBindCtxDlg(const ImageList* objectImages, QWidget* parent = nullptr);
 
     // Binds the tree to the server and reads every container level.
     void SetConnRef(ConnRef ref);

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::unique_ptr<TImagesModule> instance;
-
 int screenDepth()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -78,25 +76,4 @@ void TImagesModule::LoadImageList(ImageList& list) const
         return;
     }
     list.loadStrip(strip);
-}
-
-TImagesModule& TImagesModule::Create(int displayDepth, QString imagesFolder)
-{
-    instance = std::make_unique<TImagesModule>(displayDepth, std::move(imagesFolder));
-    return *instance;
-}
-
-void TImagesModule::Free()
-{
-    instance.reset();
-}
-
-TImagesModule* TImagesModule::Instance()
-{
-    return instance.get();
-}
-
-TImagesModule& Images()
-{
-    return *instance;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The program-wide image lists. Each list starts with pictures of our own
+// A program's image lists. Each list starts with pictures of our own
 // drawing; on a display of more than 16 bits per pixel a PNG strip named
 // after the list in the "images" folder of the program data replaces it, so
 // a site can change the pictures without building the programs.
@@ -15,11 +15,6 @@ public:
     // displayDepth < 0 reads the primary screen's depth; imagesFolder empty
     // means "<program data>/images".
     explicit TImagesModule(int displayDepth = -1, QString imagesFolder = {});
-
-    // The single instance: made at program start, freed at its end.
-    static TImagesModule& Create(int displayDepth = -1, QString imagesFolder = {});
-    static void Free();
-    static TImagesModule* Instance();
 
     bool UsePng() const { return usePng_; }
     // Replaces the list by "<images>/<list name>.png" when PNGs are used and
@@ -53,6 +48,3 @@ private:
     bool usePng_ = false;
     QString imagesFolder_;
 };
-
-// The single instance; Create must have run.
-TImagesModule& Images();

@@ -1,7 +1,6 @@
 #include "shell/selection/MultiConnectDlg.h"
 
 #include "shell/directory/NWObjectsTree.h"
-#include "shell/directory/ObjectImages.h"
 #include "shell/parts/ResizePanel.h"
 #include "ui/ColorUtils.h"
 #include "ui/OfficeStyleColors.h"
@@ -12,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TMultiConnectDlg::TMultiConnectDlg(QWidget* mainWindow) : QWidget(mainWindow)
+TMultiConnectDlg::TMultiConnectDlg(QWidget* mainWindow, const ImageList* objectImages) : QWidget(mainWindow)
 {
     setObjectName(QStringLiteral("MultiConnectDlg"));
     setMinimumSize(82, 41);
@@ -29,7 +28,7 @@ TMultiConnectDlg::TMultiConnectDlg(QWidget* mainWindow) : QWidget(mainWindow)
     tree_->SetShowRootCx(false);
     tree_->SetDSClasses({QStringLiteral("NCP Server"), QStringLiteral("Organizational Unit"),
                          QStringLiteral("Organization"), QStringLiteral("Country"), QStringLiteral("Locality")});
-    tree_->SetImages(objectimages::Default());
+    tree_->SetImages(objectImages);
     // Containers before servers, each by caption.
     tree_->Model()->setChildOrder([](const TNWObjectsModel::Node& added, const TNWObjectsModel::Node& sibling) {
         const bool addedServer = added.kind == ServerKind, siblingServer = sibling.kind == ServerKind;

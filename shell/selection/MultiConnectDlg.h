@@ -11,9 +11,10 @@
 
 #include <functional>
 
+class ImageList;
+class QToolButton;
 class TNWObjectsTree;
 class TResizePanel;
-class QToolButton;
 
 class TMultiConnectDlg : public QWidget {
     Q_OBJECT
@@ -23,7 +24,9 @@ public:
     // How far the bottom stays above the parent's client bottom.
     static constexpr int BottomGap = 20;
 
-    explicit TMultiConnectDlg(QWidget* mainWindow);
+    // objectImages: the program's pictures of directory objects; none shows
+    // none.
+    TMultiConnectDlg(QWidget* mainWindow, const ImageList* objectImages);
 
     void SetOnSelect(std::function<void(TMultiConnectDlg&)> handler) { onSelect_ = std::move(handler); }
     void SetOffice11Look(bool on);

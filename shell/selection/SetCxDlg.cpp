@@ -1,7 +1,6 @@
 #include "shell/selection/SetCxDlg.h"
 
 #include "shell/directory/NWObjectsTree.h"
-#include "shell/directory/ObjectImages.h"
 #include "platform/Registry.h"
 #include "ui/TovikComboBox.h"
 
@@ -18,7 +17,7 @@ constexpr int HiddenKind = 32;
 
 } // namespace
 
-TSetCxDlg::TSetCxDlg(const QString& registryKey, QWidget* parent)
+TSetCxDlg::TSetCxDlg(const QString& registryKey, const ImageList* objectImages, QWidget* parent)
     : QDialog(parent),
       sectionKey_(registryKey.isEmpty() ? QString() : registryKey + QStringLiteral("\\Dialogs\\ChangeCtx"))
 {
@@ -38,7 +37,7 @@ TSetCxDlg::TSetCxDlg(const QString& registryKey, QWidget* parent)
     tree_->setRootIsDecorated(true);
     tree_->setMouseTracking(true); // hot tracking
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->SetImages(objectimages::Default());
+    tree_->SetImages(objectImages);
     tree_->OnFilter = [](const QString&, const QString&, int kind) { return kind != HiddenKind; };
     tree_->OnChange = [this](TNWObjectsTree&) { SelectionChanged(); };
     layout->addWidget(tree_, 1);

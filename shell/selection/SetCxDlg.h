@@ -7,6 +7,7 @@
 
 #include "netware/Connections.h"
 
+class ImageList;
 class TNWObjectsTree;
 class TTovikComboBox;
 
@@ -16,8 +17,9 @@ public:
     static constexpr int HistoryLength = 20;
 
     // registryKey: the console's key ("Software\Tovik\Kalmora\7.0"); empty
-    // keeps nothing.
-    explicit TSetCxDlg(const QString& registryKey, QWidget* parent = nullptr);
+    // keeps nothing. objectImages: the program's pictures of directory
+    // objects for the tree; none shows none.
+    TSetCxDlg(const QString& registryKey, const ImageList* objectImages, QWidget* parent = nullptr);
 
     void SetConnRef(ConnRef ref);
     TNWObjectsTree* Tree() const { return tree_; }

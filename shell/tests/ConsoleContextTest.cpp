@@ -1,5 +1,6 @@
 #include "shell/ConsoleContext.h"
 #include "shell/KLViewPlugin.h"
+#include "shell/parts/ImagesModule.h"
 #include "foundation/JobServer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ TEST(ConsoleContext, EachHoldsItsOwn)
         outer.SetSetCategories([](int) { return QStringList{QStringLiteral("Time")}; });
         outer.Options().Values().showNss = true;
         outer.OptionGlobals().logonUserName = QStringLiteral("admin");
+        TImagesModule& pictures = outer.Images();
+        const int objectPictures = pictures.ObjectImages.count();
+        QPixmap extra(16, 16);
+        extra.fill(Qt::red);
+        pictures.ObjectImages.add(extra);
         {
             TConsoleContext inner;
             EXPECT_EQ(inner.Shell(), nullptr);
@@ -30,7 +36,11 @@ TEST(ConsoleContext, EachHoldsItsOwn)
             EXPECT_TRUE(inner.OptionGlobals().logonUserName.isEmpty());
             ASSERT_NE(inner.BackServer(), nullptr);
             EXPECT_NE(inner.BackServer(), outer.BackServer());
+            EXPECT_NE(&inner.Images(), &outer.Images());
+            EXPECT_EQ(inner.Images().ObjectImages.count(), objectPictures);
         }
+        EXPECT_EQ(&outer.Images(), &pictures) << "one images module for the run";
+        EXPECT_EQ(outer.Images().ObjectImages.count(), objectPictures + 1);
         EXPECT_EQ(outer.Shell(), plugin);
         EXPECT_NE(outer.DiskExtensions().FindCommand(DiskCmd::Print), nullptr);
         EXPECT_EQ(outer.SetCategories()(5), QStringList{QStringLiteral("Time")});

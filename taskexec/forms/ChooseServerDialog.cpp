@@ -29,7 +29,8 @@ TChooseServerDialog::TChooseServerDialog(QWidget* owner) : QDialog(owner)
     Connections = new QComboBox(this);
     Connections->setEditable(true);
     layout->addWidget(Connections);
-    ObjectsWin = new TNDSObjectwin(this);
+    // The executor has no shell: the browser shows no pictures.
+    ObjectsWin = new TNDSObjectwin(nullptr, this);
     ObjectsWin->SetMultiSelect(true);
     ObjectsWin->SetSelectContainers(true);
     ObjectsWin->SetClassFilter({QStringLiteral("NCP Server"), QStringLiteral("server")});

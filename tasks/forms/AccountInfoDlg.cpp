@@ -60,9 +60,9 @@ QStringList ListConnectedTrees()
     return trees;
 }
 
-TdlgAccountInfo::TdlgAccountInfo(QWidget* parent)
-    : QDialog(parent), UserPicker([this](ConnRef ref, QString& user, QString& tree) {
-          return PickDirectoryObject(this, ref, {QStringLiteral("user")}, QStringLiteral("Select User"), user, &tree);
+TdlgAccountInfo::TdlgAccountInfo(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), UserPicker([this, shell](ConnRef ref, QString& user, QString& tree) {
+          return PickDirectoryObject(this, shell, ref, {QStringLiteral("user")}, QStringLiteral("Select User"), user, &tree);
       })
 {
     setWindowTitle(QStringLiteral("Account information"));

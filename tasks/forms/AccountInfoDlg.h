@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class IKLShell;
 class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -19,7 +20,8 @@ class QToolButton;
 class TdlgAccountInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgAccountInfo(QWidget* parent = nullptr);
+    // shell: whose pictures and options the user picker takes (may be null).
+    explicit TdlgAccountInfo(IKLShell* shell, QWidget* parent = nullptr);
 
     // Loads the stored login of the task: its user and tree (never its
     // password). Empty: no login is stored on OK.

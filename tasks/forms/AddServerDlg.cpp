@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TAddServerDlg::TAddServerDlg(QWidget* parent)
-    : QDialog(parent), PickServerObject(PickDirectoryServer), servers_(new TNWConnRefBox(this)), browse_(new QPushButton(QStringLiteral("..."), this))
+TAddServerDlg::TAddServerDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), PickServerObject([shell](QWidget* owner) { return PickDirectoryServer(owner, shell); }), servers_(new TNWConnRefBox(this)), browse_(new QPushButton(QStringLiteral("..."), this))
 {
     setWindowTitle(tr("Add server"));
     servers_->MustBeLogged = true;

@@ -5,13 +5,16 @@
 
 #include <functional>
 
+class IKLShell;
 class QPushButton;
 class TNWConnRefBox;
 
 class TAddServerDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddServerDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the server picker takes (may be
+    // null).
+    explicit TAddServerDlg(IKLShell* shell, QWidget* parent = nullptr);
 
     bool Execute();
     QString ServerName() const;

@@ -92,6 +92,12 @@ void TfrmCleanupFiles::ShowDateControls()
     count_->setVisible(dated && r >= 4);
 }
 
+void TfrmCleanupFiles::SetShell(IKLShell* shell)
+{
+    TTaskOptionsForm::SetShell(shell);
+    paths_->SetShell(shell);
+}
+
 bool TfrmCleanupFiles::IsValid() const
 {
     return paths_->IsComplete();

@@ -17,6 +17,7 @@ public:
     explicit TfrmCleanupFiles(QWidget* parent = nullptr);
 
     bool IsValid() const override;
+    void SetShell(IKLShell* shell) override;
     void LoadFrom(const TTaskCleanFiles& task);
     void SaveTo(TTaskCleanFiles& task) const;
 

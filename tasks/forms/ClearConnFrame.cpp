@@ -59,7 +59,7 @@ TfrmClearConn::TfrmClearConn(QWidget* parent)
     : TTaskOptionsForm(tr("Select connections to clear. You can add users or workstations if it is not on the list. "
                           "When ready click next."),
                        parent),
-      PickUserName([](QWidget* parent) { return PickDirectoryUser(parent, tr("Select User")); }),
+      PickUserName([this](QWidget* parent) { return PickDirectoryUser(parent, Shell(), tr("Select User")); }),
       ReadConnectionLines(ScanAllConnectionLines)
 {
     auto* group = new QGroupBox(tr(" Clear all connections by "), this);

@@ -80,7 +80,8 @@ void SetGridViewColors(TGridView* grid)
     grid->setStyleSheet(QStringLiteral("QTreeView { gridline-color: %1; }").arg(lighten(button, 45).name()));
 }
 
-TFConfiglyzerForm::TFConfiglyzerForm(TCompareSets& store, QWidget* parent) : QDialog(parent), store_(store)
+TFConfiglyzerForm::TFConfiglyzerForm(TCompareSets& store, IKLShell* shell, QWidget* parent)
+    : QDialog(parent), store_(store), shell_(shell)
 {
     setObjectName(QStringLiteral("ConfiglyzerForm"));
     setWindowTitle(QStringLiteral("Multiple Server Configuration Analysis"));
@@ -215,7 +216,7 @@ TFConfiglyzerForm::TFConfiglyzerForm(TCompareSets& store, QWidget* parent) : QDi
         return true;
     };
     EditTask = [this](TTaskUpdateSets& task, bool& saveAsQuickTask, bool& runNow, bool& schedule) {
-        TdlgEditCommand wizard(TaskStore(), this);
+        TdlgEditCommand wizard(TaskStore(), shell_, this);
         wizard.PrepareEdit(task);
         wizard.SaveAsQuickTaskBox()->setChecked(false);
         wizard.AskBeforeRunBox()->setChecked(false);
@@ -500,7 +501,7 @@ void TFConfiglyzerForm::UpdateSetParameters()
         if (runNow)
             TaskStore().RunTaskOn(first, task.Name());
         if (schedule)
-            ScheduleQuickTask(task.Name(), this);
+            ScheduleQuickTask(task.Name(), this, shell_);
         return;
     }
     task.SetName(WorkStore().GetFreeTaskName());

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class IKLShell;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -32,7 +33,8 @@ class TTaskUpdateSets;
 class TFConfiglyzerForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFConfiglyzerForm(TCompareSets& store, QWidget* parent = nullptr);
+    // shell: handed to the task wizard's directory pickers (may be null).
+    TFConfiglyzerForm(TCompareSets& store, IKLShell* shell, QWidget* parent = nullptr);
     ~TFConfiglyzerForm() override;
 
     // The attached servers and the stored snapshots (also on show).
@@ -92,6 +94,7 @@ private:
     QStringList TickedServers() const;
 
     TCompareSets& store_;
+    IKLShell* shell_;
     QList<Server> attached_;
     TAnalysisRows rows_;
     QString baseName_;

@@ -18,12 +18,12 @@ ConnRef PrimaryConnRef()
     }
 }
 
-bool PickDirectoryObject(QWidget* parent, ConnRef ref, const QStringList& classes, const QString& caption,
-                         QString& name, QString* tree)
+bool PickDirectoryObject(QWidget* parent, IKLShell* shell, ConnRef ref, const QStringList& classes,
+                         const QString& caption, QString& name, QString* tree)
 {
     if (!ref)
         return false;
-    TGetUserDlg dialog(parent);
+    TGetUserDlg dialog(shell, parent);
     dialog.Browser()->SetClassFilter(classes);
     std::int64_t id = -1;
     QString chosen;
@@ -35,16 +35,16 @@ bool PickDirectoryObject(QWidget* parent, ConnRef ref, const QStringList& classe
     return true;
 }
 
-QString PickDirectoryUser(QWidget* parent, const QString& caption)
+QString PickDirectoryUser(QWidget* parent, IKLShell* shell, const QString& caption)
 {
     QString name;
-    return PickDirectoryObject(parent, PrimaryConnRef(), {QStringLiteral("user")}, caption, name) ? name : QString();
+    return PickDirectoryObject(parent, shell, PrimaryConnRef(), {QStringLiteral("user")}, caption, name) ? name : QString();
 }
 
-QString PickDirectoryServer(QWidget* parent)
+QString PickDirectoryServer(QWidget* parent, IKLShell* shell)
 {
     QString name;
-    return PickDirectoryObject(parent, PrimaryConnRef(), {QStringLiteral("server"), QStringLiteral("ncp_server")},
+    return PickDirectoryObject(parent, shell, PrimaryConnRef(), {QStringLiteral("server"), QStringLiteral("ncp_server")},
                                QObject::tr("Select Server"), name)
                ? name
                : QString();

@@ -46,7 +46,8 @@ QString TdlgEditCommand::RemembersKey()
     return QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\QuickTasks");
 }
 
-TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(parent), store_(store)
+TdlgEditCommand::TdlgEditCommand(TTaskBase& store, IKLShell* shell, QWidget* parent)
+    : QDialog(parent), store_(store), shell_(shell)
 {
     setWindowTitle(tr("Enter task properties"));
     resize(620, 480);
@@ -112,7 +113,7 @@ TdlgEditCommand::TdlgEditCommand(TTaskBase& store, QWidget* parent) : QDialog(pa
     add_->setObjectName(QStringLiteral("btnAdd"));
     add_->setText(tr("Add server..."));
     connect(add_, &QToolButton::clicked, this, [this] {
-        TAddServerDlg dialog(this);
+        TAddServerDlg dialog(shell_, this);
         if (dialog.Execute() && !dialog.ServerName().isEmpty())
             AddServer(dialog.ServerName());
     });
@@ -240,6 +241,7 @@ void TdlgEditCommand::ShowKindFrame()
         return;
     if (!slot->frame) {
         slot->frame = slot->page.MakeFrame(this);
+        slot->frame->SetShell(shell_);
         slot->frame->OnValidChange = [this](TTaskOptionsForm* sender, bool valid) {
             if (sender == KindFrame() && CurrentPage() == CommandPage)
                 next_->setEnabled(valid);

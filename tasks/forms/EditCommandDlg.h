@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class IKLShell;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -35,7 +36,9 @@ class TdlgEditCommand : public QDialog {
     Q_OBJECT
 public:
     enum Page { NamePage, CommandPage, ServersPage, DonePage };
-    explicit TdlgEditCommand(TTaskBase& store, QWidget* parent = nullptr);
+    // shell: handed to the pages' and the server dialog's directory
+    // pickers (may be null).
+    TdlgEditCommand(TTaskBase& store, IKLShell* shell, QWidget* parent = nullptr);
     ~TdlgEditCommand() override;
 
     // The title of the registered kind; empty for another id.
@@ -114,6 +117,7 @@ private:
     void RememberServers();
 
     TTaskBase& store_;
+    IKLShell* shell_;
     int kind_ = 0;
     bool editMode_ = false;
     QStringList remembered_;

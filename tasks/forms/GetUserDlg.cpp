@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TGetUserDlg::TGetUserDlg(QWidget* parent)
-    : QDialog(parent), trees_(new QComboBox(this)), browser_(new TNDSObjectwin(this)), path_(new QLabel(this)),
+TGetUserDlg::TGetUserDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), trees_(new QComboBox(this)), browser_(new TNDSObjectwin(shell, this)), path_(new QLabel(this)),
       subdirs_(new QCheckBox(tr("Set for all subdirectories and files"), this)), state_(new TxOvcComponentState(this))
 {
     setProperty("helpContext", HelpContext);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class IKLShell;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,7 +19,9 @@ class TGetUserDlg : public QDialog {
 public:
     static constexpr int HelpContext = 62700;
 
-    explicit TGetUserDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the object browser takes (null in
+    // a program without one).
+    explicit TGetUserDlg(IKLShell* shell, QWidget* parent = nullptr);
     ~TGetUserDlg() override;
 
     // The chosen object's id, -1 when cancelled or nothing was chosen.

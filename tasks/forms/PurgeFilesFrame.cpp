@@ -48,6 +48,12 @@ void TfrmPurgeFiles::ShowDateControls()
     date_->setVisible(m == 2);
 }
 
+void TfrmPurgeFiles::SetShell(IKLShell* shell)
+{
+    TTaskOptionsForm::SetShell(shell);
+    paths_->SetShell(shell);
+}
+
 bool TfrmPurgeFiles::IsValid() const
 {
     return paths_->IsComplete();

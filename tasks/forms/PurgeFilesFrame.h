@@ -15,6 +15,7 @@ public:
     explicit TfrmPurgeFiles(QWidget* parent = nullptr);
 
     bool IsValid() const override;
+    void SetShell(IKLShell* shell) override;
     void LoadFrom(const TTaskPurgeFiles& task);
     void SaveTo(TTaskPurgeFiles& task) const;
 

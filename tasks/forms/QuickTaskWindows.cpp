@@ -18,9 +18,9 @@
 
 namespace {
 
-std::unique_ptr<TTaskObject> RunNewTaskWizard(int kind, TQuickTaskChoices& choices, QWidget* parent)
+std::unique_ptr<TTaskObject> RunNewTaskWizard(int kind, TQuickTaskChoices& choices, QWidget* parent, IKLShell* shell)
 {
-    TdlgEditCommand wizard(TaskStore(), parent);
+    TdlgEditCommand wizard(TaskStore(), shell, parent);
     std::unique_ptr<TTaskObject> task = wizard.NewTask(kind);
     choices.SaveAsQuickTask = wizard.SaveAsQuickTaskBox()->isChecked();
     choices.Schedule = wizard.ScheduleBox()->isChecked();
@@ -29,9 +29,9 @@ std::unique_ptr<TTaskObject> RunNewTaskWizard(int kind, TQuickTaskChoices& choic
 }
 
 bool RunEditWizard(TTaskObject& task, TQuickTaskChoices& choices, bool offerSchedule, QPointer<QDialog>& editor,
-                   QWidget* parent)
+                   QWidget* parent, IKLShell* shell)
 {
-    TdlgEditCommand wizard(TaskStore(), parent);
+    TdlgEditCommand wizard(TaskStore(), shell, parent);
     editor = &wizard;
     wizard.SaveAsQuickTaskBox()->setVisible(false);
     wizard.SaveAsQuickTaskBox()->setChecked(false);
@@ -55,9 +55,10 @@ std::unique_ptr<TWinScheduler> OpenScheduler()
     }
 }
 
-bool RunScheduleDialog(TWinScheduler& scheduler, int index, bool isNew, const QString& taskId, QWidget* parent)
+bool RunScheduleDialog(TWinScheduler& scheduler, int index, bool isNew, const QString& taskId, QWidget* parent,
+                       IKLShell* shell)
 {
-    TdlgTaskTimeDialog dialog(parent);
+    TdlgTaskTimeDialog dialog(shell, parent);
     dialog.Scheduler = &scheduler;
     dialog.TaskId = taskId;
     const bool ok = dialog.Execute(index);
@@ -69,7 +70,7 @@ bool RunScheduleDialog(TWinScheduler& scheduler, int index, bool isNew, const QS
 } // namespace
 
 bool ScheduleTaskJob(TWinScheduler& scheduler, const QString& taskName, const QString& server, const QString& taskId,
-                     QWidget* parent)
+                     QWidget* parent, IKLShell* shell)
 {
     int index = FindTaskJob(&scheduler, taskName);
     const bool isNew = index < 0;
@@ -77,10 +78,10 @@ bool ScheduleTaskJob(TWinScheduler& scheduler, const QString& taskName, const QS
         index = scheduler.NewTaskJob(TaskExecutorPath(), server, taskName);
     if (index < 0)
         throw std::runtime_error("The scheduler cannot make a job for the task");
-    return RunScheduleDialog(scheduler, index, isNew, taskId, parent);
+    return RunScheduleDialog(scheduler, index, isNew, taskId, parent, shell);
 }
 
-void ScheduleQuickTask(const QString& taskName, QWidget* parent)
+void ScheduleQuickTask(const QString& taskName, QWidget* parent, IKLShell* shell)
 {
     std::unique_ptr<TWinScheduler> scheduler = OpenScheduler();
     if (!scheduler)
@@ -92,17 +93,22 @@ void ScheduleQuickTask(const QString& taskName, QWidget* parent)
             index = scheduler->NewTaskJob(TaskExecutorPath(), GetPrimaryServerName(), taskName);
         if (index < 0)
             return;
-        RunScheduleDialog(*scheduler, index, isNew, TaskStore().LoadTask(taskName)->Id(), parent);
+        RunScheduleDialog(*scheduler, index, isNew, TaskStore().LoadTask(taskName)->Id(), parent, shell);
     } catch (const std::exception&) {
         // Scheduling a quick task is an extra; the task itself is saved.
     }
 }
 
-TTaskListHooks MakeTaskListHooks()
+TTaskListHooks MakeTaskListHooks(IKLShell* shell)
 {
     TTaskListHooks hooks;
-    hooks.NewTask = RunNewTaskWizard;
-    hooks.EditTask = RunEditWizard;
+    hooks.NewTask = [shell](int kind, TQuickTaskChoices& choices, QWidget* parent) {
+        return RunNewTaskWizard(kind, choices, parent, shell);
+    };
+    hooks.EditTask = [shell](TTaskObject& task, TQuickTaskChoices& choices, bool offerSchedule,
+                             QPointer<QDialog>& editor, QWidget* parent) {
+        return RunEditWizard(task, choices, offerSchedule, editor, parent, shell);
+    };
     hooks.PrimaryServer = [] { return GetPrimaryServerName(); };
     hooks.CreateShortcut = [](const QString& taskName, const QStringList& arguments) {
         TShortCut shortcut;
@@ -119,16 +125,18 @@ TTaskListHooks MakeTaskListHooks()
     return hooks;
 }
 
-void ShowQuickTasks(QWidget* parent)
+void ShowQuickTasks(QWidget* parent, IKLShell* shell)
 {
     std::unique_ptr<TWinScheduler> scheduler = OpenScheduler();
     std::unique_ptr<TWinTaskSchedules> schedules;
-    TTaskListHooks hooks = MakeTaskListHooks();
+    TTaskListHooks hooks = MakeTaskListHooks(shell);
     if (scheduler) {
         schedules = std::make_unique<TWinTaskSchedules>(*scheduler);
         TWinScheduler* jobs = scheduler.get();
-        hooks.ScheduleTask = [jobs](const QString& taskName, const QString& server, const QString& taskId,
-                                    QWidget* owner) { return ScheduleTaskJob(*jobs, taskName, server, taskId, owner); };
+        hooks.ScheduleTask = [jobs, shell](const QString& taskName, const QString& server, const QString& taskId,
+                                           QWidget* owner) {
+            return ScheduleTaskJob(*jobs, taskName, server, taskId, owner, shell);
+        };
     }
     TTaskListForm form(TaskStore(), schedules.get(), hooks, parent);
     if (schedules)
@@ -143,14 +151,15 @@ void ShowQuickTasks(QWidget* parent)
     form.ShowQuickTasks();
 }
 
-void CreateQuickTask(int kind, const std::function<void(TTaskObject& task)>& onAdded, QWidget* parent)
+void CreateQuickTask(int kind, const std::function<void(TTaskObject& task)>& onAdded, QWidget* parent,
+                     IKLShell* shell)
 {
     TQuickTaskChoices choices;
-    std::unique_ptr<TTaskObject> task = RunNewTaskWizard(kind, choices, parent);
+    std::unique_ptr<TTaskObject> task = RunNewTaskWizard(kind, choices, parent, shell);
     if (!task)
         return;
     TQuickTaskHooks hooks;
-    hooks.Schedule = [parent](const QString& name) { ScheduleQuickTask(name, parent); };
+    hooks.Schedule = [parent, shell](const QString& name) { ScheduleQuickTask(name, parent, shell); };
     hooks.OnAdded = onAdded;
     try {
         StoreQuickTask(*task, choices, TaskStore(), WorkStore(), hooks);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class IKLShell;
 class QMenu;
 
 class TTaskOptionsForm : public QWidget {
@@ -24,6 +25,12 @@ public:
 
     ValidChangeHandler OnValidChange;
 
+    // The shell whose pictures and options the page's directory pickers
+    // take: set by the wizard that makes the page (null without one). A
+    // page whose parts pick as well passes it on.
+    virtual void SetShell(IKLShell* shell) { shell_ = shell; }
+    IKLShell* Shell() const { return shell_; }
+
 protected:
     void DoValidChange(bool valid);
     void showEvent(QShowEvent* event) override;
@@ -31,6 +38,7 @@ protected:
 
 private:
     QString caption_;
+    IKLShell* shell_ = nullptr;
 };
 
 // Adds the variables "Server", "Date" and "RunPath" (tags 0, 1, 2) to the

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 TTaskPathsArea::TTaskPathsArea(const QString& listCaption, const QString& pickerCaption, QWidget* parent)
-    : QWidget(parent), PickUserName([pickerCaption](QWidget* p) { return PickDirectoryUser(p, pickerCaption); }),
+    : QWidget(parent), PickUserName([this, pickerCaption](QWidget* p) { return PickDirectoryUser(p, shell_, pickerCaption); }),
       allVolumes_(new QRadioButton(tr("All volumes"), this)),
       paths_(new QRadioButton(listCaption, this)), masks_(new QLineEdit(QStringLiteral("*"), this)),
       list_(new QTreeWidget(this)), add_(new QToolButton(this)), delete_(new QToolButton(this)),

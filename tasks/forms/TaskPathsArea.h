@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class IKLShell;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -21,6 +22,8 @@ public:
     // listCaption: "Enter paths:" or "Multiple Paths:"; pickerCaption:
     // the title of the user picker.
     TTaskPathsArea(const QString& listCaption, const QString& pickerCaption, QWidget* parent = nullptr);
+    // Whose pictures and options the user picker takes (may be null).
+    void SetShell(IKLShell* shell) { shell_ = shell; }
 
     bool IsComplete() const;
     // The lines of the list, "path|masks|1" each; empty for all volumes.
@@ -48,6 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    IKLShell* shell_ = nullptr;
     void UpdateEnabled();
     void Changed();
 

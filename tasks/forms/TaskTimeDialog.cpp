@@ -66,8 +66,8 @@ QWidget* EditRow(const QString& caption, QWidget* edit, const QString& unit)
 
 } // namespace
 
-TdlgTaskTimeDialog::TdlgTaskTimeDialog(QWidget* parent)
-    : QDialog(parent)
+TdlgTaskTimeDialog::TdlgTaskTimeDialog(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), shell_(shell)
 {
     setWindowTitle(QStringLiteral("Scheduled task properties"));
     auto* layout = new QVBoxLayout(this);
@@ -245,7 +245,7 @@ void TdlgTaskTimeDialog::EditAccount()
 {
     if (!Scheduler)
         return;
-    TdlgAccountInfo account(this);
+    TdlgAccountInfo account(shell_, this);
     account.SetTaskId(TaskId);
     account.SetRunAccount(Scheduler->GetAccount(jobIndex_));
     if (account.Execute())

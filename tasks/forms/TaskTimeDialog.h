@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class IKLShell;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -19,7 +20,8 @@ class TWinScheduler;
 class TdlgTaskTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgTaskTimeDialog(QWidget* parent = nullptr);
+    // shell: handed to the account dialog's user picker (may be null).
+    explicit TdlgTaskTimeDialog(IKLShell* shell, QWidget* parent = nullptr);
 
     QString TaskId;
     TWinScheduler* Scheduler = nullptr;
@@ -76,6 +78,7 @@ private:
     void EditAccount();
     void ShowError(const QString& text);
 
+    IKLShell* shell_;
     int jobIndex_ = -1;
     scheduler::TTaskTrigger trigger_;
     QString lastError_;

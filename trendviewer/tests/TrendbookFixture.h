@@ -8,7 +8,6 @@
 #include "foundation/MessageLog.h"
 #include "trendviewer/MainTrendbook.h"
 #include "trendviewer/OperationLog.h"
-#include "trendviewer/TrendViewManager.h"
 
 #include <QFile>
 
@@ -59,7 +58,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        SetViewManager(nullptr);
         RemoveOperationLog();
         OperationLog().SetFailureHandler({});
         LoopbackMonitorTest::TearDown();

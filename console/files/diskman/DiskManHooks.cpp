@@ -22,7 +22,7 @@ QString Lines(const QString& text)
 }
 } // namespace
 
-TDiskManHooks TDiskManHooks::Dialogs(QWidget* parent, const QString& registryKey)
+TDiskManHooks TDiskManHooks::Dialogs(QWidget* parent, IKLShell* shell, const QString& registryKey)
 {
     QPointer<QWidget> owner(parent);
     TDiskManHooks h;
@@ -35,8 +35,8 @@ TDiskManHooks TDiskManHooks::Dialogs(QWidget* parent, const QString& registryKey
         return QMessageBox::critical(owner, Title, Lines(text), QMessageBox::Ok | QMessageBox::Abort) ==
                QMessageBox::Ok;
     };
-    h.pickOwner = [owner](const TOwnerRequest& r) {
-        TGetOwnerDlg dialog(owner);
+    h.pickOwner = [owner, shell](const TOwnerRequest& r) {
+        TGetOwnerDlg dialog(shell, owner);
         TOwnerChoice choice;
         choice.id = dialog.Show(r.ref, r.caption, !r.directory, r.currentName, r.path);
         choice.subdirectories = dialog.ForSubdirectories();

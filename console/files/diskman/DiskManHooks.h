@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+class IKLShell;
 class QObject;
 class QWidget;
 
@@ -57,6 +58,7 @@ struct TDiskManHooks {
     // Whether the page's server is a Linux one (the page asks the shell).
     std::function<bool()> isLinuxServer;
 
-    // Message boxes and the real dialogs, owned by parent.
-    static TDiskManHooks Dialogs(QWidget* parent, const QString& registryKey);
+    // Message boxes and the real dialogs, owned by parent; the pickers'
+    // browsers take the shell's pictures and options (shell may be null).
+    static TDiskManHooks Dialogs(QWidget* parent, IKLShell* shell, const QString& registryKey);
 };

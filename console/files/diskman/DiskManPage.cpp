@@ -60,7 +60,7 @@ TDiskManForm::TDiskManForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     : TBasePage(owner, std::move(shell), std::move(connection)), extensions_(extensions)
 {
     setObjectName(QStringLiteral("DiskManForm"));
-    hooks_ = TDiskManHooks::Dialogs(this, Shell() ? Shell()->GetRegistryKey()
+    hooks_ = TDiskManHooks::Dialogs(this, Shell().get(), Shell() ? Shell()->GetRegistryKey()
                                                   : QStringLiteral("Software\\Tovik\\Kalmora\\7.0"));
     hooks_.isLinuxServer = [this] {
         const IKLShellExt* ext = Shell() ? ShellExt(Shell().get()) : nullptr;

@@ -17,8 +17,8 @@
 
 #include <limits>
 
-TConfirmPurgeDlg::TConfirmPurgeDlg(QWidget* parent)
-    : QDialog(parent), purgeDir_(new QLineEdit(this)), purgeMask_(new TTovikComboBox(this)),
+TConfirmPurgeDlg::TConfirmPurgeDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), shell_(shell), purgeDir_(new QLineEdit(this)), purgeMask_(new TTovikComboBox(this)),
       subDirs_(new QCheckBox(QStringLiteral("Include subdirectories"), this)), advanced_(new QToolButton(this)),
       advancedPanel_(new QWidget(this)), olderThan_(new QSpinBox(advancedPanel_)),
       ownedBy_(new QLineEdit(advancedPanel_)), ok_(new QPushButton(QStringLiteral("Purge"), this)),
@@ -133,7 +133,7 @@ void TConfirmPurgeDlg::UpdateAdvancedPanel()
 
 void TConfirmPurgeDlg::OwnedByButtonClick()
 {
-    TGetOwnerDlg picker(this);
+    TGetOwnerDlg picker(shell_, this);
     QString name;
     std::int64_t id = 0;
     if (picker.Execute(ConnRefValue, QStringLiteral("Select identifier"), name, id, ownedBy_->text())) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class IKLShell;
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
@@ -18,7 +19,8 @@ class TxOvcComponentState;
 class TConfirmPurgeDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TConfirmPurgeDlg(QWidget* parent = nullptr);
+    // shell: handed to the owner picker (may be null).
+    explicit TConfirmPurgeDlg(IKLShell* shell, QWidget* parent = nullptr);
 
     ConnRef ConnRefValue = 0;
     void SetDirectory(const QString& path);
@@ -42,6 +44,7 @@ protected:
 private:
     void OwnedByButtonClick();
 
+    IKLShell* shell_;
     QLineEdit* purgeDir_;
     TTovikComboBox* purgeMask_;
     QCheckBox* subDirs_;

@@ -76,7 +76,7 @@ void PurgeDirectoryCommand(TDiskManForm& page)
     const QString path = page.PopupTarget().isEmpty() ? page.GetCurrentDir() : page.PopupTarget();
     if (path.isEmpty())
         return;
-    TConfirmPurgeDlg dlg(&page);
+    TConfirmPurgeDlg dlg(page.Shell().get(), &page);
     dlg.ConnRefValue = page.PropsConnRef();
     dlg.SetDirectory(path);
     if (dlg.exec() != QDialog::Accepted)

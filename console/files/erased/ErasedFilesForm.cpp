@@ -252,11 +252,11 @@ void TErasedFilesForm::spb_PurgeClick()
     if (view_->ItemCount() == 0)
         return;
     if (!view_->SelectedIndexes().isEmpty()) {
-        SalvageOrPurgeFiles(connRef_(), path_, *view_, true, RestoreCreator(), progress_, info_);
+        SalvageOrPurgeFiles(connRef_(), path_, *view_, true, RestoreCreator(), progress_, info_, Questions);
         UpdateStatus();
         return;
     }
-    if (AskErasedConfirmation(QStringLiteral("Do you want to purge all erased files?")))
+    if (AskErasedConfirmation(Questions, QStringLiteral("Do you want to purge all erased files?")))
         pm_PurgeAllClick();
 }
 
@@ -271,11 +271,11 @@ void TErasedFilesForm::spb_SalvageClick()
     if (view_->ItemCount() == 0)
         return;
     if (view_->SelectedIndexes().isEmpty()) {
-        if (!AskErasedConfirmation(QStringLiteral("Do you want to salvage all files?")))
+        if (!AskErasedConfirmation(Questions, QStringLiteral("Do you want to salvage all files?")))
             return;
         SelectAll();
     }
-    SalvageOrPurgeFiles(connRef_(), path_, *view_, false, RestoreCreator(), progress_, info_);
+    SalvageOrPurgeFiles(connRef_(), path_, *view_, false, RestoreCreator(), progress_, info_, Questions);
 }
 
 void TErasedFilesForm::pm_SalvageAllClick()

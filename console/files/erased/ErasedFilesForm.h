@@ -4,6 +4,7 @@
 // purge of the selected (or all) entries, selection by mask and the list's
 // export.
 #include "console/files/diskman/DiskManCommands.h"
+#include "console/files/erased/SalvageOrPurge.h"
 #include "netware/Connections.h"
 #include "netware/filescore/FileChanges.h"
 
@@ -26,6 +27,10 @@ public:
     TErasedFilesForm(QWidget* parent, IDiskManForm* page, std::function<ConnRef()> connRef,
                      std::function<QString()> serverName);
     ~TErasedFilesForm() override;
+
+    // How salvage and purge ask: message boxes and the rename dialog for
+    // empty members.
+    TSalvageQuestions Questions;
 
     void LoadDirectory(const QString& path);
     QString Path() const { return path_; }

@@ -24,24 +24,18 @@
 
 namespace {
 
-TSalvageQuestions& Questions()
+bool AskError(const TSalvageQuestions& questions, const QString& message)
 {
-    static TSalvageQuestions questions;
-    return questions;
-}
-
-bool AskError(const QString& message)
-{
-    if (Questions().error)
-        return Questions().error(message);
+    if (questions.error)
+        return questions.error(message);
     return QMessageBox::critical(nullptr, QString(), message, QMessageBox::Ok | QMessageBox::Abort) ==
            QMessageBox::Ok;
 }
 
-int AskName(const QString& name, QString& newName)
+int AskName(const TSalvageQuestions& questions, const QString& name, QString& newName)
 {
-    if (Questions().rename)
-        return Questions().rename(name, newName);
+    if (questions.rename)
+        return questions.rename(name, newName);
     TRenDlg dlg;
     dlg.FileNameEdit()->setText(name);
     const int answer = dlg.exec();
@@ -51,23 +45,17 @@ int AskName(const QString& name, QString& newName)
 
 } // namespace
 
-bool AskErasedConfirmation(const QString& question)
+bool AskErasedConfirmation(const TSalvageQuestions& questions, const QString& question)
 {
-    if (Questions().confirm)
-        return Questions().confirm(question);
+    if (questions.confirm)
+        return questions.confirm(question);
     return QMessageBox::question(nullptr, QString(), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
-TSalvageQuestions SetSalvageQuestions(TSalvageQuestions questions)
-{
-    std::swap(Questions(), questions);
-    return questions;
-}
-
 bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListView& view, bool purge,
-                         bool restoreCreator,
-                         QProgressBar* progressBar, QLabel* infoLabel)
+                         bool restoreCreator, QProgressBar* progressBar, QLabel* infoLabel,
+                         const TSalvageQuestions& questions)
 {
     const QString savedInfo = infoLabel ? infoLabel->text() : QString();
     PushCursor();
@@ -139,7 +127,7 @@ bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListV
             while (EntryExists(handle, dirPath, target)) {
                 PopCursor();
                 QString typed;
-                const int answer = AskName(target, typed);
+                const int answer = AskName(questions, target, typed);
                 PushCursor();
                 if (answer == TRenDlg::Ok) {
                     target = typed;
@@ -177,7 +165,7 @@ bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListV
         const QString message = (purge ? QStringLiteral("Error purging file (%1): %2")
                                        : QStringLiteral("Error recovering file (%1): %2"))
                                     .arg(QString::number(std::uint32_t(code), 16), e.Name);
-        if (!AskError(message))
+        if (!AskError(questions, message))
             break;
         result = false;
         ++i;

@@ -12,7 +12,8 @@ class QLabel;
 class QProgressBar;
 class TNWErasedListView;
 
-// The questions the operation asks; tests answer them instead of a user.
+// The questions the operation asks; empty members ask with the message box
+// and the rename dialog (tests answer them instead of a user).
 struct TSalvageQuestions {
     // The error text; true for OK (go on), false for Abort.
     std::function<bool(const QString& message)> error;
@@ -21,14 +22,12 @@ struct TSalvageQuestions {
     // A Yes/No question of the "Deleted" tab; true for Yes.
     std::function<bool(const QString& question)> confirm;
 };
-// The installed questions, or message boxes.
-bool AskErasedConfirmation(const QString& question);
-// Installs questions (empty members: the message box and the dialog);
-// returns what was installed before.
-TSalvageQuestions SetSalvageQuestions(TSalvageQuestions questions);
+// The question through questions.confirm, or a message box.
+bool AskErasedConfirmation(const TSalvageQuestions& questions, const QString& question);
 
 // False when at least one error was answered with OK; true otherwise (also
 // after Abort or Cancel, or when the operation could not start). A salvaged
 // file gets its creator and dates back when restoreCreator is set.
 bool SalvageOrPurgeFiles(ConnRef connRef, const QString& dirPath, TNWErasedListView& view, bool purge,
-                         bool restoreCreator, QProgressBar* progressBar, QLabel* infoLabel);
+                         bool restoreCreator, QProgressBar* progressBar, QLabel* infoLabel,
+                         const TSalvageQuestions& questions);

@@ -139,7 +139,7 @@ void SetFilesProperties(TDiskManForm& page)
         return;
     TSetFileAttrCtrl ctrl;
     ctrl.Reset();
-    TSetFileAttrDlg dlg(&page);
+    TSetFileAttrDlg dlg(page.Shell().get(), &page);
     if (dlg.Execute(page.PropsConnRef(), dir, ctrl))
         ExecuteSetFileAttr(ctrl, page.PropsConnRef(), dir, &page);
     ctrl.Reset();

@@ -28,7 +28,7 @@ std::uint32_t DosTime(const QTime& t)
 }
 } // namespace
 
-TSetFileAttrDlg::TSetFileAttrDlg(QWidget* parent)
+TSetFileAttrDlg::TSetFileAttrDlg(IKLShell* shell, QWidget* parent)
     : QDialog(parent), source_(new QLabel(this)),
       subdirs_(new QCheckBox(QStringLiteral("Include subdirectories"), this)),
       maskLabel_(new QLabel(QStringLiteral("File mask:"), this)), mask_(new TTovikComboBox(this)),
@@ -49,8 +49,8 @@ TSetFileAttrDlg::TSetFileAttrDlg(QWidget* parent)
     toggle_->setObjectName(QStringLiteral("AdvancedBtn"));
     toggle_->setCheckable(true);
     toggle_->setToolTip(QStringLiteral("Show advanced options"));
-    picker_ = [this](const QString& current, QString& name, std::int64_t& id) {
-        TGetOwnerDlg dlg(this);
+    picker_ = [this, shell](const QString& current, QString& name, std::int64_t& id) {
+        TGetOwnerDlg dlg(shell, this);
         return dlg.Execute(ref_, QStringLiteral("Select identifier"), name, id, current) && id != -1;
     };
 

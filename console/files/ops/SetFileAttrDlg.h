@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 
+class IKLShell;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -22,7 +23,8 @@ class TxOvcComponentState;
 class TSetFileAttrDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetFileAttrDlg(QWidget* parent = nullptr);
+    // shell: handed to the owner picker (may be null).
+    explicit TSetFileAttrDlg(IKLShell* shell, QWidget* parent = nullptr);
     ~TSetFileAttrDlg() override;
 
     // path empty: the controller's FileList. True when confirmed and there

@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-TPrnDiskDlg::TPrnDiskDlg(QWidget* parent) : QDialog(parent)
+TPrnDiskDlg::TPrnDiskDlg(IKLShell* shell, QWidget* parent) : QDialog(parent), shell_(shell)
 {
     setObjectName(QStringLiteral("PrnDiskDlg"));
     setWindowTitle(QStringLiteral("Printing"));
@@ -134,7 +134,7 @@ TPrnDiskDlg::~TPrnDiskDlg() = default;
 TRepUsersDlg* TPrnDiskDlg::UsersDialog()
 {
     if (!usersDlg_)
-        usersDlg_ = new TRepUsersDlg(this);
+        usersDlg_ = new TRepUsersDlg(shell_, this);
     return usersDlg_;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class IKLShell;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,7 +30,8 @@ class TRepUsersDlg;
 class TPrnDiskDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TPrnDiskDlg(QWidget* parent = nullptr);
+    // shell: handed to the users picker (may be null).
+    explicit TPrnDiskDlg(IKLShell* shell, QWidget* parent = nullptr);
     ~TPrnDiskDlg() override;
 
     // Keeps the connection and lists its volumes (none when it cannot be
@@ -81,6 +83,7 @@ private:
     template <typename T>
     T* Keep();
 
+    IKLShell* shell_;
     ConnRef ref_ = 0;
     QString serverName_;
     QStringList users_;

@@ -10,8 +10,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-TRepUsersDlg::TRepUsersDlg(QWidget* parent)
-    : QDialog(parent), browser_(new TNDSObjectwin(this)), state_(new TxOvcComponentState(this))
+TRepUsersDlg::TRepUsersDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), browser_(new TNDSObjectwin(shell, this)), state_(new TxOvcComponentState(this))
 {
     setObjectName(QStringLiteral("RepUsersDlg"));
     setWindowTitle(QStringLiteral("Include in report..."));

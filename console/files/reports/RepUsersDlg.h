@@ -8,13 +8,16 @@
 #include <QDialog>
 #include <QStringList>
 
+class IKLShell;
 class TNDSObjectwin;
 class TxOvcComponentState;
 
 class TRepUsersDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TRepUsersDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the object browser takes (may be
+    // null).
+    explicit TRepUsersDlg(IKLShell* shell, QWidget* parent = nullptr);
 
     // Mode 1 shows the dialog (true for OK); any other mode stays unseen,
     // waits until the browser has read its list and answers true. With

@@ -23,7 +23,7 @@ TSearchResultsForm* SearchForm(TDiskManForm& page)
 void RegisterDiskSearchCommands(TDiskManExtensions& extensions)
 {
     extensions.RegisterTab(DiskTab::Search, [](TDiskManForm& page) -> QWidget* {
-        auto* form = new TSearchResultsForm(&page);
+        auto* form = new TSearchResultsForm(&page, page.Shell().get());
         form->connRef = [&page] { return page.PropsConnRef(); };
         // The desktop's menu of the page stands in for the shell's: it acts
         // on the page's list, so the page goes to the entries first.
@@ -41,7 +41,7 @@ void RegisterDiskSearchCommands(TDiskManExtensions& extensions)
             form->Mask()->setFocus();
     });
     extensions.RegisterCommand(DiskCmd::Print, [](TDiskManForm& page) {
-        TPrnDiskDlg dlg(&page);
+        TPrnDiskDlg dlg(page.Shell().get(), &page);
         dlg.SetConnection(page.PropsConnRef());
         dlg.SelectVolume(ExtractVolumeName(page.GetCurrentDir()));
         dlg.SetDirectory(page.GetCurrentDir());

@@ -87,7 +87,8 @@ QString KBText(double bytes)
 
 } // namespace
 
-TSearchResultsForm::TSearchResultsForm(IDiskManForm* page, QWidget* parent) : QWidget(parent), page_(page)
+TSearchResultsForm::TSearchResultsForm(IDiskManForm* page, IKLShell* shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), page_(page)
 {
     setObjectName(QStringLiteral("SearchResultsForm"));
     setWindowTitle(QStringLiteral("Search Results"));
@@ -301,7 +302,7 @@ void TSearchResultsForm::BuildAdvanced()
     idNameButton_ = new QPushButton(QStringLiteral("..."), advPanel_);
     idNameButton_->setObjectName(QStringLiteral("IdNameButton"));
     connect(idNameButton_, &QPushButton::clicked, this, [this] {
-        TGetOwnerDlg dlg(this);
+        TGetOwnerDlg dlg(shell_, this);
         QString name;
         std::int64_t id = 0;
         dlg.Execute(Ref(), QStringLiteral("Select identifier"), name, id, idName_->text());
@@ -889,7 +890,7 @@ void TSearchResultsForm::Setproperties1Click()
     TSetFileAttrCtrl ctrl;
     ctrl.Reset();
     ctrl.FileList = paths;
-    TSetFileAttrDlg dlg(this);
+    TSetFileAttrDlg dlg(shell_, this);
     if (dlg.Execute(Ref(), QString(), ctrl))
         ExecuteSetFileAttr(ctrl, Ref(), QString(), this);
     ctrl.Reset();

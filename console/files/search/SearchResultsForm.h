@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 
+class IKLShell;
 class IDiskManForm;
 class QAction;
 class QCheckBox;
@@ -32,7 +33,8 @@ class TTovikComboBox;
 class TSearchResultsForm : public QWidget, public IDiskTabWindow {
     Q_OBJECT
 public:
-    TSearchResultsForm(IDiskManForm* page, QWidget* parent = nullptr);
+    // shell: handed to the owner pickers (may be null).
+    TSearchResultsForm(IDiskManForm* page, IKLShell* shell, QWidget* parent = nullptr);
     ~TSearchResultsForm() override;
 
     // The page's connection, asked before every run.
@@ -155,6 +157,7 @@ private:
     void CopyOrMove(bool move);
     ConnRef Ref() const { return connRef ? connRef() : 0; }
 
+    IKLShell* shell_;
     IDiskManForm* page_;
     TSearchCtrl ctrl_;
     std::int64_t ownerId_ = 0;

@@ -52,7 +52,7 @@ void RegisterTrusteeCommands(TDiskManExtensions& extensions)
             page.RefreshSelection();
     });
     extensions.RegisterCommand(DiskCmd::Restrictions, [](TDiskManForm& page) {
-        TVolRestrictionsForm form(&page);
+        TVolRestrictionsForm form(page.Shell().get(), &page);
         form.Execute(page.PropsConnRef(), page.GetCurrentDir().section(u':', 0, 0), true);
         form.exec();
     });

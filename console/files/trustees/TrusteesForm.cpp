@@ -5,8 +5,8 @@
 #include "console/files/trustees/TrusteeList.h"
 #include "console/files/trustees/TrusteeListExport.h"
 #include "shell/directory/NDSObjectwin.h"
-#include "shell/directory/ObjectImages.h"
-#include "shell/parts/ImageList.h"
+#include "shell/KLShell.h"
+#include "shell/parts/ImagesModule.h"
 #include "foundation/Exception.h"
 #include "netware/DirEntries.h"
 #include "netware/NDSContext.h"
@@ -37,12 +37,18 @@ namespace {
 
 const QString RegistryKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
 
+// The shell's pictures of directory objects; none without a shell or pictures.
+const ImageList* ObjectImagesOf(const IKLShell* shell)
+{
+    const TImagesModule* images = shell ? shell->Images() : nullptr;
+    return images ? &images->ObjectImages : nullptr;
+}
+
 // The console's object pictures for the rows; its own drawings of a folder
 // and a file give way to the style's, as the disk views show them. A site's
 // picture strip is kept as it is.
-std::unique_ptr<ImageList> RowImages(const QStyle* style)
+std::unique_ptr<ImageList> RowImages(const ImageList* shared, const QStyle* style)
 {
-    const ImageList* shared = objectimages::Default();
     if (!shared)
         return nullptr;
     auto images = std::make_unique<ImageList>(QStringLiteral("TrusteeRowImages"), shared->pictureSize());
@@ -73,8 +79,8 @@ QStringList TAddRightDlg::ClassFilter()
             QStringLiteral("NCP Server"),   QStringLiteral("Server")};
 }
 
-TAddRightDlg::TAddRightDlg(QWidget* parent)
-    : QDialog(parent), DSObjects(new TNDSObjectwin(this)),
+TAddRightDlg::TAddRightDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), DSObjects(new TNDSObjectwin(shell, this)),
       CB_ShowAllNDSObjects(new QCheckBox(QStringLiteral("Show all NDS objects"), this)), cbPath(new QComboBox(this)),
       Rights(new TNWRightsButtons(this)), Btn_AddTrustee(new QPushButton(QStringLiteral("All..."), this)),
       Btn_DelTrustee(new QPushButton(QStringLiteral("None..."), this)), state_(new TxOvcComponentState(this))
@@ -234,7 +240,7 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
 
     TrusteeList->SetDisplayMode(ttdIndent);
     TrusteeList->SetUpdateTime(250);
-    rowImages_ = RowImages(style());
+    rowImages_ = RowImages(ObjectImagesOf(page.Shell().get()), style());
     TrusteeList->SetImages(rowImages_.get());
     ExportTrustees->TrusteeList = TrusteeList;
     ExportTrustees->ExportFormat = efHTML;
@@ -479,7 +485,7 @@ void TTrusteesForm::PrepareAddDialog(TAddRightDlg& dlg)
 
 void TTrusteesForm::AddTrustees()
 {
-    TAddRightDlg dlg(this);
+    TAddRightDlg dlg(page_.Shell().get(), this);
     PrepareAddDialog(dlg);
     const bool directory = IsNDSConnectionRef(page_.PropsConnRef());
     const bool ok = OnAddDialog ? OnAddDialog(dlg) : dlg.exec() == QDialog::Accepted;

@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolBar;
+class IKLShell;
 class ImageList;
 class TDiskManForm;
 class TExportTrusteeList;
@@ -29,7 +30,9 @@ class TxOvcComponentState;
 class TAddRightDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddRightDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the object browser takes (may be
+    // null).
+    explicit TAddRightDlg(IKLShell* shell, QWidget* parent = nullptr);
     ~TAddRightDlg() override;
 
     TNDSObjectwin* DSObjects;

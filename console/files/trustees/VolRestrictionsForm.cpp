@@ -1,8 +1,8 @@
 #include "console/files/trustees/VolRestrictionsForm.h"
 
 #include "shell/directory/NDSObjectwin.h"
-#include "shell/directory/ObjectImages.h"
-#include "shell/parts/ImageList.h"
+#include "shell/KLShell.h"
+#include "shell/parts/ImagesModule.h"
 #include "foundation/Exception.h"
 #include "netware/NDSObjects.h"
 #include "netware/NameCache.h"
@@ -147,8 +147,8 @@ double TChangeRestrDlg::Value() const
 
 // --- add dialog -------------------------------------------------------------------
 
-TAddRestrDlg::TAddRestrDlg(QWidget* parent)
-    : QDialog(parent), NObjects(new TNDSObjectwin(this)), OpBox(new QButtonGroup(this)), SpaceRestrEdit(KbSpin(this)),
+TAddRestrDlg::TAddRestrDlg(IKLShell* shell, QWidget* parent)
+    : QDialog(parent), NObjects(new TNDSObjectwin(shell, this)), OpBox(new QButtonGroup(this)), SpaceRestrEdit(KbSpin(this)),
       state_(new TxOvcComponentState(this))
 {
     setWindowTitle(QStringLiteral("Add space restriction"));
@@ -241,11 +241,12 @@ bool TAddRestrDlg::Execute(ConnRef ref, const QList<std::uint32_t>& listed, std:
 
 // --- restrictions window ------------------------------------------------------------
 
-TVolRestrictionsForm::TVolRestrictionsForm(QWidget* parent)
+TVolRestrictionsForm::TVolRestrictionsForm(IKLShell* shell, QWidget* parent)
     : QDialog(parent), cmbVol(new QComboBox(this)), RestrList(new QTreeWidget(this)), InplaceEdit(KbSpin(this)),
       AAdd(new QAction(QStringLiteral("Add"), this)), AEdit(new QAction(QStringLiteral("Modify"), this)),
       ARemove(new QAction(QStringLiteral("Remove"), this)), AModify(new QAction(QStringLiteral("Modify"), this)),
-      PopupMenu(new QMenu(this)), ExportListView(new TExportListView(this))
+      PopupMenu(new QMenu(this)), ExportListView(new TExportListView(this)), shell_(shell),
+      objectImages_(shell && shell->Images() ? &shell->Images()->ObjectImages : nullptr)
 {
     setWindowTitle(QStringLiteral("Volume Space Restrictions"));
     setProperty("helpContext", HelpContext);
@@ -385,8 +386,8 @@ void TVolRestrictionsForm::AddRow(int image, const QString& name, std::uint32_t 
     item->setText(0, name);
     item->setData(0, IdRole, QStringLiteral("$%1").arg(id, 8, 16, QChar(u'0')).toUpper());
     item->setData(0, Qt::UserRole, image);
-    if (const ImageList* images = objectimages::Default())
-        item->setIcon(0, images->icon(image));
+    if (objectImages_)
+        item->setIcon(0, objectImages_->icon(image));
     for (int c = 1; c < 4; ++c)
         item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ReadRow(item, handle);
@@ -428,7 +429,7 @@ void TVolRestrictionsForm::Add()
     QList<std::uint32_t> listed;
     for (int r = 0; r < RestrList->topLevelItemCount(); ++r)
         listed << RowId(r);
-    TAddRestrDlg dlg(this);
+    TAddRestrDlg dlg(shell_, this);
     std::int64_t kb = 0;
     QList<std::pair<QString, std::uint32_t>> objects;
     if (dlg.Execute(ref_, listed, kb, objects))

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+class IKLShell;
+class ImageList;
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -49,7 +51,9 @@ private:
 class TAddRestrDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddRestrDlg(QWidget* parent = nullptr);
+    // shell: whose pictures and options the object browser takes (may be
+    // null).
+    explicit TAddRestrDlg(IKLShell* shell, QWidget* parent = nullptr);
     ~TAddRestrDlg() override;
 
     static constexpr int HelpContext = 100074;
@@ -74,7 +78,9 @@ private:
 class TVolRestrictionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TVolRestrictionsForm(QWidget* parent = nullptr);
+    // shell: whose pictures of directory objects the rows show and the add
+    // dialog's browser takes (null shows none).
+    explicit TVolRestrictionsForm(IKLShell* shell, QWidget* parent = nullptr);
 
     static constexpr int HelpContext = 100001;
 
@@ -131,6 +137,8 @@ private:
     bool ErrorOrAbort(const QString& text);
     void Error(const QString& text);
 
+    IKLShell* shell_;
+    const ImageList* objectImages_;
     ConnRef ref_ = 0;
     QString volume_;
     std::uint32_t volumeNumber_ = 0;

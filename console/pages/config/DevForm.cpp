@@ -1,5 +1,6 @@
 #include "console/pages/config/DevForm.h"
 
+#include "shell/KLShell.h"
 #include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
 #include "netware/client/ServerInfoClient.h"
@@ -98,7 +99,7 @@ QTreeWidgetItem* TDevForm::AddObject(std::uint32_t handle, QTreeWidgetItem* pare
     node->setText(0, ObjectCaption(info.objectType, info.name));
     int image = depth == 0 ? 0 : ObjectImage(info.objectType, info.deviceType);
     node->setData(0, Qt::UserRole, image);
-    if (TImagesModule* images = TImagesModule::Instance())
+    if (const TImagesModule* images = Shell() ? Shell()->Images() : nullptr)
         node->setIcon(0, images->MiscImages.icon(image));
     if (info.childCount > 0)
         AddChildObjects(handle, node, id, info.childCount, depth + 1);
@@ -129,7 +130,7 @@ void TDevForm::Fill(int connRef)
     auto* root = new QTreeWidgetItem(tree_);
     root->setText(0, GetConnServerName(static_cast<ConnRef>(connRef)));
     root->setData(0, Qt::UserRole, 5);
-    if (TImagesModule* images = TImagesModule::Instance())
+    if (const TImagesModule* images = Shell() ? Shell()->Images() : nullptr)
         root->setIcon(0, images->MiscImages.icon(5));
     ConnHandleScope scope(static_cast<ConnRef>(connRef));
     if (scope.isOpen()) {

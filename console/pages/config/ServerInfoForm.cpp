@@ -4,6 +4,7 @@
 #include "console/pages/config/SrvInfoForm.h"
 
 #include "shell/KLConnection.h"
+#include "shell/KLShell.h"
 #include "shell/PageDescriptors.h"
 #include "shell/PageNumbers.h"
 #include "shell/parts/ImagesModule.h"
@@ -45,9 +46,10 @@ private:
     bool& flag_;
 };
 
-QIcon MiscIcon(int image)
+// The shell's picture of a tree node; none without a shell or pictures.
+QIcon MiscIcon(const IKLShell* shell, int image)
 {
-    TImagesModule* images = TImagesModule::Instance();
+    const TImagesModule* images = shell ? shell->Images() : nullptr;
     return images && image >= 0 ? images->MiscImages.icon(image) : QIcon();
 }
 
@@ -190,7 +192,7 @@ QTreeWidgetItem* TServerInfoForm::AddNode(QTreeWidgetItem* parent, const QString
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
     node->setText(0, caption);
     node->setData(0, ImageRole, image);
-    node->setIcon(0, MiscIcon(image));
+    node->setIcon(0, MiscIcon(Shell().get(), image));
     if (bold) {
         QFont f = node->font(0);
         f.setBold(true);

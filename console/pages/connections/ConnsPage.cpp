@@ -341,7 +341,7 @@ void TConnsForm::BuildActions()
     details->setChecked(true);
     add("aColumns", QStringLiteral("Columns..."), [this] { connView_->Grid()->ShowColumnChooser(); });
     add("aDiskSpaceLimit", QStringLiteral("Change User Disk Space Limit"), [this] {
-        TChangeUserDiskLimitsDlg dlg(this);
+        TChangeUserDiskLimitsDlg dlg(Shell().get(), this);
         dlg.Execute(ConnRefValue(), details_.objectId);
     });
     add("ShowUserInfo", QStringLiteral("Show User Information..."),

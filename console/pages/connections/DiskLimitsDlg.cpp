@@ -74,7 +74,7 @@ TLimitEntry ParseLimitKb(const QString& input)
     return entry;
 }
 
-TChangeUserDiskLimitsDlg::TChangeUserDiskLimitsDlg(QWidget* parent)
+TChangeUserDiskLimitsDlg::TChangeUserDiskLimitsDlg(IKLShell* shell, QWidget* parent)
     : QDialog(parent), idName_(new QComboBox(this)), table_(new QTableWidget(0, 4, this))
 {
     setObjectName(QStringLiteral("ChangeUserDiskLimitsDlg"));
@@ -84,8 +84,8 @@ TChangeUserDiskLimitsDlg::TChangeUserDiskLimitsDlg(QWidget* parent)
     auto* pick = new QPushButton(QStringLiteral("..."), this);
     pick->setObjectName(QStringLiteral("IdNameButton"));
     connect(pick, &QPushButton::clicked, this, &TChangeUserDiskLimitsDlg::PickAnotherObject);
-    PickObject = [this](const QString& current, QString& name, std::int64_t& id) {
-        TGetOwnerDlg dlg(this);
+    PickObject = [this, shell](const QString& current, QString& name, std::int64_t& id) {
+        TGetOwnerDlg dlg(shell, this);
         return dlg.Execute(connRef_, QStringLiteral("Select identifier"), name, id, current) && id >= 0;
     };
     table_->setObjectName(QStringLiteral("tbLimits"));

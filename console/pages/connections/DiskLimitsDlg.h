@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class IKLShell;
 class QComboBox;
 class QTableWidget;
 
@@ -35,7 +36,8 @@ struct TVolumeLimit {
 class TChangeUserDiskLimitsDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TChangeUserDiskLimitsDlg(QWidget* parent = nullptr);
+    // shell: handed to the object picker (may be null).
+    explicit TChangeUserDiskLimitsDlg(IKLShell* shell, QWidget* parent = nullptr);
 
     // Loads the object's limits, runs the dialog and applies the changes
     // after "OK". The dialog's result.

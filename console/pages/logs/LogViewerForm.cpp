@@ -64,7 +64,8 @@ qint64 LogSize(const QString& path)
 
 } // namespace
 
-TLogViewerForm::TLogViewerForm(QWidget* parent) : QWidget(parent)
+TLogViewerForm::TLogViewerForm(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* parent)
+    : QWidget(parent), analyzers_(std::move(analyzers))
 {
     setObjectName(QStringLiteral("TLogViewerForm"));
     auto* layout = new QVBoxLayout(this);
@@ -167,15 +168,15 @@ void TLogViewerForm::closeEvent(QCloseEvent* event)
 
 void TLogViewerForm::SetUpAnalyzers()
 {
-    TLogAnalyzerManager& manager = TLogAnalyzerManager::Instance();
-    if (TLogAnalyzerList::Instance() && TLogAnalyzerList::Instance()->Find(SystemErrorsAnalyzer))
+    TLogAnalyzerManager& manager = *analyzers_;
+    if (manager.List().Find(SystemErrorsAnalyzer))
         return;
     manager.SetGridViewerFactory(&TGridLogViewerForm::Create);
-    RegisterLogAnalyzer(SystemErrorsAnalyzer, QStringLiteral("Analyzer for System Errors Log"),
-                        LogAnalyzerClass<TSysErrorLogAnalyzer>(), &TGridLogViewerForm::Create);
+    manager.List().Register(SystemErrorsAnalyzer, QStringLiteral("Analyzer for System Errors Log"),
+                            LogAnalyzerClass<TSysErrorLogAnalyzer>(), &TGridLogViewerForm::Create);
     manager.AssignFile(SystemErrorsLog, SystemErrorsAnalyzer);
-    RegisterLogAnalyzer(AbendAnalyzer, QStringLiteral("Analyzer for Abend Log"), LogAnalyzerClass<TAbendLogAnalyzer>(),
-                        &TAbendLogViewerForm::Create);
+    manager.List().Register(AbendAnalyzer, QStringLiteral("Analyzer for Abend Log"),
+                            LogAnalyzerClass<TAbendLogAnalyzer>(), &TAbendLogViewerForm::Create);
     manager.AssignFile(AbendLog, AbendAnalyzer);
 }
 
@@ -192,7 +193,7 @@ void TLogViewerForm::RefreshDefinitions()
     // Remembered first: a file that fails to load waits until it changes.
     definitionsAge_ = age;
     try {
-        TLogAnalyzerManager::Instance().LoadDefinitions(path);
+        analyzers_->LoadDefinitions(path);
     } catch (const std::exception&) {
     }
 }
@@ -213,7 +214,7 @@ void TLogViewerForm::Open(const QString& path)
         sizePanel_->setText(QStringLiteral("Size: %1 KB").arg(QLocale().toString(double(size) / 1024.0, 'f', 0)));
     else
         sizePanel_->setText(QStringLiteral("Size: %1 bytes").arg(QLocale().toString(size)));
-    SelectAnalyzer(TLogAnalyzerManager::Instance().GetAnalyzerForFile(serverPath_));
+    SelectAnalyzer(analyzers_->GetAnalyzerForFile(serverPath_));
     StartAnalysis();
 }
 
@@ -246,7 +247,7 @@ void TLogViewerForm::SelectAnalyzer(const QString& name)
     if (!name.isEmpty()) {
         ILogViewer* viewer = nullptr;
         QWidget* control = nullptr;
-        TLogAnalyzerManager::Instance().CreateViewer(name, nullptr, viewer, control);
+        analyzers_->CreateViewer(name, nullptr, viewer, control);
         viewer_ = viewer;
         viewerControl_ = control;
     }
@@ -403,7 +404,7 @@ void TLogViewerForm::ReadLastChanged()
     }
     if (serverPath_.isEmpty())
         return;
-    SelectAnalyzer(TLogAnalyzerManager::Instance().GetAnalyzerForFile(serverPath_));
+    SelectAnalyzer(analyzers_->GetAnalyzerForFile(serverPath_));
     StartAnalysis();
 }
 

@@ -27,6 +27,7 @@ class QTabWidget;
 class QTimer;
 class TAnalyzerJob;
 class TFileViewForm;
+class TLogAnalyzerManager;
 
 class TLogViewerForm : public QWidget {
     Q_OBJECT
@@ -36,12 +37,15 @@ public:
     static const QString AbendAnalyzer; // "Abend Log Analyzer"
     static const QString AbendLog; // "SYS:SYSTEM\ABEND.LOG"
 
-    explicit TLogViewerForm(QWidget* parent = nullptr);
+    // analyzers: the run's log analysers, shared by every log page of it
+    // (never null).
+    explicit TLogViewerForm(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* parent = nullptr);
     ~TLogViewerForm() override;
 
     // Refreshes the definitions, then opens the log (a UNC path, or a
     // path of the workstation) unless it is open already.
     void Open(const QString& path);
+    const std::shared_ptr<TLogAnalyzerManager>& Analyzers() const { return analyzers_; }
     bool CanPrint() const;
     void Print();
     bool CanExport() const;
@@ -49,9 +53,9 @@ public:
     // Stops the jobs and lets the viewer and every copy go.
     void CloseLog();
 
-    // The manager with the built-in analysers and bindings, once per
-    // process; also called by Open.
-    static void SetUpAnalyzers();
+    // Registers the built-in analysers and binds their logs, once per
+    // manager; also called by Open.
+    void SetUpAnalyzers();
 
     // What the form shows.
     QString FilePath() const { return filePath_; }
@@ -90,6 +94,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::shared_ptr<TLogAnalyzerManager> analyzers_;
     void RefreshDefinitions();
     void SelectAnalyzer(const QString& name);
     void StartAnalysis();

@@ -4,12 +4,13 @@
 
 #include <QVBoxLayout>
 
-TLogViewerSubPage::TLogViewerSubPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+TLogViewerSubPage::TLogViewerSubPage(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* owner,
+                                     std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
     : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    viewer_ = new TLogViewerForm(this);
+    viewer_ = new TLogViewerForm(std::move(analyzers), this);
     layout->addWidget(viewer_);
 }
 
@@ -38,10 +39,11 @@ void TLogViewerSubPage::Export(bool sendTo)
     viewer_->Export(this, sendTo);
 }
 
-void RegisterLogViewerSubPage(TConfigSubPages& subPages)
+void RegisterLogViewerSubPage(TConfigSubPages& subPages, std::shared_ptr<TLogAnalyzerManager> analyzers)
 {
-    subPages.Register(subpage::LogViewer, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                             std::shared_ptr<IKLConnection> connection) {
-        return new TLogViewerSubPage(owner, std::move(shell), std::move(connection));
+    subPages.Register(subpage::LogViewer, [analyzers = std::move(analyzers)](QWidget* owner,
+                                                                           std::shared_ptr<IKLShell> shell,
+                                                                           std::shared_ptr<IKLConnection> connection) {
+        return new TLogViewerSubPage(analyzers, owner, std::move(shell), std::move(connection));
     });
 }

@@ -4,13 +4,14 @@
 // export to it.
 #include "shell/ConfigSubPage.h"
 
+class TLogAnalyzerManager;
 class TLogViewerForm;
 
 class TLogViewerSubPage : public TConfigSubPage {
     Q_OBJECT
 public:
-    explicit TLogViewerSubPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
-                               std::shared_ptr<IKLConnection> connection = {});
+    TLogViewerSubPage(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* owner = nullptr,
+                      std::shared_ptr<IKLShell> shell = {}, std::shared_ptr<IKLConnection> connection = {});
 
     QString Kind() const override { return subpage::LogViewer; }
     // A failing analyser definition raises here, to the page.
@@ -27,5 +28,6 @@ private:
     TLogViewerForm* viewer_;
 };
 
-// Registers the sub-page kind (the program body, once).
-void RegisterLogViewerSubPage(TConfigSubPages& subPages);
+// Registers the sub-page kind (the program body, once); its sub-pages share
+// the analysers, which live as long as the table or a sub-page of it.
+void RegisterLogViewerSubPage(TConfigSubPages& subPages, std::shared_ptr<TLogAnalyzerManager> analyzers);

@@ -44,7 +44,8 @@ const QString ModuleName = QStringLiteral("ZELM");
 
 } // namespace
 
-TZelmPage::TZelmPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_ptr<IKLConnection> connection)
+TZelmPage::TZelmPage(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* owner, std::shared_ptr<IKLShell> shell,
+                     std::shared_ptr<IKLConnection> connection)
     : TConfigSubPage(owner, std::move(shell), std::move(connection))
 {
     setProperty("helpContext", 102000);
@@ -112,7 +113,7 @@ TZelmPage::TZelmPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std::share
     logSheet_ = new QWidget;
     auto* logBox = new QVBoxLayout(logSheet_);
     logBox->setContentsMargins(0, 0, 0, 0);
-    log_ = new TLogViewerForm(logSheet_);
+    log_ = new TLogViewerForm(std::move(analyzers), logSheet_);
     logBox->addWidget(log_);
     tabs_ = new QTabWidget;
     tabs_->addTab(tasksSheet_, QStringLiteral("Tasks"));
@@ -438,11 +439,12 @@ void TZelmPage::Print()
     TReportPreview::Open(*report_, window());
 }
 
-void RegisterTovikToolsPages(TConfigSubPages& subPages)
+void RegisterTovikToolsPages(TConfigSubPages& subPages, std::shared_ptr<TLogAnalyzerManager> analyzers)
 {
     RegisterScriptsPage(subPages);
-    subPages.Register(subpage::Scheduler, [](QWidget* owner, std::shared_ptr<IKLShell> shell,
-                                             std::shared_ptr<IKLConnection> connection) {
-        return new TZelmPage(owner, std::move(shell), std::move(connection));
+    subPages.Register(subpage::Scheduler, [analyzers = std::move(analyzers)](QWidget* owner,
+                                                                           std::shared_ptr<IKLShell> shell,
+                                                                           std::shared_ptr<IKLConnection> connection) {
+        return new TZelmPage(analyzers, owner, std::move(shell), std::move(connection));
     });
 }

@@ -24,6 +24,7 @@ class QTreeWidget;
 class QCheckBox;
 class QPushButton;
 class QWidget;
+class TLogAnalyzerManager;
 class TLogViewerForm;
 class TReport;
 
@@ -33,8 +34,9 @@ public:
     enum class Sheet { Install, Tasks, ToOld, Log };
     static constexpr int MaxEvents = 50;
 
-    explicit TZelmPage(QWidget* owner = nullptr, std::shared_ptr<IKLShell> shell = {},
-                       std::shared_ptr<IKLConnection> connection = {});
+    // analyzers: the run's log analysers, which the execution log shares.
+    explicit TZelmPage(std::shared_ptr<TLogAnalyzerManager> analyzers, QWidget* owner = nullptr,
+                       std::shared_ptr<IKLShell> shell = {}, std::shared_ptr<IKLConnection> connection = {});
     ~TZelmPage() override;
 
     QString Kind() const override { return subpage::Scheduler; }
@@ -103,5 +105,6 @@ private:
 };
 
 // Registers both sub-pages of the Tovik Tools group, keyboard scripts and
-// scheduled commands (the program body, once).
-void RegisterTovikToolsPages(TConfigSubPages& subPages);
+// scheduled commands (the program body, once); the scheduled commands'
+// execution logs share the analysers.
+void RegisterTovikToolsPages(TConfigSubPages& subPages, std::shared_ptr<TLogAnalyzerManager> analyzers);

@@ -254,7 +254,7 @@ TEST(MultiConnect, EnterChoosesAServerAndNothingOnAContainer)
     QWidget window;
     window.resize(800, 600);
     window.show();
-    TMultiConnectDlg drop(&window);
+    TMultiConnectDlg drop(&window, nullptr);
     QStringList chosen;
     drop.SetOnSelect([&](TMultiConnectDlg& d) { chosen << d.SelectedServer(); });
     drop.move(10, 30);
@@ -298,7 +298,7 @@ TEST(MultiConnect, ListsContainersBeforeServersEachByCaption)
     QWidget window;
     window.resize(800, 600);
     window.show();
-    TMultiConnectDlg drop(&window);
+    TMultiConnectDlg drop(&window, nullptr);
     drop.resize(260, 300);
     drop.ShowTree(QStringLiteral("SEL_TREE"), QStringLiteral("it.corp"));
     TNWObjectsModel* model = drop.ServersTree()->Model();
@@ -326,7 +326,7 @@ TEST(ContextDialog, PicksContainersShowsRootForTheTopAndKeepsItsHistory)
     const ConnRef fs411 = Connection(QStringLiteral("FS411"));
     const QString key = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
     {
-        TSetCxDlg dialog(key);
+        TSetCxDlg dialog(key, nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Change NDS context"));
         dialog.SetConnRef(fs411);
         TNWObjectsTree* tree = dialog.Tree();
@@ -340,7 +340,7 @@ TEST(ContextDialog, PicksContainersShowsRootForTheTopAndKeepsItsHistory)
         dialog.SetContextText(QStringLiteral("branches.corp"));
         dialog.accept();
     }
-    TSetCxDlg again(key);
+    TSetCxDlg again(key, nullptr);
     ASSERT_GE(again.ContextCombo()->count(), 1);
     EXPECT_EQ(again.ContextCombo()->itemText(0), QStringLiteral("branches.corp"));
     EXPECT_EQ(again.ContextCombo()->HistoryLen(), 20);

@@ -191,10 +191,10 @@ TEST(ConnRefBox, NoConnectionsAsksUntilThereIsOne)
     TNWConnRefBox box;
     box.MapDrive = false;
     int logins = 0;
-    TNWConnRefBox::SetLoginHook([&] {
+    box.OnLogin = [&] {
         ++logins;
         attach("FS1");
-    });
+    };
     QStringList questions;
     // Retry with nothing changed asks again; Yes logs in.
     Answer(QMessageBox::Retry, &questions);
@@ -205,7 +205,6 @@ TEST(ConnRefBox, NoConnectionsAsksUntilThereIsOne)
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(got, FindConnRefByServer("FS1", true));
     EXPECT_NE(got, 0u);
-    TNWConnRefBox::SetLoginHook({});
 
     // Abort ends the application: no server.
     nwclient::DetachFromServer(got);

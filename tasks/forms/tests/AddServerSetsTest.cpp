@@ -79,7 +79,7 @@ namespace {
 
 TEST(AddServer, ListsLoggedInServersAndTakesAPickedObjectsFirstPart)
 {
-    TAddServerDlg dialog;
+    TAddServerDlg dialog(nullptr);
     dialog.show();
     ASSERT_GT(dialog.ServerBox()->count(), 0);
     EXPECT_EQ(dialog.ServerName(), dialog.ServerBox()->itemText(0));
@@ -103,7 +103,7 @@ TEST(ObjectPicker, StartsAtTheRootForBracketNamesAndGivesNothingWhenCancelled)
 {
     const ConnRef ref = FindConnRefByServer("FS1", true);
     ASSERT_NE(ref, 0u);
-    TGetUserDlg dialog;
+    TGetUserDlg dialog(nullptr);
     EXPECT_EQ(dialog.property("helpContext").toInt(), 62700);
     dialog.Prepare(ref, "Select User", true, "[Root]", "SYS:PUBLIC");
     EXPECT_EQ(dialog.windowTitle(), "Select User");

@@ -1,11 +1,16 @@
 // The pickers behind the pages' and dialogs' buttons, as they open with
 // nothing replaced: the real object picker on the simulator's demo tree
-// and the real server directory chooser.
+// and the real server directory chooser. Each object picker shows the
+// pictures and keeps its columns under the options of the shell it is
+// handed.
 #include "shell/files/views/NWFileListView.h"
 #include "shell/files/views/NWPathComboBox.h"
 #include "shell/files/views/SelectServerDirDlg.h"
+#include "shell/ConsoleOptions.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/NWConnRefBox.h"
 #include "shell/directory/NDSObjectwin.h"
+#include "shell/parts/ImagesModule.h"
 #include "tasks/forms/AccountInfoDlg.h"
 #include "tasks/forms/AddServerDlg.h"
 #include "tasks/forms/CleanupFilesFrame.h"
@@ -34,6 +39,8 @@ namespace {
 struct Opened {
     QString caption;
     QStringList classes;
+    const ImageList* pictures = nullptr;
+    QString settingsKey;
 };
 
 // Answers the object picker: chooses the object (or cancels when empty)
@@ -49,6 +56,8 @@ std::function<void(QWidget*)> PickerAnswer(Opened& seen, const QString& object, 
         }
         seen.caption = dialog->windowTitle();
         seen.classes = dialog->Browser()->GetClassFilter();
+        seen.pictures = dialog->Browser()->ObjectImages();
+        seen.settingsKey = dialog->Browser()->ObjectsView()->SettingsKey();
         if (pictures) {
             const QString folder = QStringLiteral(KAL_SCREENSHOT_DIR);
             QDir().mkpath(folder);
@@ -67,11 +76,19 @@ std::function<void(QWidget*)> PickerAnswer(Opened& seen, const QString& object, 
 TEST(DirectoryPickers, EveryUserAndServerButtonOpensTheObjectPicker)
 {
     ASSERT_NE(PrimaryConnRef(), 0u) << "the simulator's workstation is logged in";
+    // The shell of a run of its own: its pictures and its options' key.
+    TImagesModule images(32, QStringLiteral("/nonexistent"));
+    TConsoleOptions options(QStringLiteral("Software\\Tovik\\KalmoraTest\\Pickers"));
+    const auto shell = TKlViewPlugin::Create();
+    shell->SetImages(&images);
+    shell->SetOptions(&options);
     TfrmClearConn clear;
     TfrmCleanupFiles cleanup;
     TfrmPurgeFiles purge;
-    TAddServerDlg addServer;
-    TdlgAccountInfo account;
+    for (TTaskOptionsForm* page : std::initializer_list<TTaskOptionsForm*>{&clear, &cleanup, &purge})
+        page->SetShell(shell.get());
+    TAddServerDlg addServer(shell.get());
+    TdlgAccountInfo account(shell.get());
     struct Case {
         const char* what;
         std::function<void()> click;
@@ -108,6 +125,8 @@ TEST(DirectoryPickers, EveryUserAndServerButtonOpensTheObjectPicker)
         }
         EXPECT_EQ(seen.caption, c.caption);
         EXPECT_EQ(seen.classes, c.classes);
+        EXPECT_EQ(seen.pictures, &images.ObjectImages);
+        EXPECT_EQ(seen.settingsKey, QStringLiteral("Software\\Tovik\\KalmoraTest\\Pickers\\DSView"));
         EXPECT_EQ(c.result(), before);
         // Chosen: the name goes into the field.
         {

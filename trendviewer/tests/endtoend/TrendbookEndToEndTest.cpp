@@ -18,7 +18,6 @@
 #include "trendviewer/OperationFailureDialog.h"
 #include "trendviewer/OperationLog.h"
 #include "trendviewer/TrendChartManager.h"
-#include "trendviewer/TrendViewManager.h"
 #include "trendviewer/TrendbookFrame.h"
 #include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
@@ -97,7 +96,6 @@ protected:
     }
     void TearDown() override
     {
-        SetViewManager(nullptr);
         RemoveOperationLog();
         OperationLog().SetFailureHandler({});
         StopKlmon();

@@ -4,6 +4,7 @@
 #include "trendviewer/tests/TrendbookFixture.h"
 
 #include "trendviewer/CounterListFile.h"
+#include "trendviewer/TrendViewManager.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -104,7 +105,6 @@ TEST_F(DamagedFiles, AViewConfigurationIsToldOnceWithWhatIsWrongAndTheViewerStar
         EXPECT_TRUE(texts[0].contains(QLatin1String(c.problem))) << texts[0].toStdString();
         EXPECT_EQ(Views(), c.views);
         window.reset();
-        SetViewManager(nullptr);
     }
 }
 

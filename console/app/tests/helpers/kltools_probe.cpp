@@ -303,7 +303,7 @@ void WatchSearch(TKLMainForm& window, const QString& folder)
                 target->grab().save(QDir(folder).filePath(QStringLiteral("kltools-search.png")));
             std::fflush(stderr);
             QTimer::singleShot(0, page, [page, folder] {
-                TPrnDiskDlg dlg(page);
+                TPrnDiskDlg dlg(page->Shell().get(), page);
                 dlg.SetConnection(page->PropsConnRef());
                 dlg.preview = [folder](TReport& report) {
                     TReportPreview* preview = TReportPreview::Open(report);

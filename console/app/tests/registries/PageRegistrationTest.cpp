@@ -120,7 +120,8 @@ TEST_P(PageRegistration, TheDescriptorAloneMakesTheGroupTheGoActionAndThePage)
         ASSERT_EQ(pages.size(), 1) << "the page cache makes the page once";
         EXPECT_EQ(window->findChild<TFormViewer*>(QStringLiteral("PagePanel"))->Active(), pages.constFirst());
         EXPECT_EQ(pages.constFirst()->GetConnection(), connection) << "the page gets the window's connection";
-        EXPECT_NE(pages.constFirst()->Shell(), nullptr);
+        ASSERT_NE(pages.constFirst()->Shell(), nullptr);
+        EXPECT_EQ(pages.constFirst()->Shell()->Images(), &context.Images()) << "the page shows its run's pictures";
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide registry of log analysers: a name (compared without
-// regard to case; the first registration of a name wins), a display name,
-// how to build the analyser and how to build the viewer of its results.
-// Used on the main thread.
+// A registry of log analysers: a name (compared without regard to case;
+// the first registration of a name wins), a display name, how to build the
+// analyser and how to build the viewer of its results. Each log analyser
+// manager holds its own. Used on the main thread.
 #include "console/pages/logs/analyzer/LogAnalyzers.h"
 
 #include <QString>
@@ -27,11 +27,6 @@ struct TLogAnalyzerRegData {
 
 class TLogAnalyzerList {
 public:
-    // The list, or none before the first registration.
-    static TLogAnalyzerList* Instance();
-    // Frees the list and its registrations (program end, tests).
-    static void Free();
-
     const TLogAnalyzerRegData* Find(const QString& name) const;
     // None for an unknown name; the caller owns the result.
     std::unique_ptr<TCommonLogAnalyzer> CreateAnalyzer(const QString& name) const;
@@ -40,15 +35,17 @@ public:
     int Count() const { return int(items_.size()); }
     const TLogAnalyzerRegData& Item(int index) const { return items_.at(size_t(index)); }
 
+    // Duplicate names are allowed.
     void Append(TLogAnalyzerRegData data) { items_.push_back(std::move(data)); }
+    void Register(const QString& name, const QString& displayName, TLogAnalyzerFactory analyzerClass,
+                  TLogViewerFactory viewerFactory)
+    {
+        Append({std::move(analyzerClass), name, displayName, std::move(viewerFactory)});
+    }
 
 private:
     std::vector<TLogAnalyzerRegData> items_;
 };
-
-// Makes the list on first use and appends; duplicate names are allowed.
-void RegisterLogAnalyzer(const QString& name, const QString& displayName, TLogAnalyzerFactory analyzerClass,
-                         TLogViewerFactory viewerFactory);
 
 template <class Analyzer>
 TLogAnalyzerFactory LogAnalyzerClass()

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::unique_ptr<TLogAnalyzerManager>& Manager()
-{
-    static std::unique_ptr<TLogAnalyzerManager> manager;
-    return manager;
-}
-
 const QString kDefinitionsFile = QStringLiteral("loganalyzer.xml");
 
 // Column kinds of the definition file, compared without regard to case.
@@ -59,23 +53,6 @@ void AddXmlColumn(TXmlExprLogAnalyzer& analyzer, const TXMLColumnType& element)
 
 } // namespace
 
-TLogAnalyzerManager& TLogAnalyzerManager::Instance()
-{
-    if (!Manager())
-        Manager() = std::make_unique<TLogAnalyzerManager>();
-    return *Manager();
-}
-
-bool TLogAnalyzerManager::Exists()
-{
-    return Manager() != nullptr;
-}
-
-void TLogAnalyzerManager::Free()
-{
-    Manager().reset();
-}
-
 QString TLogAnalyzerManager::DefinitionsPath()
 {
     const QString user = QDir(platform::paths::dataFolder()).filePath(kDefinitionsFile);
@@ -86,7 +63,7 @@ QString TLogAnalyzerManager::DefinitionsPath()
 
 void TLogAnalyzerManager::CheckList() const
 {
-    if (!TLogAnalyzerList::Instance())
+    if (list_.Count() == 0)
         throw ELogAnalyzer(QStringLiteral("Log Analyzer List not initialized"));
 }
 
@@ -103,8 +80,8 @@ void TLogAnalyzerManager::LoadDefinitions(const QString& fileName)
             if (registeredFromFile_.contains(key))
                 continue;
             registeredFromFile_.insert(key);
-            RegisterLogAnalyzer(analyzer.Get_Name(), analyzer.Get_Displayname(),
-                                LogAnalyzerClass<TXmlExprLogAnalyzer>(), gridViewerFactory_);
+            list_.Register(analyzer.Get_Name(), analyzer.Get_Displayname(), LogAnalyzerClass<TXmlExprLogAnalyzer>(),
+                           gridViewerFactory_);
         }
         const TXMLFileListType files = config_->Get_Filelist();
         for (int i = 0; i < files.Count(); ++i) {
@@ -119,7 +96,7 @@ void TLogAnalyzerManager::LoadDefinitions(const QString& fileName)
 void TLogAnalyzerManager::AssignFile(const QString& path, const QString& analyzerName)
 {
     CheckList();
-    if (!TLogAnalyzerList::Instance()->Find(analyzerName))
+    if (!list_.Find(analyzerName))
         throw ELogAnalyzer(QStringLiteral("Unknown Log Analyzer %1").arg(analyzerName));
     for (auto& binding : fileBindings_) {
         if (binding.first.compare(path, Qt::CaseInsensitive) == 0) {
@@ -141,7 +118,7 @@ QString TLogAnalyzerManager::GetAnalyzerForFile(const QString& path) const
 std::unique_ptr<TCommonLogAnalyzer> TLogAnalyzerManager::CreateAnalyzer(const QString& name) const
 {
     CheckList();
-    std::unique_ptr<TCommonLogAnalyzer> analyzer = TLogAnalyzerList::Instance()->CreateAnalyzer(name);
+    std::unique_ptr<TCommonLogAnalyzer> analyzer = list_.CreateAnalyzer(name);
     if (!analyzer)
         return nullptr;
     if (auto* xml = dynamic_cast<TXmlExprLogAnalyzer*>(analyzer.get()); xml && config_) {
@@ -162,11 +139,11 @@ void TLogAnalyzerManager::CreateViewer(const QString& name, QWidget* owner, ILog
     CheckList();
     viewer = nullptr;
     control = nullptr;
-    if (!TLogAnalyzerList::Instance()->Find(name))
+    if (!list_.Find(name))
         return;
     // The analyser first: a definition that fails leaves no viewer behind.
     std::unique_ptr<TCommonLogAnalyzer> analyzer = CreateAnalyzer(name);
-    TLogAnalyzerList::Instance()->CreateViewer(name, owner, viewer, control);
+    list_.CreateViewer(name, owner, viewer, control);
     if (viewer)
         viewer->SetAnalyzer(std::move(analyzer));
 }

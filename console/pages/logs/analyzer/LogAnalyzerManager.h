@@ -1,9 +1,10 @@
 #pragma once
-// The console's single manager of log analysers: it binds server log paths
+// A manager of log analysers: it binds server log paths
 // ("SYS:SYSTEM\SYS$LOG.ERR", compared without regard to case) to analyser
 // names, reads the definition file "loganalyzer.xml", and creates an
-// analyser and its viewer for a name. It relies on the process-wide
-// registry (LogAnalyzerList.h). Used on the main thread.
+// analyser and its viewer for a name from its own registry. The console
+// makes one for a run and hands it to every log page. Used on the main
+// thread.
 #include "console/pages/logs/analyzer/LogAnalyzerList.h"
 #include "console/pages/logs/analyzer/LogAnalyzerXml.h"
 
@@ -17,11 +18,6 @@
 
 class TLogAnalyzerManager {
 public:
-    // The process's manager; made on first use, freed by Free.
-    static TLogAnalyzerManager& Instance();
-    static bool Exists();
-    static void Free();
-
     // The viewer of the analysers the definition file adds (the grid log
     // viewer, which lives with the widgets).
     void SetGridViewerFactory(TLogViewerFactory factory) { gridViewerFactory_ = std::move(factory); }
@@ -46,12 +42,15 @@ public:
     void CreateViewer(const QString& name, QWidget* owner, ILogViewer*& viewer, QWidget*& control) const;
 
     const IXMLConfig& Config() const { return config_; }
+    TLogAnalyzerList& List() { return list_; }
+    const TLogAnalyzerList& List() const { return list_; }
 
     // Where the definition file is read: the user's data folder when it
     // holds one, else the program's data folder.
     static QString DefinitionsPath();
 
 private:
+    TLogAnalyzerList list_;
     QList<QPair<QString, QString>> fileBindings_;
     IXMLConfig config_;
     TLogViewerFactory gridViewerFactory_;

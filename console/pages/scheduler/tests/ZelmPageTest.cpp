@@ -4,6 +4,7 @@
 // events, a damaged file, the printed list, and both Tovik Tools sheets on
 // the Configuration page.
 #include "console/pages/config/ServerInfoForm.h"
+#include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "console/pages/scheduler/EventDlg.h"
 #include "console/pages/scheduler/ScheduleText.h"
 #include "console/pages/scheduler/ZelmPage.h"
@@ -95,7 +96,7 @@ struct Page {
     }
 
     ConnRef ref;
-    TZelmPage page;
+    TZelmPage page{std::make_shared<TLogAnalyzerManager>()};
     Entry next;
     QStringList errors;
 };
@@ -245,7 +246,7 @@ TEST(ZelmPage, FiftyEventsAtMostAndDamagedFiles)
 TEST(ZelmPage, TovikToolsOnTheConfigurationPage)
 {
     TConfigSubPages subPages;
-    RegisterTovikToolsPages(subPages);
+    RegisterTovikToolsPages(subPages, std::make_shared<TLogAnalyzerManager>());
     const ConnRef ref = Connection(QStringLiteral("FS1"));
     auto connection = std::make_shared<TNWConn>(int(ref));
     TServerInfoForm page(nullptr, nullptr, connection, subPages);

@@ -45,7 +45,7 @@ struct Step {
 };
 
 struct LongScan {
-    TNDSObjectwin win;
+    TNDSObjectwin win{nullptr};
     Node* accounts = nullptr;
     LongScan()
     {

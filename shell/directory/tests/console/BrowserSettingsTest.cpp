@@ -3,6 +3,8 @@
 #include "shell/directory/NDSObjectwin.h"
 #include "SimFixture.h"
 
+#include "shell/ConsoleOptions.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/parts/ImagesModule.h"
 #include "foundation/MessageLog.h"
 #include "platform/Registry.h"
@@ -64,7 +66,7 @@ int allNodes(TNWObjectsTree* tree)
 
 TEST(BrowserSettings, PopUpCommandsActOnTheListOrOnTheTreesChecks)
 {
-    TNDSObjectwin win;
+    TNDSObjectwin win(nullptr);
     win.SetConnRef(dirtest::treeServer());
     win.ObjectsTree()->SetDSContext("sales.corp");
     TNWDSView* view = win.ObjectsView();
@@ -113,7 +115,7 @@ TEST(BrowserSettings, PopUpCommandsActOnTheListOrOnTheTreesChecks)
 TEST(BrowserSettings, ColumnSettingsAreKeptUnderDSView)
 {
     {
-        TNDSObjectwin win;
+        TNDSObjectwin win(nullptr);
         win.SetConnRef(dirtest::treeServer());
         win.ObjectsTree()->SetDSContext("sales.corp");
         win.show();
@@ -129,7 +131,7 @@ TEST(BrowserSettings, ColumnSettingsAreKeptUnderDSView)
     EXPECT_EQ(key->readInteger("SortOrder"), 1);
     EXPECT_EQ(key->readInteger("SortColumn"), 0);
     {
-        TNDSObjectwin win;
+        TNDSObjectwin win(nullptr);
         win.SetConnRef(dirtest::treeServer());
         win.ObjectsTree()->SetDSContext("sales.corp");
         EXPECT_EQ(win.ObjectsView()->SortOrder(), Qt::DescendingOrder) << "restored";
@@ -162,16 +164,42 @@ TEST(BrowserSettings, ColumnSettingsAreKeptUnderDSView)
         key->deleteValue("SortColumn");
         c.write(*key);
         logged.clear();
-        TNDSObjectwin win;
+        TNDSObjectwin win(nullptr);
         EXPECT_EQ(win.ObjectsView()->SortOrder(), Qt::AscendingOrder) << c.what;
         EXPECT_EQ(!logged.isEmpty(), c.noted) << c.what;
     }
     SetMessageSink(previous);
 }
 
+TEST(BrowserSettings, ColumnsAreKeptUnderTheShellsStorageKey)
+{
+    // A shell hands its options' key; without a shell the console's key.
+    TConsoleOptions otherRun(QStringLiteral("Software\\Tovik\\KalmoraTest\\Other"));
+    auto shell = TKlViewPlugin::Create();
+    shell->SetOptions(&otherRun);
+    struct Case {
+        const char* what;
+        IKLShell* shell;
+        QString key;
+    } cases[] = {
+        {"the shell's options", shell.get(), QStringLiteral("Software\\Tovik\\KalmoraTest\\Other\\DSView")},
+        {"no shell", nullptr, QString::fromLatin1(TConsoleOptions::kStorageKey) + QStringLiteral("\\DSView")},
+    };
+    for (const Case& c : cases) {
+        {
+            TNDSObjectwin win(c.shell);
+            EXPECT_EQ(win.ObjectsView()->SettingsKey(), c.key) << c.what;
+            win.ObjectsView()->Sort(Qt::DescendingOrder);
+        }
+        auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, c.key);
+        ASSERT_TRUE(key) << c.what;
+        EXPECT_EQ(key->readInteger("SortOrder"), 1) << c.what;
+    }
+}
+
 TEST(BrowserSettings, StatusLineSplitterAndTopNodes)
 {
-    TNDSObjectwin win;
+    TNDSObjectwin win(nullptr);
     win.SetConnRef(dirtest::treeServer());
     win.resize(600, 400);
     win.show();
@@ -234,10 +262,10 @@ TEST(BrowserSettings, ObjectPicturesByKind)
 {
     dirtest::ImagesModuleScope images;
     TImagesModule& module = images.module;
-    TNDSObjectwin win;
+    TNDSObjectwin win(images.shell.get());
     win.SetConnRef(dirtest::treeServer());
     win.ObjectsTree()->SetDSContext("sales.corp");
-    EXPECT_EQ(win.ObjectImages(), &module.ObjectImages) << "the images module's at first";
+    EXPECT_EQ(win.ObjectImages(), &module.ObjectImages) << "the shell's at first";
     TNWDSView* view = win.ObjectsView();
     int row = view->ItemNames().indexOf("Jsmith");
     ASSERT_GE(row, 0);
@@ -268,12 +296,12 @@ TEST(BrowserSettings, ObjectPicturesByKind)
 
 TEST(BrowserSettings, AFailedListingInTheSplitViewIsShownNotThrown)
 {
-    TNDSObjectwin win;
+    TNDSObjectwin win(nullptr);
     win.SetConnRef(dirtest::treeServer());
     win.ObjectsTree()->SetDSContext("sales.corp");
     ASSERT_FALSE(win.ObjectsView()->ItemNames().isEmpty());
     QStringList shown;
-    TNWDSView::SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
+    win.ObjectsView()->SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
     ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::DirListSubordinates, -601, 0, false, 1), 0);
     // The user picks the next container: the list's read fails.
     EXPECT_NO_THROW(win.ObjectsTree()->SetDSContext("it.corp"));
@@ -284,13 +312,12 @@ TEST(BrowserSettings, AFailedListingInTheSplitViewIsShownNotThrown)
     EXPECT_TRUE(win.ObjectsView()->ItemNames().isEmpty());
     win.ObjectsTree()->SetDSContext("sales.corp");
     EXPECT_TRUE(win.ObjectsView()->ItemNames().contains("Jsmith")) << "the browser goes on";
-    TNWDSView::SetErrorBox(nullptr);
     nwclient::SimClearFaults();
 }
 
 TEST(BrowserSettings, BinderyModeOpensItsOwnHandleAndClosesIt)
 {
-    TNDSObjectwin win;
+    TNDSObjectwin win(nullptr);
     win.SetConnRef(dirtest::legacyServer());
     ConnHandle handle = win.GetConnHandle();
     ASSERT_NE(handle, 0u);

@@ -11,7 +11,7 @@
 namespace {
 
 struct Browser {
-    TNDSObjectwin win;
+    TNDSObjectwin win{nullptr};
     Browser() { win.SetConnRef(dirtest::treeServer()); }
     void select(const QString& context, const QStringList& names)
     {
@@ -110,7 +110,7 @@ TEST(NDSObjectwin, SingleTreeChecksLeaveOutContainers)
 
 TEST(NDSObjectwin, BinderyServerShowsItsObjectsWithoutTreeOrModeButtons)
 {
-    TNDSObjectwin win;
+    TNDSObjectwin win(nullptr);
     win.SetPrefDisplayMode(TDSDisplayMode::dsdmTree);
     win.SetConnRef(dirtest::legacyServer());
     EXPECT_EQ(win.DisplayMode(), TDSDisplayMode::dsdmBindery);

@@ -99,12 +99,11 @@ TEST(NWDSView, DirectoryFailureShowsTheErrorBoxAndAborts)
 {
     DemoView v;
     QStringList shown;
-    TNWDSView::SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
+    v.view.SetErrorBox([&](QWidget*, const QString& text) { shown << text; });
     ASSERT_EQ(nwclient::SimSetFault(nwwire::Role::DirListSubordinates, -601, 0, false, 1), 0);
     EXPECT_THROW(v.view.SetDSContext("sales.corp"), EAbort);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], "NDS: NWDSLIst code FFFFFDA7\rCX=Sales.corp");
     v.view.SetDSContext("sales.corp");
     EXPECT_FALSE(v.view.ItemNames().isEmpty()) << "the next load reads again";
-    TNWDSView::SetErrorBox(nullptr);
 }

@@ -29,20 +29,20 @@ TEST(DirectoryScreenshots, BrowserInItsThreeModes)
 {
     // The pictures the programs draw themselves, by object kind.
     dirtest::ImagesModuleScope images;
-    TNDSObjectwin split;
+    TNDSObjectwin split(images.shell.get());
     split.SetConnRef(dirtest::treeServer());
     split.ObjectsTree()->SetDSContext("accounts.hq.corp");
     split.ObjectsView()->SelectByName("Desk003");
     save(split, "browser-split.png");
 
-    TNDSObjectwin tree;
+    TNDSObjectwin tree(images.shell.get());
     tree.SetPrefDisplayMode(TDSDisplayMode::dsdmTree);
     tree.SetConnRef(dirtest::treeServer());
     tree.ObjectsTree()->SelectPath("sales.corp");
     tree.ObjectsTree()->SelectAndCheck("jsmith.sales.corp");
     save(tree, "browser-tree.png");
 
-    TNDSObjectwin bindery;
+    TNDSObjectwin bindery(images.shell.get());
     bindery.SetConnRef(dirtest::legacyServer());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !bindery.ObjectsView()->IsScanning(); }));
     save(bindery, "browser-bindery.png");

@@ -10,8 +10,8 @@
 
 TEST(SetBindCtxDlg, CheckedContainersMakeTheTextInReverseTreeOrder)
 {
-    dirtest::ImagesModuleScope images; // the tree shows the module's pictures
-    TSetBindCtxDlg dlg;
+    dirtest::ImagesModuleScope images; // the tree shows these pictures
+    TSetBindCtxDlg dlg(&images.module.ObjectImages);
     dlg.SetConnRef(dirtest::treeServer());
     EXPECT_TRUE(dlg.SaveInAutoexec()) << "checked at first";
 

@@ -2,6 +2,7 @@
 // The real simulator with the demo scenario for the directory controls'
 // tests, started once for the test program, and the connections they use.
 #include "testsupport/SimEnvironment.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/parts/ImagesModule.h"
 #include "netware/Connections.h"
 #include "netware/client/ConnectionServices.h"
@@ -27,12 +28,13 @@ inline ConnRef attach(const QString& server, const QString& user)
 inline ConnRef legacyServer() { return attach(QStringLiteral("LEGACY"), QStringLiteral("SUPERVISOR")); }
 inline ConnRef treeServer() { return attach(QStringLiteral("FS1"), QStringLiteral("admin.corp")); }
 
-// The program's images module for one test: the pictures the programs draw
-// themselves (no picture files).
+// An images module for one test (the pictures the programs draw
+// themselves, no picture files) and a shell that hands it out.
 struct ImagesModuleScope {
+    ImagesModuleScope() { shell->SetImages(&module); }
     QTemporaryDir noImages;
-    TImagesModule& module = TImagesModule::Create(32, noImages.filePath(QStringLiteral("images")));
-    ~ImagesModuleScope() { TImagesModule::Free(); }
+    TImagesModule module{32, noImages.filePath(QStringLiteral("images"))};
+    std::shared_ptr<TKlViewPlugin> shell = TKlViewPlugin::Create();
 };
 
 } // namespace dirtest

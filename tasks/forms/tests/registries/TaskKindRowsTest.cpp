@@ -124,7 +124,7 @@ TEST_F(TaskKindRows, TheWizardShowsTheRegisteredRowsInIdOrder)
         {8, "Change server set parameters", "Update sets", false},
         {TProbeTask::TypeId, "Probe the servers", "Probe", false},
     };
-    TdlgEditCommand wizard(store);
+    TdlgEditCommand wizard(store, nullptr);
     QList<std::int32_t> ids;
     for (const Row& row : rows)
         ids << row.typeId;
@@ -171,7 +171,7 @@ TEST_F(TaskKindRows, QuickTasksOffersARegisteredRowAfterTheBuiltInOnes)
 TEST_F(TaskKindRows, ANewRowIsMadeSavedLoadedAndEditedThroughTheWizard)
 {
     {
-        TdlgEditCommand wizard(store);
+        TdlgEditCommand wizard(store, nullptr);
         wizard.PrepareNew(TProbeTask::TypeId);
         EXPECT_EQ(wizard.Kind(), TProbeTask::TypeId);
         EXPECT_TRUE(wizard.KindButton(TProbeTask::TypeId)->isChecked());
@@ -206,7 +206,7 @@ TEST_F(TaskKindRows, ANewRowIsMadeSavedLoadedAndEditedThroughTheWizard)
     EXPECT_EQ(probe->Depth, 3);
 
     {
-        TdlgEditCommand editor(store);
+        TdlgEditCommand editor(store, nullptr);
         editor.PrepareEdit(*probe);
         EXPECT_EQ(editor.Kind(), TProbeTask::TypeId);
         EXPECT_EQ(editor.CurrentPage(), TdlgEditCommand::CommandPage);
@@ -231,7 +231,7 @@ TEST_F(TaskKindRows, AReportTaskKeepsItsFieldsOnTheFirstKindsPage)
     report.SetName("Analyze");
     report.GroupKind = 3;
     report.GroupDefinitions = {"0-1023", "1024-"};
-    TdlgEditCommand editor(store);
+    TdlgEditCommand editor(store, nullptr);
     editor.PrepareEdit(report);
     EXPECT_EQ(editor.Kind(), 0) << "a kind without a page shows the first kind's";
     EXPECT_TRUE(editor.KindButton(0)->isChecked());

@@ -54,7 +54,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TWinScheduler> winScheduler;
     int job = -1;
-    TdlgTaskTimeDialog dialog;
+    TdlgTaskTimeDialog dialog{nullptr};
 };
 
 TEST_F(ScheduleDialog, ListIndexAndTriggerTypeMap)
@@ -188,7 +188,7 @@ TEST_F(ScheduleDialog, MonthlyOnThe31stAndMonthlyOnWeekdays)
     ASSERT_TRUE(dialog.Accept());
     EXPECT_EQ(Stored().DaysMask, 1u << 30);
     EXPECT_EQ(Stored().MonthsMask, 1u | 2048u);
-    TdlgTaskTimeDialog reopened;
+    TdlgTaskTimeDialog reopened(nullptr);
     reopened.Scheduler = winScheduler.get();
     reopened.Load(job);
     EXPECT_EQ(reopened.MonthDayEdit()->value(), 31);
@@ -238,7 +238,7 @@ TEST_F(ScheduleDialog, AnotherUsersAccountIsRefused)
 
 class AccountDialog : public ::testing::Test {
 protected:
-    TdlgAccountInfo dialog;
+    TdlgAccountInfo dialog{nullptr};
     const QString taskId = "{99999999-0000-1111-2222-333344445555}";
 };
 

@@ -115,7 +115,7 @@ TEST_F(SnapshotFormState, GridLayoutsOfViewerAndAnalyzerSurviveTheWindow)
     const Case cases[] = {
         {"viewer", [&] { return std::unique_ptr<QWidget>(new TStoredConfigView(store)); },
          [](QWidget* w) { return static_cast<TStoredConfigView*>(w)->Grid(TStoredConfigView::ModulesTab); }},
-        {"analyzer", [&] { return std::unique_ptr<QWidget>(new TFConfiglyzerForm(store)); },
+        {"analyzer", [&] { return std::unique_ptr<QWidget>(new TFConfiglyzerForm(store, nullptr)); },
          [](QWidget* w) { return static_cast<TFConfiglyzerForm*>(w)->Grid(TFConfiglyzerForm::ModulesTab); }},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST_F(SnapshotFormState, WindowsComeBackWhereTheyWereClosed)
     };
     const Case cases[] = {
         {"stored configuration viewer", [&] { return std::unique_ptr<QWidget>(new TStoredConfigView(store)); }},
-        {"analyzer", [&] { return std::unique_ptr<QWidget>(new TFConfiglyzerForm(store)); }},
+        {"analyzer", [&] { return std::unique_ptr<QWidget>(new TFConfiglyzerForm(store, nullptr)); }},
         {"difference viewer", [] { return std::unique_ptr<QWidget>(new TTextFilesDiffViewer); }},
     };
     int shift = 0;

@@ -218,7 +218,7 @@ TEST_F(SnapshotForms, AnalyzerComparesFs2WithFs1)
 {
     Attach("FS1", "admin.corp");
     Attach("FS2", "admin.corp");
-    TFConfiglyzerForm form(store);
+    TFConfiglyzerForm form(store, nullptr);
     form.resize(1000, 600);
     form.FillChoices();
     const int fs1 = form.BaseBox()->findText("FS1");
@@ -325,7 +325,7 @@ TEST_F(SnapshotForms, AnalyzerWithAPlainBaseExplainsTheMissingTables)
     old.write("[Header]\r\nVersion=6.50\r\nComment=before files\r\n\r\n[NLM]\r\nCRON.NLM=5.0001,01/01/2004,Cron\r\n"
               "[SETS]\r\nMaximum Service Processes=750\r\n");
     old.close();
-    TFConfiglyzerForm form(store);
+    TFConfiglyzerForm form(store, nullptr);
     form.FillChoices();
     ASSERT_EQ(form.BaseBox()->itemData(0).toString(), "1,old 6.50");
     EXPECT_EQ(form.CommentLabel()->text(), "before files");

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(TaskWizard, EveryKindComesBackAsItWentIn)
 {
-    const QList<std::int32_t> kinds = TdlgEditCommand(store).KindIds();
+    const QList<std::int32_t> kinds = TdlgEditCommand(store, nullptr).KindIds();
     EXPECT_EQ(kinds, (QList<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "the nine kinds, in id order";
     for (std::int32_t kind : kinds) {
         SCOPED_TRACE(kind);
@@ -75,7 +75,7 @@ TEST_F(TaskWizard, EveryKindComesBackAsItWentIn)
         if (auto* clear = dynamic_cast<TTaskClearConn*>(task.get()))
             clear->Patterns = {"JDOE"};
         const QByteArray before = Bytes(*task);
-        TdlgEditCommand wizard(store);
+        TdlgEditCommand wizard(store, nullptr);
         wizard.PrepareEdit(*task);
         EXPECT_EQ(wizard.Kind(), kind);
         EXPECT_TRUE(wizard.KindButton(kind)->isChecked());
@@ -96,7 +96,7 @@ TEST_F(TaskWizard, DefaultNameServersAndFinalOptions)
     }
     const QString pictures = QStringLiteral(KAL_SCREENSHOT_DIR);
     QDir().mkpath(pictures);
-    TdlgEditCommand wizard(store);
+    TdlgEditCommand wizard(store, nullptr);
     wizard.PrepareNew(42);
     wizard.show();
     EXPECT_EQ(wizard.Kind(), 0) << "a kind outside 0 to 8 is 0";
@@ -151,7 +151,7 @@ TEST_F(TaskWizard, DefaultNameServersAndFinalOptions)
     wizard.hide();
 
     // The server typed in by hand is offered by the next wizard.
-    TdlgEditCommand next(store);
+    TdlgEditCommand next(store, nullptr);
     next.PrepareNew(0);
     next.ShowPage(TdlgEditCommand::ServersPage);
     EXPECT_FALSE(next.ServersView()->findItems("HAND1", Qt::MatchExactly).isEmpty());
@@ -163,7 +163,7 @@ TEST_F(TaskWizard, EditingStartsOnTheOptionsAndClearsTheActiveFlag)
     task->SetName("Set clock");
     task->ActiveServerOnly = true;
     task->ServerSelection = TServerSelection::AllAttached;
-    TdlgEditCommand wizard(store);
+    TdlgEditCommand wizard(store, nullptr);
     wizard.PrepareEdit(*task);
     EXPECT_EQ(wizard.CurrentPage(), TdlgEditCommand::CommandPage);
     EXPECT_FALSE(wizard.BackButton()->isVisible());
@@ -222,7 +222,7 @@ TEST_F(TaskWizard, NextOnTheOptionsPageFollowsThePage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        TdlgEditCommand wizard(store);
+        TdlgEditCommand wizard(store, nullptr);
         wizard.PrepareNew(c.kind);
         wizard.show();
         wizard.Next();
@@ -245,7 +245,7 @@ TEST_F(TaskWizard, NextOnTheOptionsPageFollowsThePage)
     }
 
     // Emptied again, the page takes Next back at once.
-    TdlgEditCommand wizard(store);
+    TdlgEditCommand wizard(store, nullptr);
     wizard.PrepareNew(2);
     wizard.show();
     wizard.Next();
@@ -294,7 +294,7 @@ TEST_F(TaskWizard, FilledTasksOfThePagesComeBackAsTheyWentIn)
         task->ServerSelection = TServerSelection::TaskList;
         task->Servers = {"FS1"};
         const QByteArray before = Bytes(*task);
-        TdlgEditCommand wizard(store);
+        TdlgEditCommand wizard(store, nullptr);
         wizard.PrepareEdit(*task);
         auto back = CreateTaskObject(FindTaskClass(task->TaskTypeId()));
         back->SetId(task->Id());
@@ -311,7 +311,7 @@ namespace {
 // unticked, a cancelled dialog adds nothing.
 TEST_F(TaskWizard, AddServerButtonAppendsTheNameOfTheDialog)
 {
-    TdlgEditCommand wizard(store);
+    TdlgEditCommand wizard(store, nullptr);
     wizard.PrepareNew(0);
     wizard.ShowPage(TdlgEditCommand::ServersPage);
     auto* add = wizard.findChild<QToolButton*>("btnAdd");

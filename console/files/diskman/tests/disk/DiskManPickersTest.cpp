@@ -139,7 +139,7 @@ TEST(GetOwnerDlg, ShownNamesAndTheSubdirectoryBox)
     EXPECT_EQ(TGetOwnerDlg::ShownName(ref, "nobody.nowhere"), "nobody");
     EXPECT_EQ(TGetOwnerDlg::ShownName(ref, ""), "");
 
-    TGetOwnerDlg dialog;
+    TGetOwnerDlg dialog(nullptr);
     dialog.Prepare(ref, QStringLiteral("Change the owner"), false, QStringLiteral("admin.corp"),
                    QStringLiteral("DATA:T49"));
     EXPECT_EQ(dialog.windowTitle(), "Change the owner");

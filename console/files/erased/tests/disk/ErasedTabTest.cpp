@@ -42,26 +42,25 @@ void MakeErased(const QString& folder, const QStringList& files, const QStringLi
 struct Tab {
     Tab() : form(nullptr, nullptr, [] { return refOf("FS1"); }, [] { return QStringLiteral("FS1"); })
     {
-        saved = SetSalvageQuestions({[this](const QString& m) {
-                                         errors << m;
-                                         return true;
-                                     },
-                                     [this](const QString& name, QString& newName) {
-                                         asked << name;
-                                         if (names.isEmpty())
-                                             return int(TRenDlg::Cancel);
-                                         const auto [answer, typed] = names.takeFirst();
-                                         newName = typed;
-                                         return answer;
-                                     },
-                                     [this](const QString& q) {
-                                         questions << q;
-                                         return yes;
-                                     }});
+        form.Questions = {[this](const QString& m) {
+                              errors << m;
+                              return true;
+                          },
+                          [this](const QString& name, QString& newName) {
+                              asked << name;
+                              if (names.isEmpty())
+                                  return int(TRenDlg::Cancel);
+                              const auto [answer, typed] = names.takeFirst();
+                              newName = typed;
+                              return answer;
+                          },
+                          [this](const QString& q) {
+                              questions << q;
+                              return yes;
+                          }};
         form.resize(700, 400);
         form.show();
     }
-    ~Tab() { SetSalvageQuestions(saved); }
 
     void Load(const QString& path)
     {
@@ -93,7 +92,6 @@ struct Tab {
                 v->SetSelected(i, true);
     }
 
-    TSalvageQuestions saved;
     TErasedFilesForm form;
     QStringList errors, asked, questions;
     QList<std::pair<int, QString>> names;

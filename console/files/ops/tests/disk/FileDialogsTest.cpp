@@ -288,7 +288,7 @@ TEST(ConfirmDelDlg, HiddenOptionsAreOffAndShownOnesFillTheOptions)
 TEST(SetFileAttrDlg, OnlyAllGreyWithNothingElseSetIsNoChangeAndUnknownOwnersAreMinusOne)
 {
     const ConnRef fs1 = refOf("FS1");
-    TSetFileAttrDlg dlg;
+    TSetFileAttrDlg dlg(nullptr);
     TSetFileAttrCtrl ctrl;
     dlg.Prepare(fs1, "DATA:DOCS", ctrl);
     EXPECT_FALSE(dlg.Finish(ctrl)) << "all thirteen boxes grey";

@@ -335,7 +335,7 @@ TEST_F(DiskReports, DirectoryTrusteePathsFromTheRoot)
 TEST_F(DiskReports, PrintingDialogModesKeepingAndUsersWarning)
 {
     const ConnRef fs1 = refOf("FS1");
-    TPrnDiskDlg dlg;
+    TPrnDiskDlg dlg(nullptr);
     QStringList warnings;
     dlg.warn = [&](const QString& text) { warnings << text; };
     int setups = 0, printed = 0, previews = 0;
@@ -408,7 +408,7 @@ TEST_F(DiskReports, UsageWithoutUsersWarns)
 {
     // A bindery server whose unseen all-users choice finds nobody to take
     // is shown the warning; nothing is built.
-    TPrnDiskDlg dlg;
+    TPrnDiskDlg dlg(nullptr);
     QStringList warnings;
     dlg.warn = [&](const QString& text) { warnings << text; };
     dlg.UsageChoice()->click();
@@ -423,7 +423,7 @@ TEST_F(DiskReports, UsageWithoutUsersWarns)
 TEST_F(DiskReports, TheUsersChooserOnTheTree)
 {
     const ConnRef fs1 = refOf("FS1");
-    TRepUsersDlg chooser;
+    TRepUsersDlg chooser(nullptr);
     QStringList users;
     ASSERT_TRUE(chooser.Execute(fs1, users, 0, true));
     ASSERT_FALSE(users.isEmpty());
@@ -450,7 +450,7 @@ TEST_F(DiskReports, TheUsersChooserOnTheTree)
     EXPECT_FALSE(chooser.Execute(fs1, kept, 1, false));
     EXPECT_EQ(kept, QStringList{QStringLiteral("nobody")});
 
-    TPrnDiskDlg dlg;
+    TPrnDiskDlg dlg(nullptr);
     QStringList warnings;
     dlg.warn = [&](const QString& text) { warnings << text; };
     dlg.SetConnection(fs1);

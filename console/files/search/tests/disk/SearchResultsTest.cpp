@@ -78,7 +78,7 @@ struct PageStub : IDiskManForm {
 };
 
 struct Form {
-    explicit Form(const QString& path) : form(&page)
+    explicit Form(const QString& path) : form(&page, nullptr)
     {
         page.treePath = path;
         form.connRef = [] { return refOf("FS1"); };

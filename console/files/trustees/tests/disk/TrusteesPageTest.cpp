@@ -18,6 +18,7 @@
 #include "shell/directory/NDSObjectwin.h"
 #include "shell/directory/NWDSView.h"
 #include "shell/directory/NWObjectsTree.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/parts/ImagesModule.h"
 #include "netware/DirEntries.h"
 #include "testsupport/DiskPageFixture.h"
@@ -46,16 +47,18 @@ namespace {
 
 constexpr std::uint32_t AdminId = 0x01000010; // admin.corp
 
-// The page with the trustee work registered.
-struct Page : testsupport::DiskPage {
-    explicit Page(ConnRef ref) : DiskPage(ref, [](TDiskManExtensions& extensions) { Join(extensions); }) {}
-    static void Join(TDiskManExtensions& extensions)
-    {
-        // The console's pictures, of its own drawing, for the rows.
-        if (!TImagesModule::Instance())
-            TImagesModule::Create(32, QStringLiteral("/nonexistent"));
-        RegisterTrusteeCommands(extensions);
-    }
+// The console's pictures, of its own drawing, and a shell that hands them
+// out.
+struct Pictures {
+    Pictures() { plugin->SetImages(&images); }
+    TImagesModule images{32, QStringLiteral("/nonexistent")};
+    std::shared_ptr<TKlViewPlugin> plugin = TKlViewPlugin::Create();
+};
+
+// The page with the trustee work registered, its rows showing the pictures.
+struct Page : Pictures, testsupport::DiskPage {
+    explicit Page(ConnRef ref) : DiskPage(ref, [](TDiskManExtensions& extensions) { Join(extensions); }, plugin) {}
+    static void Join(TDiskManExtensions& extensions) { RegisterTrusteeCommands(extensions); }
     TTrusteesForm* Tab()
     {
         page->SetActiveInfoTab(page->Sheet(QStringLiteral("RightSheet")));
@@ -166,7 +169,7 @@ TEST(TrusteesPage, AddingWithNoRowOffersTheShortPathAndTheHeaderWidthStays)
         tab->TrusteeList->StopScan();
         ASSERT_TRUE(p.WaitScan(tab));
         tab->TrusteeList->ClearItems();
-        TAddRightDlg dlg;
+        TAddRightDlg dlg(p.plugin.get());
         tab->PrepareAddDialog(dlg);
         ASSERT_EQ(dlg.cbPath->count(), 1);
         EXPECT_EQ(dlg.cbPath->currentText(), "SYS:DATA\\QUIET");
@@ -213,16 +216,15 @@ TEST(TrusteesPage, ABackupOfFs1RestoredOnApps)
 
 TEST(TrusteesPage, RestrictionsWindowPicture)
 {
-    if (!TImagesModule::Instance())
-        TImagesModule::Create(32, QStringLiteral("/nonexistent"));
-    TVolRestrictionsForm form;
+    Pictures pictures;
+    TVolRestrictionsForm form(pictures.plugin.get());
     form.Execute(refOf("FS1"), "SYS", true);
     form.resize(520, 420);
     form.show();
     QCoreApplication::processEvents();
     ASSERT_GE(form.RestrList->topLevelItemCount(), 1);
     // Each row shows its object's picture: the users of the demo, a User's.
-    const QImage user = TImagesModule::Instance()->ObjectImages.pixmap(5).toImage();
+    const QImage user = pictures.images.ObjectImages.pixmap(5).toImage();
     for (int r = 0; r < form.RestrList->topLevelItemCount(); ++r)
         EXPECT_EQ(form.RestrList->topLevelItem(r)->icon(0).pixmap(16, 16).toImage().convertToFormat(user.format()), user)
             << r;
@@ -360,7 +362,7 @@ TEST(TrusteesPage, ABinderyServerOffersNoDirectoryClasses)
     nwclient::ConnRef legacy = 0;
     ASSERT_EQ(nwclient::AttachToServer("LEGACY", "SUPERVISOR", legacy), 0);
     for (const auto& [ref, offered] : {std::pair{ConnRef(legacy), false}, std::pair{refOf("FS1"), true}}) {
-        TAddRightDlg dlg;
+        TAddRightDlg dlg(nullptr);
         dlg.DSObjects->SetConnRef(ref);
         dlg.show();
         EXPECT_EQ(dlg.CB_ShowAllNDSObjects->isVisible(), offered) << ref;
@@ -371,9 +373,9 @@ TEST(TrusteesPage, HelpContextsOfTheWindows)
 {
     THelpManager help;
     THelpAssist assist(help, {}, QString());
-    TAddRightDlg addTrustee;
-    TVolRestrictionsForm restrictions;
-    TAddRestrDlg addRestriction;
+    TAddRightDlg addTrustee(nullptr);
+    TVolRestrictionsForm restrictions(nullptr);
+    TAddRestrDlg addRestriction(nullptr);
     TChangeRestrDlg changeRestriction;
     struct Case {
         const char* what;

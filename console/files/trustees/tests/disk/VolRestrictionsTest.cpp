@@ -86,7 +86,7 @@ TEST(VolRestrictions, KilobytesAndBlocks)
 
 TEST(VolRestrictions, ListAddModifyAndRemoveOnTheServer)
 {
-    TVolRestrictionsForm form;
+    TVolRestrictionsForm form(nullptr);
     QStringList questions, errors;
     form.OnConfirm = [&](const QString& t) {
         questions << t;
@@ -155,7 +155,7 @@ TEST(VolRestrictions, ListAddModifyAndRemoveOnTheServer)
 
 TEST(VolRestrictions, InPlaceEditorWritesTheTypedLimitThrough)
 {
-    TVolRestrictionsForm form;
+    TVolRestrictionsForm form(nullptr);
     QStringList errors;
     form.OnError = [&](const QString& t) { errors << t; };
     form.OnErrorOrAbort = [&](const QString& t) {
@@ -224,7 +224,7 @@ TEST(VolRestrictions, InPlaceEditorWritesTheTypedLimitThrough)
 // among the users picked.
 TEST(VolRestrictions, AddPicksUsersInTheBrowser)
 {
-    TVolRestrictionsForm form;
+    TVolRestrictionsForm form(nullptr);
     QStringList questions, errors;
     bool answer = false;
     form.OnConfirm = [&](const QString& t) {

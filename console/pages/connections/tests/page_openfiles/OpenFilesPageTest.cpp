@@ -16,6 +16,7 @@
 #include "netware/client/ConnectionServices.h"
 #include "foundation/FatalError.h"
 #include "platform/Ticks.h"
+#include "testsupport/ModalAnswer.h"
 #include "testsupport/TestSupport.h"
 #include "ui/TovikComboBox.h"
 
@@ -358,13 +359,21 @@ TEST(OpenFilesPage, MessagesGoToTheFullPathOfAGroupedFile)
     page.Expand(dir);
     page.form.Tree()->setCurrentIndex(page.Node("NWADMIN.EXE", dir));
     QString prompt;
-    SetSendMsgBoxRunner([&](TSendMsgBox& box) {
-        prompt = box.CommentText()->text();
-        box.MsgText()->setEditText("Please close NWADMIN");
-        return int(QDialog::Accepted);
-    });
-    page.form.SendMessageToSelected();
-    SetSendMsgBoxRunner({});
+    {
+        // The box the command opens, filled in and sent.
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<TSendMsgBox*>(modal);
+            if (!box) {
+                ADD_FAILURE() << "not the send-message box: " << modal->metaObject()->className();
+                static_cast<QDialog*>(modal)->reject();
+                return;
+            }
+            prompt = box->CommentText()->text();
+            box->MsgText()->setEditText("Please close NWADMIN");
+            box->accept();
+        });
+        page.form.SendMessageToSelected();
+    }
     EXPECT_EQ(prompt, "All connections locking file:\r" + Admin);
     for (int number : {1, 2}) {
         QStringList inbox;

@@ -17,6 +17,7 @@
 #include "netware/NDSObjects.h"
 #include "netware/ServerConnections.h"
 #include "netware/client/ConnectionServices.h"
+#include "testsupport/ModalAnswer.h"
 #include "testsupport/SimEnvironment.h"
 #include "testsupport/TestSupport.h"
 #include "ui/GridView.h"
@@ -95,6 +96,23 @@ struct CapturedBoxes {
     ~CapturedBoxes() { SetMessageBoxHandler({}); }
     QStringList texts;
 };
+
+// Runs call and answers the send-message box it opens: fill gets the box,
+// then Send or Cancel closes it.
+void AnswerSendBox(const std::function<void()>& call, const std::function<void(TSendMsgBox&)>& fill, bool send)
+{
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<TSendMsgBox*>(modal);
+        if (!box) {
+            ADD_FAILURE() << "not the send-message box: " << modal->metaObject()->className();
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        fill(*box);
+        send ? box->accept() : box->reject();
+    });
+    call();
+}
 
 } // namespace
 
@@ -249,12 +267,12 @@ TEST(ConnSim, PageSendsToEachSelectedConnectionOnce)
         << targets.join('|').toStdString();
 
     QString prompt;
-    SetSendMsgBoxRunner([&](TSendMsgBox& box) {
-        prompt = box.CommentText()->text();
-        box.MsgText()->setEditText("Backup starts at 18:00");
-        return int(QDialog::Accepted);
-    });
-    page.SendMessageToSelected();
+    AnswerSendBox([&] { page.SendMessageToSelected(); },
+                  [&](TSendMsgBox& box) {
+                      prompt = box.CommentText()->text();
+                      box.MsgText()->setEditText("Backup starts at 18:00");
+                  },
+                  true);
     EXPECT_EQ(prompt, "Connection:\rSelected connections.");
     for (int number : {4, 9, 21}) {
         QStringList inbox;
@@ -266,12 +284,10 @@ TEST(ConnSim, PageSendsToEachSelectedConnectionOnce)
     ASSERT_EQ(nwclient::SimReadInbox("CONN45", 5, untouched), 0);
     EXPECT_TRUE(untouched.isEmpty());
     // Cancel sends nothing.
-    SetSendMsgBoxRunner([](TSendMsgBox&) { return int(QDialog::Rejected); });
-    page.SendMessageToSelected();
+    AnswerSendBox([&] { page.SendMessageToSelected(); }, [](TSendMsgBox&) {}, false);
     QStringList again;
     ASSERT_EQ(nwclient::SimReadInbox("CONN45", 4, again), 0);
     EXPECT_EQ(again.size(), 1);
-    SetSendMsgBoxRunner({});
 
     // Clearing asks first; "No" clears nothing.
     QStringList questions;
@@ -290,12 +306,10 @@ TEST(ConnSim, MessageDialog)
     const ConnRef fs1 = FindConnRefByServer("FS1", true);
     ASSERT_NE(fs1, 0u);
     // Cancel gives "".
-    SetSendMsgBoxRunner([](TSendMsgBox& box) {
-        box.MsgText()->setEditText("typed");
-        return int(QDialog::Rejected);
-    });
-    EXPECT_EQ(ShowSendMessageBox("All users connected to server: FS1"), QString());
-    SetSendMsgBoxRunner({});
+    QString shown = QStringLiteral("not asked");
+    AnswerSendBox([&] { shown = ShowSendMessageBox("All users connected to server: FS1"); },
+                  [](TSendMsgBox& box) { box.MsgText()->setEditText("typed"); }, false);
+    EXPECT_EQ(shown, QString());
 
     TSendMsgDlg dlg;
     dlg.LoadRecipients(fs1);
@@ -419,7 +433,7 @@ TEST(ConnSim, DiskLimitsOfAnUnknownName)
     const ConnRef fs1 = FindConnRefByServer("FS1", true);
     const std::uint32_t admin = GetObjectIDByRef(fs1, "admin.corp");
     ASSERT_NE(admin, 0u);
-    TChangeUserDiskLimitsDlg dlg;
+    TChangeUserDiskLimitsDlg dlg(nullptr);
     dlg.Load(fs1, admin);
     EXPECT_FALSE(dlg.IdName()->currentText().isEmpty());
     ASSERT_FALSE(dlg.Limits().empty());
@@ -439,7 +453,7 @@ TEST(ConnSim, DiskLimitsOfAnotherPickedObject)
     const std::uint32_t jsmith = GetObjectIDByRef(fs1, "jsmith.sales.corp");
     ASSERT_NE(admin, 0u);
     ASSERT_NE(jsmith, 0u);
-    TChangeUserDiskLimitsDlg dlg;
+    TChangeUserDiskLimitsDlg dlg(nullptr);
     EXPECT_TRUE(dlg.findChild<QPushButton*>("IdNameButton")->isEnabled());
     dlg.Load(fs1, admin);
     const QString adminName = dlg.IdName()->currentText();

@@ -18,8 +18,6 @@ class Definitions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TLogAnalyzerManager::Free();
-        TLogAnalyzerList::Free();
         ASSERT_TRUE(dir.isValid());
         previousSink = SetMessageSink([this](TMessageLevel, const QString& source, const QString& text) {
             logged << source + QStringLiteral(": ") + text;
@@ -28,14 +26,12 @@ protected:
     void TearDown() override
     {
         SetMessageSink(previousSink);
-        TLogAnalyzerManager::Free();
-        TLogAnalyzerList::Free();
     }
 
     void RegisterBuiltIn()
     {
-        RegisterLogAnalyzer(kSysErrors, QStringLiteral("Analyzer for System Errors Log"),
-                            LogAnalyzerClass<TSysErrorLogAnalyzer>(), nullptr);
+        Manager().List().Register(kSysErrors, QStringLiteral("Analyzer for System Errors Log"),
+                                  LogAnalyzerClass<TSysErrorLogAnalyzer>(), nullptr);
         Manager().AssignFile(QStringLiteral("SYS:SYSTEM\\SYS$LOG.ERR"), kSysErrors);
     }
 
@@ -48,7 +44,9 @@ protected:
         return path;
     }
 
-    static TLogAnalyzerManager& Manager() { return TLogAnalyzerManager::Instance(); }
+    TLogAnalyzerManager& Manager() { return manager; }
+
+    TLogAnalyzerManager manager;
 
     QTemporaryDir dir;
     QStringList logged;
@@ -65,8 +63,8 @@ TGridLogAnalyzer* AsGrid(const std::unique_ptr<TCommonLogAnalyzer>& analyzer)
 TEST_F(Definitions, ManagerRefusesWorkBeforeAnyRegistration)
 {
     for (const auto& call : std::vector<std::function<void()>>{
-             [] { TLogAnalyzerManager::Instance().AssignFile(QStringLiteral("SYS:A.LOG"), QStringLiteral("x")); },
-             [] { TLogAnalyzerManager::Instance().CreateAnalyzer(QStringLiteral("x")); },
+             [this] { Manager().AssignFile(QStringLiteral("SYS:A.LOG"), QStringLiteral("x")); },
+             [this] { Manager().CreateAnalyzer(QStringLiteral("x")); },
          }) {
         try {
             call();
@@ -255,5 +253,5 @@ TEST_F(Definitions, EditedFileGivesNewColumnsToLaterAnalysers)
     ASSERT_EQ(AsGrid(second)->ColumnCount(), 2);
     EXPECT_EQ(AsGrid(second)->Column(0)->Name, QStringLiteral("New"));
     // Loading again did not register the name twice.
-    EXPECT_EQ(TLogAnalyzerList::Instance()->Count(), 2);
+    EXPECT_EQ(Manager().List().Count(), 2);
 }

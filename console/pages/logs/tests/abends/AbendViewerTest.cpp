@@ -5,6 +5,7 @@
 #include "console/pages/config/ServerInfoForm.h"
 #include "console/pages/logs/AbendLogViewerForm.h"
 #include "console/pages/logs/LogViewerSubPage.h"
+#include "console/pages/logs/analyzer/LogAnalyzerManager.h"
 #include "shell/NWConn.h"
 #include "netware/Connections.h"
 #include "netware/NlmMgr.h"
@@ -218,7 +219,7 @@ TEST(AbendViewer, TheAbendsNodeOfFS1)
 {
     NlmMgr().AddNlm(QStringLiteral("KLAGENT"), QStringLiteral("KLAGENT.NLM"), QStringLiteral("TOVIK:STD5"), 4.11);
     TConfigSubPages subPages;
-    RegisterLogViewerSubPage(subPages);
+    RegisterLogViewerSubPage(subPages, std::make_shared<TLogAnalyzerManager>());
     ConnRef ref = FindConnRefByServer(QStringLiteral("FS1"), true);
     if (ref == 0)
         ASSERT_EQ(nwclient::AttachToServer(QStringLiteral("FS1"), QStringLiteral("admin.corp"), ref), 0);

@@ -84,7 +84,7 @@ TEST_F(LogViewer, ViewSizesCopyTheTailOfTheLog)
     Put(QStringLiteral("BIG.LOG"), big);
     Put(QStringLiteral("SMALL.LOG"), small);
 
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     form.ReadLastBox()->setCurrentText(QStringLiteral("50"));
     ASSERT_TRUE(OpenAndWait(form, Unc(QStringLiteral("BIG.LOG"))));
     EXPECT_EQ(form.ServerPath(), QStringLiteral("SYS:SYSTEM\\BIG.LOG"));
@@ -119,7 +119,7 @@ TEST_F(LogViewer, ViewSizesCopyTheTailOfTheLog)
 
 TEST_F(LogViewer, SystemErrorsInTheGridPrintedToPdf)
 {
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     form.resize(1000, 600);
     form.ReadLastBox()->setCurrentText(QStringLiteral("All"));
     ASSERT_TRUE(OpenAndWait(form, Unc(QStringLiteral("SYS$LOG.ERR"))));
@@ -177,7 +177,7 @@ TEST_F(LogViewer, RawTextPrintsThroughThePreviewUnderTheServersLog)
         longLine += "event" + QByteArray::number(i).rightJustified(3, '0') + ' ';
     longLine.truncate(400);
     Put(QStringLiteral("WIDE.LOG"), "opening line\n" + longLine + "\nclosing line\n");
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     ASSERT_TRUE(OpenAndWait(form, Unc(QStringLiteral("WIDE.LOG"))));
     ASSERT_EQ(form.PageControl()->currentIndex(), 1);
     ASSERT_TRUE(form.CanPrint());
@@ -203,7 +203,7 @@ TEST_F(LogViewer, TheNewestOfTwoOpensIsShownAndNoCopyStays)
 {
     Put(QStringLiteral("FIRST.LOG"), Lines(300000));
     Put(QStringLiteral("SECOND.LOG"), "the second log\n");
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     form.ReadLastBox()->setCurrentText(QStringLiteral("All"));
     QSignalSpy finished(&form, &TLogViewerForm::analysisFinished);
     form.Open(Unc(QStringLiteral("FIRST.LOG")));
@@ -229,7 +229,7 @@ TEST_F(LogViewer, TheNewestOfTwoOpensIsShownAndNoCopyStays)
 TEST_F(LogViewer, ClearEmptiesTheServersFile)
 {
     Put(QStringLiteral("CLEARME.LOG"), Lines(5000));
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     QStringList errors;
     form.ShowError = [&](const QString& text) { errors << text; };
     form.FileView()->Confirm = [](const QString& question) {
@@ -247,7 +247,7 @@ TEST_F(LogViewer, ClearEmptiesTheServersFile)
 
     // A log that cannot be deleted: the message, and the text stays.
     Put(QStringLiteral("GONE.LOG"), "text\n");
-    TLogViewerForm other;
+    TLogViewerForm other(std::make_shared<TLogAnalyzerManager>());
     other.ShowError = [&](const QString& text) { errors << text; };
     other.FileView()->Confirm = [](const QString&) { return true; };
     ASSERT_TRUE(OpenAndWait(other, Unc(QStringLiteral("GONE.LOG"))));
@@ -276,7 +276,7 @@ TEST_F(LogViewer, EditedDefinitionsCountAtTheNextOpen)
     const QDateTime now = QDateTime::currentDateTime();
     write("<column type=\"string\" name=\"Module\" grouping=\"true\"><expression>^[A-Z]+</expression></column>",
           now.addSecs(-100));
-    TLogViewerForm form;
+    TLogViewerForm form(std::make_shared<TLogAnalyzerManager>());
     ASSERT_TRUE(OpenAndWait(form, Unc(QStringLiteral("MINE.LOG"))));
     ASSERT_TRUE(form.DataTabVisible());
     auto* grid = dynamic_cast<TGridLogViewerForm*>(form.ViewerControl());

@@ -41,12 +41,12 @@ TEST(BinderyContext, TheChosenContextReachesTheServerAndAutoexec)
     ASSERT_TRUE(file.contains("SET BINDERY CONTEXT = O=corp"));
 
     // Cancelled: nothing changes.
-    EXPECT_EQ(ChangeBinderyContext(ref, nullptr, [](TSetBindCtxDlg&, const QString&, QString&) { return false; }), "");
+    EXPECT_EQ(ChangeBinderyContext(ref, nullptr, nullptr, [](TSetBindCtxDlg&, const QString&, QString&) { return false; }), "");
     EXPECT_EQ(context(ref), before);
     EXPECT_EQ(autoexec(), file);
 
     QString seen, chosen;
-    QString result = ChangeBinderyContext(ref, nullptr, [&](TSetBindCtxDlg& dlg, const QString& current, QString& out) {
+    QString result = ChangeBinderyContext(ref, nullptr, nullptr, [&](TSetBindCtxDlg& dlg, const QString& current, QString& out) {
         seen = current;
         dlg.Prepare(current);
         dlg.Tree()->SelectAndCheck("it.corp");
@@ -64,7 +64,7 @@ TEST(BinderyContext, TheChosenContextReachesTheServerAndAutoexec)
     EXPECT_FALSE(after.contains("O=corp"));
 
     // Without "Save in autoexec.ncf" only the server changes.
-    ChangeBinderyContext(ref, nullptr, [&](TSetBindCtxDlg& dlg, const QString&, QString& out) {
+    ChangeBinderyContext(ref, nullptr, nullptr, [&](TSetBindCtxDlg& dlg, const QString&, QString& out) {
         dlg.findChild<QCheckBox*>()->setChecked(false);
         out = "Corp;";
         return true;
