@@ -1,5 +1,7 @@
 #include "foundation/LocalZoneMemo.h"
 
+#include "testsupport/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -36,32 +38,6 @@ qint64 QtLocalOf(qint64 seconds)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
     return LocalMs(local.date(), local.time());
 }
-
-// The process's zone set to zone for the scope.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray& zone) : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        Set(zone);
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    void Set(const QByteArray& zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-    bool had_;
-};
 
 struct Moment {
     QDate day;

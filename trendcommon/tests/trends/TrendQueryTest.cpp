@@ -8,6 +8,8 @@
 #include "monitor/core/SrvPgrQuery.h"
 #include "trendcommon/TrendQuery.h"
 
+#include "testsupport/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -49,29 +51,6 @@ TEST(TrendQueryPoints, CountsFollowTheResolutionAndThePeriod)
     EXPECT_EQ(ValuesPerPoint(31), 6);
     EXPECT_EQ(ValuesPerPoint(64), 0);
 }
-
-// Runs the body with the process's time zone set to zone.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : previous_(qgetenv("TZ"))
-    {
-        had_ = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-    bool had_ = false;
-};
 
 class TrendQueryLoopback : public LoopbackMonitorTest {};
 

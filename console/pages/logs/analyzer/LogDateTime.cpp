@@ -146,6 +146,19 @@ int TakeAmPm(Scanner<Unit>& s, const TLogFormatSettings& settings)
     return 0;
 }
 
+// A 12-hour clock's hour (1 to 12) with its AM (1) or PM (2) as the
+// hour of the day; false for an hour the 12-hour clock does not have.
+bool ToDayHour(int& hour, int ampm)
+{
+    if (hour < 1 || hour > 12)
+        return false;
+    if (hour == 12)
+        hour = 0;
+    if (ampm == 2)
+        hour += 12;
+    return true;
+}
+
 template <typename Unit>
 bool ParseTime(Scanner<Unit>& s, const TLogFormatSettings& settings, QTime& time)
 {
@@ -176,14 +189,8 @@ bool ParseTime(Scanner<Unit>& s, const TLogFormatSettings& settings, QTime& time
     if (ampm == 0)
         ampm = TakeAmPm(s, settings);
     s.SkipBlanks();
-    if (ampm != 0) {
-        if (hour < 1 || hour > 12)
-            return false;
-        if (hour == 12)
-            hour = 0;
-        if (ampm == 2)
-            hour += 12;
-    }
+    if (ampm != 0 && !ToDayHour(hour, ampm))
+        return false;
     // Checked here and built from its milliseconds: the checked setter
     // costs more than the rest of the time's parse.
     if (hour > 23 || minute > 59 || second > 59 || msec > 999)
@@ -280,14 +287,8 @@ bool ReadPlainTime(const unsigned char* at, const unsigned char* end, const TLog
             ampm = size_t(settings.TimePMString.size()) == wordLength ? 2 : -1;
         else
             ampm = -1;
-        if (ampm < 0)
+        if (ampm < 0 || !ToDayHour(hour, ampm))
             return false;
-        if (hour < 1 || hour > 12)
-            return false;
-        if (hour == 12)
-            hour = 0;
-        if (ampm == 2)
-            hour += 12;
     }
     if (hour > 23 || minute > 59 || second > 59)
         return false;
