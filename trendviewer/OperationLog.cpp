@@ -49,6 +49,26 @@ TOperationLog::TOperationLog()
 {
 }
 
+TOperationLog::~TOperationLog()
+{
+    if (!installed_)
+        return;
+    SetOperationRunner(std::move(previousRunner_));
+    SetMessageSink(std::move(previousSink_));
+}
+
+void TOperationLog::Install()
+{
+    if (installed_)
+        return;
+    previousSink_ = SetMessageSink([this](TMessageLevel level, const QString& source, const QString& text) {
+        AddMessage(level, source, text);
+    });
+    previousRunner_ = SetOperationRunner(
+        [this](const TOperationParams& params, const OperationWork& work) { return RunOperation(params, work); });
+    installed_ = true;
+}
+
 const TOperationLog::Info* TOperationLog::InnermostOf(quintptr threadId) const
 {
     for (auto it = running_.rbegin(); it != running_.rend(); ++it)
@@ -215,26 +235,4 @@ void TOperationLog::StepProgress(const QString& text, const QString& source) { A
 void TOperationLog::ShowProgress(const QString&, const QString&)
 {
     // No progress display is attached in this program.
-}
-
-TOperationLog& OperationLog()
-{
-    static auto* log = new TOperationLog; // lives as long as the process
-    return *log;
-}
-
-void InstallOperationLog()
-{
-    SetMessageSink([](TMessageLevel level, const QString& source, const QString& text) {
-        OperationLog().AddMessage(level, source, text);
-    });
-    SetOperationRunner([](const TOperationParams& params, const OperationWork& work) {
-        return OperationLog().RunOperation(params, work);
-    });
-}
-
-void RemoveOperationLog()
-{
-    SetMessageSink({});
-    SetOperationRunner({});
 }

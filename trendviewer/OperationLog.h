@@ -7,11 +7,12 @@
 // A fatal error aborts the running work at once and ends the program
 // after the report.
 //
-// Installed as the message sink and the operation runner of the
-// foundation (InstallOperationLog), so that LogMessage and
+// The program body makes one and installs it as the message sink and the
+// operation runner of the foundation (Install), so that LogMessage and
 // ExecuteOperation reach it.
 #include "foundation/Exception.h"
 #include "foundation/ListStorage.h"
+#include "foundation/MessageLog.h"
 #include "foundation/Operation.h"
 
 #include <QObject>
@@ -70,6 +71,14 @@ using TFailureHandler = std::function<bool(const QString& name, quint8 worstKind
 class TOperationLog : public TListStorage {
 public:
     TOperationLog();
+    // Gives the sink and the runner back to the ones it replaced.
+    ~TOperationLog() override;
+    TOperationLog(const TOperationLog&) = delete;
+    TOperationLog& operator=(const TOperationLog&) = delete;
+
+    // Makes this log the message sink and the operation runner while it
+    // lives; a log installed later takes over until it is destroyed.
+    void Install();
 
     bool RunOperation(const TOperationParams& params, const OperationWork& work);
     // Records a message of the calling thread's innermost operation; a
@@ -110,10 +119,7 @@ private:
     quint32 serialCounter_ = 0;
     TFailureHandler failureHandler_;
     std::function<void()> terminate_;
+    bool installed_ = false;
+    MessageSink previousSink_;
+    OperationRunner previousRunner_;
 };
-
-// The process-wide log.
-TOperationLog& OperationLog();
-// Makes it the message sink and the operation runner (and back).
-void InstallOperationLog();
-void RemoveOperationLog();

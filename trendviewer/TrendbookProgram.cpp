@@ -33,11 +33,12 @@ int RunTrendbookProgram(int argc, char** argv)
     OpenMonitorSyncEvent();
     SetDataProfileFolder(QString());
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
-    InstallOperationLog();
-    OperationLog().SetFailureHandler(ShowOperationFailure);
 
     int status = 1;
     {
+        TOperationLog operationLog;
+        operationLog.Install();
+        operationLog.SetFailureHandler(ShowOperationFailure);
         TMainTrendbook window;
         InstallTrendbookHelp(window.Help());
         QApplication::setApplicationDisplayName(QStringLiteral("Trendbook Reader"));
@@ -49,7 +50,6 @@ int RunTrendbookProgram(int argc, char** argv)
         }
         DoneHelpViewer();
     }
-    RemoveOperationLog();
     DoneMessageLog();
     return status;
 }

@@ -9,7 +9,7 @@ namespace {
 void Analyze(TChartDesc& chart, const QList<TTSerie*>& series, ITrendDataConsumer& consumer)
 {
     TTrendMessageScope once;
-    const TAnalyzerLease analyzer(consumer.GetTrendsBasePath());
+    const TAnalyzerLease analyzer(consumer);
     analyzer->SetReferenceDate(chart.ReferenceDate());
     for (TTSerie* serie : series)
         analyzer->Run(&chart.Params, &consumer, false, serie);

@@ -31,16 +31,17 @@ TSharedAnalyzerScope::~TSharedAnalyzerScope()
     last.reset();
 }
 
-TAnalyzerLease::TAnalyzerLease(const QString& trendsBasePath)
+TAnalyzerLease::TAnalyzerLease(ITrendDataConsumer& consumer)
 {
+    const QString trendsBasePath = consumer.GetTrendsBasePath();
     if (shared.scopes == 0 || shared.busy) {
-        analyzer_ = TTrendAnalyzer::Make(trendsBasePath);
+        analyzer_ = TTrendAnalyzer::Make(trendsBasePath, consumer.MakeTrendSource());
         return;
     }
     if (!shared.analyzer || shared.basePath != trendsBasePath) {
         std::shared_ptr<TTrendAnalyzer> old = std::move(shared.analyzer);
         old.reset();
-        shared.analyzer = TTrendAnalyzer::Make(trendsBasePath);
+        shared.analyzer = TTrendAnalyzer::Make(trendsBasePath, consumer.MakeTrendSource());
         shared.basePath = trendsBasePath;
     }
     analyzer_ = shared.analyzer;

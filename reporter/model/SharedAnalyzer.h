@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ITrendDataConsumer;
 class TTrendAnalyzer;
 
 class TSharedAnalyzerScope {
@@ -19,11 +20,13 @@ public:
     TSharedAnalyzerScope& operator=(const TSharedAnalyzerScope&) = delete;
 };
 
-// The analyzer one analysis runs on, for the trends folder given: the
-// scope's shared one when it is free, else a new one, freed with the lease.
+// The analyzer one analysis for a consumer runs on: the scope's shared one
+// when it is free and reads the consumer's trends folder, else a new one
+// on the consumer's folder and source, freed with the lease. The shared
+// one keeps the source of the consumer it was made for.
 class TAnalyzerLease {
 public:
-    explicit TAnalyzerLease(const QString& trendsBasePath);
+    explicit TAnalyzerLease(ITrendDataConsumer& consumer);
     ~TAnalyzerLease();
     TAnalyzerLease(const TAnalyzerLease&) = delete;
     TAnalyzerLease& operator=(const TAnalyzerLease&) = delete;

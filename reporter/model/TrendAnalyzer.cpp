@@ -18,24 +18,25 @@ std::atomic<int>& TrendComparisonFlag()
     return flag;
 }
 
-std::shared_ptr<TTrendAnalyzer> TTrendAnalyzer::Make(const QString& trendsBasePath)
+std::shared_ptr<TTrendAnalyzer> TTrendAnalyzer::Make(const QString& trendsBasePath,
+                                                     std::unique_ptr<TTrendSource> source)
 {
-    return TExThread::Create<TTrendAnalyzer>(trendsBasePath);
+    return TExThread::Create<TTrendAnalyzer>(trendsBasePath, std::move(source));
 }
 
-TTrendAnalyzer::TTrendAnalyzer(const QString& trendsBasePath)
+TTrendAnalyzer::TTrendAnalyzer(const QString& trendsBasePath, std::unique_ptr<TTrendSource> source)
     : TRestartableThread(QStringLiteral("TrendAnalyzer")), trendsBasePath_(trendsBasePath)
 {
     // A failed background run is the caller's to see, not to be repeated.
     SetRetryOnError(false);
-    SetSource(MakeTrendSource());
+    SetSource(std::move(source));
 }
 
 TTrendAnalyzer::~TTrendAnalyzer() = default;
 
 void TTrendAnalyzer::SetSource(std::unique_ptr<TTrendSource> source)
 {
-    source_ = source ? std::move(source) : MakeTrendSource();
+    source_ = source ? std::move(source) : std::make_unique<TTrendSource>();
     source_->TrendsBasePath = trendsBasePath_;
 }
 

@@ -27,6 +27,9 @@ public:
     virtual void EndSerie(TTrendAnalyzer& analyzer) = 0;
     // The trend database's base path for new analyzers.
     virtual QString GetTrendsBasePath() = 0;
+    // The source a new analyzer for this consumer reads through: by
+    // default the monitor's trend query.
+    virtual std::unique_ptr<TTrendSource> MakeTrendSource() { return std::make_unique<TTrendSource>(); }
 };
 
 // +1 after a Summary Comparison, -1 after any other analysis; the chart
@@ -35,12 +38,15 @@ std::atomic<int>& TrendComparisonFlag();
 
 class TTrendAnalyzer : public TRestartableThread {
 public:
-    // The thread waits until a background Run asks for it.
-    static std::shared_ptr<TTrendAnalyzer> Make(const QString& trendsBasePath);
-    explicit TTrendAnalyzer(const QString& trendsBasePath);
+    // The thread waits until a background Run asks for it. Without a
+    // source it reads the monitor's trend query.
+    static std::shared_ptr<TTrendAnalyzer> Make(const QString& trendsBasePath,
+                                                std::unique_ptr<TTrendSource> source = {});
+    TTrendAnalyzer(const QString& trendsBasePath, std::unique_ptr<TTrendSource> source);
     ~TTrendAnalyzer() override;
 
-    // Frees the previous source; the new one gets the base path.
+    // Frees the previous source; the new one (the monitor's when none is
+    // given) gets the base path.
     void SetSource(std::unique_ptr<TTrendSource> source);
     TTrendSource& Source() { return *source_; }
     // Relative periods are worked out against it (the present when unset).

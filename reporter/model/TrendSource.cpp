@@ -6,12 +6,8 @@
 #include "reporter/model/ChartSerie.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-std::mutex factoryLock;
-TTrendSourceFactory sourceFactory;
 
 constexpr int kDayRecordBytes = 13;
 
@@ -245,20 +241,3 @@ TTrendPrefetch::TUse::TUse(TTrendPrefetch* set) : previous_(prefetchInUse) { pre
 TTrendPrefetch::TUse::~TUse() { prefetchInUse = previous_; }
 
 TTrendPrefetch* TTrendPrefetch::InUse() { return prefetchInUse; }
-
-void SetTrendSourceFactory(TTrendSourceFactory factory)
-{
-    std::lock_guard hold(factoryLock);
-    sourceFactory = std::move(factory);
-}
-
-std::unique_ptr<TTrendSource> MakeTrendSource()
-{
-    TTrendSourceFactory factory;
-    {
-        std::lock_guard hold(factoryLock);
-        factory = sourceFactory;
-    }
-    std::unique_ptr<TTrendSource> source = factory ? factory() : nullptr;
-    return source ? std::move(source) : std::make_unique<TTrendSource>();
-}

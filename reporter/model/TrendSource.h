@@ -152,8 +152,3 @@ private:
     std::vector<TEntry> entries_;
 };
 
-// The source every new analyzer reads through: a TTrendSource on the
-// monitor, unless tests set a factory of their own (none resets).
-using TTrendSourceFactory = std::function<std::unique_ptr<TTrendSource>()>;
-void SetTrendSourceFactory(TTrendSourceFactory factory);
-std::unique_ptr<TTrendSource> MakeTrendSource();

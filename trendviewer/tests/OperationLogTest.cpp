@@ -25,20 +25,18 @@ class OperationLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallOperationLog();
-        OperationLog().SetFailureHandler(
+        log.Install();
+        log.SetFailureHandler(
             [this](const QString& name, quint8 worst, const std::vector<TOperationMessage>& messages, bool) {
                 reports.push_back({name, worst, messages});
                 return false;
             });
-        OperationLog().SetTerminate([this] { ++terminations; });
+        log.SetTerminate([this] { ++terminations; });
     }
     void TearDown() override
     {
-        RemoveOperationLog();
-        OperationLog().SetFailureHandler({});
-        EXPECT_EQ(OperationLog().RunningCount(), 0);
-        EXPECT_EQ(OperationLog().Count(), 0) << "every message went with its operation";
+        EXPECT_EQ(log.RunningCount(), 0);
+        EXPECT_EQ(log.Count(), 0) << "every message went with its operation";
     }
     static bool Run(const QString& name, const OperationWork& work, bool outermostOnly = false)
     {
@@ -47,6 +45,7 @@ protected:
         params.reportOutermostOnly = outermostOnly;
         return ExecuteOperation(params, work);
     }
+    TOperationLog log;
     std::vector<Report> reports;
     int terminations = 0;
 };
@@ -169,4 +168,54 @@ TEST_F(OperationLogTest, OutermostOnlyLeavesItsMessagesToTheOperationAround)
     ASSERT_EQ(reports[0].messages.size(), 2u);
     EXPECT_EQ(reports[0].messages[0].text, QStringLiteral("outer warning"));
     EXPECT_EQ(reports[0].messages[1].text, QStringLiteral("inner error"));
+}
+
+// Two program bodies in one process each keep their own log: the one
+// installed later reports the operations while it lives, then gives the
+// sink and the runner back to the one before, and that one to none.
+TEST(TwoOperationLogs, EachReportsItsOwnOperationsAndTheLaterGivesTheEarlierBack)
+{
+    struct Body {
+        TOperationLog log;
+        QStringList reported;
+    };
+    const auto failIn = [](const QString& name) {
+        return ExecuteOperation(name, [] { LogMessage(tmsError, QStringLiteral("Test"), QStringLiteral("e")); });
+    };
+    Body first;
+    first.log.SetFailureHandler([&first](const QString& name, quint8, const std::vector<TOperationMessage>&, bool) {
+        first.reported << name;
+        return false;
+    });
+    first.log.Install();
+    {
+        Body second;
+        second.log.SetFailureHandler(
+            [&second](const QString& name, quint8, const std::vector<TOperationMessage>&, bool) {
+                second.reported << name;
+                return false;
+            });
+        EXPECT_FALSE(failIn(QStringLiteral("One")));
+        second.log.Install();
+        EXPECT_FALSE(failIn(QStringLiteral("Two")));
+        EXPECT_EQ(second.reported, QStringList{QStringLiteral("Two")});
+        EXPECT_EQ(second.log.Count(), 0);
+    }
+    EXPECT_FALSE(failIn(QStringLiteral("Three")));
+    EXPECT_EQ(first.reported, QStringList({QStringLiteral("One"), QStringLiteral("Three")}));
+    EXPECT_EQ(first.log.Count(), 0);
+}
+
+TEST(TwoOperationLogs, NoneIsLeftInstalledWhenTheLastOneGoes)
+{
+    {
+        TOperationLog log;
+        log.SetFailureHandler([](const QString&, quint8, const std::vector<TOperationMessage>&, bool) { return false; });
+        log.Install();
+        EXPECT_FALSE(ExecuteOperation(QStringLiteral("Logged"),
+                                      [] { LogMessage(tmsError, QStringLiteral("Test"), QStringLiteral("e")); }));
+    }
+    EXPECT_TRUE(ExecuteOperation(QStringLiteral("Plain"),
+                                 [] { LogMessage(tmsError, QStringLiteral("Test"), QStringLiteral("e")); }))
+        << "without a log the work runs and succeeds";
 }

@@ -47,19 +47,17 @@ protected:
         script.write("#!/bin/sh\nexit 0\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        InstallOperationLog();
-        OperationLog().SetFailureHandler([this](const QString& name, quint8 worst,
-                                                const std::vector<TOperationMessage>& messages, bool) {
+        operationLog.Install();
+        operationLog.SetFailureHandler([this](const QString& name, quint8 worst,
+                                              const std::vector<TOperationMessage>& messages, bool) {
             reports.list.push_back({name, worst, messages});
             return false;
         });
-        OperationLog().SetTerminate([] {});
+        operationLog.SetTerminate([] {});
     }
     void TearDown() override
     {
         window.reset();
-        RemoveOperationLog();
-        OperationLog().SetFailureHandler({});
         LoopbackMonitorTest::TearDown();
     }
     // The window after its start-up operation; false when it failed.
@@ -72,7 +70,7 @@ protected:
         window->Confirm = [](const QString&) { return true; };
         TOperationParams params;
         params.name = QStringLiteral("Initializing");
-        return OperationLog().RunOperation(params, [this] { window->InitTrendViewer(); });
+        return operationLog.RunOperation(params, [this] { window->InitTrendViewer(); });
     }
     // Minutes of today, one value per five-minute block from the first.
     void PlantToday(const QString& set, const QString& counter, int fromMinute, int toMinute, qint32 value)
@@ -89,6 +87,7 @@ protected:
     QTemporaryDir programs;
     Reports reports;
     QStringList errors;
+    TOperationLog operationLog;
     std::unique_ptr<TMainTrendbook> window;
 };
 

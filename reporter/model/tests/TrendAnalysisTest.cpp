@@ -66,15 +66,27 @@ public:
             throw std::runtime_error("the consumer failed");
         points.push_back({value, x, analyzer.CurrentIndex()});
     }
-    void BeginSerie(TTrendAnalyzer&) override { ++begun; }
+    void BeginSerie(TTrendAnalyzer& analyzer) override
+    {
+        ++begun;
+        foldersRead << analyzer.Source().TrendsBasePath;
+    }
     void EndSerie(TTrendAnalyzer& analyzer) override
     {
         ++ended;
         pointsLeftAtEnd = int(analyzer.Source().Points().size());
     }
-    QString GetTrendsBasePath() override { return QStringLiteral("/trends/base/"); }
+    QString GetTrendsBasePath() override { return basePath; }
+    std::unique_ptr<TTrendSource> MakeTrendSource() override
+    {
+        return sources ? sources() : ITrendDataConsumer::MakeTrendSource();
+    }
 
+    QString basePath = QStringLiteral("/trends/base/");
+    // The sources its analyzers read; the monitor's when unset.
+    std::function<std::unique_ptr<TTrendSource>()> sources;
     std::vector<Delivered> points;
+    QStringList foldersRead;
     int begun = 0, ended = 0, failAt = -1, pointsLeftAtEnd = -1;
 };
 
@@ -315,11 +327,14 @@ TEST_F(TrendAnalysis, AScopeSharesOneAnalyzerBetweenChartsInARow)
         }
         void EndSerie(TTrendAnalyzer&) override {}
         QString GetTrendsBasePath() override { return QStringLiteral("/trends/base/"); }
+        std::unique_ptr<TTrendSource> MakeTrendSource() override
+        {
+            return std::make_unique<FakeSource>(QList<Point>{{At(5, 9), 1, 0, 2}});
+        }
         std::vector<TTrendAnalyzer*> used;
         std::vector<std::weak_ptr<TExThread>> alive;
         TChartDesc* nested = nullptr;
     } recorder;
-    SetTrendSourceFactory([] { return std::make_unique<FakeSource>(QList<Point>{{At(5, 9), 1, 0, 2}}); });
     params.AnalysisKind = akTrends;
     TChartTemplate charts[3];
     for (TChartTemplate& chart : charts) {
@@ -339,7 +354,37 @@ TEST_F(TrendAnalysis, AScopeSharesOneAnalyzerBetweenChartsInARow)
         EXPECT_FALSE(recorder.alive[0].expired());
     }
     EXPECT_TRUE(recorder.alive[0].expired()) << "freed with the scope";
-    SetTrendSourceFactory({});
+}
+
+// Two consumers in one process (two report windows) each read through
+// their own source and trends folder, whichever analysed last.
+TEST_F(TrendAnalysis, EachConsumerReadsThroughItsOwnSource)
+{
+    TChartTemplate chart;
+    chart.Params = params;
+    chart.Params.AnalysisKind = akTrends;
+    chart.AddSeries()->Server = QStringLiteral("FS1");
+    struct Window {
+        float value;
+        QString basePath;
+        Consumer consumer;
+    } windows[] = {{1, QStringLiteral("/trends/a/"), {}}, {7, QStringLiteral("/trends/b/"), {}}};
+    for (Window& window : windows) {
+        window.consumer.basePath = window.basePath;
+        window.consumer.sources = [&window] {
+            return std::make_unique<FakeSource>(QList<Point>{{At(5, 9), window.value, 0, window.value}});
+        };
+    }
+    for (int round = 0; round < 2; ++round)
+        for (Window& window : windows)
+            chart.AnalyzeAll(window.consumer);
+    for (const Window& window : windows) {
+        ASSERT_EQ(window.consumer.points.size(), 2u) << window.basePath.toStdString();
+        for (const Delivered& point : window.consumer.points)
+            EXPECT_EQ(point.value, window.value) << window.basePath.toStdString();
+        EXPECT_EQ(window.consumer.foldersRead, QStringList({window.basePath, window.basePath}));
+    }
+    EXPECT_EQ(consumer.points.size(), 0u) << "the fixture's consumer saw nothing";
 }
 
 TEST_F(TrendAnalysis, TheBackgroundFormRunsTheSameBody)
@@ -369,9 +414,9 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     ::close(probe);
     const QString port = QString::number(ntohs(address.sin_port));
     const std::shared_ptr<IRemoteClientEx> client = CreateMonitorClient(QStringLiteral("127.0.0.1"), port);
-    SetTrendSourceFactory([client] {
+    consumer.sources = [client] {
         return std::make_unique<TTrendSource>([client] { return std::shared_ptr<IRemoteClient>(client); });
-    });
+    };
     QStringList messages;
     SetTrendMessageHandler([&](const QString& text) { messages.append(text); });
 
@@ -413,7 +458,6 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     EXPECT_EQ(drawn, 2);
     EXPECT_EQ(messages.size(), 1);
 
-    SetTrendSourceFactory({});
     SetTrendMessageHandler({});
 }
 

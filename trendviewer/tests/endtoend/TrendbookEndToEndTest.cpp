@@ -81,10 +81,10 @@ class TrendbookEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallOperationLog();
+        operationLog.Install();
         // Nobody closes a dialog here: the operations' reports are kept.
-        OperationLog().SetFailureHandler([this](const QString& name, quint8 worst,
-                                                const std::vector<TOperationMessage>& messages, bool) {
+        operationLog.SetFailureHandler([this](const QString& name, quint8 worst,
+                                              const std::vector<TOperationMessage>& messages, bool) {
             if (worst == okNoMessage)
                 return true;
             failures << OperationFailureText(name, worst, false);
@@ -92,16 +92,15 @@ protected:
                 failures << message.source + QStringLiteral(": ") + message.text;
             return false;
         });
-        OperationLog().SetTerminate([] {});
+        operationLog.SetTerminate([] {});
     }
     void TearDown() override
     {
-        RemoveOperationLog();
-        OperationLog().SetFailureHandler({});
         StopKlmon();
     }
 
     QStringList failures;
+    TOperationLog operationLog;
 };
 
 } // namespace
