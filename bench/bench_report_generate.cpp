@@ -62,13 +62,12 @@ QStringList CounterNames()
     return names;
 }
 
-// The month served, with the reporter's state pointing at it.
+// The month served, with the reporter's monitor client pointing at it.
 class ServedMonth : public TServedTrendMonth {
 public:
     ServedMonth()
         : TServedTrendMonth(BenchFolder() + QStringLiteral("/trends/"), Set, CounterNames(), Today, MonthDays, Value)
     {
-        reporter::SetTrendsBasePath(db->GetBasePath());
         reporter::MonitorClient() = client;
         SetPeriodClock([] { return QDateTime(Today, QTime(23, 59)); });
     }
@@ -111,11 +110,14 @@ QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window win
 {
     QStringList messages;
     SetTrendMessageHandler([&](const QString& text) { messages << text; });
+    const QString trendsBasePath = Month().db->GetBasePath();
     TPgvReportForm form;
+    form.SetTrendsBasePath(trendsBasePath);
     form.resize(1200, 900);
     if (window == Window::Shown)
         form.show();
     auto* report = new TPgvReport;
+    report->SetTrendsBasePath(trendsBasePath);
     report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
     form.SetReport(report);
     report->NotifyGenerated();

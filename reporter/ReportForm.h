@@ -29,6 +29,9 @@ public:
     // Takes over a newly built report or template.
     virtual void SetReport(TPgvCustomReport* report) = 0;
     virtual void UpdateColors() = 0;
+    // The base path its charts read the trend database at, as the monitor
+    // reports it (empty: no monitor).
+    virtual void SetTrendsBasePath(const QString& path) = 0;
     virtual bool CanPrint() const = 0;
     virtual void Print() = 0;
 };

@@ -5,21 +5,12 @@
 
 #include <QDir>
 
-#include <mutex>
-
 namespace reporter {
 
 namespace {
 
 QString UserFolder(const QString& name) { return QDir(platform::paths::dataFolder()).filePath(name); }
 QString ShippedFolder(const QString& name) { return QDir(platform::paths::programDataFolder()).filePath(name); }
-
-std::mutex basePathLock;
-QString& basePath()
-{
-    static QString path;
-    return path;
-}
 
 } // namespace
 
@@ -33,17 +24,5 @@ QStringList TemplatesFolders() { return {TemplatesFolder(), ShippedFolder(QStrin
 QStringList StylesFolders() { return {StylesFolder(), ShippedFolder(QStringLiteral("Styles"))}; }
 
 std::shared_ptr<IRemoteClientEx>& MonitorClient() { return ::MonitorClient(); }
-
-QString TrendsBasePath()
-{
-    std::lock_guard hold(basePathLock);
-    return basePath();
-}
-
-void SetTrendsBasePath(const QString& path)
-{
-    std::lock_guard hold(basePathLock);
-    basePath() = path;
-}
 
 } // namespace reporter

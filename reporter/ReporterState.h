@@ -1,6 +1,6 @@
 #pragma once
-// What the reporter's windows share: its title and version, its folders,
-// the process's monitor client and the trend database's base path.
+// What the reporter's windows share: its title and version, its folders
+// and the process's monitor client.
 //
 // The folders keep the reporter's names. Those it writes ("Reports",
 // "Trends", "Charts", "Desktops", "Templates", "Styles") lie under the
@@ -34,9 +34,5 @@ QStringList StylesFolders();
 // The process's one connection to klmon (MonitorClient() of
 // foundation/MonitorConnection.h); empty when it could not be made.
 std::shared_ptr<IRemoteClientEx>& MonitorClient();
-// The trend database's base path as the monitor reports it; empty while
-// there is no connection.
-QString TrendsBasePath();
-void SetTrendsBasePath(const QString& path);
 
 } // namespace reporter

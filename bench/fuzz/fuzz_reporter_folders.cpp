@@ -12,7 +12,6 @@ namespace reporter {
 QString ReportsFolder() { return QStringLiteral("/nonexistent/Reports"); }
 QString StylesFolder() { return QStringLiteral("/nonexistent/Styles"); }
 QStringList StylesFolders() { return {}; }
-QString TrendsBasePath() { return {}; }
 } // namespace reporter
 
 TSharedAnalyzerScope::TSharedAnalyzerScope() = default;

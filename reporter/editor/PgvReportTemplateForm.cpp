@@ -192,6 +192,11 @@ TPgvReportTemplateForm::~TPgvReportTemplateForm()
     delete rightPane_;
 }
 
+void TPgvReportTemplateForm::SetTrendsBasePath(const QString& path)
+{
+    manager_->SetTrendsBasePath(path);
+}
+
 QAction* TPgvReportTemplateForm::Action(const QString& name) const
 {
     return findChild<QAction*>(name);

@@ -55,6 +55,7 @@ public:
     TPgvCustomReport* GetReport() override;
     void SetReport(TPgvCustomReport* report) override;
     void UpdateColors() override {}
+    void SetTrendsBasePath(const QString& path) override;
     bool CanPrint() const override { return false; }
     void Print() override {}
 

@@ -257,7 +257,7 @@ void TMainForm::SaveState()
 
 void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
 {
-    reporter::SetTrendsBasePath({});
+    SetTrendsBasePath({});
     SetTrendQueryBasePath({});
     try {
         StartMonitorProgram(programFolder);
@@ -276,16 +276,24 @@ void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
     try {
         std::shared_ptr<TRemoteTrendDB> trends = OpenRemoteTrendDB(client);
         const QString path = trends->GetBasePath();
-        reporter::SetTrendsBasePath(path);
+        SetTrendsBasePath(path);
         SetTrendQueryBasePath(path);
     } catch (const std::exception& e) {
         LogMessage(tmsException, QStringLiteral("pgview"), QString::fromUtf8(e.what()));
     }
 }
 
+void TMainForm::SetTrendsBasePath(const QString& path)
+{
+    trendsBasePath_ = path;
+    for (IReportForm* window : windows_)
+        window->SetTrendsBasePath(path);
+}
+
 QWidget* TMainForm::AddWindow(IReportForm* window, int image)
 {
     windows_.push_back(window);
+    window->SetTrendsBasePath(trendsBasePath_);
     QWidget* form = window->GetForm();
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);
@@ -546,6 +554,7 @@ void TMainForm::GenerateReport(const TPgvReportTemplate& source, const QList<TSe
     // Kept to the end: the atlas lets go of the monitor client when it goes.
     TAtlasCounterSource counters;
     auto* report = new TPgvReport;
+    report->SetTrendsBasePath(trendsBasePath_);
     report->Generate(&source, entries, QDateTime(baseDate, QTime(0, 0)), &counters);
     window->SetReport(report);
     UpdateWindowCaption(window);

@@ -43,6 +43,9 @@ public:
     // one connection attempt, the trend base path. A monitor that cannot be
     // started is shown in an error box; a missing connection only logged.
     void ConnectToTrendDatabase(const QString& programFolder = {});
+    // The trend database's base path the monitor reported; every window
+    // and generated report reads there (empty: no connection).
+    const QString& TrendsBasePath() const { return trendsBasePath_; }
 
     IReportForm* NewTemplateWindow();
     IReportForm* NewReportWindow();
@@ -120,8 +123,10 @@ private:
     void GenerateFromFile(const QString& templateFile, const QList<TServerName>& servers, const QDate& date);
     void LoadState();
     void SaveState();
+    void SetTrendsBasePath(const QString& path);
 
     TPgvDataModule& dataModule_;
+    QString trendsBasePath_;
     std::vector<IReportForm*> windows_;
     IReportForm* active_ = nullptr;
     bool closing_ = false;

@@ -1,6 +1,5 @@
 #include "reporter/model/PgvReport.h"
 
-#include "reporter/ReporterState.h"
 #include "reporter/model/ChartSerie.h"
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/SharedAnalyzer.h"
@@ -402,7 +401,6 @@ void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
     // order the window analyses the charts: a request worked out
     // differently later is simply asked again then.
     prefetch_ = std::make_unique<TTrendPrefetch>();
-    const QString basePath = reporter::TrendsBasePath();
     for (TPgvChart* chart : charts) {
         TChartTemplate& desc = chart->Template();
         TTrendParam params = desc.Params;
@@ -411,7 +409,7 @@ void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
             const TTSerie* serie = desc.Series(i);
             if (serie->Shown && serie->Values.isEmpty())
                 prefetch_->Add(serie->Server, TrendQueryCounter(serie->Counter), params.Granularity, params.From,
-                                params.To, params.Mask, basePath);
+                                params.To, params.Mask, trendsBasePath_);
         }
     }
 }

@@ -196,6 +196,10 @@ public:
     const QList<TServerEntry>& Servers() const { return servers_; }
     QStringList ServerNames() const;
     void SetServers(const QList<TServerEntry>& servers) { servers_ = servers; }
+    // The trend database's base path the queries Generate asks ahead are
+    // for: the one the report's window analyses with (empty: no monitor).
+    const QString& TrendsBasePath() const { return trendsBasePath_; }
+    void SetTrendsBasePath(const QString& path) { trendsBasePath_ = path; }
 
     void Clear() override;
     // The report date, true.
@@ -237,5 +241,6 @@ private:
 
     QDateTime reportDate_;
     QList<TServerEntry> servers_;
+    QString trendsBasePath_;
     std::unique_ptr<TTrendPrefetch> prefetch_;
 };

@@ -29,7 +29,6 @@ protected:
     void TearDown() override
     {
         reporter::MonitorClient().reset();
-        reporter::SetTrendsBasePath({});
         SetTrendQueryBasePath({});
         client.reset();
         ownklmon::Stop();

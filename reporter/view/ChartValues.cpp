@@ -1,6 +1,5 @@
 #include "reporter/view/ChartValues.h"
 
-#include "reporter/ReporterState.h"
 #include "reporter/model/ChartDesc.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/model/TrendAnalyzer.h"
@@ -21,7 +20,10 @@ constexpr int kSummary = 4;
 // numbers are the same to the last bit.
 class TValueCollector : public ITrendDataConsumer {
 public:
-    explicit TValueCollector(bool summary) : summary_(summary) {}
+    TValueCollector(bool summary, const QString& trendsBasePath)
+        : summary_(summary), trendsBasePath_(trendsBasePath)
+    {
+    }
 
     void BeginSerie(TTrendAnalyzer& analyzer) override
     {
@@ -37,7 +39,7 @@ public:
         (summary_ ? shared_ : values_[entry]).push_back(Kept(*entry, value));
     }
     void EndSerie(TTrendAnalyzer&) override {}
-    QString GetTrendsBasePath() override { return reporter::TrendsBasePath(); }
+    QString GetTrendsBasePath() override { return trendsBasePath_; }
 
     void StoreInto(TChartDesc& desc) const
     {
@@ -67,6 +69,7 @@ private:
     }
 
     bool summary_;
+    QString trendsBasePath_;
     std::set<const TTSerie*> started_;
     std::map<const TTSerie*, std::vector<double>> values_;
     std::vector<double> shared_;
@@ -116,10 +119,10 @@ QStringList ExpandedLines(TChartDesc& desc, QStringList lines)
     return lines;
 }
 
-void StoreAnalyzedValues(TChartDesc& desc)
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath)
 {
     ReadSeriesStyles(desc);
-    TValueCollector collector(desc.Params.AnalysisKind == kSummary);
+    TValueCollector collector(desc.Params.AnalysisKind == kSummary, trendsBasePath);
     desc.AnalyzeAll(collector);
     desc.Params.PeriodMode = pmFixed;
     collector.StoreInto(desc);

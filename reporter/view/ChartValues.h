@@ -18,9 +18,10 @@ void ReadSeriesStyles(TChartDesc& desc);
 // Lines of the title or footer with their variables ($Analyze, $Range ...).
 QStringList ExpandedLines(TChartDesc& desc, QStringList lines);
 
-// Analyses the chart's shown series and keeps their values in the entries;
-// the period becomes fixed, as a generated report's is.
-void StoreAnalyzedValues(TChartDesc& desc);
+// Analyses the chart's shown series (reading the trend database at
+// trendsBasePath) and keeps their values in the entries; the period
+// becomes fixed, as a generated report's is.
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath);
 
 // Whether any entry keeps values (a saved or generated report's chart).
 bool HasStoredValues(const TChartDesc& desc);

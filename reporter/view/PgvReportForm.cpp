@@ -295,6 +295,11 @@ void TPgvReportForm::SetReport(TPgvCustomReport* report)
     ShowReport(std::unique_ptr<TPgvReport>(asReport));
 }
 
+void TPgvReportForm::SetTrendsBasePath(const QString& path)
+{
+    manager_->SetTrendsBasePath(path);
+}
+
 void TPgvReportForm::LoadFromFile(const QString& fileName)
 {
     if (fileName == fileName_)

@@ -124,6 +124,7 @@ void TPgvChartPanel::MakeChartWindow()
     SetChartWindow(window);
     if (!window)
         return;
+    window->SetTrendsBasePath(manager.TrendsBasePath());
     // A report's chart draws what it stored; a template's is analysed.
     if (!TemplateMode && window->HasData())
         window->ShowStoredValues();
@@ -598,6 +599,15 @@ void TPgvReportChartManager::SelectChart(TPgvChartPanel* cell)
         OnChartSelected(cell);
 }
 
+void TPgvReportChartManager::SetTrendsBasePath(const QString& path)
+{
+    trendsBasePath_ = path;
+    for (TPgvPagePanel* panel : sheets_)
+        for (TPgvChartPanel* cell : panel->Cells())
+            if (TTrendChartWin* window = cell->MadeChartWindow())
+                window->SetTrendsBasePath(path);
+}
+
 void TPgvReportChartManager::RefreshTexts()
 {
     for (TPgvPagePanel* panel : sheets_)
@@ -612,7 +622,7 @@ void TPgvReportChartManager::StoreChartData()
                 window->RefreshChart();
                 window->StoreValues();
             } else {
-                StoreAnalyzedValues(cell->Chart()->Template());
+                StoreAnalyzedValues(cell->Chart()->Template(), trendsBasePath_);
                 cell->SetValuesStored();
             }
         }

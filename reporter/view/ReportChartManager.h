@@ -171,6 +171,10 @@ public:
     TPgvChartPanel* SelectedChart() const { return selected_; }
     void SelectChart(TPgvChartPanel* cell);
     void RefreshTexts();
+    // The base path the charts' analyses read the trend database at (empty:
+    // no monitor); the windows already made take a new one too.
+    const QString& TrendsBasePath() const { return trendsBasePath_; }
+    void SetTrendsBasePath(const QString& path);
     // Every chart analyses and keeps its values in the chart: through its
     // window where it has one, else without.
     void StoreChartData();
@@ -216,6 +220,7 @@ private:
     QScrollArea* scrollBox_;
     TPgvCustomReport* report_ = nullptr;
     bool templateMode_ = false;
+    QString trendsBasePath_;
     double zoom_ = 1.0;
     int fitMode_ = fmNone;
     std::vector<TPgvPagePanel*> sheets_;

@@ -1,6 +1,5 @@
 #include "reporter/view/TrendChartWin.h"
 
-#include "reporter/ReporterState.h"
 #include "reporter/model/ChartTemplate.h"
 #include "reporter/view/ChartValues.h"
 #include "reporter/view/ToolManager.h"
@@ -262,11 +261,6 @@ void TTrendChartWin::FinishSerie(TTSerie& entry)
         }
     });
     GetChart()->update();
-}
-
-QString TTrendChartWin::GetTrendsBasePath()
-{
-    return reporter::TrendsBasePath();
 }
 
 void TTrendChartWin::ClearSeries()

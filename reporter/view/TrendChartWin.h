@@ -51,7 +51,10 @@ public:
     void AddPoint(TTrendAnalyzer& analyzer, double value, double x) override;
     void BeginSerie(TTrendAnalyzer& analyzer) override;
     void EndSerie(TTrendAnalyzer& analyzer) override;
-    QString GetTrendsBasePath() override;
+    // The base path its analyses read the trend database at: its report
+    // window's (empty: no monitor).
+    QString GetTrendsBasePath() override { return trendsBasePath_; }
+    void SetTrendsBasePath(const QString& path) { trendsBasePath_ = path; }
 
     // The same for one entry: index is the point, stored value or bucket.
     void AddValue(TTSerie& entry, int index, double value, const QDateTime& date);
@@ -90,6 +93,7 @@ private:
     int AnalysisKind() const;
 
     TChartDesc* desc_ = nullptr;
+    QString trendsBasePath_;
     std::map<const TTSerie*, TChartSeries*> links_;
     TChartSeries* summary_ = nullptr;
     bool activated_ = false;

@@ -24,8 +24,5 @@ TEST(ReporterState, FoldersKeepTheirNamesUnderTheUsersAndTheShippedData)
     EXPECT_EQ(ReporterTitle, QStringLiteral("Performance Trend Reporter"));
     EXPECT_EQ(ReporterVersion, QStringLiteral("7.0"));
 
-    EXPECT_TRUE(reporter::TrendsBasePath().isEmpty()) << "no monitor yet";
-    reporter::SetTrendsBasePath(QStringLiteral("/x/"));
-    EXPECT_EQ(reporter::TrendsBasePath(), QStringLiteral("/x/"));
     EXPECT_FALSE(reporter::MonitorClient());
 }

@@ -95,10 +95,10 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
             return all.contains(Counter) && all.contains(OtherCounter);
         },
         20000));
-    reporter::SetTrendsBasePath(trends->GetBasePath());
     SetTrendQueryBasePath(trends->GetBasePath());
 
     TPgvReportTemplateForm form;
+    form.SetTrendsBasePath(trends->GetBasePath());
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);
@@ -265,7 +265,6 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return trends->GetCounterSets(Reads).size() == 1 && trends->GetCounterSets(Writes).size() == 1; },
         20000));
-    reporter::SetTrendsBasePath(trends->GetBasePath());
     SetTrendQueryBasePath(trends->GetBasePath());
 
     struct Case {
@@ -294,6 +293,7 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     const QString file = folder.filePath(QStringLiteral("template.dtp"));
     made.SaveToFile(file);
     TPgvReportTemplateForm form;
+    form.SetTrendsBasePath(trends->GetBasePath());
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);

@@ -170,7 +170,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(klmon));
     ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
     EXPECT_TRUE(commandLine.readAll().split('\0').contains("-Embedding")) << "started hidden";
-    ASSERT_FALSE(reporter::TrendsBasePath().isEmpty()) << "connected to the trend database";
+    ASSERT_FALSE(form->TrendsBasePath().isEmpty()) << "connected to the trend database";
     form->onWindowCreated = [&](IReportForm* window) {
         if (auto* report = dynamic_cast<TPgvReportForm*>(window))
             report->showError = [&](const QString& text) { errors << text; };

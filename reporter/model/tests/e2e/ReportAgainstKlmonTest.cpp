@@ -31,13 +31,18 @@ qint64 Nearest(qint64 sum, qint64 count) // halves to even, as the monitor round
     return q;
 }
 
+// What one analysis delivers, read at the trend database's base path given.
 class Values : public ITrendDataConsumer {
 public:
+    explicit Values(const QString& basePath) : basePath_(basePath) {}
     void AddPoint(TTrendAnalyzer&, double value, double x) override { points.append({x, value}); }
     void BeginSerie(TTrendAnalyzer&) override {}
     void EndSerie(TTrendAnalyzer&) override {}
-    QString GetTrendsBasePath() override { return reporter::TrendsBasePath(); }
+    QString GetTrendsBasePath() override { return basePath_; }
     QList<QPair<double, double>> points;
+
+private:
+    QString basePath_;
 };
 
 // Makes t template 101 "Today": a chart of the counter by the hour over
@@ -69,8 +74,8 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
 
     auto trends = OpenRemoteTrendDB(client);
     const std::map<int, qint32> seeded = ownklmon::SeedToday(*trends, Set, Counter, minuteNow); // minute -> value
-    reporter::SetTrendsBasePath(trends->GetBasePath());
-    ASSERT_FALSE(reporter::TrendsBasePath().isEmpty());
+    const QString base = trends->GetBasePath();
+    ASSERT_FALSE(base.isEmpty());
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
 
     // What each hour of today averages to, as the monitor rounds; hours
@@ -96,10 +101,11 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     TPgvReportTemplate t;
     MakeTodayTemplate(t, {akTrends, akSummary});
     TPgvReport report;
+    report.SetTrendsBasePath(base);
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 2);
 
-    Values trend, summary;
+    Values trend(base), summary(base);
     report.OnGenerated = [&](TPgvReport* r) {
         r->Charts(0)->Template().AnalyzeAll(trend);
         r->Charts(1)->Template().AnalyzeAll(summary);
@@ -124,7 +130,7 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     TPgvReport reopened;
     reopened.LoadFromFile(report.FileName());
     trends->AddSample(Set, Counter, 0, 5, 999);
-    Values again;
+    Values again(base);
     reopened.Charts(0)->Template().AnalyzeAll(again);
     EXPECT_EQ(again.points, trend.points);
 }
@@ -145,7 +151,7 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
         for (int block = 0; block < 12; ++block) // the first hour of today
             trends->AddSample(Set, counter, block * 5, 5, value);
     ASSERT_EQ(trends->GetSetCounters(Set).size(), 3);
-    reporter::SetTrendsBasePath(trends->GetBasePath());
+    const QString base = trends->GetBasePath();
 
     TPgvReportTemplate t;
     TChartTemplate chart;
@@ -156,6 +162,7 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     chart.Params.Granularity = 2;
     t.AddChart(chart);
     TPgvReport report;
+    report.SetTrendsBasePath(base);
     {
         TAtlasCounterSource counters;
         report.Generate(&t, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)), &counters);
@@ -167,7 +174,7 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     for (int i = 0; i < made.SeriesCount(); ++i) {
         TTSerie* serie = made.Series(i);
         EXPECT_EQ(serie->Server, Set);
-        Values values;
+        Values values(base);
         made.AnalyzeOne(serie, values);
         ASSERT_FALSE(values.points.isEmpty()) << qPrintable(serie->Counter);
         drawn[serie->Counter] = qint32(values.points[0].second);
@@ -191,7 +198,7 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
         GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
     auto trends = OpenRemoteTrendDB(client);
     ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-    reporter::SetTrendsBasePath(trends->GetBasePath());
+    const QString base = trends->GetBasePath();
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
 
     // The set itself: requests matched whole, in any order, read once.
@@ -201,7 +208,6 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
         const QByteArray mask = DefaultDayTimeMask();
         QByteArray nights = mask;
         nights[0] = char(0);
-        const QString base = reporter::TrendsBasePath();
         set.Add(Set, Counter, 2, from, to, mask, base);
         set.Add(Set, Counter, 1, from, to, mask, base);
         set.Add(Set, Counter, 2, from, to, nights, base);
@@ -234,12 +240,13 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
     TPgvReportTemplate t;
     MakeTodayTemplate(t, {akTrends, akTrends, akTrends});
     TPgvReport report;
+    report.SetTrendsBasePath(base);
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 3);
     // Changed after the generation lined it up: ten-minute points, not hours.
     report.Charts(1)->Template().Params.Granularity = 1;
 
-    Values first, again, changed, last;
+    Values first(base), again(base), changed(base), last(base);
     report.OnGenerated = [&](TPgvReport* r) {
         r->Charts(0)->Template().AnalyzeAll(first);
         r->Charts(0)->Template().AnalyzeAll(again);

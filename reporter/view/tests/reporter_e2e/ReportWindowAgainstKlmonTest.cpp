@@ -86,7 +86,6 @@ protected:
             GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
         trends = OpenRemoteTrendDB(client);
         ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-        reporter::SetTrendsBasePath(trends->GetBasePath());
         SetTrendQueryBasePath(trends->GetBasePath());
     }
 
@@ -114,10 +113,12 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
         source.AddChart(chart);
     }
     auto generated = std::make_unique<TPgvReport>();
+    generated->SetTrendsBasePath(trends->GetBasePath());
     generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
     TPgvReport* report = generated.get();
 
     TPgvReportForm form;
+    form.SetTrendsBasePath(trends->GetBasePath());
     form.resize(1200, 900);
     form.show();
     form.SetReport(generated.release());
@@ -241,7 +242,9 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
         source.AddChart(chart);
     }
     auto generate = [&](TPgvReportForm& form, bool everyWindow) {
+        form.SetTrendsBasePath(trends->GetBasePath());
         auto generated = std::make_unique<TPgvReport>();
+        generated->SetTrendsBasePath(trends->GetBasePath());
         generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
         // A third of the series shown at a scale.
         for (int c = 0; c < generated->ChartCount(); c += 3)
@@ -321,6 +324,71 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
     TTrendChartWin* window = manager.Sheet(2)->Cells()[0]->MadeChartWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetChart()->Series(0)->Count(), values[8].size());
+}
+
+// Each report window reads the trend database at its own base path: two
+// windows side by side, one at the monitor's and one at an empty folder,
+// draw the seeded values and nothing; their reports line up their queries
+// at the same paths, and a window takes a new path for the charts it made.
+TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
+{
+    TPgvReportTemplate source;
+    source.SetId(103);
+    source.SetName(QStringLiteral("Today"));
+    TChartTemplate chart;
+    chart.SeriesDescriptions = {Counter};
+    chart.Params.AnalysisKind = akTrends;
+    chart.Params.PeriodKind = pkDay;
+    chart.Params.PeriodMode = pmCurrent;
+    chart.Params.Granularity = 2;
+    source.AddChart(chart);
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString monitors = trends->GetBasePath();
+    const QString empty = elsewhere.path() + QLatin1Char('/');
+    ASSERT_NE(monitors, empty);
+
+    struct Window {
+        QString basePath;
+        TPgvReportForm form;
+        TPgvReport* report = nullptr;
+    };
+    Window windows[2];
+    windows[0].basePath = monitors;
+    windows[1].basePath = empty;
+    for (Window& w : windows) {
+        w.form.SetTrendsBasePath(w.basePath);
+        w.form.resize(900, 700);
+        w.form.show();
+        auto generated = std::make_unique<TPgvReport>();
+        generated->SetTrendsBasePath(w.basePath);
+        generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
+        w.report = generated.get();
+        w.form.SetReport(generated.release());
+    }
+    for (Window& w : windows)
+        w.report->NotifyGenerated();
+
+    for (Window& w : windows) {
+        EXPECT_EQ(w.report->TrendsBasePath(), w.basePath);
+        TTrendChartWin* window = w.form.ChartManager()->Sheet(0)->Cells()[0]->ChartWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetTrendsBasePath(), w.basePath);
+    }
+    const std::vector<TShown> seeded = Shown(windows[0].form);
+    const std::vector<TShown> none = Shown(windows[1].form);
+    ASSERT_EQ(seeded.size(), 1u);
+    ASSERT_EQ(seeded[0].values.size(), 24) << "today by hour";
+    EXPECT_GT(seeded[0].values[0], 0) << "the first hour was seeded";
+    for (const TShown& series : none)
+        for (double value : series.values)
+            EXPECT_LE(value, 0) << "nothing was recorded in the empty folder";
+
+    // The path handed down later reaches the chart windows already made.
+    windows[1].form.SetTrendsBasePath(monitors);
+    EXPECT_EQ(windows[1].form.ChartManager()->Sheet(0)->Cells()[0]->ChartWindow()->GetTrendsBasePath(), monitors);
+    EXPECT_EQ(windows[0].form.ChartManager()->Sheet(0)->Cells()[0]->ChartWindow()->GetTrendsBasePath(), monitors);
 }
 
 } // namespace
