@@ -43,7 +43,6 @@ struct Area {
     Area()
         : form(host)
     {
-        TChartForm::animationsEnabled = false;
         form.resize(1000, 800);
         form.show();
         QCoreApplication::processEvents();

@@ -14,46 +14,30 @@
 
 namespace {
 
-QString& OptionsKey()
-{
-    static QString key;
-    return key;
-}
-
 const char* const kPreview = "cbPreview";
 const char* const kSelectedOnly = "cbRowsSelectedOnly";
 const char* const kImages = "cbImageExport";
 
 } // namespace
 
-void SetExportOptionsKey(const QString& key)
+bool ReadDialogOption(const QString& key, const QString& name)
 {
-    OptionsKey() = key;
-}
-
-QString ExportOptionsKey()
-{
-    return OptionsKey();
-}
-
-bool ReadDialogOption(const QString& name)
-{
-    if (OptionsKey().isEmpty())
+    if (key.isEmpty())
         return false;
     try {
-        const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, OptionsKey());
-        return key && key->readInteger(name, 0) != 0;
+        const auto opened = platform::RegistryKey::open(platform::RegRoot::CurrentUser, key);
+        return opened && opened->readInteger(name, 0) != 0;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-void WriteDialogOption(const QString& name, bool value)
+void WriteDialogOption(const QString& key, const QString& name, bool value)
 {
-    if (OptionsKey().isEmpty())
+    if (key.isEmpty())
         return;
     try {
-        platform::RegistryKey::create(platform::RegRoot::CurrentUser, OptionsKey()).writeInteger(name, value ? 1 : 0);
+        platform::RegistryKey::create(platform::RegRoot::CurrentUser, key).writeInteger(name, value ? 1 : 0);
     } catch (const std::exception&) {
         // A lost option only means the box starts unchecked next time.
     }
@@ -176,8 +160,8 @@ void TSaveDlgTable::PrepareStrip(TColumnsProperty* columns)
     columns_ = columns;
     options_->setVisible(ShowOptions && columns_);
     selectedOnly_->setVisible(ShowSelectedOnly);
-    preview_->setChecked(ReadDialogOption(QLatin1String(kPreview)));
-    selectedOnly_->setChecked(ReadDialogOption(QLatin1String(kSelectedOnly)));
+    preview_->setChecked(ReadDialogOption(OptionsKey, QLatin1String(kPreview)));
+    selectedOnly_->setChecked(ReadDialogOption(OptionsKey, QLatin1String(kSelectedOnly)));
 }
 
 bool TSaveDlgTable::Execute(TColumnsProperty* columns)
@@ -185,8 +169,8 @@ bool TSaveDlgTable::Execute(TColumnsProperty* columns)
     PrepareStrip(columns);
     if (exec() != QDialog::Accepted)
         return false;
-    WriteDialogOption(QLatin1String(kPreview), preview_->isChecked());
-    WriteDialogOption(QLatin1String(kSelectedOnly), selectedOnly_->isChecked());
+    WriteDialogOption(OptionsKey, QLatin1String(kPreview), preview_->isChecked());
+    WriteDialogOption(OptionsKey, QLatin1String(kSelectedOnly), selectedOnly_->isChecked());
     return true;
 }
 
@@ -234,8 +218,8 @@ TSaveDlgTree::TSaveDlgTree(QWidget* parent)
 void TSaveDlgTree::PrepareStrip()
 {
     images_->setVisible(ShowImages);
-    preview_->setChecked(ReadDialogOption(QLatin1String(kPreview)));
-    images_->setChecked(ReadDialogOption(QLatin1String(kImages)));
+    preview_->setChecked(ReadDialogOption(OptionsKey, QLatin1String(kPreview)));
+    images_->setChecked(ReadDialogOption(OptionsKey, QLatin1String(kImages)));
 }
 
 bool TSaveDlgTree::Execute()
@@ -243,8 +227,8 @@ bool TSaveDlgTree::Execute()
     PrepareStrip();
     if (exec() != QDialog::Accepted)
         return false;
-    WriteDialogOption(QLatin1String(kPreview), preview_->isChecked());
-    WriteDialogOption(QLatin1String(kImages), images_->isChecked());
+    WriteDialogOption(OptionsKey, QLatin1String(kPreview), preview_->isChecked());
+    WriteDialogOption(OptionsKey, QLatin1String(kImages), images_->isChecked());
     return true;
 }
 
@@ -273,7 +257,8 @@ void TakeChoice(const TCustSaveDialog& dialog, QString& fileName, TExportDataFor
 } // namespace
 
 bool AskTableExportFile(QString& fileName, TExportDataFormat& format, bool& preview, bool& selectedOnly,
-                        bool showOptions, bool allowSelectedOnly, TColumnsProperty* columns, QWidget* parent)
+                        bool showOptions, bool allowSelectedOnly, TColumnsProperty* columns, QWidget* parent,
+                        const QString& optionsKey)
 {
     preview = false;
     selectedOnly = false;
@@ -282,6 +267,7 @@ bool AskTableExportFile(QString& fileName, TExportDataFormat& format, bool& prev
         return true;
     }
     TSaveDlgTable dialog(parent);
+    dialog.OptionsKey = optionsKey;
     dialog.ShowOptions = showOptions;
     dialog.ShowSelectedOnly = allowSelectedOnly;
     dialog.SetFilterIndex(int(format) + 1);
@@ -293,14 +279,15 @@ bool AskTableExportFile(QString& fileName, TExportDataFormat& format, bool& prev
     return true;
 }
 
-bool AskTreeExportFile(QString& fileName, TExportDataFormat& format, bool& preview, QWidget* parent)
+bool AskTreeExportFile(QString& fileName, TExportDataFormat& format, bool& preview, QWidget* parent,
+                       const QString& optionsKey)
 {
     bool images = false;
-    return AskTrusteeListExportFile(fileName, format, preview, images, false, parent);
+    return AskTrusteeListExportFile(fileName, format, preview, images, false, parent, optionsKey);
 }
 
 bool AskTrusteeListExportFile(QString& fileName, TExportDataFormat& format, bool& preview, bool& images,
-                              bool showImages, QWidget* parent)
+                              bool showImages, QWidget* parent, const QString& optionsKey)
 {
     preview = false;
     images = false;
@@ -309,6 +296,7 @@ bool AskTrusteeListExportFile(QString& fileName, TExportDataFormat& format, bool
         return true;
     }
     TSaveDlgTree dialog(parent);
+    dialog.OptionsKey = optionsKey;
     dialog.ShowImages = showImages;
     dialog.SetFilterIndex(int(format) + 1);
     if (!dialog.Execute())

@@ -4,7 +4,7 @@
 // "HTML with images" and the "Options" button that opens the column
 // chooser). The chosen file type sets the export format, and the file
 // name's extension follows the type while the dialog is open. The check
-// boxes remember their last confirmed state under ExportOptionsKey.
+// boxes remember their last confirmed state under the dialog's OptionsKey.
 #include "ui/CustomExport.h"
 
 #include <QFileDialog>
@@ -15,15 +15,13 @@ class QCheckBox;
 class QPushButton;
 class TColumnsProperty;
 
-// The key under HKEY_CURRENT_USER that keeps the dialogs' options; empty
-// (the default) keeps nothing. The console sets its own key + "\Export".
-void SetExportOptionsKey(const QString& key);
-QString ExportOptionsKey();
-// The Boolean value (an integer 0 or 1) under ExportOptionsKey; False when
-// the key is not set, the value does not exist or cannot be read.
-bool ReadDialogOption(const QString& name);
-// Writes it, creating the key; nothing without a key; failures are ignored.
-void WriteDialogOption(const QString& name, bool value);
+// The Boolean value (an integer 0 or 1) under key (below
+// HKEY_CURRENT_USER); False when key is empty, the value does not exist or
+// cannot be read.
+bool ReadDialogOption(const QString& key, const QString& name);
+// Writes it, creating the key; nothing with an empty key; failures are
+// ignored.
+void WriteDialogOption(const QString& key, const QString& name, bool value);
 
 // By the extension, ignoring case: ".csv" 0, ".htm"/".html" 1, ".xml" 2,
 // ".xls" 3; any other or none gives defaultFormat.
@@ -49,6 +47,10 @@ public:
     QString FileName() const;
     // The strip below the standard controls.
     QWidget* MainPanel() const { return mainPanel_; }
+
+    // The key under HKEY_CURRENT_USER that keeps the strip's check boxes;
+    // empty (the default) keeps nothing.
+    QString OptionsKey;
 
 protected:
     void OnFilterSelected(const QString& filter);
@@ -111,9 +113,11 @@ private:
 // extension when it has none. Otherwise the dialog asks; the chosen type
 // gives the format, then the name's extension decides it. preview and
 // selectedOnly start False. True when a file name is known afterwards.
+// optionsKey: the dialog's OptionsKey.
 bool AskTableExportFile(QString& fileName, TExportDataFormat& format, bool& preview, bool& selectedOnly,
                         bool showOptions, bool allowSelectedOnly, TColumnsProperty* columns,
-                        QWidget* parent = nullptr);
-bool AskTreeExportFile(QString& fileName, TExportDataFormat& format, bool& preview, QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, const QString& optionsKey = QString());
+bool AskTreeExportFile(QString& fileName, TExportDataFormat& format, bool& preview, QWidget* parent = nullptr,
+                       const QString& optionsKey = QString());
 bool AskTrusteeListExportFile(QString& fileName, TExportDataFormat& format, bool& preview, bool& images,
-                              bool showImages, QWidget* parent = nullptr);
+                              bool showImages, QWidget* parent = nullptr, const QString& optionsKey = QString());

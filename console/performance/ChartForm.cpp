@@ -22,8 +22,6 @@
 
 #include <algorithm>
 
-bool TChartForm::animationsEnabled = true;
-
 namespace {
 
 QList<qint64> HistoryValues(const TDynSmartArray& history)
@@ -157,7 +155,7 @@ TChartPage* TChartForm::AddChartBox(const QString& path, bool animate)
 {
     TChartPage* box = CreateChartBox(path);
     box->show();
-    if (chartsViewShown && animate && animationsEnabled) {
+    if (chartsViewShown && animate) {
         auto* effect = new QGraphicsOpacityEffect(box);
         box->setGraphicsEffect(effect);
         auto* blend = new QPropertyAnimation(effect, "opacity", box);

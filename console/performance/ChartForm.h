@@ -21,9 +21,6 @@ class TControlMgr;
 class TChartForm : public QWidget, public ICounterContainer {
     Q_OBJECT
 public:
-    // Transitions of boxes; tests switch them off.
-    static bool animationsEnabled;
-
     TChartForm(IChartAreaHost& host, QWidget* parent = nullptr);
     ~TChartForm() override;
 

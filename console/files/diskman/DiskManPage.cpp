@@ -14,6 +14,7 @@
 #include "netware/setparams/SetReads.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/KLConnection.h"
+#include "shell/OptionGlobals.h"
 #include "shell/PageDescriptors.h"
 #include "shell/PageNumbers.h"
 #include "netware/DirEntries.h"
@@ -124,6 +125,7 @@ void TDiskManForm::BuildLayout()
     fileView_->setObjectName(QStringLiteral("FileView"));
     fileView_->setContextMenuPolicy(Qt::CustomContextMenu);
     fileView_->SetScanDirs(true);
+    fileView_->SetShowExeIcons(OptionGlobals().showExeFileIcons);
     fileView_->installEventFilter(this);
     new TDiskManDrag(diskView_, fileView_,
                      [this](const QString& source, const QString& target, bool fromList, bool ctrlHeld) {
@@ -607,6 +609,7 @@ bool TDiskManForm::CanExport()
 
 void TDiskManForm::OptionsChanged()
 {
+    fileView_->SetShowExeIcons(OptionGlobals().showExeFileIcons);
     if (isVisible())
         Refresh(false);
 }

@@ -129,12 +129,6 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent), textToFind_(new TTovikCom
 
 namespace {
 
-QList<TUserInfoForm*>& OpenForms()
-{
-    static QList<TUserInfoForm*> forms;
-    return forms;
-}
-
 struct InfoField {
     const char* attribute;
     const char* label;
@@ -162,13 +156,9 @@ TUserInfoForm::TUserInfoForm(const QString& fullName, QWidget* parent) : QDialog
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(close, 0, Qt::AlignRight);
-    OpenForms().append(this);
 }
 
-TUserInfoForm::~TUserInfoForm()
-{
-    OpenForms().removeAll(this);
-}
+TUserInfoForm::~TUserInfoForm() = default;
 
 void TUserInfoForm::Fill(const QString& treeName)
 {
@@ -194,21 +184,24 @@ QString TUserInfoForm::Field(const QString& attribute) const
     return {};
 }
 
-TUserInfoForm* TUserInfoForm::Find(const QString& fullName)
+TUserInfoForm* TUserInfoForms::Find(const QString& fullName) const
 {
-    for (TUserInfoForm* form : OpenForms()) {
-        if (form->windowTitle().compare(fullName, Qt::CaseInsensitive) == 0)
+    for (const QPointer<TUserInfoForm>& form : forms_) {
+        if (form && form->windowTitle().compare(fullName, Qt::CaseInsensitive) == 0)
             return form;
     }
     return nullptr;
 }
 
-int TUserInfoForm::OpenCount()
+int TUserInfoForms::OpenCount() const
 {
-    return int(OpenForms().size());
+    int open = 0;
+    for (const QPointer<TUserInfoForm>& form : forms_)
+        open += form ? 1 : 0;
+    return open;
 }
 
-TUserInfoForm* TUserInfoForm::ShowUserInfo(std::uint32_t connRef, std::uint32_t objectId)
+TUserInfoForm* TUserInfoForms::Show(std::uint32_t connRef, std::uint32_t objectId)
 {
     const QString name = GetObjectFullNameByRef(connRef, objectId);
     if (TUserInfoForm* open = Find(name)) {
@@ -216,7 +209,9 @@ TUserInfoForm* TUserInfoForm::ShowUserInfo(std::uint32_t connRef, std::uint32_t 
         open->activateWindow();
         return open;
     }
+    forms_.removeIf([](const QPointer<TUserInfoForm>& open) { return open.isNull(); });
     auto* form = new TUserInfoForm(name);
+    forms_.append(form);
     form->Fill(GetConnTreeName(connRef));
     form->show();
     return form;

@@ -4,6 +4,8 @@
 // inactive connections", the page's "Find" and the user information
 // window.
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -81,12 +83,21 @@ public:
     void Fill(const QString& treeName);
     QString Field(const QString& attribute) const;
 
-    // Brings the open window of that name (ignoring case) to the front, or
-    // opens a new one. The window shown.
-    static TUserInfoForm* ShowUserInfo(std::uint32_t connRef, std::uint32_t objectId);
-    static TUserInfoForm* Find(const QString& fullName);
-    static int OpenCount();
-
 private:
     QList<QPair<QString, QLineEdit*>> boxes_;
+};
+
+// The user windows one connections page opened: one per user.
+class TUserInfoForms {
+public:
+    // Brings the open window of that name (ignoring case) to the front, or
+    // opens a new one. The window shown.
+    TUserInfoForm* Show(std::uint32_t connRef, std::uint32_t objectId);
+    TUserInfoForm* Find(const QString& fullName) const;
+    // The windows still open.
+    int OpenCount() const;
+
+private:
+    // A closed window deletes itself and drops out.
+    QList<QPointer<TUserInfoForm>> forms_;
 };

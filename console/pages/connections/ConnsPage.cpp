@@ -345,7 +345,7 @@ void TConnsForm::BuildActions()
         dlg.Execute(ConnRefValue(), details_.objectId);
     });
     add("ShowUserInfo", QStringLiteral("Show User Information..."),
-        [this] { TUserInfoForm::ShowUserInfo(ConnRefValue(), details_.objectId); });
+        [this] { userInfoForms_.Show(ConnRefValue(), details_.objectId); });
     add("TrackUser", QStringLiteral("Track User on Monitor Chart..."), [this] {
         const QString name = GetObjectFullNameByRef(ConnRefValue(), details_.objectId);
         AddObjectCharts(this, Shell().get(), QStringLiteral("Add monitor charts for %1").arg(name),

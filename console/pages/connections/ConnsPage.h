@@ -5,6 +5,7 @@
 // here connections are cleared and messaged, and a user's directory
 // information and disk limits are opened.
 #include "console/pages/connections/ConnDetails.h"
+#include "console/pages/connections/ConnDialogs.h"
 #include "console/pages/connections/RescanGate.h"
 #include "shell/BasePage.h"
 
@@ -133,6 +134,7 @@ private:
     TDetailsThrottle throttle_;
     TActivitySampler sampler_;
     TConnDetails details_;
+    TUserInfoForms userInfoForms_;
     std::shared_ptr<TJobSrv> jobs_;
     std::shared_ptr<TJob> detailsJob_;
     std::shared_ptr<TJob> tabJob_;

@@ -36,7 +36,6 @@ class ChartFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TChartForm::animationsEnabled = false;
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
         form.resize(700, 500);
         form.show();

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsEffect>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,6 @@ class PerformanceFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TChartForm::animationsEnabled = false;
         shell = TKlViewPlugin::Create();
         shell->SetMainWindow(&window);
         window.monitor->monitored = {"Server|% Utilization", "LAN|TotalTxPacketCount|0/sec"};
@@ -118,6 +118,30 @@ TEST_F(PerformanceFormTest, SelectingACounterLoadsItsDetailsAndRemovingItGoes)
     EXPECT_EQ(page->ChartArea()->LaidOutPaths(), QStringList{"Server|% Utilization"});
     page->AddDefaultCounters();
     EXPECT_TRUE(window.monitor->counterCalls.contains("defaults"));
+    page->hide();
+}
+
+TEST_F(PerformanceFormTest, AChartAddedInTheChartsViewFadesIn)
+{
+    auto page = MakePage();
+    page->show();
+    page->SetViewCharts(false);
+    page->SetViewCharts(true);
+    page->ChartArea()->AddCounter(0, "Cache|Dirty");
+    TChartPage* added = page->ChartArea()->ChartOf("Cache|Dirty");
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(added->graphicsEffect()), nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return added->graphicsEffect() == nullptr; }))
+        << "the box shows plainly once it faded in";
+    for (TChartPage* box : page->ChartArea()->Charts())
+        if (box != added)
+            EXPECT_EQ(box->graphicsEffect(), nullptr) << "boxes shown with the page appear at once";
+
+    // Added while the values show, a box does not fade.
+    page->SetViewCharts(false);
+    page->ChartArea()->AddCounter(0, "Cache|Hits");
+    ASSERT_NE(page->ChartArea()->ChartOf("Cache|Hits"), nullptr);
+    EXPECT_EQ(page->ChartArea()->ChartOf("Cache|Hits")->graphicsEffect(), nullptr);
     page->hide();
 }
 

@@ -9,14 +9,11 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
-#include <atomic>
 #include <mutex>
 
 namespace fileicons {
 
 namespace {
-
-std::atomic<bool> showExeIcons{false};
 
 // The largest .ICO file read from the server for its picture.
 constexpr std::uint32_t MaxIconFileSize = 1024 * 1024;
@@ -99,16 +96,6 @@ IconTable& Table()
 
 } // namespace
 
-void SetShowExeFileIcons(bool on)
-{
-    showExeIcons = on;
-}
-
-bool ShowExeFileIcons()
-{
-    return showExeIcons;
-}
-
 FileType LookUpFileType(const QString& path, const QString& typeText, bool onDemand, bool showExe)
 {
     const QString extension = typeText.toUpper();
@@ -161,9 +148,9 @@ int IconIndexOf(const FileType& type)
     return index;
 }
 
-int GetFileIcon(const QString& path, QString& typeText, bool onDemand)
+int GetFileIcon(const QString& path, QString& typeText, bool onDemand, bool showExeIcons)
 {
-    const FileType type = LookUpFileType(path, typeText, onDemand, ShowExeFileIcons());
+    const FileType type = LookUpFileType(path, typeText, onDemand, showExeIcons);
     if (!type.typeName.isEmpty())
         typeText = type.typeName;
     return IconIndexOf(type);

@@ -38,7 +38,7 @@ FileType LookUpFileType(const QString& path, const QString& typeText, bool onDem
 int IconIndexOf(const FileType& type);
 // Main thread: both steps; typeText becomes the type name when one is
 // known.
-int GetFileIcon(const QString& path, QString& typeText, bool onDemand);
+int GetFileIcon(const QString& path, QString& typeText, bool onDemand, bool showExeIcons);
 QIcon IconAt(int index);
 // The generic icons: an entry showing one may get a better one later.
 inline bool IsGenericIcon(int index)
@@ -46,8 +46,5 @@ inline bool IsGenericIcon(int index)
     return index == DefaultIcon || index == ExecutableIcon;
 }
 QString FolderTypeName();
-// The console's "Show executable files icons" option.
-void SetShowExeFileIcons(bool on);
-bool ShowExeFileIcons();
 
 } // namespace fileicons

@@ -19,13 +19,13 @@ TIconRetriever::~TIconRetriever()
     thread_.reset();
 }
 
-std::uint64_t TIconRetriever::Start(const QString& uncDir, const QList<TIconRequest>& files)
+std::uint64_t TIconRetriever::Start(const QString& uncDir, const QList<TIconRequest>& files, bool showExeIcons)
 {
     auto pass = std::make_unique<Pass>();
     pass->number = ++passes_;
     pass->uncDir = uncDir.endsWith(u'\\') ? uncDir : uncDir + u'\\';
     pass->files = files;
-    pass->showExeIcons = fileicons::ShowExeFileIcons();
+    pass->showExeIcons = showExeIcons;
     {
         std::lock_guard guard(shared_->lock);
         shared_->next = std::move(pass);

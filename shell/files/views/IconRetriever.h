@@ -33,9 +33,9 @@ public:
     ~TIconRetriever();
 
     // Looks up the files below uncDir (a '\' is added when missing); a
-    // pass running is broken and starts over with these. Returns the
-    // pass's number.
-    std::uint64_t Start(const QString& uncDir, const QList<TIconRequest>& files);
+    // pass running is broken and starts over with these. showExeIcons: the
+    // "Show executable files icons" option. Returns the pass's number.
+    std::uint64_t Start(const QString& uncDir, const QList<TIconRequest>& files, bool showExeIcons);
     void Stop();
     bool IsActive() const;
     TRestartableThread& Thread() { return *thread_; }

@@ -350,7 +350,7 @@ void TNWFileListView::StartIconRetriever()
             (entry.IconIndex < 0 || fileicons::IsGenericIcon(entry.IconIndex)))
             files.append({entry.Name, ExtractExtension(entry.Name)});
     if (!files.isEmpty())
-        iconPass_ = icons_->Start(uncDirectory_, files);
+        iconPass_ = icons_->Start(uncDirectory_, files, showExeIcons_);
 }
 
 bool TNWFileListView::IconRetrieverActive() const
@@ -385,7 +385,7 @@ void TNWFileListView::LoadVisibleIcons(int from, int to)
         if (entry.IsDirectory || entry.IconIndex >= 0 || !iconsOnDemand_)
             continue;
         QString type = entry.TypeName;
-        entry.IconIndex = fileicons::GetFileIcon(uncDirectory_ + entry.Name, type, true);
+        entry.IconIndex = fileicons::GetFileIcon(uncDirectory_ + entry.Name, type, true, showExeIcons_);
         entry.TypeName = type;
         entry.IconPending = fileicons::IsGenericIcon(entry.IconIndex);
         pending = pending || entry.IconPending;

@@ -36,6 +36,9 @@ public:
     // Icons of the rows shown are looked up as they are painted.
     bool IconsOnDemand() const { return iconsOnDemand_; }
     void SetIconsOnDemand(bool on) { iconsOnDemand_ = on; }
+    // The "Show executable files icons" option, as the view's page has it.
+    bool ShowExeIcons() const { return showExeIcons_; }
+    void SetShowExeIcons(bool on) { showExeIcons_ = on; }
     // Sum of the file sizes after the last complete load.
     double TotalSize() const { return totalSize_; }
 
@@ -101,6 +104,7 @@ private:
     QString mask_ = QStringLiteral("*");
     bool scanDirs_ = false;
     bool iconsOnDemand_ = false;
+    bool showExeIcons_ = false;
     bool restartPending_ = false;
     bool loading_ = false;
     bool destroying_ = false;

@@ -84,8 +84,7 @@ TEST(ExportSaveDialog, TypeSwitchFollowsTheExtension)
 
 class ExportQuestionTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetExportOptionsKey(QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Export")); }
-    void TearDown() override { SetExportOptionsKey(QString()); }
+    const QString optionsKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Export");
 
     // Types the name into the next modal save dialog, picks the type and
     // the boxes, and confirms it.
@@ -137,7 +136,7 @@ TEST_F(ExportQuestionTest, TypeThenExtensionDecideAndOptionsAreKept)
     TExportDataFormat format = efHTML;
     bool preview = false;
     bool selectedOnly = false;
-    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, false, &columns));
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, false, &columns, nullptr, optionsKey));
     EXPECT_EQ(fileName, dir_.filePath(QStringLiteral("report.xml")));
     EXPECT_EQ(format, efXML);
     EXPECT_TRUE(preview);
@@ -145,13 +144,13 @@ TEST_F(ExportQuestionTest, TypeThenExtensionDecideAndOptionsAreKept)
     EXPECT_FALSE(seenSelectedOnly_);
     EXPECT_FALSE(seenOptions_);
     EXPECT_FALSE(seenPreviewChecked_);
-    EXPECT_TRUE(ReadDialogOption(QStringLiteral("cbPreview")));
+    EXPECT_TRUE(ReadDialogOption(optionsKey, QStringLiteral("cbPreview")));
 
     // CSV chosen but ".htm" typed: the extension decides; the stored
     // preview box comes back checked.
     AnswerNextDialog(dir_.filePath(QStringLiteral("report.htm")), 0, false, true);
     fileName.clear();
-    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, true, true, &columns));
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, true, true, &columns, nullptr, optionsKey));
     EXPECT_EQ(fileName, dir_.filePath(QStringLiteral("report.htm")));
     EXPECT_EQ(format, efHTML);
     EXPECT_FALSE(preview);
@@ -159,7 +158,7 @@ TEST_F(ExportQuestionTest, TypeThenExtensionDecideAndOptionsAreKept)
     EXPECT_TRUE(seenSelectedOnly_);
     EXPECT_TRUE(seenOptions_);
     EXPECT_TRUE(seenPreviewChecked_);
-    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, ExportOptionsKey());
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, optionsKey);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->valueType(QStringLiteral("cbRowsSelectedOnly")), platform::RegType::Integer);
     EXPECT_EQ(key->readInteger(QStringLiteral("cbRowsSelectedOnly")), 1);
@@ -168,9 +167,45 @@ TEST_F(ExportQuestionTest, TypeThenExtensionDecideAndOptionsAreKept)
 
 TEST_F(ExportQuestionTest, WithoutAKeyNothingIsStored)
 {
-    SetExportOptionsKey(QString());
-    WriteDialogOption(QStringLiteral("cbPreview"), true);
-    EXPECT_FALSE(ReadDialogOption(QStringLiteral("cbPreview")));
+    WriteDialogOption(QString(), QStringLiteral("cbPreview"), true);
+    EXPECT_FALSE(ReadDialogOption(QString(), QStringLiteral("cbPreview")));
+
+    // A dialog of no key neither stores its boxes nor finds another's.
+    WriteDialogOption(optionsKey, QStringLiteral("cbPreview"), true);
+    AnswerNextDialog(dir_.filePath(QStringLiteral("plain.csv")), 0, false, false);
+    QString fileName;
+    TExportDataFormat format = efCSV;
+    bool preview = true;
+    bool selectedOnly = true;
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, true, nullptr));
+    EXPECT_FALSE(seenPreviewChecked_);
+    EXPECT_TRUE(ReadDialogOption(optionsKey, QStringLiteral("cbPreview")));
+}
+
+TEST_F(ExportQuestionTest, EachKeyKeepsItsOwnBoxes)
+{
+    const QString otherKey = optionsKey + QStringLiteral(" Other");
+    AnswerNextDialog(dir_.filePath(QStringLiteral("one.csv")), 0, true, false);
+    QString fileName;
+    TExportDataFormat format = efCSV;
+    bool preview = false;
+    bool selectedOnly = false;
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, true, nullptr, nullptr, optionsKey));
+    AnswerNextDialog(dir_.filePath(QStringLiteral("two.csv")), 0, false, false);
+    fileName.clear();
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, true, nullptr, nullptr, otherKey));
+    EXPECT_TRUE(ReadDialogOption(optionsKey, QStringLiteral("cbPreview")));
+    EXPECT_FALSE(ReadDialogOption(otherKey, QStringLiteral("cbPreview")));
+
+    // Each dialog starts from its own key's boxes.
+    AnswerNextDialog(dir_.filePath(QStringLiteral("three.csv")), 0, true, false);
+    fileName.clear();
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, true, nullptr, nullptr, otherKey));
+    EXPECT_FALSE(seenPreviewChecked_);
+    AnswerNextDialog(dir_.filePath(QStringLiteral("four.csv")), 0, true, false);
+    fileName.clear();
+    ASSERT_TRUE(AskTableExportFile(fileName, format, preview, selectedOnly, false, true, nullptr, nullptr, optionsKey));
+    EXPECT_TRUE(seenPreviewChecked_);
 }
 
 } // namespace

@@ -67,7 +67,6 @@ QString Picture(const QString& name)
 TEST_F(PerformanceEndToEnd, FS1sCountersChartLiveAndFollowAnotherClient)
 {
     ASSERT_LT(RunningMonitorPid(), 0) << "a klmon of the test's home runs already";
-    TChartForm::animationsEnabled = false;
     const QString programFolder = QFileInfo(QStringLiteral(KAL_KLMON_PATH)).absolutePath();
     ASSERT_TRUE(ConnectMonitorClient(client, services, {}, programFolder));
     ASSERT_TRUE(services->StoreTreeLogin(QLatin1String(Tree), QStringLiteral("admin"), QStringLiteral("corp"),

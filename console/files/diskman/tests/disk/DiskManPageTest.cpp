@@ -14,6 +14,7 @@
 #include "netware/setparams/SetReads.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/DragPictures.h"
+#include "shell/KLViewPlugin.h"
 #include "shell/NWConn.h"
 #include "testsupport/DiskPageFixture.h"
 #include "netware/DirEntries.h"
@@ -849,6 +850,29 @@ TEST(DiskManPage, DetailsPaneAndColumnsAreKeptAndTreeKeys)
     Page again(refOf("FS1"));
     EXPECT_TRUE(again.page->DetailsPaneOpen());
     EXPECT_EQ(again.page->FileView()->columnWidth(1), 177);
+}
+
+TEST(DiskManPage, TheFileListTakesItsOwnShellsExecutableIconsOption)
+{
+    const auto shown = TKlViewPlugin::Create();
+    const auto plain = TKlViewPlugin::Create();
+    shown->Options().Values().showExeFileIcons = true;
+    shown->OptionsChanged();
+    Page withIcons(refOf("FS1"), {}, shown);
+    Page without(refOf("FS1"), {}, plain);
+    EXPECT_TRUE(withIcons.page->FileView()->ShowExeIcons());
+    EXPECT_FALSE(without.page->FileView()->ShowExeIcons());
+
+    // A change reaches the page of its own shell only.
+    shown->Options().Values().showExeFileIcons = false;
+    shown->OptionsChanged();
+    plain->Options().Values().showExeFileIcons = true;
+    plain->OptionsChanged();
+    withIcons.page->OptionsChanged();
+    EXPECT_FALSE(withIcons.page->FileView()->ShowExeIcons());
+    EXPECT_FALSE(without.page->FileView()->ShowExeIcons()) << "its shell's change not yet handed to it";
+    without.page->OptionsChanged();
+    EXPECT_TRUE(without.page->FileView()->ShowExeIcons());
 }
 
 TEST(DiskManPage, Screenshots)

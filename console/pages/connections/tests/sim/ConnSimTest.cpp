@@ -417,15 +417,28 @@ TEST(ConnSim, OneUserWindowPerName)
     const ConnRef fs1 = FindConnRefByServer("FS1", true);
     const std::uint32_t admin = GetObjectIDByRef(fs1, "admin.corp");
     ASSERT_NE(admin, 0u);
-    TUserInfoForm* first = TUserInfoForm::ShowUserInfo(fs1, admin);
+    TUserInfoForms forms;
+    TUserInfoForm* first = forms.Show(fs1, admin);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->windowTitle().isEmpty());
-    EXPECT_EQ(TUserInfoForm::ShowUserInfo(fs1, admin), first);
-    EXPECT_EQ(TUserInfoForm::OpenCount(), 1);
-    EXPECT_EQ(TUserInfoForm::Find(first->windowTitle().toUpper()), first);
+    EXPECT_EQ(forms.Show(fs1, admin), first);
+    EXPECT_EQ(forms.OpenCount(), 1);
+    EXPECT_EQ(forms.Find(first->windowTitle().toUpper()), first);
+
+    // Another page's windows are its own.
+    TUserInfoForms otherPage;
+    EXPECT_EQ(otherPage.Find(first->windowTitle()), nullptr);
+    TUserInfoForm* second = otherPage.Show(fs1, admin);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(forms.OpenCount(), 1);
+    second->close();
+
     first->close(); // frees it
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(TUserInfoForm::OpenCount(), 0);
+    EXPECT_EQ(forms.OpenCount(), 0);
+    EXPECT_EQ(otherPage.OpenCount(), 0);
+    EXPECT_EQ(forms.Find(QStringLiteral("admin.corp")), nullptr);
 }
 
 TEST(ConnSim, DiskLimitsOfAnUnknownName)
