@@ -78,6 +78,17 @@ inline bool Print(const std::string& what, const Result& result, Goal goal, doub
     return met;
 }
 
+// A peer shown beside the judged one, with no goal of its own.
+inline void Show(const std::string& what, const Result& result)
+{
+    const double low = result.ratios.empty() ? 0 : result.ratios.front();
+    const double high = result.ratios.empty() ? 0 : result.ratios.back();
+    std::printf("%s: median ratio %.2f of %d pairs (spread %.2f..%.2f, load %.2f-%.2f; shown beside, no goal)\n",
+                what.c_str(), result.Median(), int(result.ratios.size()), low, high, result.loadAtStart,
+                result.loadAtEnd);
+    std::fflush(stdout);
+}
+
 // Runs the pairs and prints the line.
 inline Result Judge(const std::string& what, Goal goal, double bound, const std::function<double()>& ours,
                     const std::function<double()>& peer, int pairs = MinimumPairs)

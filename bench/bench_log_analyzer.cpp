@@ -1,10 +1,10 @@
 // The system error analyser over a generated 100 MB SYS$LOG.ERR beside a
 // bare PCRE2 pass of its separator over the same bytes, in one run; then
 // the analyser's share of the bare pass's MB/s (goal: at least 0.3), also
-// judged on turns of the two, and on turns against grep -c counting the
-// record headers of the same file; and its peak memory above the
-// process's resident size before the run (goal: within 2 MB of the
-// buffer, whatever the log's size).
+// judged on turns of the two; turns against grep -c counting the record
+// headers of the same file are shown beside (grep only counts lines);
+// and its peak memory above the process's resident size before the run
+// (goal: within 2 MB of the buffer, whatever the log's size).
 //   KAL_BENCH_LOG_MB=20 bench/bench_log_analyzer   (a smaller log)
 #include "PairedTurns.h"
 #include "console/pages/logs/analyzer/LogAnalyzers.h"
@@ -228,8 +228,8 @@ int main(int argc, char** argv)
         const auto analyzerSpeed = PairedTurns::PerSecond(bytes, [&] { AnalyzeOnce(sysErrors); });
         PairedTurns::Judge("system error analyser against the bare separator pass", PairedTurns::Goal::AtLeast, 0.30,
                            analyzerSpeed, PairedTurns::PerSecond(bytes, [&] { barePass.Run(); }), 7);
-        PairedTurns::Judge("system error analyser against grep -c", PairedTurns::Goal::AtLeast, 0.30, analyzerSpeed,
-                           PairedTurns::PerSecond(bytes, GrepCountOnce), 7);
+        PairedTurns::Show("system error analyser against grep -c",
+                          PairedTurns::Run(analyzerSpeed, PairedTurns::PerSecond(bytes, GrepCountOnce), 7));
     }
     if (peakAboveBaselineKb >= 0)
         std::printf("Peak memory of the analysis above the resident size before it: %ld KB (goal <= %d KB)\n",
