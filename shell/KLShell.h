@@ -107,3 +107,7 @@ public:
 // The main window behind a shell, answered by the view plug-in; null
 // before the window is handed over and after shutdown.
 IKLShellExt* ShellExt(const IKLShell* shell);
+
+// Where the console's export dialogs keep their check boxes: the shell's
+// registry key followed by "\Export"; empty (nothing kept) without a shell.
+QString ExportOptionsKey(IKLShell* shell);

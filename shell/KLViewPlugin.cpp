@@ -47,6 +47,11 @@ IKLShellExt* ShellExt(const IKLShell* shell)
     return plugin ? plugin->MainWindow() : nullptr;
 }
 
+QString ExportOptionsKey(IKLShell* shell)
+{
+    return shell ? shell->Options().StorageKey() + QStringLiteral("\\Export") : QString();
+}
+
 TKlViewPlugin::TKlViewPlugin(Private) {}
 
 TKlViewPlugin::~TKlViewPlugin() = default;

@@ -70,6 +70,9 @@ public:
     // Owner of the program starter that opens a previewed file; the
     // export's own owner when null.
     QPointer<QObject> PreviewParent;
+    // The key under HKEY_CURRENT_USER where the save dialog keeps its check
+    // boxes between runs; empty (the default) keeps nothing.
+    QString OptionsKey;
 
     // The intermediate tree of the last export: an element "data" holding
     // "row" elements of "cell" elements (tables) or nested "node" elements

@@ -85,7 +85,7 @@ void TCustomExportTable::PrepareExport()
 bool TCustomExportTable::SelectFile(QString& fileName, TExportDataFormat& format)
 {
     const bool chosen = AskTableExportFile(fileName, format, Preview, SelectedOnly, ShowOptions, AllowSelectedOnly,
-                                           &Columns, qobject_cast<QWidget*>(parent()));
+                                           &Columns, qobject_cast<QWidget*>(parent()), OptionsKey);
     // The options may have hidden columns.
     Columns.NormalizeWidths();
     return chosen;

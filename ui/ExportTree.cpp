@@ -18,7 +18,7 @@ bool TCustomExportTree::Execute(QIODevice*)
 
 bool TCustomExportTree::SelectFile(QString& fileName, TExportDataFormat& format)
 {
-    return AskTreeExportFile(fileName, format, Preview, qobject_cast<QWidget*>(parent()));
+    return AskTreeExportFile(fileName, format, Preview, qobject_cast<QWidget*>(parent()), OptionsKey);
 }
 
 void TCustomExportTree::FillData(const TExportRows& rows)

@@ -4,7 +4,6 @@
 
 #include "foundation/ObjDataSet.h"
 
-#include <map>
 #include <memory>
 
 TGridState::TGridState(TGridView* grid, QList<int> keyFields, bool restoreFocus)
@@ -130,16 +129,25 @@ void TGridState::RestoreState()
 
 namespace {
 
-struct PendingRefresh {
-    std::unique_ptr<TGridState> state;
-    QMetaObject::Connection destroyed;
-};
+// A grid's pending refresh lives with the grid, as its child, so that it
+// goes when the grid goes and no grid sees another's.
+class TPendingRefresh : public QObject {
+public:
+    static constexpr const char* kName = "PendingGridRefresh";
 
-std::map<TGridView*, PendingRefresh>& PendingStates()
-{
-    static std::map<TGridView*, PendingRefresh> states;
-    return states;
-}
+    TPendingRefresh(TGridView* grid, std::unique_ptr<TGridState> state) : QObject(grid), State(std::move(state))
+    {
+        setObjectName(QLatin1String(kName));
+    }
+
+    static TPendingRefresh* Of(const TGridView* grid)
+    {
+        return dynamic_cast<TPendingRefresh*>(
+            grid->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    const std::unique_ptr<TGridState> State;
+};
 
 } // namespace
 
@@ -147,29 +155,24 @@ void BeginGridRefresh(TGridView* grid, const QList<int>& keyFields, bool restore
 {
     if (!grid)
         return;
-    auto& states = PendingStates();
-    if (states.count(grid))
+    if (TPendingRefresh::Of(grid))
         throw EGridRefreshError(QStringLiteral("The grid \"%1\" is already being refreshed").arg(grid->objectName()));
-    PendingRefresh pending;
-    pending.state = std::make_unique<TGridState>(grid, keyFields, restoreFocus);
-    pending.state->SaveState();
-    // A grid destroyed with a pending refresh leaves no stale entry.
-    pending.destroyed = QObject::connect(grid, &QObject::destroyed, [grid] { PendingStates().erase(grid); });
-    states[grid] = std::move(pending);
+    auto state = std::make_unique<TGridState>(grid, keyFields, restoreFocus);
+    state->SaveState();
+    new TPendingRefresh(grid, std::move(state));
     grid->setUpdatesEnabled(false);
 }
 
 void EndGridRefresh(TGridView* grid)
 {
-    auto& states = PendingStates();
-    const auto it = states.find(grid);
-    if (it == states.end())
+    if (!grid)
         return;
-    PendingRefresh pending = std::move(it->second);
-    states.erase(it);
-    QObject::disconnect(pending.destroyed);
+    const std::unique_ptr<TPendingRefresh> pending(TPendingRefresh::Of(grid));
+    if (!pending)
+        return;
+    pending->setParent(nullptr);
     grid->collapseAll();
-    pending.state->RestoreState();
+    pending->State->RestoreState();
     grid->setUpdatesEnabled(true);
 }
 

@@ -288,7 +288,8 @@ std::unique_ptr<TTagNode> TCustomExportTrusteeList::GetHTMLContent(std::unique_p
 bool TCustomExportTrusteeList::SelectFile(QString& fileName, TExportDataFormat& format)
 {
     const bool preset = !fileName.isEmpty();
-    const bool ok = AskTrusteeListExportFile(fileName, format, preview_, images_, true, qobject_cast<QWidget*>(parent()));
+    const bool ok = AskTrusteeListExportFile(fileName, format, preview_, images_, true,
+                                             qobject_cast<QWidget*>(parent()), OptionsKey);
     // A name set beforehand asks nothing: the pictures follow WithImages.
     if (preset)
         images_ = WithImages;

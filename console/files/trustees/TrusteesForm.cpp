@@ -243,6 +243,7 @@ TTrusteesForm::TTrusteesForm(TDiskManForm& page, QWidget* parent)
     rowImages_ = RowImages(ObjectImagesOf(page.Shell().get()), style());
     TrusteeList->SetImages(rowImages_.get());
     ExportTrustees->TrusteeList = TrusteeList;
+    ExportTrustees->OptionsKey = ExportOptionsKey(page.Shell().get());
     ExportTrustees->ExportFormat = efHTML;
     ExportTrustees->HTMLOptions.Header = QStringLiteral("Trustee Rights");
     ExportTrustees->HTMLOptions.CSSFile = QStringLiteral("html.css");

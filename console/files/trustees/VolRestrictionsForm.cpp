@@ -299,6 +299,7 @@ TVolRestrictionsForm::TVolRestrictionsForm(IKLShell* shell, QWidget* parent)
     ExportListView->HTMLOptions.Header = QStringLiteral("Volume Restrictions");
     ExportListView->HTMLOptions.CSSFile = QStringLiteral("html.css");
     ExportListView->ListView = RestrList;
+    ExportListView->OptionsKey = ExportOptionsKey(shell_);
 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(AAdd, &QAction::triggered, this, &TVolRestrictionsForm::Add);

@@ -35,6 +35,7 @@ TDevForm::TDevForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     exporter_ = new TExportTreeNT(this);
+    exporter_->OptionsKey = ExportOptionsKey(Shell().get());
     exporter_->TreeNT = tree_;
     exporter_->ExportFormat = efHTML;
     exporter_->HTMLOptions.Header = QStringLiteral("Devices List");

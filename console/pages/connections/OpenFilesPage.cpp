@@ -7,6 +7,7 @@
 #include "console/widgets/RadioGroup.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/KLConnection.h"
+#include "shell/KLShell.h"
 #include "shell/PageDescriptors.h"
 #include "shell/PageNumbers.h"
 #include "shell/SendMsgBox.h"
@@ -221,6 +222,7 @@ void TOpenFilesForm::BuildControls()
     navPanel_->hide();
 
     exporter_ = new TExportTreeNT(this);
+    exporter_->OptionsKey = ExportOptionsKey(Shell().get());
     exporter_->TreeNT = tree_;
     exporter_->ExportFormat = efHTML;
     exporter_->HTMLOptions.CSSFile = QStringLiteral("html.css");

@@ -7,6 +7,7 @@
 #include "counters/NlmProfiler.h"
 #include "counters/PortalNlmPageReader.h"
 #include "shell/KLConnection.h"
+#include "shell/KLShell.h"
 #include "shell/PageDescriptors.h"
 #include "shell/PageNumbers.h"
 #include "console/widgets/AddObjChartDlg.h"
@@ -272,6 +273,7 @@ TNlmListForm::TNlmListForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     pages_->setProperty("Tag", 0);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { pages_->setProperty("Tag", index); });
     tagExport_ = new TExportListView(this);
+    tagExport_->OptionsKey = ExportOptionsKey(Shell().get());
     tagExport_->ExportFormat = efHTML;
     tagExport_->HTMLOptions.CSSFile = QStringLiteral("html.css");
     tagExport_->ListView = tags_;

@@ -131,6 +131,7 @@ TSetForm::TSetForm(QWidget* owner, std::shared_ptr<IKLShell> shell, std::shared_
     layout->addWidget(splitter, 1);
 
     export_ = new TExportTable(this);
+    export_->OptionsKey = ExportOptionsKey(Shell().get());
     export_->HTMLOptions.Header = QStringLiteral("Set parameters");
     export_->HTMLOptions.TableHeader = AllCategories;
     export_->OnGetRowCount = [this](int& n) { n = list_->Count(); };

@@ -109,4 +109,57 @@ TEST_F(GridStateTest, FocusInADetailRowAndPendingRefreshes)
     EndGridRefresh(&grid_);
 }
 
+// Two windows, each refreshing its grid at the same time: each gets back
+// its own rows, and a grid that goes mid-refresh leaves nothing behind.
+TEST_F(GridStateTest, GridsOfTwoWindowsKeepTheirOwnPendingRefreshes)
+{
+    QStandardItemModel otherSource;
+    FillVolumes(otherSource, SampleVolumes(), SampleDetails());
+    TGridView other;
+    other.SetSourceModel(&otherSource);
+    other.SetGroupColumns({Server});
+    other.resize(500, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    grid_.expand(Find(QStringLiteral("FS1")));
+    grid_.setCurrentIndex(Find(QStringLiteral("FS1/DATA"), Find(QStringLiteral("FS1"))));
+    const auto groupRow = [&other](const QString& value) {
+        const TGridGroupModel* model = other.GroupModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data(TGridGroupModel::GroupValueRole).toString() == value)
+                return model->index(r, 0);
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(groupRow(QStringLiteral("FS3")).isValid());
+    other.setCurrentIndex(groupRow(QStringLiteral("FS3")));
+
+    BeginGridRefresh(&grid_, {Id, Id}, true);
+    EXPECT_NO_THROW(BeginGridRefresh(&other, {Id, Id}, true)) << "the other window's grid is not refreshing";
+    FillVolumes(source_, SampleVolumes(), SampleDetails());
+    FillVolumes(otherSource, SampleVolumes(), SampleDetails());
+
+    EndGridRefresh(&grid_);
+    EXPECT_TRUE(grid_.updatesEnabled());
+    EXPECT_EQ(IdOf(grid_.currentIndex()), QStringLiteral("FS1/DATA"));
+    EXPECT_FALSE(other.updatesEnabled()) << "still refreshing";
+    EXPECT_THROW(BeginGridRefresh(&other, {Id}, true), EGridRefreshError);
+    EXPECT_NO_THROW(BeginGridRefresh(&grid_, {Id}, true));
+
+    EndGridRefresh(&other);
+    EXPECT_TRUE(other.updatesEnabled());
+    EXPECT_EQ(other.currentIndex().data(TGridGroupModel::GroupValueRole).toString(), QStringLiteral("FS3"));
+    EXPECT_FALSE(other.isExpanded(other.currentIndex()));
+
+    // A grid destroyed with a refresh pending takes it along.
+    {
+        TGridView going;
+        going.SetSourceModel(&otherSource);
+        BeginGridRefresh(&going, {Id}, false);
+    }
+    EndGridRefresh(&grid_);
+    EXPECT_TRUE(grid_.updatesEnabled());
+}
+
 } // namespace

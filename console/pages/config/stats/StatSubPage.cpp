@@ -26,6 +26,7 @@ TStatSubPage::TStatSubPage(QWidget* owner, std::shared_ptr<IKLShell> shell, std:
     };
 
     exporter_ = new TExportListView(this);
+    exporter_->OptionsKey = ExportOptionsKey(Shell().get());
     exporter_->HTMLOptions.CSSFile = QStringLiteral("html.css");
 
     acnAddChart_ = new QAction(QStringLiteral("Add Chart to Monitor"), this);

@@ -3,7 +3,10 @@
 // repainting and incremental search on a list whose values the test sets;
 // the named statistics and their report; the known networks, servers,
 // protocol stacks and LAN boards, with the paging of boards and a cut
-// known-server reply; the chart dialog's counter path.
+// known-server reply; the chart dialog's counter path; the export
+// dialogs' check boxes kept under the console's own key + "\Export" from
+// one page's export to another's.
+#include "console/pages/config/DevForm.h"
 #include "console/pages/config/stats/AddChartDlg.h"
 #include "console/pages/config/stats/KnownToServer.h"
 #include "console/pages/config/stats/StatForm.h"
@@ -12,15 +15,23 @@
 #include "counters/NWCustomCountersList.h"
 #include "netware/client/ServerControlClient.h"
 #include "netware/client/ServerFiles.h"
+#include "platform/Registry.h"
 #include "platform/nwwire/Roles.h"
+#include "shell/ConsoleOptions.h"
+#include "shell/KLViewPlugin.h"
 #include "testsupport/PreviewPdf.h"
 #include "testsupport/SimEnvironment.h"
+#include "ui/ExportSaveDlgs.h"
 #include "ui/report/ReportLayout.h"
+#include "ui/tests/export/ExportTestSupport.h"
 
 #include <algorithm>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -349,6 +360,115 @@ TEST_F(KnownObjects, ACutKnownServerReplyKeepsTheRowsItHolds)
             EXPECT_EQ(entries[0].hops, 2);
         }
     }
+}
+
+// --- the export dialogs' check boxes
+
+const QString kConsoleKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0");
+const QString kOtherConsoleKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0 Second");
+
+// What the next save dialog showed, and what the user chose in it.
+struct TAnswer {
+    QString fileName;
+    bool preview = false;
+    bool shown = false;
+    bool previewWasChecked = false;
+};
+
+// Waits for the next modal save dialog, notes its preview box, sets it and
+// the name and confirms, as a user would.
+void AnswerNextDialog(TAnswer& answer)
+{
+    QTimer::singleShot(0, [&answer] {
+        auto* dialog = qobject_cast<TCustSaveDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerNextDialog(answer);
+            return;
+        }
+        auto* preview = dialog->findChild<QCheckBox*>(QStringLiteral("cbPreview"));
+        answer.shown = true;
+        answer.previewWasChecked = preview->isChecked();
+        preview->setChecked(answer.preview);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(answer.fileName);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// The page's "Export" command from its pop-up menu.
+void TriggerExport(QWidget& page)
+{
+    auto* menu = page.findChild<QMenu*>(QStringLiteral("ExportPopup"));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Export")) {
+            action->trigger();
+            return;
+        }
+    }
+    FAIL() << "no Export command";
+}
+
+std::optional<qint64> StoredPreview(const QString& consoleKey)
+{
+    const auto key = platform::RegistryKey::open(platform::RegRoot::CurrentUser, consoleKey + QStringLiteral("\\Export"));
+    if (!key || key->valueType(QStringLiteral("cbPreview")) != platform::RegType::Integer)
+        return std::nullopt;
+    return key->readInteger(QStringLiteral("cbPreview"));
+}
+
+TEST(ConsoleExportOptions, ABoxTickedInOnePagesExportIsTickedInTheNextPagesExport)
+{
+    ASSERT_NE(Fs1(), 0u);
+    // A previewed file goes to the desktop's opener: a stand-in here.
+    exporttest::StandInPrograms programs;
+    programs.Add(QStringLiteral("xdg-open"));
+    QTemporaryDir dir;
+
+    std::shared_ptr<TKlViewPlugin> console = TKlViewPlugin::Create();
+    TConsoleOptions otherOptions(kOtherConsoleKey);
+    std::shared_ptr<TKlViewPlugin> otherConsole = TKlViewPlugin::Create();
+    otherConsole->SetOptions(&otherOptions);
+    ASSERT_EQ(console->Options().StorageKey(), kConsoleKey);
+
+    // The devices tree (a tree export) of the first console, preview ticked.
+    TDevForm devices(nullptr, console);
+    devices.Fill(int(Fs1()));
+    TAnswer first{dir.filePath(QStringLiteral("devices.html")), true};
+    AnswerNextDialog(first);
+    TriggerExport(devices);
+    ASSERT_TRUE(first.shown);
+    EXPECT_FALSE(first.previewWasChecked);
+    EXPECT_EQ(StoredPreview(kConsoleKey), 1);
+    EXPECT_EQ(programs.Arguments(QStringLiteral("xdg-open")), QStringList{first.fileName});
+
+    // Another console and a page without a shell start from their own.
+    struct Case {
+        const char* what;
+        std::shared_ptr<IKLShell> shell;
+    };
+    for (const Case& c : {Case{"another console", otherConsole}, Case{"no shell", nullptr}}) {
+        TStatForm stats(nullptr, c.shell);
+        stats.SetStatistics(int(Fs1()), QStringLiteral("Information\\Statistics\\Cache"));
+        TAnswer answer{dir.filePath(QStringLiteral("cache-%1.csv").arg(QLatin1String(c.what))), false};
+        AnswerNextDialog(answer);
+        TriggerExport(stats);
+        ASSERT_TRUE(answer.shown) << c.what;
+        EXPECT_FALSE(answer.previewWasChecked) << c.what;
+    }
+    EXPECT_EQ(StoredPreview(kOtherConsoleKey), 0);
+    EXPECT_EQ(StoredPreview(kConsoleKey), 1);
+
+    // The statistics list (a table export) of the first console shows the
+    // box ticked; unticked there, it is stored so.
+    TStatForm stats(nullptr, console);
+    stats.SetStatistics(int(Fs1()), QStringLiteral("Information\\Statistics\\Cache"));
+    TAnswer second{dir.filePath(QStringLiteral("cache.csv")), false};
+    AnswerNextDialog(second);
+    TriggerExport(stats);
+    ASSERT_TRUE(second.shown);
+    EXPECT_TRUE(second.previewWasChecked);
+    EXPECT_TRUE(QFile::exists(second.fileName));
+    EXPECT_EQ(StoredPreview(kConsoleKey), 0);
 }
 
 } // namespace
