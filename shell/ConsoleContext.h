@@ -5,6 +5,7 @@
 #include "shell/ConfigSubPage.h"
 #include "shell/ConsoleOptions.h"
 #include "shell/DiskManExtensions.h"
+#include "shell/IntfRegistry.h"
 #include "shell/OptionGlobals.h"
 #include "shell/PageDescriptors.h"
 
@@ -49,6 +50,10 @@ public:
     const TPageDescriptors& Pages() const { return pages_; }
     TConfigSubPages& SubPages() { return subPages_; }
     const TConfigSubPages& SubPages() const { return subPages_; }
+    // The interfaces the program body registers by name for this run (the
+    // view plug-in, the advanced menu): what the main window's own hub
+    // serves to its plug-in manager.
+    TIntfRegList& Plugins() { return plugins_; }
 
     // The stored options: loaded by the program body, edited by the
     // options window; the view plug-in hands them to the pages.
@@ -81,6 +86,7 @@ private:
 
     TPageDescriptors pages_;
     TConfigSubPages subPages_;
+    TIntfRegList plugins_;
     TConsoleOptions options_;
     TOptionGlobals optionGlobals_;
     static std::shared_ptr<TJobSrv> MakeBackServer();

@@ -5,17 +5,17 @@
 
 std::shared_ptr<IInterface> TIntfPluginHub::GetIntf(const QString& name)
 {
-    return ModuleRegistry().GetIntf(name);
+    return table_.GetIntf(name);
 }
 
 void TIntfPluginHub::GetIntfNames(QStringList& list)
 {
-    ModuleRegistry().GetNames(list);
+    table_.GetNames(list);
 }
 
-std::shared_ptr<IInterface> RegisterPlugin()
+std::shared_ptr<IInterface> RegisterPlugin(TIntfRegList& table)
 {
-    auto hub = std::make_shared<TIntfPluginHub>();
+    auto hub = std::make_shared<TIntfPluginHub>(table);
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     hub->SetPluginId(QFileInfo(program).fileName());
     hub->SetPluginVersion(QStringLiteral("1.0"));
@@ -74,23 +74,24 @@ std::shared_ptr<IIntfPluginHub> TIntfPluginMgr::HubOf(const QString& name) const
     return names_.value(name.toCaseFolded());
 }
 
+std::shared_ptr<IInterface> TIntfPluginMgr::AskHub(const QString& name)
+{
+    const QString key = name.toCaseFolded();
+    if (lookingUp_.contains(key))
+        return nullptr;
+    const auto hub = HubOf(name);
+    if (!hub)
+        return nullptr;
+    lookingUp_.append(key);
+    struct Done {
+        QStringList& lookingUp;
+        ~Done() { lookingUp.removeLast(); }
+    } done{lookingUp_};
+    return hub->GetIntf(name);
+}
+
 void PluginIntfFactory(TIntfRegList& registry, const QString& name, std::shared_ptr<IInterface>& intf)
 {
-    intf = nullptr;
     TIntfPluginMgr* manager = registry.Manager();
-    if (!manager)
-        return;
-    // A hub that serves a name from this very registry would come back here
-    // for ever: a name already being looked up yields null.
-    static QStringList lookingUp;
-    const QString key = name.toCaseFolded();
-    if (lookingUp.contains(key))
-        return;
-    if (const auto hub = manager->HubOf(name)) {
-        lookingUp.append(key);
-        struct Done {
-            ~Done() { lookingUp.removeLast(); }
-        } done;
-        intf = hub->GetIntf(name);
-    }
+    intf = manager ? manager->AskHub(name) : nullptr;
 }

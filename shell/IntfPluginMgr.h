@@ -1,9 +1,9 @@
 #pragma once
 // Plug-in hubs and the manager that collects their interface names. A hub
-// publishes the names of its program module; the manager's registry then
+// publishes the names of its program's table; the manager's registry then
 // serves each name through PluginIntfFactory, which asks the first hub
 // that offered it. Nothing is ever loaded from disk: the console's only hub
-// is its own, made by RegisterPlugin.
+// is its own, made by RegisterPlugin over the table of its run.
 #include "shell/IntfRegistry.h"
 
 #include <QList>
@@ -19,9 +19,11 @@ public:
     virtual void GetIntfNames(QStringList& list) = 0;
 };
 
-// A hub over the module's registry.
+// A hub over a program's table of registered interfaces, which outlives it.
 class TIntfPluginHub : public IIntfPluginHub {
 public:
+    explicit TIntfPluginHub(TIntfRegList& table) : table_(table) {}
+
     std::shared_ptr<IInterface> GetIntf(const QString& name) override;
     void GetIntfNames(QStringList& list) override;
 
@@ -31,13 +33,14 @@ public:
     void SetPluginVersion(const QString& version) { pluginVersion_ = version; }
 
 private:
+    TIntfRegList& table_;
     QString pluginId_;
     QString pluginVersion_;
 };
 
-// The program's own hub: its id the program's file name, version "1.0".
-// The caller owns it.
-std::shared_ptr<IInterface> RegisterPlugin();
+// The program's own hub over table (which must outlive it): its id the
+// program's file name, version "1.0". The caller owns it.
+std::shared_ptr<IInterface> RegisterPlugin(TIntfRegList& table);
 
 class TIntfPluginMgr {
 public:
@@ -58,12 +61,17 @@ public:
     // The hub that first offered name (names ignore case), or null.
     std::shared_ptr<IIntfPluginHub> HubOf(const QString& name) const;
     int PluginCount() const { return int(plugins_.size()); }
+    // What name's hub serves; null for a name without hub and for a name
+    // this manager is already looking up (a hub that asks this manager's
+    // registry for the name it is serving would come back for ever).
+    std::shared_ptr<IInterface> AskHub(const QString& name);
 
 private:
     std::unique_ptr<TIntfRegList> ownedRegistry_;
     TIntfRegList* registry_;
     QList<std::shared_ptr<IInterface>> plugins_;
     QMap<QString, std::shared_ptr<IIntfPluginHub>> names_; // case-folded name -> first hub
+    QStringList lookingUp_; // case-folded names, innermost last
 };
 
 // The factory of every name a manager collected: asks the hub of the name,

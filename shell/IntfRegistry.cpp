@@ -37,14 +37,3 @@ void TIntfRegList::GetNames(QStringList& list) const
     for (int i = 0; i < Count(); ++i)
         list.append(Items(i)->name);
 }
-
-TIntfRegList& ModuleRegistry()
-{
-    static TIntfRegList registry;
-    return registry;
-}
-
-bool RegisterIntf(const QString& name, TIntfFactory factory)
-{
-    return ModuleRegistry().RegisterFactory(name, std::move(factory));
-}

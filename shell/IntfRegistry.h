@@ -1,7 +1,9 @@
 #pragma once
 // Interfaces found by name: a factory is registered under a name, and a
 // lookup runs it. Names ignore letter case; the first registration of a
-// name stays. Main thread.
+// name stays. A program run makes its own table of what its units register
+// (the console's context, klmon's program body) and hands it down; a
+// plug-in manager fills a table of its own. Main thread.
 #include "shell/Interface.h"
 #include "foundation/ObjIndex.h"
 
@@ -49,8 +51,3 @@ public:
 private:
     TIntfPluginMgr* manager_ = nullptr;
 };
-
-// The program module's own registry, made on first use.
-TIntfRegList& ModuleRegistry();
-// Registers in the module's registry; false when the name was taken.
-bool RegisterIntf(const QString& name, TIntfFactory factory);

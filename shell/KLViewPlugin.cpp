@@ -268,11 +268,11 @@ void TKlViewPlugin::Send(std::uint8_t code, QVariant data)
         handler(code, data);
 }
 
-void RegisterKlView()
+void RegisterKlView(TIntfRegList& table)
 {
     // The factory does not keep the plug-in alive: whoever asked holds it.
     auto made = std::make_shared<std::weak_ptr<TKlViewPlugin>>();
-    RegisterIntf(QString::fromLatin1(TKlViewPlugin::kName),
+    table.RegisterFactory(QString::fromLatin1(TKlViewPlugin::kName),
                  [made](TIntfRegList&, const QString& name, std::shared_ptr<IInterface>& intf) {
                      intf = nullptr;
                      if (name != QLatin1String(TKlViewPlugin::kName))

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TIntfRegList;
+
 class TKlViewPlugin : public IKlView, public IKLShell, public std::enable_shared_from_this<TKlViewPlugin> {
 public:
     static const char* const kName; // "KL View"
@@ -103,8 +105,9 @@ private:
     AgentInstaller agentInstaller_;
 };
 
-// Registers "KL View" in the module's registry; the program body calls it
-// before the main window is made. Its factory hands out one plug-in for
-// that exact name (null for any other): the one it made before while that
-// lives, a new one once its holders (a console context) let it go.
-void RegisterKlView();
+// Registers "KL View" in the run's table; the program body calls it before
+// the main window is made. Its factory hands out one plug-in for that exact
+// name (null for any other): the one it made before while that lives, a new
+// one once its holders (a console context) let it go. Each table's factory
+// keeps its own plug-in.
+void RegisterKlView(TIntfRegList& table);

@@ -116,7 +116,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     } helpViewer;
     // The shell's library is linked into other programs as well: what it
     // registers for the console is registered here, by name.
-    RegisterKlView();
+    RegisterKlView(context.Plugins());
     RegisterConnsPage(context.Pages());
     RegisterOpenFilesPage(context.Pages());
     RegisterConfigurationPage(context);
@@ -142,7 +142,7 @@ int RunConsoleProgram(int argc, char** argv, const TConsoleProgramOptions& optio
     // The task kinds the task list, the wizard and the task files know.
     RegisterTaskKinds();
     // The advanced menu's task commands on the saved tasks of TASKS.
-    RegisterAdvancedMenu(MakeSavedTaskStore());
+    RegisterAdvancedMenu(context.Plugins(), MakeSavedTaskStore());
     context.SetSetCategories([](int ref) { return GetSetCategories(ConnRef(ref), true); });
     // Copy, move, delete, rename, properties and the "Volume" tab of the disk page.
     RegisterFileOperationCommands(context.DiskExtensions(), context.BackServer());

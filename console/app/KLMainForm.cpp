@@ -134,7 +134,7 @@ void TKLMainForm::FormCreate()
 
     registry_ = std::make_unique<TIntfRegList>();
     pluginMgr_ = std::make_unique<TIntfPluginMgr>(registry_.get());
-    pluginMgr_->AddHub(RegisterPlugin());
+    pluginMgr_->AddHub(RegisterPlugin(context_.Plugins()));
     viewPlugin_ = registry_->GetIntfAs<IKlView>(QStringLiteral("KL View"));
     advancedMenu_ = registry_->GetIntf(QStringLiteral("KL Advanced Menu"));
 

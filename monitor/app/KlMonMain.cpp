@@ -95,7 +95,7 @@ QImage SideBarPicture()
 
 } // namespace
 
-TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
+TKlMonMain::TKlMonMain(TConfigStorage* storage, TIntfRegList& plugins, bool hidden, QWidget* parent)
     : QMainWindow(parent), storage_(storage), hiddenStart_(hidden),
       programFolder_(QCoreApplication::applicationDirPath()), help_(QStringLiteral("kl7"), 100)
 {
@@ -138,7 +138,7 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent)
 
     registry_ = std::make_unique<TIntfRegList>();
     pluginMgr_ = std::make_unique<TIntfPluginMgr>(registry_.get());
-    pluginMgr_->AddHub(RegisterPlugin());
+    pluginMgr_->AddHub(RegisterPlugin(plugins));
     advMenu_ = registry_->GetIntfAs<IKlAdvMenu>(KlAdvMenuName);
 
     BuildCommands();

@@ -38,8 +38,10 @@ public:
     static const char* const Caption;
     static constexpr int QuickTaskLimit = 10;
 
-    // storage: the user settings; hidden: started with "-Embedding".
-    TKlMonMain(TConfigStorage* storage, bool hidden, QWidget* parent = nullptr);
+    // storage: the user settings; plugins: the interfaces the program body
+    // registered by name (the advanced menu), which outlive the window;
+    // hidden: started with "-Embedding".
+    TKlMonMain(TConfigStorage* storage, TIntfRegList& plugins, bool hidden, QWidget* parent = nullptr);
     ~TKlMonMain() override;
 
     // Starts the server monitor (its start hook makes the servers form).

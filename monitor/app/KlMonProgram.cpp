@@ -19,6 +19,7 @@
 #include "tasks/TaskRegistry.h"
 #include "shell/advmenu/KlAdvPlugin.h"
 #include "shell/advmenu/TaskStore.h"
+#include "shell/IntfRegistry.h"
 #include "shell/directory/NWLoginDialogService.h"
 #include "ui/GuardedApplication.h"
 #include "ui/HelpViewAdapter.h"
@@ -125,14 +126,16 @@ int RunMonitorProgram(int argc, char** argv)
     RegisterRemoteDataListClass();
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
-    RegisterAdvancedMenu(MakeSavedTaskStore());
+    // What the window's plug-in manager finds by name; outlives the window.
+    TIntfRegList plugins;
+    RegisterAdvancedMenu(plugins, MakeSavedTaskStore());
     // Trend queries (class 512) register here once they are built:
     // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 
     TKlServerMonitor monitor(logins);
     SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
-    TKlMonMain window(&dataModule.UserConfigStorage, hidden);
+    TKlMonMain window(&dataModule.UserConfigStorage, plugins, hidden);
     // The window's help shows through a help viewer of the monitor's own,
     // which ends before the window does.
     InitHelpViewer(window.Help().Manager());

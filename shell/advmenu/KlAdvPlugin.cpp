@@ -246,9 +246,9 @@ void TKlAdvPluginModule::ListQuickTasks(QAction* quickTasksItem)
     }
 }
 
-void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks)
+void RegisterAdvancedMenu(TIntfRegList& table, std::shared_ptr<ITaskStore> tasks)
 {
-    RegisterIntf(AdvancedMenuName,
+    table.RegisterFactory(AdvancedMenuName,
                  [tasks](TIntfRegList&, const QString& name, std::shared_ptr<IInterface>& intf) {
                      intf.reset();
                      if (name != AdvancedMenuName)

@@ -15,6 +15,7 @@
 
 class IKLShell;
 class ITaskStore;
+class TIntfRegList;
 class QMenu;
 class QMenuBar;
 
@@ -81,6 +82,6 @@ private:
     std::vector<std::unique_ptr<QAction>> quickTaskItems_;
 };
 
-// Registers the factory under "KL Advanced Menu" in the module's registry;
-// each lookup makes a new module over the store.
-void RegisterAdvancedMenu(std::shared_ptr<ITaskStore> tasks);
+// Registers the factory under "KL Advanced Menu" in the run's table; each
+// lookup makes a new module over the store.
+void RegisterAdvancedMenu(TIntfRegList& table, std::shared_ptr<ITaskStore> tasks);

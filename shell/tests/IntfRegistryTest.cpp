@@ -74,17 +74,18 @@ TEST(IntfRegistry, FirstFactoryStaysNamesIgnoreCaseFactoryRunsPerCall)
     EXPECT_EQ(registry.GetIntfAs<TNamed>("KL Advanced Menu")->madeBy, "menu");
 }
 
-TEST(IntfPluginMgr, ProgramHubServesTheModuleRegistryThroughTheManager)
+TEST(IntfPluginMgr, ProgramHubServesTheProgramsTableThroughTheManager)
 {
     int calls = 0;
-    RegisterIntf("Test Module Menu", makes("module", &calls));
+    TIntfRegList programTable;
+    programTable.RegisterFactory("Test Module Menu", makes("module", &calls));
     TIntfRegList windowRegistry;
     {
         TIntfPluginMgr manager(&windowRegistry);
         EXPECT_FALSE(manager.OwnsRegistry());
         EXPECT_EQ(windowRegistry.Manager(), &manager);
 
-        const auto hub = RegisterPlugin();
+        const auto hub = RegisterPlugin(programTable);
         const auto own = std::dynamic_pointer_cast<TIntfPluginHub>(hub);
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(own->PluginId(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -157,4 +158,47 @@ TEST(IntfPluginMgr, HubServingFromTheManagersOwnRegistryEndsInNull)
     EXPECT_EQ(hub->calls, 1);
     EXPECT_EQ(manager.Registry().GetIntf("Loop"), nullptr); // and again, the same way
     EXPECT_EQ(hub->calls, 2);
+}
+
+TEST(IntfPluginMgr, TwoProgramsTablesInOneProcessKeepTheirOwnInterfaces)
+{
+    TIntfRegList consoleTable;
+    TIntfRegList monitorTable;
+    ASSERT_TRUE(consoleTable.RegisterFactory("KL View", makes("console view")));
+    ASSERT_TRUE(consoleTable.RegisterFactory("KL Advanced Menu", makes("console menu")));
+    // The same name in another table is no second registration.
+    ASSERT_TRUE(monitorTable.RegisterFactory("KL Advanced Menu", makes("monitor menu")));
+
+    TIntfPluginMgr console;
+    TIntfPluginMgr monitor;
+    console.AddHub(RegisterPlugin(consoleTable));
+    monitor.AddHub(RegisterPlugin(monitorTable));
+    EXPECT_EQ(madeBy(console.Registry().GetIntf("KL Advanced Menu")), "console menu");
+    EXPECT_EQ(madeBy(monitor.Registry().GetIntf("KL Advanced Menu")), "monitor menu");
+    EXPECT_EQ(madeBy(console.Registry().GetIntf("KL View")), "console view");
+    int index = 0;
+    EXPECT_FALSE(monitor.Registry().FindName("KL View", index));
+    EXPECT_EQ(monitor.Registry().GetIntf("KL View"), nullptr);
+}
+
+TEST(IntfPluginMgr, ALookupUnderWayInOneManagerLeavesAnotherManagerFree)
+{
+    // The first manager's hub answers a name by asking the second
+    // manager's registry for the same name: no loop, the second answers.
+    class TForwardingHub : public IIntfPluginHub {
+    public:
+        std::shared_ptr<IInterface> GetIntf(const QString& name) override { return other->GetIntf(name); }
+        void GetIntfNames(QStringList& list) override { list << "Menu"; }
+        TIntfRegList* other = nullptr;
+    };
+    TIntfRegList table;
+    table.RegisterFactory("Menu", makes("second"));
+    TIntfPluginMgr second;
+    second.AddHub(RegisterPlugin(table));
+    TIntfPluginMgr first;
+    auto hub = std::make_shared<TForwardingHub>();
+    hub->other = &second.Registry();
+    first.AddHub(hub);
+    EXPECT_EQ(madeBy(first.Registry().GetIntf("menu")), "second");
+    EXPECT_EQ(madeBy(first.Registry().GetIntf("MENU")), "second"); // and again, nothing left behind
 }

@@ -65,11 +65,11 @@ protected:
 
 TEST(ViewPluginFactory, FoundByItsExactNameOnly)
 {
-    RegisterKlView();
-    EXPECT_FALSE(RegisterIntf("KL View", [](TIntfRegList&, const QString&, std::shared_ptr<IInterface>& intf) {
+    TIntfRegList registry;
+    RegisterKlView(registry);
+    EXPECT_FALSE(registry.RegisterFactory("KL View", [](TIntfRegList&, const QString&, std::shared_ptr<IInterface>& intf) {
         intf = nullptr;
     })); // the first factory stays
-    TIntfRegList& registry = ModuleRegistry();
     auto first = registry.GetIntfAs<IKlView>("KL View");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(registry.GetIntfAs<IKlView>("KL View"), first); // one plug-in
@@ -87,7 +87,7 @@ TEST(ViewPluginFactory, FoundByItsExactNameOnly)
     // Through the program's hub and a manager, as the main window asks.
     TIntfRegList windowRegistry;
     TIntfPluginMgr manager(&windowRegistry);
-    manager.AddHub(RegisterPlugin());
+    manager.AddHub(RegisterPlugin(registry));
     EXPECT_EQ(windowRegistry.GetIntfAs<IKlView>("KL View"), first);
     // The plug-in switches on the access layer's connection listings.
     EXPECT_TRUE(nwswitches::listUnauthenticatedConnections);

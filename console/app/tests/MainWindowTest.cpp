@@ -60,7 +60,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterKlView();
+        RegisterKlView(context.Plugins());
         RegisterPlaceholderPages(context.Pages());
         consoletest::KeepUpdateCheckLocal();
         window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);

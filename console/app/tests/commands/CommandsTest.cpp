@@ -133,7 +133,7 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterKlView();
+        RegisterKlView(context.Plugins());
         consoletest::RegisterPlaceholderPages(context.Pages());
         // Console lines travel as a file on the server, through the client library.
         if (!ServerFiles())

@@ -39,7 +39,7 @@ class PageRegistration : public ::testing::TestWithParam<KindsCase> {
 protected:
     void SetUp() override
     {
-        RegisterKlView();
+        RegisterKlView(context.Plugins());
         consoletest::KeepUpdateCheckLocal();
         // The test page is the only page the window knows.
         TPageDescriptor d;

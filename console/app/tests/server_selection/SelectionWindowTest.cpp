@@ -66,7 +66,7 @@ class Selection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterKlView();
+        RegisterKlView(context.Plugins());
         consoletest::RegisterPlaceholderPages(context.Pages());
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageBoxKind) { boxes << text; });
         previousConfirm = TKLMainForm::Confirm;

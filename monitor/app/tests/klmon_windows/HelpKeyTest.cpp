@@ -3,6 +3,7 @@
 // monitor's topic of the console's help file.
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
+#include "shell/IntfRegistry.h"
 #include "helpviewer/client/HelpViewClient.h"
 #include "testsupport/TestSupport.h"
 #include "ui/HelpViewAdapter.h"
@@ -33,8 +34,9 @@ TEST(KlmonHelpKey, F1InTheMainWindowShowsTheMonitorsTopicInTheHelpViewer)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session (scripts/test does)";
     TKlDataModule data;
+    TIntfRegList plugins;
     {
-        TKlMonMain window(&data.UserConfigStorage, false);
+        TKlMonMain window(&data.UserConfigStorage, plugins, false);
         InitHelpViewer(window.Help().Manager());
         window.show();
         window.activateWindow();

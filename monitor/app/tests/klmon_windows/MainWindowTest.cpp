@@ -70,16 +70,12 @@ public:
     void Options() override {}
 };
 
-std::shared_ptr<FakeAdvMenu>& AdvMenu()
+// A table of the window's plug-ins whose advanced menu is menu.
+void RegisterFakeAdvMenu(TIntfRegList& plugins, const std::shared_ptr<FakeAdvMenu>& menu)
 {
-    static auto menu = [] {
-        auto made = std::make_shared<FakeAdvMenu>();
-        RegisterIntf(KlAdvMenuName, [made](TIntfRegList&, const QString&, std::shared_ptr<IInterface>& intf) {
-            intf = made;
-        });
-        return made;
-    }();
-    return menu;
+    plugins.RegisterFactory(KlAdvMenuName, [menu](TIntfRegList&, const QString&, std::shared_ptr<IInterface>& intf) {
+        intf = menu;
+    });
 }
 
 // Runs work on a thread of its own while the main thread keeps serving.
@@ -111,10 +107,10 @@ protected:
     void SetUp() override
     {
         ServersFixture::SetUp();
-        AdvMenu()->names.clear();
+        RegisterFakeAdvMenu(plugins, advMenu);
         fs1 = Add("FS1");
         oes1 = Add("OES1");
-        window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, false);
+        window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, plugins, false);
         window->SetProgramFolder(stubs.Folder());
         window->CreateServersForm();
         window->ServersForm()->Tick();
@@ -135,6 +131,8 @@ protected:
     TKlDataModule data;
     StubPrograms stubs{{QStringLiteral("kltools"), QStringLiteral("Trendbook")}};
     KlMonitorPtr fs1, oes1;
+    std::shared_ptr<FakeAdvMenu> advMenu = std::make_shared<FakeAdvMenu>();
+    TIntfRegList plugins; // outlives the window
     std::unique_ptr<TKlMonMain> window;
 };
 
@@ -144,9 +142,11 @@ TEST(KlmonWindowStart, EmbeddingInAnyCaseShowsNoWindowAndTheTrayWhereOneExists)
 {
     EXPECT_TRUE(IsEmbeddingStart({"klmon", "-eMBEDDING"}));
     TKlDataModule data;
-    TKlMonMain window(&data.UserConfigStorage, true);
+    TIntfRegList plugins;
+    TKlMonMain window(&data.UserConfigStorage, plugins, true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.AdvMenu(), nullptr); // nothing registered, no menu
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tovik Kalmora Monitor"));
     EXPECT_EQ(window.TrayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
     if (window.TrayIcon()) {
@@ -243,9 +243,9 @@ TEST_F(MainWindow, NoReporterNoTrayItemAndQuickTasksListTen)
 
     ASSERT_NE(window->AdvMenu(), nullptr);
     for (int count : {11, 10}) {
-        AdvMenu()->names.clear();
+        advMenu->names.clear();
         for (int i = 1; i <= count; ++i)
-            AdvMenu()->names.append(QStringLiteral("Task &%1").arg(i));
+            advMenu->names.append(QStringLiteral("Task &%1").arg(i));
         for (QMenu* menu : {window->QuickTasksMenu(), window->TrayQuickTasksMenu()}) {
             window->FillQuickTasks(menu);
             QStringList listed;
@@ -261,7 +261,7 @@ TEST_F(MainWindow, NoReporterNoTrayItemAndQuickTasksListTen)
     for (QAction* a : window->QuickTasksMenu()->actions())
         if (a->text() == QStringLiteral("Task &3"))
             a->trigger();
-    EXPECT_EQ(AdvMenu()->ran, QStringList{QStringLiteral("Task 3")});
+    EXPECT_EQ(advMenu->ran, QStringList{QStringLiteral("Task 3")});
     Shot(*window, QStringLiteral("main-window"));
 }
 

@@ -6,6 +6,7 @@
 #include "shell/update/CheckUpdateForm.h"
 #include "monitor/app/KlDataModule.h"
 #include "monitor/app/KlMonMain.h"
+#include "shell/IntfRegistry.h"
 #include "platform/Registry.h"
 #include "netware/client/SimProcess.h"
 #include "testsupport/TestCertificates.h"
@@ -73,7 +74,8 @@ TEST(KlmonCheckUpdates, TheDemoPortalsUpdateFileAnswersThroughTheUsersCAFile)
         .writeString(QStringLiteral("UpdateFolder"),
                      QStringLiteral("https://127.0.0.1:%1/kalmora/updates/").arg(sim.portalPort(QStringLiteral("FS1"), true)));
     TKlDataModule data;
-    TKlMonMain window(&data.UserConfigStorage, true);
+    TIntfRegList plugins;
+    TKlMonMain window(&data.UserConfigStorage, plugins, true);
     QAction* check = window.findChild<QAction*>(QStringLiteral("acnCheckUpdates"));
     ASSERT_TRUE(check);
 

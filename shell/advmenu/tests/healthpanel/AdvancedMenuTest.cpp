@@ -72,8 +72,8 @@ protected:
 
 TEST_F(AdvancedMenu, TheFactoryAnswersItsNameWithANewModuleEachTime)
 {
-    RegisterAdvancedMenu(store);
-    TIntfRegList& registry = ModuleRegistry();
+    TIntfRegList registry;
+    RegisterAdvancedMenu(registry, store);
     auto first = registry.GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
     auto second = registry.GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
     ASSERT_TRUE(first && second);
@@ -91,8 +91,9 @@ TEST_F(AdvancedMenu, TheFactoryAnswersItsNameWithANewModuleEachTime)
 
 TEST_F(AdvancedMenu, OptionsShowTheOptionsWindowModally)
 {
-    RegisterAdvancedMenu(store);
-    auto menu = ModuleRegistry().GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
+    TIntfRegList registry;
+    RegisterAdvancedMenu(registry, store);
+    auto menu = registry.GetIntfAs<IKlAdvMenu>(AdvancedMenuName);
     ASSERT_TRUE(menu);
     // The window edits the options of the shell the module works on.
     auto plugin = TKlViewPlugin::Create();

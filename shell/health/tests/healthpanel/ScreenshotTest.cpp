@@ -29,10 +29,10 @@ TEST(HealthPictures, TheMainWindowWithFS1sHealthMonitor)
 {
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(KAL_SCREENSHOT_DIR)));
     TImagesModule images(32);
-    RegisterKlView();
     consoletest::KeepUpdateCheckLocal();
     TAnimations animations;
     TConsoleContext context;
+    RegisterKlView(context.Plugins());
     // The navigator shows the console's groups.
     consoletest::RegisterPlaceholderPages(context.Pages());
     auto window = std::make_unique<TKLMainForm>(TConsoleCommandLine::Parse({}), animations, context);
