@@ -1218,12 +1218,11 @@ void TChart::Changed()
     if (d_->updateLevel > 0 || !isVisible())
         return;
     // Changes until the next paint (a trend's points, one by one) are
-    // measured and built by it, once; a chart scrolled out of sight is
-    // not painted, so not built either.
+    // measured, placed and built by it, once; a chart scrolled out of
+    // sight is not painted, so none of it is done.
     if (d_->paintPending)
         return;
     d_->paintPending = true;
-    d_->UpdateViewGeometry();
     update();
 }
 

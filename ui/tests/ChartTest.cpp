@@ -571,16 +571,18 @@ void FillValues(TChart& chart, TSeriesKind kind, int first, int step)
         s->Add(first + step * i, QStringLiteral("%1:00").arg(i, 2, 10, QLatin1Char('0')));
 }
 
-// A chart is built and laid out when it is painted, not at each change:
-// whatever changed since (its values, twice over; while it was scrolled
-// out of sight; its size) shows on screen when it is painted next, as it
-// shows on a chart that had it from the start.
+// A chart is built, placed and laid out when it is painted, not at each
+// change: whatever changed since (its values, twice over; while it was
+// scrolled out of sight; its size; a legend that takes room from the plot)
+// shows on screen when it is painted next, as it shows on a chart that had
+// it from the start.
 TEST(ChartDrawing, ChangesAfterItIsShownAreOnScreenWhenItIsPaintedNext)
 {
     struct Case {
         const char* name;
         int top;  // where the chart stands on its page
         std::function<void(ScrolledChart&)> change;
+        bool legend = false;  // shown at the end
     };
     const Case cases[] = {
         {"values changed twice after it was drawn", 0,
@@ -603,6 +605,16 @@ TEST(ChartDrawing, ChangesAfterItIsShownAreOnScreenWhenItIsPaintedNext)
              shown.OnScreen();
              shown.chart->resize(300, 300);
          }},
+        {"a legend shown beside the plot after it was drawn", 0,
+         [](ScrolledChart& shown) {
+             FillValues(*shown.chart, TSeriesKind::skLine, 100, 120);
+             shown.OnScreen();
+             shown.chart->UpdateLook([](TChartLook& l) {
+                 l.Legend.Visible = true;
+                 l.Legend.Alignment = TLegendAlignment::laRight;
+             });
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -615,6 +627,11 @@ TEST(ChartDrawing, ChangesAfterItIsShownAreOnScreenWhenItIsPaintedNext)
 
         ScrolledChart fresh(0);
         fresh.chart->resize(shown.chart->size());
+        if (c.legend)
+            fresh.chart->UpdateLook([](TChartLook& l) {
+                l.Legend.Visible = true;
+                l.Legend.Alignment = TLegendAlignment::laRight;
+            });
         FillValues(*fresh.chart, TSeriesKind::skLine, 100, 120);
         fresh.area.show();
         const QImage expected = fresh.OnScreen();
