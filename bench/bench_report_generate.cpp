@@ -5,7 +5,8 @@
 // (the report built into a report window, every chart analysed, the .pgr
 // saved), once in a window shown offscreen before the report comes, as
 // pgview shows it, with its tool bars and the chart windows of the sheets
-// in view drawn, and once in a window not shown, which makes neither. The
+// in view drawn when the events after the generation come, and once in a
+// window not shown, which makes neither. The
 // other runs the same 20 trend queries alone through class 512 with an
 // empty AddValue. Each ratio is judged at the end on turns of the two
 // (goal: at most 1.5).
@@ -121,9 +122,12 @@ QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window win
     report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
     form.SetReport(report);
     report->NotifyGenerated();
-    if (window == Window::Shown)
-        form.repaint();
     const bool saved = form.SaveAs(file);
+    // pgview generates and saves without returning to its event loop; the
+    // window is exposed and drawn when the loop runs next. A repaint here
+    // would draw nothing: the window is not exposed before its events come.
+    if (window == Window::Shown)
+        QCoreApplication::processEvents();
     SetTrendMessageHandler(nullptr);
     if (!saved)
         return QStringLiteral("the report was not saved");

@@ -1,6 +1,5 @@
 #include "ui/Chart.h"
 
-#include "foundation/MainThreadDispatcher.h"
 #include "ui/ChartLinesItem.h"
 
 #include <QAreaSeries>
@@ -208,7 +207,8 @@ struct TChart::Private {
     const TChartSeries* selected = nullptr;
     TPart selectedPart = TPart::None;
     bool dirty = true;
-    bool rebuildQueued = false;
+    // A change asked for a paint that has not come yet.
+    bool paintPending = false;
     QSize laidOutFor;
     // The point labels of the position axis, thinned out once the plot
     // area's length is known.
@@ -247,7 +247,6 @@ struct TChart::Private {
 
     Layout ComputeLayout(const QRect& target, QPaintDevice* device) const;
     void UpdateViewGeometry();
-    void QueueRebuild();
     void EnsureBuilt(const QSize& chartSize);
     void Rebuild(const QSize& chartSize);
     void BuildPie(const TChartSeries& pie);
@@ -449,27 +448,11 @@ const QImage& TChart::Private::PointMarker(const QColor& fill, const QPen& pen, 
 
 void TChart::Private::UpdateViewGeometry()
 {
+    // The scene is built and laid out for the view's size when it is next
+    // painted, drawn or measured (paintEvent, Draw, PlotArea, HitTest).
     const QRect area = ComputeLayout(q->rect(), q).chart;
     if (view->geometry() != area)
         view->setGeometry(area);
-    // A chart waiting for its rebuild is laid out by it; a hidden one when
-    // it is drawn or measured (Draw, PlotArea and HitTest build it first).
-    if (!dirty && q->isVisible() && laidOutFor != area.size())
-        LayOut(area.size());
-}
-
-void TChart::Private::QueueRebuild()
-{
-    // Nobody sees a hidden chart's scene: it is built when the chart is
-    // shown, drawn or measured, not at every change.
-    if (rebuildQueued || !q->isVisible())
-        return;
-    rebuildQueued = true;
-    MainThreadDispatcher::Post(q, [this] {
-        rebuildQueued = false;
-        UpdateViewGeometry();
-        EnsureBuilt(view->size());
-    });
 }
 
 void TChart::Private::EnsureBuilt(const QSize& chartSize)
@@ -834,9 +817,11 @@ void TChart::Private::FillPositionLabels(double length)
     if (span <= 0 || length <= 0 || pointLabels.empty())
         return;
     const QFontMetrics metrics(labelFont);
+    // Made once: compiling the pattern costs more than splitting a label.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     int widest = 0;
     for (const auto& [x, label] : pointLabels) {
-        const QStringList lines = label.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        const QStringList lines = label.split(lineBreak);
         int extent = 0;
         if (labelsVertical) {
             extent = int(lines.size()) * metrics.height() + 2;
@@ -1232,12 +1217,12 @@ void TChart::Changed()
     // A hidden chart is measured and built when shown, drawn or asked.
     if (d_->updateLevel > 0 || !isVisible())
         return;
-    // Changes until the queued rebuild (a trend's points, one by one) are
-    // measured and drawn by it, once.
-    if (d_->rebuildQueued)
+    // Changes until the next paint (a trend's points, one by one) are
+    // measured, placed and built by it, once; a chart scrolled out of
+    // sight is not painted, so none of it is done.
+    if (d_->paintPending)
         return;
-    d_->UpdateViewGeometry();
-    d_->QueueRebuild();
+    d_->paintPending = true;
     update();
 }
 
@@ -1557,7 +1542,9 @@ void TChart::leaveEvent(QEvent* event)
 
 void TChart::paintEvent(QPaintEvent*)
 {
-    // The scene the view paints next (also for a grab of a hidden chart).
+    // The scene the view paints next, as a child of this widget in the
+    // same pass (also for a grab of a hidden chart).
+    d_->paintPending = false;
     d_->UpdateViewGeometry();
     d_->EnsureBuilt(d_->view->size());
     QPainter painter(this);
@@ -1571,13 +1558,12 @@ void TChart::paintEvent(QPaintEvent*)
 
 void TChart::showEvent(QShowEvent*)
 {
+    // Painted next, and built then.
     d_->UpdateViewGeometry();
-    if (d_->dirty)
-        d_->QueueRebuild();
 }
 
 void TChart::resizeEvent(QResizeEvent*)
 {
+    // Laid out for the new size when painted next.
     d_->UpdateViewGeometry();
-    d_->QueueRebuild();
 }

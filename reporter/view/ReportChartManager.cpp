@@ -81,6 +81,8 @@ TPgvChartPanel::TPgvChartPanel(TPgvPagePanel* sheet, TPgvCustomChart* chart)
     : QWidget(sheet), sheet_(sheet), chart_(chart)
 {
     setFocusPolicy(Qt::TabFocus);
+    // It fills its whole rect: the sheet is not drawn beneath it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPgvChartPanel::SetChartWindow(TTrendChartWin* window)
@@ -237,6 +239,9 @@ TPgvPagePanel::TPgvPagePanel(TPgvReportChartManager& manager, int number)
     footer_->setObjectName(QStringLiteral("Footer"));
     pageTextLabel_->hide();
     TemplateMode = manager.TemplateMode();
+    // It fills its whole rect: the manager's background is not drawn
+    // beneath it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPgvPagePanel::SetNumber(int number)

@@ -6,7 +6,11 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -522,6 +526,118 @@ TEST(ChartDrawing, ManyLinesShowEachInItsColourInTheirOrder)
             ++y;
         ASSERT_LE(y, plot.bottom()) << "the last one is drawn";
         EXPECT_EQ(chart.HitTest(QPoint(x, y)).Series, made.back());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A chart in a scroll area of its own, placed down a tall page: what a
+// report's sheet holds. The pictures are taken from the window on screen
+// (what was painted there), not rendered afresh.
+struct ScrolledChart {
+    QScrollArea area;
+    QWidget page;
+    TChart* chart;
+
+    explicit ScrolledChart(int top)
+    {
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(420, 300);
+        page.resize(420, 1400);
+        chart = new TChart(&page);
+        chart->setGeometry(0, top, 420, 300);
+        chart->UpdateLook([](TChartLook& l) { l.Legend.Visible = false; });
+        area.setWidget(&page);
+    }
+
+    QImage OnScreen()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return area.screen()->grabWindow(area.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+void FillValues(TChart& chart, TSeriesKind kind, int first, int step)
+{
+    chart.ClearSeries();
+    TChartSeries* s = chart.AddSeries(kind, QStringLiteral("values"));
+    s->SetColor(clBlue);
+    for (int i = 0; i < 8; ++i)
+        s->Add(first + step * i, QStringLiteral("%1:00").arg(i, 2, 10, QLatin1Char('0')));
+}
+
+// A chart is built, placed and laid out when it is painted, not at each
+// change: whatever changed since (its values, twice over; while it was
+// scrolled out of sight; its size; a legend that takes room from the plot)
+// shows on screen when it is painted next, as it shows on a chart that had
+// it from the start.
+TEST(ChartDrawing, ChangesAfterItIsShownAreOnScreenWhenItIsPaintedNext)
+{
+    struct Case {
+        const char* name;
+        int top;  // where the chart stands on its page
+        std::function<void(ScrolledChart&)> change;
+        bool legend = false;  // shown at the end
+    };
+    const Case cases[] = {
+        {"values changed twice after it was drawn", 0,
+         [](ScrolledChart& shown) {
+             FillValues(*shown.chart, TSeriesKind::skLine, 900, -100);
+             shown.OnScreen();
+             FillValues(*shown.chart, TSeriesKind::skLine, 100, 120);
+         }},
+        {"values changed out of sight, then scrolled to", 1000,
+         [](ScrolledChart& shown) {
+             FillValues(*shown.chart, TSeriesKind::skLine, 100, 120);
+             shown.OnScreen();
+             shown.area.verticalScrollBar()->setValue(1000);
+         }},
+        {"bars replaced by lines after they were drawn", 0,
+         [](ScrolledChart& shown) { FillValues(*shown.chart, TSeriesKind::skLine, 100, 120); }},
+        {"made narrower after it was drawn", 0,
+         [](ScrolledChart& shown) {
+             FillValues(*shown.chart, TSeriesKind::skLine, 100, 120);
+             shown.OnScreen();
+             shown.chart->resize(300, 300);
+         }},
+        {"a legend shown beside the plot after it was drawn", 0,
+         [](ScrolledChart& shown) {
+             FillValues(*shown.chart, TSeriesKind::skLine, 100, 120);
+             shown.OnScreen();
+             shown.chart->UpdateLook([](TChartLook& l) {
+                 l.Legend.Visible = true;
+                 l.Legend.Alignment = TLegendAlignment::laRight;
+             });
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrolledChart shown(c.top);
+        FillValues(*shown.chart, TSeriesKind::skBar, 500, 50);
+        shown.area.show();
+        const QImage before = shown.OnScreen();
+        c.change(shown);
+        const QImage after = shown.OnScreen();
+
+        ScrolledChart fresh(0);
+        fresh.chart->resize(shown.chart->size());
+        if (c.legend)
+            fresh.chart->UpdateLook([](TChartLook& l) {
+                l.Legend.Visible = true;
+                l.Legend.Alignment = TLegendAlignment::laRight;
+            });
+        FillValues(*fresh.chart, TSeriesKind::skLine, 100, 120);
+        fresh.area.show();
+        const QImage expected = fresh.OnScreen();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_NE(before, expected) << "the change shows something else";
+        EXPECT_EQ(after, expected);
     }
 }
 

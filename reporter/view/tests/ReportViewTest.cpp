@@ -8,6 +8,7 @@
 #include "reporter/view/ZoomDialogs.h"
 #include "reporter/view/ZoomSteps.h"
 #include "ui/Chart.h"
+#include "ui/ColorUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -379,6 +381,57 @@ TEST_F(ReportFormTest, ThePageListShowsTheChartTitlesAsDrawn)
     window->RefreshChart();
     SetTrendMessageHandler(nullptr);
     EXPECT_EQ(page->child(1)->text(), QStringLiteral("Trends"));
+}
+
+// What the window shows on screen in a cell: the pixels painted there, not
+// a picture rendered afresh.
+QImage CellOnScreen(TPgvReportForm& form, const TPgvChartPanel& cell)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QImage window = form.screen()->grabWindow(form.winId()).toImage();
+    return window.copy(QRect(cell.mapTo(&form, QPoint(0, 0)), cell.size()));
+}
+
+int PixelsOf(const QImage& image, const QColor& color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == color;
+    return count;
+}
+
+// The charts of the sheet in view are built when the window paints them:
+// on screen they show their bars, and after their values and colour
+// change, the new ones and nothing of the old.
+TEST_F(ReportFormTest, ChartsInViewShowOnScreenWhatTheyHoldNow)
+{
+    form.SetReport(MakeViewReport({4, 4}).release());
+    TPgvChartPanel& cell = *form.ChartManager()->Sheet(0)->Cells()[0];
+    TTrendChartWin* window = cell.ChartWindow();
+    TChartDesc& desc = *window->ChartDesc();
+    const QColor before = ColorToQColor(TColor(desc.Series(0)->Color));
+    EXPECT_GT(PixelsOf(CellOnScreen(form, cell), before), 1000) << "the bars are drawn";
+
+    desc.Series(0)->Color = 0x00A000;
+    desc.Series(0)->Values = {90, 10, 90, 10, 90, 10, 90};
+    window->ShowStoredValues();
+    const QImage after = CellOnScreen(form, cell);
+    EXPECT_EQ(PixelsOf(after, before), 0) << "nothing of the old bars stays";
+    const QColor now = ColorToQColor(TColor(0x00A000));
+    EXPECT_GT(PixelsOf(after, now), 1000) << "the new bars are drawn";
+
+    // The same chart drawn in a window of its own shows as many of them.
+    TPgvReportForm fresh;
+    fresh.resize(form.size());
+    std::unique_ptr<TPgvReport> report = MakeViewReport({4, 4});
+    report->Charts(0)->Template().Series(0)->Color = 0x00A000;
+    report->Charts(0)->Template().Series(0)->Values = {90, 10, 90, 10, 90, 10, 90};
+    fresh.SetReport(report.release());
+    fresh.show();
+    const TPgvChartPanel& freshCell = *fresh.ChartManager()->Sheet(0)->Cells()[0];
+    EXPECT_EQ(after, CellOnScreen(fresh, freshCell));
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
     EXPECT_EQ(drawn[1].labels.first(), QStringLiteral("00:00"));
     EXPECT_EQ(drawn[2].labels, QStringList({QStringLiteral("FS1.Server|% Utilization")}));
     EXPECT_GT(drawn[0].values[0], 0) << "the first hour was seeded";
-    // The charts redraw once the queued rebuilds have run.
+    // The charts in view are built when the window's events paint them.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(form.grab().save(BuildFile(QStringLiteral("pgview_report_window.png"))));
