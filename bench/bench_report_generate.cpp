@@ -109,10 +109,10 @@ enum class Window { Shown, NotShown };
 QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window window = Window::Shown)
 {
     QStringList messages;
-    SetTrendMessageHandler([&](const QString& text) { messages << text; });
     const QString trendsBasePath = Month().db->GetBasePath();
     TPgvReportForm form;
     form.SetTrendsBasePath(trendsBasePath);
+    form.SetTrendMessages(std::make_shared<TTrendMessages>([&](const QString& text) { messages << text; }));
     form.resize(1200, 900);
     if (window == Window::Shown)
         form.show();
@@ -124,7 +124,6 @@ QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window win
     if (window == Window::Shown)
         form.repaint();
     const bool saved = form.SaveAs(file);
-    SetTrendMessageHandler(nullptr);
     if (!saved)
         return QStringLiteral("the report was not saved");
     return messages.isEmpty() ? QString() : messages.first();

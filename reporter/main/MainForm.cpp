@@ -78,8 +78,10 @@ QString RegPath(const QString& section) { return TPgvDataModule::RegStorePath() 
 
 } // namespace
 
-TMainForm::TMainForm(TPgvDataModule& dataModule, QWidget* parent)
-    : QMainWindow(parent), dataModule_(dataModule), templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
+TMainForm::TMainForm(TPgvDataModule& dataModule, std::shared_ptr<TTrendMessages> messages, QWidget* parent)
+    : QMainWindow(parent), dataModule_(dataModule),
+      trendMessages_(messages ? std::move(messages) : std::make_shared<TTrendMessages>()),
+      templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ReporterTitle);
@@ -294,6 +296,7 @@ QWidget* TMainForm::AddWindow(IReportForm* window, int image)
 {
     windows_.push_back(window);
     window->SetTrendsBasePath(trendsBasePath_);
+    window->SetTrendMessages(trendMessages_);
     QWidget* form = window->GetForm();
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);

@@ -97,7 +97,10 @@ void TTrendSource::Query(const QString& server, const QString& counter, int gran
     Clear();
     const std::shared_ptr<IRemoteClient> client = client_();
     if (!client || (!client->Connected() && !client->Connect())) {
-        ShowNoDataServerMessage();
+        if (Messages)
+            Messages->ShowNoDataServer();
+        else
+            TTrendMessages().ShowNoDataServer();
         return;
     }
     if (!query_)

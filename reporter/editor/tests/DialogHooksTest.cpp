@@ -88,7 +88,7 @@ struct PanelDialogs : ::testing::Test {
 
     PanelDialogs()
     {
-        SetTrendMessageHandler([](const QString&) {});
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
         chartTemplate.Params.Title = {QStringLiteral("Load")};
         chartTemplate.SeriesDescriptions = kTwoSeries;
         for (QObject* tool : std::initializer_list<QObject*>{&descriptions, &series, &selection})
@@ -102,7 +102,6 @@ struct PanelDialogs : ::testing::Test {
     ~PanelDialogs() override
     {
         CounterListSource() = [] { return MonitorCounterList(); };
-        SetTrendMessageHandler(nullptr);
     }
 };
 
@@ -199,7 +198,6 @@ TEST(WizardDialogs, TheSubRangeGridAndSaveWriteTheNewDefinition)
 {
     PinnedLocale locale;
     PrivateHome home;
-    SetTrendMessageHandler([](const QString&) {});
     TChartWizard wizard;
     wizard.SelectCounters = [](QWidget*, TCounterChoice& choice) {
         choice.Counters = {QStringLiteral("Server\\% Utilization")};
@@ -261,7 +259,6 @@ TEST(WizardDialogs, TheSubRangeGridAndSaveWriteTheNewDefinition)
     ASSERT_EQ(fromFile.ActivePageIndex(), TChartWizard::pgFile);
     fromFile.resize(640, 480);
     SaveShot(fromFile, QStringLiteral("pgview_wizard_5_file"));
-    SetTrendMessageHandler(nullptr);
 }
 
 struct EditorDialogs : ::testing::Test {
@@ -272,7 +269,7 @@ struct EditorDialogs : ::testing::Test {
     TPgvReportTemplateForm form;
     EditorDialogs()
     {
-        SetTrendMessageHandler([](const QString&) {});
+        form.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
         form.showError = [this](const QString& text) { errors << text; };
         form.OnChange = [this] { ++changes; };
         auto edited = std::make_unique<TPgvReportTemplate>();
@@ -283,7 +280,6 @@ struct EditorDialogs : ::testing::Test {
         form.resize(900, 700);
         form.show();
     }
-    ~EditorDialogs() override { SetTrendMessageHandler(nullptr); }
 };
 
 TEST_F(EditorDialogs, ChartPropertiesOpenOnTheSelectedChartFromTheActionAndADoubleClick)

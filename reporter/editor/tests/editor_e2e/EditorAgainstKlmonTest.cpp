@@ -99,6 +99,7 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
 
     TPgvReportTemplateForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
+    form.SetTrendMessages(trendMessages);
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);
@@ -236,6 +237,8 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
     const std::vector<TChartShape> saved = Shapes(*form.Template());
 
     TPgvReportTemplateForm reopened;
+    reopened.SetTrendsBasePath(trends->GetBasePath());
+    reopened.SetTrendMessages(trendMessages);
     reopened.showError = [&errors](const QString& text) { errors << text; };
     reopened.resize(900, 700);
     reopened.show();
@@ -294,6 +297,7 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     made.SaveToFile(file);
     TPgvReportTemplateForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
+    form.SetTrendMessages(trendMessages);
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);
