@@ -344,16 +344,14 @@ void TMainTrendbook::InitTrendViewer()
         LogMessage(tmsException, Source, QStringLiteral("Can't connect to trend database. Kalmora Monitor has to be running."));
         return;
     }
+    QString trendsBasePath;
     try {
-        if (auto trends = OpenRemoteTrendDB(client_)) {
-            const QString base = trends->GetBasePath();
-            if (!base.isEmpty())
-                SetTrendQueryBasePath(base);
-        }
+        if (auto trends = OpenRemoteTrendDB(client_))
+            trendsBasePath = trends->GetBasePath();
     } catch (const std::exception& e) {
         LogMessage(tmsException, Source, ExceptionMessage(e));
     }
-    frame_->AttachTrendDatabase(client_);
+    frame_->AttachTrendDatabase(client_, trendsBasePath);
     serverCache_ = std::make_unique<TKlServerListCache>();
     dataSource_ = new TTrendSeriesDataSource(frame_, this);
     trendGrid_->SetSourceModel(dataSource_);

@@ -16,7 +16,6 @@
 #include "reporter/model/PgvReport.h"
 #include "reporter/view/PgvReportForm.h"
 #include "trendcommon/RemoteTrendDB.h"
-#include "trendcommon/TrendQuery.h"
 #include "ui/BarMerging.h"
 #include "ui/BusyCursor.h"
 #include "ui/CommonAboutDlg.h"
@@ -260,7 +259,6 @@ void TMainForm::SaveState()
 void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
 {
     SetTrendsBasePath({});
-    SetTrendQueryBasePath({});
     try {
         StartMonitorProgram(programFolder);
     } catch (const std::exception& e) {
@@ -279,7 +277,6 @@ void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
         std::shared_ptr<TRemoteTrendDB> trends = OpenRemoteTrendDB(client);
         const QString path = trends->GetBasePath();
         SetTrendsBasePath(path);
-        SetTrendQueryBasePath(path);
     } catch (const std::exception& e) {
         LogMessage(tmsException, QStringLiteral("pgview"), QString::fromUtf8(e.what()));
     }

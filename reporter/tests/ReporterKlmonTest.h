@@ -29,7 +29,6 @@ protected:
     void TearDown() override
     {
         reporter::MonitorClient().reset();
-        SetTrendQueryBasePath({});
         client.reset();
         ownklmon::Stop();
     }

@@ -95,7 +95,6 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
             return all.contains(Counter) && all.contains(OtherCounter);
         },
         20000));
-    SetTrendQueryBasePath(trends->GetBasePath());
 
     TPgvReportTemplateForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
@@ -268,7 +267,6 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return trends->GetCounterSets(Reads).size() == 1 && trends->GetCounterSets(Writes).size() == 1; },
         20000));
-    SetTrendQueryBasePath(trends->GetBasePath());
 
     struct Case {
         const char* description;

@@ -86,7 +86,6 @@ protected:
             GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
         trends = OpenRemoteTrendDB(client);
         ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-        SetTrendQueryBasePath(trends->GetBasePath());
     }
 
     const QDateTime now = QDateTime::currentDateTime();
