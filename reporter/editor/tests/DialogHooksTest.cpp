@@ -99,10 +99,6 @@ struct PanelDialogs : ::testing::Test {
         window.RefreshChart();
         manager->Bind(&window);
     }
-    ~PanelDialogs() override
-    {
-        CounterListSource() = [] { return MonitorCounterList(); };
-    }
 };
 
 TEST_F(PanelDialogs, TheFontDialogsApplyReachesTheChartBeforeItCloses)
@@ -161,7 +157,9 @@ TEST_F(PanelDialogs, ChangeMaskStoresTheGridsCells)
 
 TEST_F(PanelDialogs, AddAsksAgainWhenNothingIsSelectedThenTakesTheChoice)
 {
-    CounterListSource() = [] { return std::make_unique<TFixedCounters>(); };
+    series.SelectCounters = [](QWidget* parent, TCounterChoice& choice) {
+        return ChooseCounters(parent, choice, std::make_unique<TFixedCounters>());
+    };
     QStringList boxes;
     int step = 0;
     ModalAnswer answer([&](QWidget* modal) {
