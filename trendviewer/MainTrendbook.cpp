@@ -77,7 +77,7 @@ QString TrendbookStateKey() { return QStringLiteral("Software\\Tovik\\Kalmora\\7
 TMainTrendbook::TMainTrendbook(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TMainTrendbook"));
-    SelectColorScheme(ocsBlue);
+    colorSchemes_.Select(ocsBlue);
     setWindowTitle(QStringLiteral("Tovik Kalmora Trend Viewer"));
     resize(598, 451);
     setMinimumSize(400, 300);
@@ -301,7 +301,7 @@ void TMainTrendbook::BuildLayout()
     layout->addWidget(splitter_, 1);
     setCentralWidget(central);
 
-    auto* status = new TSchemeStatusBar(this);
+    auto* status = new TSchemeStatusBar(colorSchemes_, this);
     auto* panel0 = new QLabel(status);
     panel0->setFixedWidth(20);
     status->addWidget(panel0);
