@@ -42,7 +42,6 @@ public:
         clock.Set(QDateTime(today, QTime(23, 59)));
         db->Flush();
         SetCurrentTrendsFolder(db->GetBasePath());
-        SetTrendQueryBasePath(db->GetBasePath());
         WriteServerPort(KlMonServerPortKey, 0);
         ok = StartLocalServer();
         client = CreateMonitorClient();

@@ -110,10 +110,10 @@ enum class Window { Shown, NotShown };
 QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window window = Window::Shown)
 {
     QStringList messages;
-    SetTrendMessageHandler([&](const QString& text) { messages << text; });
     const QString trendsBasePath = Month().db->GetBasePath();
     TPgvReportForm form;
     form.SetTrendsBasePath(trendsBasePath);
+    form.SetTrendMessages(std::make_shared<TTrendMessages>([&](const QString& text) { messages << text; }));
     form.resize(1200, 900);
     if (window == Window::Shown)
         form.show();
@@ -128,7 +128,6 @@ QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window win
     // would draw nothing: the window is not exposed before its events come.
     if (window == Window::Shown)
         QCoreApplication::processEvents();
-    SetTrendMessageHandler(nullptr);
     if (!saved)
         return QStringLiteral("the report was not saved");
     return messages.isEmpty() ? QString() : messages.first();

@@ -92,7 +92,7 @@ void RunQuery(benchmark::State& state, TServedTrendMonth& served, TTrendResoluti
         state.SkipWithError("the local server did not start");
         return;
     }
-    TTrendQuery query(served.client);
+    TTrendQuery query(served.client, served.db->GetBasePath());
     int points = 0;
     for (auto _ : state) {
         points = QueryPoints(query, range, Today.addDays(-(days - 1)));
@@ -218,7 +218,7 @@ std::vector<RecordedTurns::Turn> QueryTurns(TTrendResolution range, int days)
         std::shared_ptr<IRemoteClientEx> client =
             CreateMonitorClient(QString::fromLatin1(LocalHostText), QString::number(relay.Port()));
         if (client->Connect()) {
-            TTrendQuery query(client);
+            TTrendQuery query(client, CurrentTrendsFolder());
             for (int n = 0; n < 3; ++n)
                 QueryPoints(query, range, Today.addDays(-(days - 1)));
             query.Close();
@@ -245,7 +245,7 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
         std::printf("%s: not measured (%s)\n", what, served.ok ? rrd_get_error() : "the local server did not start");
         return;
     }
-    TTrendQuery query(served.client);
+    TTrendQuery query(served.client, served.db->GetBasePath());
     // A turn of one query lasts some tens of microseconds, about what it
     // takes to wake a sleeping thread: each side's turn runs a batch, so
     // the pair compares the work and not one wake-up.

@@ -53,7 +53,6 @@ public:
         for (int i = 0; i < MostTrends; ++i)
             db->AddSample(Set, CounterName(i), 6 * 60, 6 * 60, (i * 7) % 100);
         db->Flush();
-        SetTrendQueryBasePath(db->GetBasePath());
         WriteServerPort(KlMonServerPortKey, 0);
         ok = StartLocalServer();
         // A stand-in "klmon" that ends at once: the window finds the
@@ -78,7 +77,6 @@ public:
     {
         window.reset();
         StopLocalServer();
-        SetTrendQueryBasePath({});
         SetCurrentTrendsFolder({});
         ReleaseTrendDB(db);
         CloseAllTrendDBs();

@@ -5,8 +5,11 @@
 // sets.
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 class TPgvCustomReport;
+class TTrendMessages;
 
 class IReportForm {
 public:
@@ -32,6 +35,9 @@ public:
     // The base path its charts read the trend database at, as the monitor
     // reports it (empty: no monitor).
     virtual void SetTrendsBasePath(const QString& path) = 0;
+    // Who shows its charts' analysis messages (no monitor): its main
+    // window's.
+    virtual void SetTrendMessages(std::shared_ptr<TTrendMessages> messages) = 0;
     virtual bool CanPrint() const = 0;
     virtual void Print() = 0;
 };

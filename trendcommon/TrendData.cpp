@@ -6,8 +6,8 @@
 
 ITrendDataSink::~ITrendDataSink() = default;
 
-TTrendData::TTrendData(std::shared_ptr<IRemoteClient> client)
-    : query_(std::make_unique<TTrendQuery>(std::move(client)))
+TTrendData::TTrendData(std::shared_ptr<IRemoteClient> client, const QString& basePath)
+    : query_(std::make_unique<TTrendQuery>(std::move(client), basePath))
 {
 }
 

@@ -42,7 +42,8 @@ public:
 
 class TTrendData {
 public:
-    explicit TTrendData(std::shared_ptr<IRemoteClient> client);
+    // basePath: the trend database's folder its query reads.
+    explicit TTrendData(std::shared_ptr<IRemoteClient> client, const QString& basePath = {});
     virtual ~TTrendData();
     TTrendData(const TTrendData&) = delete;
     TTrendData& operator=(const TTrendData&) = delete;

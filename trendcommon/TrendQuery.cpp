@@ -9,17 +9,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
 std::atomic<int> fixedPoints{0};
-std::mutex basePathLock;
-QString& basePath()
-{
-    static QString path;
-    return path;
-}
 
 // A pause that keeps the main thread's synchronized calls running.
 void Pause(int ms)
@@ -150,18 +143,6 @@ double TrendPointDays(TTrendResolution resolution, int step, const QDateTime& st
 int FixedTrendPoints() { return fixedPoints; }
 void SetFixedTrendPoints(int points) { fixedPoints = points; }
 
-QString TrendQueryBasePath()
-{
-    std::lock_guard hold(basePathLock);
-    return basePath();
-}
-
-void SetTrendQueryBasePath(const QString& path)
-{
-    std::lock_guard hold(basePathLock);
-    basePath() = path;
-}
-
 int ValuesPerPoint(quint8 kinds)
 {
     int values = 0;
@@ -212,8 +193,8 @@ int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& s
 
 qint32 TrendServerTime(const QDateTime& local) { return ServerTimeOfLocalMilliseconds(LocalMilliseconds(local)); }
 
-TTrendQuery::TTrendQuery(std::shared_ptr<IRemoteClient> client)
-    : client_(std::move(client)), basePath_(TrendQueryBasePath())
+TTrendQuery::TTrendQuery(std::shared_ptr<IRemoteClient> client, const QString& basePath)
+    : client_(std::move(client)), basePath_(basePath)
 {
     ClearDistribution();
 }

@@ -39,10 +39,6 @@ inline constexpr int TrendDistributionWaitMs = 100;
 // Used unchanged as the number of points when 1 or more (0: computed).
 int FixedTrendPoints();
 void SetFixedTrendPoints(int points);
-// The trend database folder every new query sends (the programs set it
-// from the trend database's base path after connecting).
-QString TrendQueryBasePath();
-void SetTrendQueryBasePath(const QString& path);
 
 enum TTrendResolution : quint8 { trMinute = 0, trHour = 1, trDay = 2, trMonth = 3 };
 
@@ -98,7 +94,9 @@ double TrendPointDays(TTrendResolution resolution, int step, const QDateTime& st
 
 class TTrendQuery {
 public:
-    explicit TTrendQuery(std::shared_ptr<IRemoteClient> client);
+    // basePath: the trend database's folder the query reads, the base path
+    // the monitor reported to whoever makes the query.
+    explicit TTrendQuery(std::shared_ptr<IRemoteClient> client, const QString& basePath = {});
     ~TTrendQuery();
     TTrendQuery(const TTrendQuery&) = delete;
     TTrendQuery& operator=(const TTrendQuery&) = delete;

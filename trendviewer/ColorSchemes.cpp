@@ -1,7 +1,5 @@
 #include "trendviewer/ColorSchemes.h"
 
-#include "ui/OfficeColorScheme.h"
-
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,20 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-struct SchemeState {
-    int scheme = ocsBlack;
-    bool selected = false;
-    QImage picture;
-    int loads = 0;
-    int applications = 0;
-};
-
-SchemeState& State()
-{
-    static SchemeState state;
-    return state;
-}
 
 // The picture stands for the program's resource of that name: the
 // scheme's status-bar gradient.
@@ -38,16 +22,7 @@ QImage MakeStatusBarPicture(int scheme)
     return image;
 }
 
-void LoadStatusBarPicture()
-{
-    SchemeState& state = State();
-    state.picture = MakeStatusBarPicture(state.scheme);
-    ++state.loads;
-}
-
 } // namespace
-
-int CurrentColorScheme() { return State().scheme; }
 
 QString StatusBarPictureName(int scheme)
 {
@@ -61,33 +36,35 @@ QString StatusBarPictureName(int scheme)
     }
 }
 
-void SelectColorScheme(int scheme)
+void TColorSchemes::Select(int scheme)
 {
     if (scheme < ocsBlue || scheme > ocsBlack)
         return;
-    SchemeState& state = State();
-    if (scheme != state.scheme || !state.selected) {
-        state.scheme = scheme;
-        state.selected = true;
+    if (scheme != scheme_ || !selected_) {
+        scheme_ = scheme;
+        selected_ = true;
         LoadStatusBarPicture();
     }
     SetOfficeColorScheme(scheme);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setPalette(OfficeSchemePalette(scheme));
-    ++state.applications;
+    ++applications_;
 }
 
-QImage StatusBarPicture()
+const QImage& TColorSchemes::StatusBarPicture()
 {
-    if (State().picture.isNull())
+    if (picture_.isNull())
         LoadStatusBarPicture();
-    return State().picture;
+    return picture_;
 }
 
-int StatusBarPictureLoads() { return State().loads; }
-int ColorSchemeApplications() { return State().applications; }
+void TColorSchemes::LoadStatusBarPicture()
+{
+    picture_ = MakeStatusBarPicture(scheme_);
+    ++loads_;
+}
 
-TSchemeStatusBar::TSchemeStatusBar(QWidget* parent) : QStatusBar(parent)
+TSchemeStatusBar::TSchemeStatusBar(TColorSchemes& schemes, QWidget* parent) : QStatusBar(parent), schemes_(schemes)
 {
     setSizeGripEnabled(false);
 }
@@ -108,7 +85,7 @@ QList<int> TSchemeStatusBar::SeparatorPositions() const
 void TSchemeStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(rect(), StatusBarPicture());
+    painter.drawImage(rect(), schemes_.StatusBarPicture());
     const TOfficeColors& colors = OfficeColors();
     painter.setPen(colors.toolBarBorder);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

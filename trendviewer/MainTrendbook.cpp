@@ -77,7 +77,7 @@ QString TrendbookStateKey() { return QStringLiteral("Software\\Tovik\\Kalmora\\7
 TMainTrendbook::TMainTrendbook(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TMainTrendbook"));
-    SelectColorScheme(ocsBlue);
+    colorSchemes_.Select(ocsBlue);
     setWindowTitle(QStringLiteral("Tovik Kalmora Trend Viewer"));
     resize(598, 451);
     setMinimumSize(400, 300);
@@ -301,7 +301,7 @@ void TMainTrendbook::BuildLayout()
     layout->addWidget(splitter_, 1);
     setCentralWidget(central);
 
-    auto* status = new TSchemeStatusBar(this);
+    auto* status = new TSchemeStatusBar(colorSchemes_, this);
     auto* panel0 = new QLabel(status);
     panel0->setFixedWidth(20);
     status->addWidget(panel0);
@@ -344,16 +344,14 @@ void TMainTrendbook::InitTrendViewer()
         LogMessage(tmsException, Source, QStringLiteral("Can't connect to trend database. Kalmora Monitor has to be running."));
         return;
     }
+    QString trendsBasePath;
     try {
-        if (auto trends = OpenRemoteTrendDB(client_)) {
-            const QString base = trends->GetBasePath();
-            if (!base.isEmpty())
-                SetTrendQueryBasePath(base);
-        }
+        if (auto trends = OpenRemoteTrendDB(client_))
+            trendsBasePath = trends->GetBasePath();
     } catch (const std::exception& e) {
         LogMessage(tmsException, Source, ExceptionMessage(e));
     }
-    frame_->AttachTrendDatabase(client_);
+    frame_->AttachTrendDatabase(client_, trendsBasePath);
     serverCache_ = std::make_unique<TKlServerListCache>();
     dataSource_ = new TTrendSeriesDataSource(frame_, this);
     trendGrid_->SetSourceModel(dataSource_);

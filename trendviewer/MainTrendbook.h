@@ -5,6 +5,7 @@
 // actions and menus, and the start-up step that connects to the monitor.
 #include "foundation/RemoteClient.h"
 #include "trendcommon/DateRange.h"
+#include "trendviewer/ColorSchemes.h"
 #include "ui/ProgramHelp.h"
 
 #include <QDateTime>
@@ -118,6 +119,8 @@ private:
     void EnableTrendControls(bool on);
     void ShiftPeriod(int n);
 
+    // Its colour scheme and status-bar picture, made before its widgets.
+    TColorSchemes colorSchemes_;
     std::shared_ptr<IRemoteClientEx> client_;
     QString monitorFolder_;
     QString historyFile_;

@@ -35,7 +35,7 @@ QString WeekdayLabel(int bucket, int dayNames)
 
 TTrendSeries::TTrendSeries(TTrendChartManager* manager, std::shared_ptr<IRemoteClient> client, const QString& node,
                            const QString& counter)
-    : TTrendData(std::move(client)), manager_(manager)
+    : TTrendData(std::move(client), manager->TrendsBasePath()), manager_(manager)
 {
     SetName = node;
     CounterName = counter;
@@ -152,8 +152,9 @@ void TTrendSeries::AddValue(qint32 average, qint32 minimum, double position, qin
 
 // --- TTrendChartManager
 
-TTrendChartManager::TTrendChartManager(TChart* chart, std::shared_ptr<IRemoteClient> client)
-    : chart_(chart), client_(std::move(client))
+TTrendChartManager::TTrendChartManager(TChart* chart, std::shared_ptr<IRemoteClient> client,
+                                       const QString& trendsBasePath)
+    : chart_(chart), client_(std::move(client)), trendsBasePath_(trendsBasePath)
 {
     resolution_ = trHour;
     step_ = 1;

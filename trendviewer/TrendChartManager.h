@@ -62,11 +62,14 @@ private:
 
 class TTrendChartManager {
 public:
-    TTrendChartManager(TChart* chart, std::shared_ptr<IRemoteClient> client);
+    // Its trends read the trend database at trendsBasePath, the base path
+    // the monitor reported.
+    TTrendChartManager(TChart* chart, std::shared_ptr<IRemoteClient> client, const QString& trendsBasePath = {});
     ~TTrendChartManager();
 
     TChart* Chart() const { return chart_; }
     std::shared_ptr<IRemoteClient> Client() const { return client_; }
+    const QString& TrendsBasePath() const { return trendsBasePath_; }
     // The view configuration the window loaded, whose views, details and
     // graph styles SetView, SetDetail and SetGraph apply; none ignores them.
     void SetViewManager(std::shared_ptr<const TViewManager> views) { views_ = std::move(views); }
@@ -143,6 +146,7 @@ private:
 
     TChart* chart_;
     std::shared_ptr<IRemoteClient> client_;
+    QString trendsBasePath_;
     std::vector<std::unique_ptr<TTrendSeries>> trends_;
     quint8 analysis_ = taPoints;
     TTrendResolution resolution_ = trHour;

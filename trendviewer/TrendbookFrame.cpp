@@ -86,9 +86,9 @@ void TTrendbookFrame::ApplyDesignedLook()
     });
 }
 
-void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client)
+void TTrendbookFrame::AttachTrendDatabase(std::shared_ptr<IRemoteClient> client, const QString& trendsBasePath)
 {
-    manager_ = std::make_unique<TTrendChartManager>(chart_, std::move(client));
+    manager_ = std::make_unique<TTrendChartManager>(chart_, std::move(client), trendsBasePath);
     TTrendChartManager* m = manager_.get();
     m->DayNames = 1;
     const QDate today = QDate::currentDate();

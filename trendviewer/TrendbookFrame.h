@@ -26,8 +26,9 @@ public:
     explicit TTrendbookFrame(QWidget* parent = nullptr);
     ~TTrendbookFrame() override;
 
-    // Creates the chart manager on the client and wires it to the table.
-    void AttachTrendDatabase(std::shared_ptr<IRemoteClient> client);
+    // Creates the chart manager on the client, reading the trend database
+    // at trendsBasePath, and wires it to the table.
+    void AttachTrendDatabase(std::shared_ptr<IRemoteClient> client, const QString& trendsBasePath);
     TTrendChartManager* Manager() const { return manager_.get(); }
     TExChart* Chart() const { return chart_; }
     TGridView* TableView() const { return grid_; }

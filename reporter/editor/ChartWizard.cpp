@@ -104,7 +104,7 @@ TChartWizard::TChartWizard(QWidget* parent) : TCommonWizardForm(parent)
     setWindowTitle(tr("Add Chart"));
     setProperty("helpContext", 1);
     showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-    SelectCounters = ChooseCounters;
+    SelectCounters = ChooseMonitorCounters;
     EditFont = [this](TChartFont& font, const std::function<void(const TChartFont&)>& apply) {
         TFontEffectsDialog dialog(this);
         dialog.OnApply = apply;

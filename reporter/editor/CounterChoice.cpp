@@ -4,15 +4,9 @@
 
 #include <QMessageBox>
 
-TCounterListSource& CounterListSource()
+bool ChooseCounters(QWidget* parent, TCounterChoice& choice, std::unique_ptr<ICounterList> counters)
 {
-    static TCounterListSource source = [] { return MonitorCounterList(); };
-    return source;
-}
-
-bool ChooseCounters(QWidget* parent, TCounterChoice& choice)
-{
-    TCntSelDlg dialog(parent, CounterListSource()());
+    TCntSelDlg dialog(parent, std::move(counters));
     // Add closes with its own result so that it tells apart from Cancel.
     constexpr int kAdded = 2;
     QObject::connect(&dialog, &TCntSelDlg::added, &dialog, [&dialog, &choice] {
@@ -28,4 +22,9 @@ bool ChooseCounters(QWidget* parent, TCounterChoice& choice)
         dialog.done(kAdded);
     });
     return dialog.exec() == kAdded;
+}
+
+bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice)
+{
+    return ChooseCounters(parent, choice, MonitorCounterList());
 }

@@ -3,7 +3,6 @@
 // the chart wizard ask for them through the counter selection dialog.
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class ICounterList;
@@ -15,12 +14,10 @@ struct TCounterChoice {
     int Function = 0;
 };
 
-// Where the dialog reads the counter names; the monitor's trend database
-// unless a test or a program sets another source.
-using TCounterListSource = std::function<std::unique_ptr<ICounterList>()>;
-TCounterListSource& CounterListSource();
-
-// Runs "Select Counters" modally. Its Add with nothing selected says
-// "Please select counter" and keeps the dialog open; with a selection the
-// choice is taken and the dialog closes. False when cancelled.
-bool ChooseCounters(QWidget* parent, TCounterChoice& choice);
+// Runs "Select Counters" modally on the counter names of counters. Its Add
+// with nothing selected says "Please select counter" and keeps the dialog
+// open; with a selection the choice is taken and the dialog closes. False
+// when cancelled.
+bool ChooseCounters(QWidget* parent, TCounterChoice& choice, std::unique_ptr<ICounterList> counters);
+// The same on the counters of the monitor's trend database.
+bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice);

@@ -197,6 +197,11 @@ void TPgvReportTemplateForm::SetTrendsBasePath(const QString& path)
     manager_->SetTrendsBasePath(path);
 }
 
+void TPgvReportTemplateForm::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
+{
+    manager_->SetTrendMessages(std::move(messages));
+}
+
 QAction* TPgvReportTemplateForm::Action(const QString& name) const
 {
     return findChild<QAction*>(name);

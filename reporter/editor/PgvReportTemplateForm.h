@@ -56,6 +56,7 @@ public:
     void SetReport(TPgvCustomReport* report) override;
     void UpdateColors() override {}
     void SetTrendsBasePath(const QString& path) override;
+    void SetTrendMessages(std::shared_ptr<TTrendMessages> messages) override;
     bool CanPrint() const override { return false; }
     void Print() override {}
 

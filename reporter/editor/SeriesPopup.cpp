@@ -63,7 +63,7 @@ TSeriesPopup::TSeriesPopup(QWidget* parent) : TToolPanel(parent)
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
-    SelectCounters = ChooseCounters;
+    SelectCounters = ChooseMonitorCounters;
     source_ = new TSeriesDataSource(this);
 
     auto* tools = new QToolBar(this);

@@ -16,7 +16,6 @@
 #include "reporter/model/PgvReport.h"
 #include "reporter/view/PgvReportForm.h"
 #include "trendcommon/RemoteTrendDB.h"
-#include "trendcommon/TrendQuery.h"
 #include "ui/BarMerging.h"
 #include "ui/BusyCursor.h"
 #include "ui/CommonAboutDlg.h"
@@ -78,8 +77,10 @@ QString RegPath(const QString& section) { return TPgvDataModule::RegStorePath() 
 
 } // namespace
 
-TMainForm::TMainForm(TPgvDataModule& dataModule, QWidget* parent)
-    : QMainWindow(parent), dataModule_(dataModule), templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
+TMainForm::TMainForm(TPgvDataModule& dataModule, std::shared_ptr<TTrendMessages> messages, QWidget* parent)
+    : QMainWindow(parent), dataModule_(dataModule),
+      trendMessages_(messages ? std::move(messages) : std::make_shared<TTrendMessages>()),
+      templatesCheck_(AnyTemplateExists), reportsCheck_(AnyReportExists)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(ReporterTitle);
@@ -258,7 +259,6 @@ void TMainForm::SaveState()
 void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
 {
     SetTrendsBasePath({});
-    SetTrendQueryBasePath({});
     try {
         StartMonitorProgram(programFolder);
     } catch (const std::exception& e) {
@@ -277,7 +277,6 @@ void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
         std::shared_ptr<TRemoteTrendDB> trends = OpenRemoteTrendDB(client);
         const QString path = trends->GetBasePath();
         SetTrendsBasePath(path);
-        SetTrendQueryBasePath(path);
     } catch (const std::exception& e) {
         LogMessage(tmsException, QStringLiteral("pgview"), QString::fromUtf8(e.what()));
     }
@@ -294,6 +293,7 @@ QWidget* TMainForm::AddWindow(IReportForm* window, int image)
 {
     windows_.push_back(window);
     window->SetTrendsBasePath(trendsBasePath_);
+    window->SetTrendMessages(trendMessages_);
     QWidget* form = window->GetForm();
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IReportForm;
@@ -31,12 +32,16 @@ class TPgvDataModule;
 class TPgvOpenTemplateForm;
 class TPgvReportTemplate;
 class TPgvReportWizard;
+class TTrendMessages;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // dataModule outlives the window.
-    explicit TMainForm(TPgvDataModule& dataModule, QWidget* parent = nullptr);
+    // dataModule outlives the window. Every report and template window
+    // shows its charts' analysis messages through messages (none given:
+    // warnings).
+    explicit TMainForm(TPgvDataModule& dataModule, std::shared_ptr<TTrendMessages> messages = {},
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The start-up step: klmon started when it does not run ("-Embedding"),
@@ -127,6 +132,7 @@ private:
 
     TPgvDataModule& dataModule_;
     QString trendsBasePath_;
+    std::shared_ptr<TTrendMessages> trendMessages_;
     std::vector<IReportForm*> windows_;
     IReportForm* active_ = nullptr;
     bool closing_ = false;

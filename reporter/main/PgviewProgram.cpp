@@ -11,6 +11,7 @@
 #include "reporter/main/MainForm.h"
 #include "reporter/main/PgViewerService.h"
 #include "reporter/main/PgvDataModule.h"
+#include "reporter/model/TrendMessages.h"
 #include "ui/GuardedApplication.h"
 #include "ui/HelpAssist.h"
 #include "ui/HelpContextEditor.h"
@@ -91,7 +92,9 @@ int RunPgviewProgram(int argc, char** argv)
         if (!viewer.Serve(QDBusConnection::sessionBus(), &busError))
             LogMessage(tmsWarning, QStringLiteral("pgview"), busError);
 
-        TMainForm window(dataModule);
+        // What the charts of every window say when the monitor cannot be
+        // reached goes to the log as a warning.
+        TMainForm window(dataModule, std::make_shared<TTrendMessages>());
         TProgramHelp& help = window.Help();
         InitOwnHtmlHelp(help.Manager(), [&ownHelp](quintptr, const QString& file, qint32 command, const QVariant& data) {
             return ownHelp.HHelpA(file, command, data);

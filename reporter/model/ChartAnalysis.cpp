@@ -8,7 +8,7 @@ namespace {
 
 void Analyze(TChartDesc& chart, const QList<TTSerie*>& series, ITrendDataConsumer& consumer)
 {
-    TTrendMessageScope once;
+    const TTrendMessages::TOnce once(consumer.TrendMessages());
     const TAnalyzerLease analyzer(consumer);
     analyzer->SetReferenceDate(chart.ReferenceDate());
     for (TTSerie* serie : series)

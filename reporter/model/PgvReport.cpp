@@ -4,7 +4,6 @@
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/SharedAnalyzer.h"
 #include "reporter/model/TrendParam.h"
-#include "reporter/model/TrendMessages.h"
 #include "reporter/model/TrendSource.h"
 
 #include <QBuffer>
@@ -414,11 +413,17 @@ void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
     }
 }
 
+void TPgvReport::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
+{
+    if (messages)
+        messages_ = std::move(messages);
+}
+
 void TPgvReport::NotifyGenerated()
 {
     // Drawing every chart reads many series: a missing monitor is told
     // once, and the charts are analysed on one analyzer.
-    TTrendMessageScope once;
+    const TTrendMessages::TOnce once(*messages_);
     TSharedAnalyzerScope oneAnalyzer;
     {
         const TTrendPrefetch::TUse asked(prefetch_.get());

@@ -27,6 +27,7 @@
 #include "reporter/model/PgvReportEvents.h"
 #include "reporter/model/PgvReportPage.h"
 #include "reporter/model/PgvReportText.h"
+#include "reporter/model/TrendMessages.h"
 
 #include <QDateTime>
 #include <QList>
@@ -200,6 +201,10 @@ public:
     // for: the one the report's window analyses with (empty: no monitor).
     const QString& TrendsBasePath() const { return trendsBasePath_; }
     void SetTrendsBasePath(const QString& path) { trendsBasePath_ = path; }
+    // Who shows the messages of its charts' analyses while NotifyGenerated
+    // draws them: the one its window's charts report through.
+    const std::shared_ptr<TTrendMessages>& TrendMessages() const { return messages_; }
+    void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
 
     void Clear() override;
     // The report date, true.
@@ -242,5 +247,6 @@ private:
     QDateTime reportDate_;
     QList<TServerEntry> servers_;
     QString trendsBasePath_;
+    std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
     std::unique_ptr<TTrendPrefetch> prefetch_;
 };

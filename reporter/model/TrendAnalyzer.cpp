@@ -93,6 +93,8 @@ void TTrendAnalyzer::Analyze()
 {
     TrendComparisonFlag() = params_->AnalysisKind == akSummary ? 1 : -1;
     source_->DayTimeMask = params_->Mask;
+    // A shared analyzer serves several consumers: each hears its own.
+    source_->Messages = &consumer_->TrendMessages();
     params_->ComputePeriod(reference_.isValid() ? reference_ : PeriodClockNow());
     source_->Query(series_->Server, TrendQueryCounter(series_->Counter), params_->Granularity, params_->From,
                    params_->To);

@@ -27,6 +27,8 @@ public:
     virtual void EndSerie(TTrendAnalyzer& analyzer) = 0;
     // The trend database's base path for new analyzers.
     virtual QString GetTrendsBasePath() = 0;
+    // Who shows its analyses' messages (no monitor).
+    virtual TTrendMessages& TrendMessages() = 0;
     // The source a new analyzer for this consumer reads through: by
     // default the monitor's trend query.
     virtual std::unique_ptr<TTrendSource> MakeTrendSource() { return std::make_unique<TTrendSource>(); }

@@ -2,49 +2,32 @@
 
 #include <QDebug>
 
-#include <mutex>
-
-namespace {
-std::mutex messageLock;
-TTrendMessageHandler messageHandler;
-// Open scopes, and whether the outermost one has shown the message.
-int scopeDepth = 0;
-bool shownInScope = false;
-} // namespace
-
-void SetTrendMessageHandler(TTrendMessageHandler handler)
+TTrendMessages::TOnce::TOnce(TTrendMessages& messages) : messages_(messages)
 {
-    std::lock_guard hold(messageLock);
-    messageHandler = std::move(handler);
+    std::lock_guard hold(messages_.lock_);
+    if (messages_.scopeDepth_++ == 0)
+        messages_.shownInScope_ = false;
 }
 
-TTrendMessageScope::TTrendMessageScope()
+TTrendMessages::TOnce::~TOnce()
 {
-    std::lock_guard hold(messageLock);
-    if (scopeDepth++ == 0)
-        shownInScope = false;
+    std::lock_guard hold(messages_.lock_);
+    --messages_.scopeDepth_;
 }
 
-TTrendMessageScope::~TTrendMessageScope()
+void TTrendMessages::ShowNoDataServer()
 {
-    std::lock_guard hold(messageLock);
-    --scopeDepth;
-}
-
-void ShowNoDataServerMessage()
-{
-    TTrendMessageHandler handler;
     {
-        std::lock_guard hold(messageLock);
-        if (scopeDepth > 0) {
-            if (shownInScope)
+        std::lock_guard hold(lock_);
+        if (scopeDepth_ > 0) {
+            if (shownInScope_)
                 return;
-            shownInScope = true;
+            shownInScope_ = true;
         }
-        handler = messageHandler;
     }
-    if (handler)
-        handler(kNoDataServerText);
+    // Called outside the lock: a handler may show a box that runs events.
+    if (handler_)
+        handler_(kNoDataServerText);
     else
         qWarning().noquote() << kNoDataServerText;
 }

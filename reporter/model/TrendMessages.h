@@ -3,23 +3,41 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 inline const QString kNoDataServerText = QStringLiteral("Cannot connect to data server. KLMon must be running.");
 
-// Shows "Cannot connect to data server. ..." (the programs set a message
-// box; the default writes a warning). Tests set their own.
-using TTrendMessageHandler = std::function<void(const QString& text)>;
-void SetTrendMessageHandler(TTrendMessageHandler handler);
-
-// While one lives the message is shown at most once: one chart refresh or
-// one report generation tells once however many series it reads. Scopes
-// nest; the outermost counts.
-class TTrendMessageScope {
+// Who shows "Cannot connect to data server. ..." for the windows, reports
+// and analyses it is handed to (pgview's main window makes one and hands
+// it to every window and report it makes). Without a handler the text
+// goes out as a warning. While a TOnce lives the message is shown at most
+// once: one chart refresh or one report generation tells once however many
+// series it reads. Scopes nest; the outermost counts.
+class TTrendMessages {
 public:
-    TTrendMessageScope();
-    ~TTrendMessageScope();
-    TTrendMessageScope(const TTrendMessageScope&) = delete;
-    TTrendMessageScope& operator=(const TTrendMessageScope&) = delete;
+    using THandler = std::function<void(const QString& text)>;
+    explicit TTrendMessages(THandler handler = {}) : handler_(std::move(handler)) {}
+    TTrendMessages(const TTrendMessages&) = delete;
+    TTrendMessages& operator=(const TTrendMessages&) = delete;
+
+    class TOnce {
+    public:
+        explicit TOnce(TTrendMessages& messages);
+        ~TOnce();
+        TOnce(const TOnce&) = delete;
+        TOnce& operator=(const TOnce&) = delete;
+
+    private:
+        TTrendMessages& messages_;
+    };
+
+    // Shows the text, unless an open scope has shown it already.
+    void ShowNoDataServer();
+
+private:
+    std::mutex lock_;
+    THandler handler_;
+    // Open scopes, and whether the outermost one has shown the message.
+    int scopeDepth_ = 0;
+    bool shownInScope_ = false;
 };
-// Shows the text, unless a scope has shown it already.
-void ShowNoDataServerMessage();

@@ -97,7 +97,10 @@ void TTrendSource::Query(const QString& server, const QString& counter, int gran
     Clear();
     const std::shared_ptr<IRemoteClient> client = client_();
     if (!client || (!client->Connected() && !client->Connect())) {
-        ShowNoDataServerMessage();
+        if (Messages)
+            Messages->ShowNoDataServer();
+        else
+            TTrendMessages().ShowNoDataServer();
         return;
     }
     if (!query_)
@@ -115,8 +118,7 @@ void TTrendSource::Query(const QString& server, const QString& counter, int gran
         if (ahead->Read(server, counter, granularity, from, to, DayTimeMask, TrendsBasePath, point))
             return;
     }
-    if (!TrendsBasePath.isEmpty())
-        query_->Query().SetBasePath(TrendsBasePath);
+    query_->Query().SetBasePath(TrendsBasePath);
     query_->SetName = server;
     query_->CounterName = counter;
     query_->Start = from;
@@ -174,9 +176,7 @@ std::unique_ptr<TTrendQuery> TTrendPrefetch::Open(const TEntry& entry)
     const std::shared_ptr<IRemoteClient> client = reporter::MonitorClient();
     if (!client || !client->Connected())
         return nullptr;
-    auto query = std::make_unique<TTrendQuery>(client);
-    if (!entry.basePath.isEmpty())
-        query->SetBasePath(entry.basePath);
+    auto query = std::make_unique<TTrendQuery>(client, entry.basePath);
     if (!query->Open(entry.server, entry.counter, resolution, step, entry.from, entry.to,
                      tkAverage | tkMinimum | tkMaximum, HalfHourMask(entry.mask), nullptr))
         return nullptr;

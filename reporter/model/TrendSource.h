@@ -64,7 +64,7 @@ public:
 
     // Clears the points and reads the counter's samples at the
     // granularity from from to to. Without a connection (one Connect is
-    // tried) tells ShowNoDataServerMessage and leaves no points.
+    // tried) tells Messages and leaves no points.
     virtual void Query(const QString& server, const QString& counter, int granularity, const QDateTime& from,
                        const QDateTime& to);
 
@@ -87,6 +87,9 @@ public:
 
     QByteArray DayTimeMask;
     QString TrendsBasePath;
+    // Who hears that the monitor cannot be reached: the analyzer sets its
+    // consumer's; none, a warning.
+    TTrendMessages* Messages = nullptr;
 
 private:
     ClientGetter client_;

@@ -20,8 +20,8 @@ constexpr int kSummary = 4;
 // numbers are the same to the last bit.
 class TValueCollector : public ITrendDataConsumer {
 public:
-    TValueCollector(bool summary, const QString& trendsBasePath)
-        : summary_(summary), trendsBasePath_(trendsBasePath)
+    TValueCollector(bool summary, const QString& trendsBasePath, TTrendMessages& messages)
+        : summary_(summary), trendsBasePath_(trendsBasePath), messages_(messages)
     {
     }
 
@@ -40,6 +40,7 @@ public:
     }
     void EndSerie(TTrendAnalyzer&) override {}
     QString GetTrendsBasePath() override { return trendsBasePath_; }
+    TTrendMessages& TrendMessages() override { return messages_; }
 
     void StoreInto(TChartDesc& desc) const
     {
@@ -70,6 +71,7 @@ private:
 
     bool summary_;
     QString trendsBasePath_;
+    TTrendMessages& messages_;
     std::set<const TTSerie*> started_;
     std::map<const TTSerie*, std::vector<double>> values_;
     std::vector<double> shared_;
@@ -119,10 +121,10 @@ QStringList ExpandedLines(TChartDesc& desc, QStringList lines)
     return lines;
 }
 
-void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath)
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages)
 {
     ReadSeriesStyles(desc);
-    TValueCollector collector(desc.Params.AnalysisKind == kSummary, trendsBasePath);
+    TValueCollector collector(desc.Params.AnalysisKind == kSummary, trendsBasePath, messages);
     desc.AnalyzeAll(collector);
     desc.Params.PeriodMode = pmFixed;
     collector.StoreInto(desc);

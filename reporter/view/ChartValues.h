@@ -8,6 +8,7 @@
 
 class TChartDesc;
 class TEnumNames;
+class TTrendMessages;
 
 // The style file's names of the line styles ("psSolid" ...).
 const TEnumNames& LineStyleNames();
@@ -19,9 +20,9 @@ void ReadSeriesStyles(TChartDesc& desc);
 QStringList ExpandedLines(TChartDesc& desc, QStringList lines);
 
 // Analyses the chart's shown series (reading the trend database at
-// trendsBasePath) and keeps their values in the entries; the period
-// becomes fixed, as a generated report's is.
-void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath);
+// trendsBasePath, telling messages) and keeps their values in the
+// entries; the period becomes fixed, as a generated report's is.
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages);
 
 // Whether any entry keeps values (a saved or generated report's chart).
 bool HasStoredValues(const TChartDesc& desc);

@@ -300,6 +300,11 @@ void TPgvReportForm::SetTrendsBasePath(const QString& path)
     manager_->SetTrendsBasePath(path);
 }
 
+void TPgvReportForm::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
+{
+    manager_->SetTrendMessages(std::move(messages));
+}
+
 void TPgvReportForm::LoadFromFile(const QString& fileName)
 {
     if (fileName == fileName_)

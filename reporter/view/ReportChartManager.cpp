@@ -127,6 +127,7 @@ void TPgvChartPanel::MakeChartWindow()
     if (!window)
         return;
     window->SetTrendsBasePath(manager.TrendsBasePath());
+    window->SetTrendMessages(manager.TrendMessages());
     // A report's chart draws what it stored; a template's is analysed.
     if (!TemplateMode && window->HasData())
         window->ShowStoredValues();
@@ -425,8 +426,10 @@ void TPgvReportChartManager::SetReport(TPgvCustomReport* report)
     templateMode_ = dynamic_cast<TPgvReportTemplate*>(report) != nullptr;
     if (report_) {
         report_->AddListener(this);
-        if (auto* generated = dynamic_cast<TPgvReport*>(report_))
+        if (auto* generated = dynamic_cast<TPgvReport*>(report_)) {
+            generated->SetTrendMessages(messages_);
             generated->OnGenerated = [this](TPgvReport*) { StoreChartData(); };
+        }
     }
     if (!destroying_)
         Rebuild();
@@ -613,6 +616,19 @@ void TPgvReportChartManager::SetTrendsBasePath(const QString& path)
                 window->SetTrendsBasePath(path);
 }
 
+void TPgvReportChartManager::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
+{
+    if (!messages)
+        return;
+    messages_ = std::move(messages);
+    if (auto* generated = dynamic_cast<TPgvReport*>(report_))
+        generated->SetTrendMessages(messages_);
+    for (TPgvPagePanel* panel : sheets_)
+        for (TPgvChartPanel* cell : panel->Cells())
+            if (TTrendChartWin* window = cell->MadeChartWindow())
+                window->SetTrendMessages(messages_);
+}
+
 void TPgvReportChartManager::RefreshTexts()
 {
     for (TPgvPagePanel* panel : sheets_)
@@ -627,7 +643,7 @@ void TPgvReportChartManager::StoreChartData()
                 window->RefreshChart();
                 window->StoreValues();
             } else {
-                StoreAnalyzedValues(cell->Chart()->Template(), trendsBasePath_);
+                StoreAnalyzedValues(cell->Chart()->Template(), trendsBasePath_, *messages_);
                 cell->SetValuesStored();
             }
         }

@@ -175,6 +175,10 @@ public:
     // no monitor); the windows already made take a new one too.
     const QString& TrendsBasePath() const { return trendsBasePath_; }
     void SetTrendsBasePath(const QString& path);
+    // Who shows its charts' analysis messages; the windows already made,
+    // and a generated report it shows, take a new one too.
+    const std::shared_ptr<TTrendMessages>& TrendMessages() const { return messages_; }
+    void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
     // Every chart analyses and keeps its values in the chart: through its
     // window where it has one, else without.
     void StoreChartData();
@@ -221,6 +225,7 @@ private:
     TPgvCustomReport* report_ = nullptr;
     bool templateMode_ = false;
     QString trendsBasePath_;
+    std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
     double zoom_ = 1.0;
     int fitMode_ = fmNone;
     std::vector<TPgvPagePanel*> sheets_;

@@ -76,6 +76,12 @@ TTrendChartWin::TTrendChartWin(QWidget* parent) : TChartViewer(parent)
     connect(this, &TChartViewer::MousePressed, this, &TTrendChartWin::Activate);
 }
 
+void TTrendChartWin::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
+{
+    if (messages)
+        messages_ = std::move(messages);
+}
+
 TTrendChartWin::~TTrendChartWin()
 {
     links_.clear();

@@ -55,6 +55,10 @@ public:
     // window's (empty: no monitor).
     QString GetTrendsBasePath() override { return trendsBasePath_; }
     void SetTrendsBasePath(const QString& path) { trendsBasePath_ = path; }
+    // Who shows its analyses' messages: its report window's (until one is
+    // handed, its own, which writes warnings).
+    TTrendMessages& TrendMessages() override { return *messages_; }
+    void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
 
     // The same for one entry: index is the point, stored value or bucket.
     void AddValue(TTSerie& entry, int index, double value, const QDateTime& date);
@@ -94,6 +98,7 @@ private:
 
     TChartDesc* desc_ = nullptr;
     QString trendsBasePath_;
+    std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
     std::map<const TTSerie*, TChartSeries*> links_;
     TChartSeries* summary_ = nullptr;
     bool activated_ = false;

@@ -5,6 +5,7 @@
 
 #include "foundation/ServerPort.h"
 #include "trendcommon/ui/ExChart.h"
+#include "trendviewer/ColorSchemes.h"
 #include "trendviewer/CounterListFile.h"
 #include "trendviewer/TrendSeriesDataSource.h"
 #include "trendviewer/TrendbookFrame.h"
@@ -366,4 +367,28 @@ TEST_F(MainWindowTest, ThePrintOutOfAnEmptyListStillHasItsParts)
     // The colour cells' fill.
     EXPECT_EQ(TTrendbookPrint::ColorCellRect(QRectF(0, 0, 50, 40)), QRectF(4, 4, 42, 32));
     EXPECT_EQ(TTrendbookPrint::ColorCellRect(QRectF(0, 0, 50, 9)), QRectF(0, 0, 50, 9));
+}
+
+// Each window's colour schemes keep their own scheme and status-bar
+// picture: what one window selects leaves another's as it was.
+TEST(ColorSchemes, EachWindowKeepsItsOwnSchemeAndPicture)
+{
+    TColorSchemes first, second;
+    EXPECT_EQ(first.Current(), ocsBlack) << "black until one is selected";
+    first.Select(ocsSilver);
+    second.Select(ocsBlue);
+    first.Select(ocsSilver); // the colours again, the picture kept
+    EXPECT_EQ(first.Current(), ocsSilver);
+    EXPECT_EQ(second.Current(), ocsBlue);
+    EXPECT_EQ(first.PictureLoads(), 1);
+    EXPECT_EQ(first.Applications(), 2);
+    EXPECT_EQ(second.PictureLoads(), 1);
+    EXPECT_EQ(second.Applications(), 1);
+    EXPECT_NE(first.StatusBarPicture(), second.StatusBarPicture());
+    first.Select(7); // no such scheme
+    EXPECT_EQ(first.Current(), ocsSilver);
+    EXPECT_EQ(first.Applications(), 2);
+    TColorSchemes unselected;
+    EXPECT_FALSE(unselected.StatusBarPicture().isNull()) << "black's picture, loaded on first use";
+    EXPECT_EQ(unselected.PictureLoads(), 1);
 }

@@ -69,7 +69,7 @@ struct ChartEditPopupTest : ::testing::Test {
 
     ChartEditPopupTest()
     {
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
         desc.Params.ChartStyle = ctPie;
         TTSerie* entry = desc.AddSeries();
         entry->Server = QStringLiteral("FS1");
@@ -78,7 +78,6 @@ struct ChartEditPopupTest : ::testing::Test {
         window.SetChartDesc(&desc);
         window.resize(400, 300);
     }
-    ~ChartEditPopupTest() override { SetTrendMessageHandler(nullptr); }
     QString Property(const char* name) { return window.GetChart()->Property(QString::fromLatin1(name)); }
 };
 

@@ -67,14 +67,13 @@ struct StylePopupTest : ::testing::Test {
     StylePopupTest()
     {
         QDir(reporter::StylesFolder()).removeRecursively();
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
         TTSerie* entry = desc.AddSeries();
         entry->Server = QStringLiteral("FS1");
         entry->Counter = QStringLiteral("Server|% Utilization");
         entry->Color = clGreen;
         window.SetChartDesc(&desc);
     }
-    ~StylePopupTest() override { SetTrendMessageHandler(nullptr); }
     QString UserStyle(const QString& name) const { return QDir(reporter::StylesFolder()).filePath(name + ".sty"); }
 };
 

@@ -88,7 +88,7 @@ struct PanelDialogs : ::testing::Test {
 
     PanelDialogs()
     {
-        SetTrendMessageHandler([](const QString&) {});
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
         chartTemplate.Params.Title = {QStringLiteral("Load")};
         chartTemplate.SeriesDescriptions = kTwoSeries;
         for (QObject* tool : std::initializer_list<QObject*>{&descriptions, &series, &selection})
@@ -98,11 +98,6 @@ struct PanelDialogs : ::testing::Test {
         window.SetChartDesc(&chartTemplate);
         window.RefreshChart();
         manager->Bind(&window);
-    }
-    ~PanelDialogs() override
-    {
-        CounterListSource() = [] { return MonitorCounterList(); };
-        SetTrendMessageHandler(nullptr);
     }
 };
 
@@ -162,7 +157,9 @@ TEST_F(PanelDialogs, ChangeMaskStoresTheGridsCells)
 
 TEST_F(PanelDialogs, AddAsksAgainWhenNothingIsSelectedThenTakesTheChoice)
 {
-    CounterListSource() = [] { return std::make_unique<TFixedCounters>(); };
+    series.SelectCounters = [](QWidget* parent, TCounterChoice& choice) {
+        return ChooseCounters(parent, choice, std::make_unique<TFixedCounters>());
+    };
     QStringList boxes;
     int step = 0;
     ModalAnswer answer([&](QWidget* modal) {
@@ -199,7 +196,6 @@ TEST(WizardDialogs, TheSubRangeGridAndSaveWriteTheNewDefinition)
 {
     PinnedLocale locale;
     PrivateHome home;
-    SetTrendMessageHandler([](const QString&) {});
     TChartWizard wizard;
     wizard.SelectCounters = [](QWidget*, TCounterChoice& choice) {
         choice.Counters = {QStringLiteral("Server\\% Utilization")};
@@ -261,7 +257,6 @@ TEST(WizardDialogs, TheSubRangeGridAndSaveWriteTheNewDefinition)
     ASSERT_EQ(fromFile.ActivePageIndex(), TChartWizard::pgFile);
     fromFile.resize(640, 480);
     SaveShot(fromFile, QStringLiteral("pgview_wizard_5_file"));
-    SetTrendMessageHandler(nullptr);
 }
 
 struct EditorDialogs : ::testing::Test {
@@ -272,7 +267,7 @@ struct EditorDialogs : ::testing::Test {
     TPgvReportTemplateForm form;
     EditorDialogs()
     {
-        SetTrendMessageHandler([](const QString&) {});
+        form.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
         form.showError = [this](const QString& text) { errors << text; };
         form.OnChange = [this] { ++changes; };
         auto edited = std::make_unique<TPgvReportTemplate>();
@@ -283,7 +278,6 @@ struct EditorDialogs : ::testing::Test {
         form.resize(900, 700);
         form.show();
     }
-    ~EditorDialogs() override { SetTrendMessageHandler(nullptr); }
 };
 
 TEST_F(EditorDialogs, ChartPropertiesOpenOnTheSelectedChartFromTheActionAndADoubleClick)

@@ -61,7 +61,7 @@ struct EditorTest : ::testing::Test {
     TPgvReportTemplateForm form;
     EditorTest()
     {
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        form.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
         form.showError = [this](const QString& text) { errors << text; };
         form.ask = [this](const QString& text) {
             questions << text;
@@ -70,7 +70,6 @@ struct EditorTest : ::testing::Test {
         form.resize(1000, 700);
         form.show();
     }
-    ~EditorTest() override { SetTrendMessageHandler(nullptr); }
 };
 
 TEST_F(EditorTest, ANamelessTemplateAsksForItsNameAndAnEmptyAnswerSaves)

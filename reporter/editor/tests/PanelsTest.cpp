@@ -58,7 +58,7 @@ struct PanelsTest : ::testing::Test {
 
     PanelsTest()
     {
-        SetTrendMessageHandler([this](const QString& text) { messages << text; });
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
         SetPeriodClock([] { return QDateTime(QDate(2024, 8, 20), QTime(10, 30)); });
         for (QObject* tool : std::initializer_list<QObject*>{&descriptions, &series, &selection, &page})
             manager->AddTool(tool);
@@ -72,7 +72,6 @@ struct PanelsTest : ::testing::Test {
     ~PanelsTest() override
     {
         SetPeriodClock(nullptr);
-        SetTrendMessageHandler(nullptr);
     }
     void BindTemplate()
     {

@@ -32,8 +32,6 @@ const QString kCounter = QStringLiteral("Server\\% Utilization");
 struct WizardTest : ::testing::Test {
     PrivateHome home;
     QStringList errors;
-    WizardTest() { SetTrendMessageHandler([](const QString&) {}); }
-    ~WizardTest() override { SetTrendMessageHandler(nullptr); }
     void Prepare(TChartWizard& wizard)
     {
         wizard.showError = [this](const QString& text) { errors << text; };

@@ -77,12 +77,17 @@ public:
         pointsLeftAtEnd = int(analyzer.Source().Points().size());
     }
     QString GetTrendsBasePath() override { return basePath; }
+    TTrendMessages& TrendMessages() override { return *messages; }
     std::unique_ptr<TTrendSource> MakeTrendSource() override
     {
         return sources ? sources() : ITrendDataConsumer::MakeTrendSource();
     }
 
     QString basePath = QStringLiteral("/trends/base/");
+    // Who hears its analyses' messages; the texts it heard.
+    QStringList told;
+    std::shared_ptr<TTrendMessages> messages =
+        std::make_shared<TTrendMessages>([this](const QString& text) { told.append(text); });
     // The sources its analyzers read; the monitor's when unset.
     std::function<std::unique_ptr<TTrendSource>()> sources;
     std::vector<Delivered> points;
@@ -327,10 +332,12 @@ TEST_F(TrendAnalysis, AScopeSharesOneAnalyzerBetweenChartsInARow)
         }
         void EndSerie(TTrendAnalyzer&) override {}
         QString GetTrendsBasePath() override { return QStringLiteral("/trends/base/"); }
+        TTrendMessages& TrendMessages() override { return messages; }
         std::unique_ptr<TTrendSource> MakeTrendSource() override
         {
             return std::make_unique<FakeSource>(QList<Point>{{At(5, 9), 1, 0, 2}});
         }
+        TTrendMessages messages;
         std::vector<TTrendAnalyzer*> used;
         std::vector<std::weak_ptr<TExThread>> alive;
         TChartDesc* nested = nullptr;
@@ -417,8 +424,7 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     consumer.sources = [client] {
         return std::make_unique<TTrendSource>([client] { return std::shared_ptr<IRemoteClient>(client); });
     };
-    QStringList messages;
-    SetTrendMessageHandler([&](const QString& text) { messages.append(text); });
+    QStringList& messages = consumer.told;
 
     TChartTemplate chart;
     chart.Params.AnalysisKind = akByWeekdays;
@@ -449,6 +455,7 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     report.AddChartOn(page, &chart);
     report.AddChartOn(page, &chart);
     int drawn = 0;
+    report.SetTrendMessages(consumer.messages);
     report.OnGenerated = [&](TPgvReport* r) {
         for (int i = 0; i < r->ChartCount(); ++i, ++drawn)
             r->Charts(i)->Template().AnalyzeAll(consumer);
@@ -457,8 +464,6 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     report.NotifyGenerated();
     EXPECT_EQ(drawn, 2);
     EXPECT_EQ(messages.size(), 1);
-
-    SetTrendMessageHandler({});
 }
 
 } // namespace

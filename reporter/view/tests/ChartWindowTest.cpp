@@ -37,10 +37,12 @@ struct ChartWindowTest : ::testing::Test {
     PinnedLocale locale;
     // Refreshing runs the analysis; no monitor runs here.
     QStringList messages;
-    ChartWindowTest() { SetTrendMessageHandler([this](const QString& text) { messages << text; }); }
-    ~ChartWindowTest() override { SetTrendMessageHandler(nullptr); }
     TChartTemplate desc;
     TTrendChartWin window;
+    ChartWindowTest()
+    {
+        window.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
+    }
 
     void Use(int chartType, int analysisKind, int granularity)
     {

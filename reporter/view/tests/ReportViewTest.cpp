@@ -375,11 +375,11 @@ TEST_F(ReportFormTest, ThePageListShowsTheChartTitlesAsDrawn)
     EXPECT_EQ(page->child(0)->text(), QStringLiteral("Trends, ") + range);
     EXPECT_EQ(page->child(1)->text(), QStringLiteral("Load of ") + QLocale().monthName(2));
 
-    SetTrendMessageHandler([](const QString&) {}); // no monitor: the stored values replay
+    // No monitor: the stored values replay.
+    form.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
     TTrendChartWin* window = form.ChartManager()->Sheet(0)->Cells()[1]->ChartWindow();
     shown->Charts(1)->Template().Params.Title = {QStringLiteral("$Analyze")};
     window->RefreshChart();
-    SetTrendMessageHandler(nullptr);
     EXPECT_EQ(page->child(1)->text(), QStringLiteral("Trends"));
 }
 
@@ -432,6 +432,44 @@ TEST_F(ReportFormTest, ChartsInViewShowOnScreenWhatTheyHoldNow)
     fresh.show();
     const TPgvChartPanel& freshCell = *fresh.ChartManager()->Sheet(0)->Cells()[0];
     EXPECT_EQ(after, CellOnScreen(fresh, freshCell));
+}
+
+// Two report windows in one process, no monitor: each window tells the
+// listener it was handed, once per generation of its report and again when
+// one of its charts is refreshed; the other window's hears nothing of it.
+TEST(ReportWindows, EachTellsTheMessagesItWasHanded)
+{
+    struct Window {
+        QStringList told;
+        TPgvReportForm form;
+        TPgvReport* report = nullptr;
+    };
+    Window windows[2];
+    for (Window& w : windows) {
+        w.form.SetTrendMessages(std::make_shared<TTrendMessages>([&w](const QString& text) { w.told << text; }));
+        w.form.resize(1200, 800);
+        w.form.show();
+        std::unique_ptr<TPgvReport> report = MakeViewReport({2, 2});
+        for (int i = 0; i < report->ChartCount(); ++i)
+            report->Charts(i)->Template().Series(0)->Values.clear(); // read live
+        w.report = report.get();
+        w.form.SetReport(report.release());
+    }
+    ASSERT_TRUE(windows[0].told.isEmpty());
+    ASSERT_TRUE(windows[1].told.isEmpty());
+
+    windows[0].report->NotifyGenerated();
+    EXPECT_EQ(windows[0].told, QStringList{kNoDataServerText}) << "four charts, told once";
+    EXPECT_TRUE(windows[1].told.isEmpty());
+
+    windows[1].report->NotifyGenerated();
+    windows[1].report->NotifyGenerated();
+    EXPECT_EQ(windows[1].told.size(), 2);
+    EXPECT_EQ(windows[0].told.size(), 1);
+
+    windows[0].form.ChartManager()->Sheet(0)->Cells().back()->ChartWindow()->RefreshChart();
+    EXPECT_EQ(windows[0].told.size(), 2);
+    EXPECT_EQ(windows[1].told.size(), 2);
 }
 
 } // namespace

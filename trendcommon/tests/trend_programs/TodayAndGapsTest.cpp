@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<Collector> Trend(quint8 analysis, const QDateTime& start, const QDateTime& end,
                                      TTrendResolution resolution = trMinute)
     {
-        auto trend = std::make_unique<Collector>(client);
+        auto trend = std::make_unique<Collector>(client, base);
         trend->SetName = Set;
         trend->CounterName = Counter;
         trend->Start = start;

@@ -33,7 +33,6 @@ protected:
         db = OpenTrendDB(base);
         ASSERT_TRUE(db);
         base = db->GetBasePath();
-        SetTrendQueryBasePath(base);
         SetTrendClock([this] {
             std::lock_guard hold(clockLock);
             return now;
@@ -48,7 +47,6 @@ protected:
     {
         client.reset();
         StopLocalServer();
-        SetTrendQueryBasePath({});
         SetCurrentTrendsFolder({});
         ReleaseTrendDB(db);
         CloseAllTrendDBs();

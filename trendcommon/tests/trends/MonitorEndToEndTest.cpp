@@ -69,11 +69,10 @@ protected:
     {
         client.reset();
         ownklmon::Stop();
-        SetTrendQueryBasePath({});
     }
     std::unique_ptr<Points> Load(TTrendResolution resolution, const QDateTime& start, const QDateTime& end)
     {
-        auto trend = std::make_unique<Points>(client);
+        auto trend = std::make_unique<Points>(client, trendsBasePath);
         trend->SetName = Set;
         trend->CounterName = Counter;
         trend->Resolution = resolution;
@@ -85,6 +84,8 @@ protected:
 
     QTemporaryDir programs;
     std::shared_ptr<IRemoteClientEx> client;
+    // The folder Load's trends read: the monitor's base path.
+    QString trendsBasePath;
 };
 
 TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
@@ -102,7 +103,7 @@ TEST_F(MonitorEndToEndTest, ADayAWeekAndAMonthArriveAsSeeded)
     ASSERT_FALSE(basePath.isEmpty());
     EXPECT_TRUE(basePath.startsWith(QDir(qEnvironmentVariable("KALMORA_HOME")).canonicalPath())
                 || basePath.startsWith(qEnvironmentVariable("KALMORA_HOME")));
-    SetTrendQueryBasePath(basePath);
+    trendsBasePath = basePath;
     ASSERT_TRUE(trends->GetSetCounters(Set).contains(Counter)) << "the samples are stored";
 
     // Averages of minutes first .. last of today, as the monitor rounds;

@@ -45,7 +45,7 @@ protected:
     }
     std::unique_ptr<Collector> Trend(quint8 analysis)
     {
-        auto trend = std::make_unique<Collector>(client);
+        auto trend = std::make_unique<Collector>(client, base);
         trend->SetName = Set;
         trend->CounterName = Counter;
         trend->Start = QDateTime(QDate(2009, 6, 3), QTime(0, 0));

@@ -61,7 +61,7 @@ TEST_F(TrendQueryLoopback, TheCreationDataIsWhatClass512Reads)
     // each arrives as 00:00 and 23:59 of its own local day.
     for (const QDate day : {QDate(2024, 3, 31), QDate(2024, 10, 27)}) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
-        TTrendQuery query(client);
+        TTrendQuery query(client, base);
         TWeekMask mask = DefaultWeekMask();
         mask[8] = 0x0F;
         ASSERT_TRUE(query.Open(Set, Counter, trMinute, 1, QDateTime(day, QTime(0, 0, 20)),
@@ -130,7 +130,7 @@ TEST_F(TrendQueryLoopback, EachEndIsConvertedByTheRulesOfItsOwnDate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString() + " " + std::to_string(c.resolution));
-        TTrendQuery query(client);
+        TTrendQuery query(client, base);
         ASSERT_TRUE(query.Open(Set, Counter, c.resolution, 1, c.start, c.end, tkAverage, DefaultWeekMask()));
         EXPECT_EQ(query.Start(), c.wireStart);
         EXPECT_EQ(query.End(), c.wireEnd);
@@ -156,7 +156,7 @@ TEST_F(TrendQueryLoopback, EachEndIsConvertedByTheRulesOfItsOwnDate)
 
 TEST_F(TrendQueryLoopback, AStepOutsideItsByteIsRefused)
 {
-    TTrendQuery query(client);
+    TTrendQuery query(client, base);
     const QDateTime start = Local(2009, 6, 3), end = Local(2009, 6, 3, 23, 59);
     EXPECT_FALSE(query.Open(Set, Counter, trMinute, 300, start, end, 1, DefaultWeekMask()));
     EXPECT_FALSE(query.Open(Set, Counter, trMinute, 0, start, end, 1, DefaultWeekMask()));
@@ -170,7 +170,7 @@ TEST_F(TrendQueryLoopback, MonthPointsStartWhereTheMonitorsPointsStart)
     // One value a day on the first 100 days of 2009: day n holds n.
     for (int n = 0; n < 100; ++n)
         Plant(QDate(2009, 1, 1).addDays(n), 0, 1440, n + 1);
-    TTrendQuery query(client);
+    TTrendQuery query(client, base);
     ASSERT_TRUE(query.Open(Set, Counter, trMonth, 1, Local(2009, 1, 15), Local(2009, 3, 20), tkAverage | tkAvailability,
                            DefaultWeekMask()));
     EXPECT_EQ(query.Start(), Local(2009, 1, 1));
@@ -185,6 +185,43 @@ TEST_F(TrendQueryLoopback, MonthPointsStartWhereTheMonitorsPointsStart)
     ASSERT_EQ(positions, (std::vector<QDateTime>{Local(2009, 1, 1), Local(2009, 2, 2), Local(2009, 3, 6)}));
     // Days 1-32, 33-64 and 65-90: the averages of their values (halves even).
     EXPECT_EQ(averages, (std::vector<qint32>{16, 48, 78}));
+}
+
+// Two queries in one process read the trend database each was given: the
+// monitor's own folder and a second database it has open, in turn and
+// again; a query given no folder is refused.
+TEST_F(TrendQueryLoopback, EachQueryReadsTheFolderItWasGiven)
+{
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    TrendDBPtr other = OpenTrendDB(otherHome.path() + QStringLiteral("/trends/"));
+    ASSERT_TRUE(other);
+    const QString otherBase = other->GetBasePath();
+    ASSERT_NE(otherBase, base);
+    Plant(QDate(2009, 6, 3), 0, 1440, 7);
+    other->AddSample(Set, Counter, 0, 1440, 9);
+    other->Flush();
+
+    const QDateTime start = Local(2009, 6, 3), end = Local(2009, 6, 3, 5, 59);
+    const auto averages = [&](TTrendQuery& query) {
+        std::vector<qint32> values;
+        EXPECT_TRUE(query.Open(Set, Counter, trHour, 1, start, end, tkAverage, DefaultWeekMask()));
+        while (query.NextPoint())
+            values.push_back(query.Average());
+        query.Close();
+        return values;
+    };
+    TTrendQuery mine(client, base), theirs(client, otherBase);
+    EXPECT_EQ(mine.BasePath(), base);
+    EXPECT_EQ(theirs.BasePath(), otherBase);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(averages(mine), std::vector<qint32>(6, 7));
+        EXPECT_EQ(averages(theirs), std::vector<qint32>(6, 9));
+    }
+    TTrendQuery nowhere(client);
+    EXPECT_FALSE(nowhere.Open(Set, Counter, trHour, 1, start, end, tkAverage, DefaultWeekMask()));
+    ReleaseTrendDB(other);
 }
 
 // A client whose class 512 answers as a script says.

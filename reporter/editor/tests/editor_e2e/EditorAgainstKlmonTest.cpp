@@ -95,10 +95,10 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
             return all.contains(Counter) && all.contains(OtherCounter);
         },
         20000));
-    SetTrendQueryBasePath(trends->GetBasePath());
 
     TPgvReportTemplateForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
+    form.SetTrendMessages(trendMessages);
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);
@@ -236,6 +236,8 @@ TEST_F(EditorAgainstKlmon, AChartMadeWithTheMonitorsCountersIsSavedAndReopened)
     const std::vector<TChartShape> saved = Shapes(*form.Template());
 
     TPgvReportTemplateForm reopened;
+    reopened.SetTrendsBasePath(trends->GetBasePath());
+    reopened.SetTrendMessages(trendMessages);
     reopened.showError = [&errors](const QString& text) { errors << text; };
     reopened.resize(900, 700);
     reopened.show();
@@ -265,7 +267,6 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return trends->GetCounterSets(Reads).size() == 1 && trends->GetCounterSets(Writes).size() == 1; },
         20000));
-    SetTrendQueryBasePath(trends->GetBasePath());
 
     struct Case {
         const char* description;
@@ -294,6 +295,7 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     made.SaveToFile(file);
     TPgvReportTemplateForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
+    form.SetTrendMessages(trendMessages);
     QStringList errors;
     form.showError = [&errors](const QString& text) { errors << text; };
     form.resize(900, 700);

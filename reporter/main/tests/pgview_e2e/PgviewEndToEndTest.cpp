@@ -118,14 +118,14 @@ void SeedMonthBeforeToday(const QString& base, const QString& set, const QString
 
 class PgviewEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { SetTrendMessageHandler([this](const QString& text) { messages << text; }); }
     void TearDown() override
     {
         reporter::MonitorClient().reset();
         StopKlmon();
-        SetTrendMessageHandler(nullptr);
     }
     QStringList messages;
+    std::shared_ptr<TTrendMessages> trendMessages =
+        std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; });
 };
 
 } // namespace
@@ -161,7 +161,7 @@ TEST_F(PgviewEndToEnd, TemplateMadeReportGeneratedReopenedAndPrinted)
     SeedMonthBeforeToday(trendsBase, QStringLiteral("FS1"), Counter, now.date());
 
     TPgvDataModule dataModule;
-    auto form = std::make_unique<TMainForm>(dataModule);
+    auto form = std::make_unique<TMainForm>(dataModule, trendMessages);
     QStringList errors;
     form->showError = [&](const QString& text) { errors << text; };
     form->ConnectToTrendDatabase(programs);

@@ -34,15 +34,17 @@ qint64 Nearest(qint64 sum, qint64 count) // halves to even, as the monitor round
 // What one analysis delivers, read at the trend database's base path given.
 class Values : public ITrendDataConsumer {
 public:
-    explicit Values(const QString& basePath) : basePath_(basePath) {}
+    Values(const QString& basePath, TTrendMessages& messages) : basePath_(basePath), messages_(messages) {}
     void AddPoint(TTrendAnalyzer&, double value, double x) override { points.append({x, value}); }
     void BeginSerie(TTrendAnalyzer&) override {}
     void EndSerie(TTrendAnalyzer&) override {}
     QString GetTrendsBasePath() override { return basePath_; }
+    TTrendMessages& TrendMessages() override { return messages_; }
     QList<QPair<double, double>> points;
 
 private:
     QString basePath_;
+    TTrendMessages& messages_;
 };
 
 // Makes t template 101 "Today": a chart of the counter by the hour over
@@ -102,10 +104,11 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     MakeTodayTemplate(t, {akTrends, akSummary});
     TPgvReport report;
     report.SetTrendsBasePath(base);
+    report.SetTrendMessages(trendMessages);
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 2);
 
-    Values trend(base), summary(base);
+    Values trend(base, *trendMessages), summary(base, *trendMessages);
     report.OnGenerated = [&](TPgvReport* r) {
         r->Charts(0)->Template().AnalyzeAll(trend);
         r->Charts(1)->Template().AnalyzeAll(summary);
@@ -130,7 +133,7 @@ TEST_F(ReportAgainstKlmon, AGeneratedReportShowsWhatWasSeededAndKeepsItWhenReope
     TPgvReport reopened;
     reopened.LoadFromFile(report.FileName());
     trends->AddSample(Set, Counter, 0, 5, 999);
-    Values again(base);
+    Values again(base, *trendMessages);
     reopened.Charts(0)->Template().AnalyzeAll(again);
     EXPECT_EQ(again.points, trend.points);
 }
@@ -163,6 +166,7 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     t.AddChart(chart);
     TPgvReport report;
     report.SetTrendsBasePath(base);
+    report.SetTrendMessages(trendMessages);
     {
         TAtlasCounterSource counters;
         report.Generate(&t, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)), &counters);
@@ -174,7 +178,7 @@ TEST_F(ReportAgainstKlmon, APatternPathMakesASeriesForEveryMatchingCounterOfTheS
     for (int i = 0; i < made.SeriesCount(); ++i) {
         TTSerie* serie = made.Series(i);
         EXPECT_EQ(serie->Server, Set);
-        Values values(base);
+        Values values(base, *trendMessages);
         made.AnalyzeOne(serie, values);
         ASSERT_FALSE(values.points.isEmpty()) << qPrintable(serie->Counter);
         drawn[serie->Counter] = qint32(values.points[0].second);
@@ -241,12 +245,13 @@ TEST_F(ReportAgainstKlmon, QueriesLinedUpAtGenerationAreAskedTwoAheadAndServeThe
     MakeTodayTemplate(t, {akTrends, akTrends, akTrends});
     TPgvReport report;
     report.SetTrendsBasePath(base);
+    report.SetTrendMessages(trendMessages);
     report.Generate(&t, {{Set, 1}}, QDateTime(today, QTime(0, 0)));
     ASSERT_EQ(report.ChartCount(), 3);
     // Changed after the generation lined it up: ten-minute points, not hours.
     report.Charts(1)->Template().Params.Granularity = 1;
 
-    Values first(base), again(base), changed(base), last(base);
+    Values first(base, *trendMessages), again(base, *trendMessages), changed(base, *trendMessages), last(base, *trendMessages);
     report.OnGenerated = [&](TPgvReport* r) {
         r->Charts(0)->Template().AnalyzeAll(first);
         r->Charts(0)->Template().AnalyzeAll(again);

@@ -86,7 +86,6 @@ protected:
             GTEST_SKIP() << "too close to midnight for today's minutes to stay today's";
         trends = OpenRemoteTrendDB(client);
         ownklmon::SeedToday(*trends, Set, Counter, minuteNow);
-        SetTrendQueryBasePath(trends->GetBasePath());
     }
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -119,6 +118,7 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
 
     TPgvReportForm form;
     form.SetTrendsBasePath(trends->GetBasePath());
+    form.SetTrendMessages(trendMessages);
     form.resize(1200, 900);
     form.show();
     form.SetReport(generated.release());
@@ -145,6 +145,7 @@ TEST_F(ReportWindowAgainstKlmon, GeneratedShownSavedReopenedAndPrinted)
     client.reset();
     ownklmon::Stop();
     TPgvReportForm reopened;
+    reopened.SetTrendMessages(trendMessages);
     reopened.resize(1200, 900);
     reopened.show();
     reopened.LoadFromFile(file);
@@ -243,6 +244,7 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
     }
     auto generate = [&](TPgvReportForm& form, bool everyWindow) {
         form.SetTrendsBasePath(trends->GetBasePath());
+        form.SetTrendMessages(trendMessages);
         auto generated = std::make_unique<TPgvReport>();
         generated->SetTrendsBasePath(trends->GetBasePath());
         generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
@@ -359,6 +361,7 @@ TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
     windows[1].basePath = empty;
     for (Window& w : windows) {
         w.form.SetTrendsBasePath(w.basePath);
+        w.form.SetTrendMessages(trendMessages);
         w.form.resize(900, 700);
         w.form.show();
         auto generated = std::make_unique<TPgvReport>();
