@@ -46,7 +46,7 @@ public:
     ServedTrendbook()
     {
         const QString trends = BenchFolder() + QStringLiteral("/trends/");
-        SetCurrentTrendsFolder(trends);
+        server->SetTrendsFolder(trends);
         db = OpenTrendDB(trends);
         const QDate today = QDate::currentDate();
         SetTrendClock([today] { return QDateTime(today, QTime(23, 59)); });
@@ -55,7 +55,7 @@ public:
         db->Flush();
         SetTrendQueryBasePath(db->GetBasePath());
         WriteServerPort(KlMonServerPortKey, 0);
-        ok = StartLocalServer();
+        ok = server->Start();
         // A stand-in "klmon" that ends at once: the window finds the
         // monitor started and connects to the server above.
         QDir().mkpath(BenchFolder() + QStringLiteral("/programs"));
@@ -77,9 +77,8 @@ public:
     ~ServedTrendbook()
     {
         window.reset();
-        StopLocalServer();
+        server->Stop();
         SetTrendQueryBasePath({});
-        SetCurrentTrendsFolder({});
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
         SetTrendClock({});
@@ -98,6 +97,7 @@ public:
     }
     int Trends() const { return window->Frame()->Manager()->TrendCount(); }
 
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     TrendDBPtr db;
     std::unique_ptr<TMainTrendbook> window;
     QString error;

@@ -390,7 +390,10 @@ void TKlMonMain::StartMonitoring(TKlServerMonitor* monitor)
     monitor_ = monitor;
     if (!monitor_)
         return;
-    monitor_->OnStarted = [this] { CreateServersForm(); };
+    monitor_->OnStarted = [this] {
+        SetLocalServer(monitor_->LocalServer());
+        CreateServersForm();
+    };
     monitor_->OnStopping = [this] { HideForStop(); };
     monitor_->Start(storage_);
     monitor_->LoadData();
@@ -406,7 +409,8 @@ void TKlMonMain::CreateServersForm()
 {
     if (serversForm_)
         return;
-    serversForm_ = new TKlServersForm(CurrentMonitorList(), storage_, centralWidget());
+    serversForm_ = new TKlServersForm(CurrentMonitorList(), storage_, centralWidget(), {},
+                                      monitor_ ? &monitor_->Notifier() : nullptr);
     serversForm_->ProgramFolder = programFolder_;
     serversForm_->AddPrompt = [](QWidget* owner, TKlServersForm::AddChoice& choice) {
         TKlAddServer dialog(owner);
@@ -493,7 +497,7 @@ void EndEventLoops()
 void TKlMonMain::CloseForExit()
 {
     exitAllowed_ = true;
-    const auto server = LocalServer();
+    const auto server = localServer_.lock();
     if (server)
         server->NotifyClientsAndStop();
     hide();

@@ -22,6 +22,7 @@ class TConfigStorage;
 class TExecFile;
 class TIntfPluginMgr;
 class TIntfRegList;
+class TKlMonServer;
 class TKlServerMonitor;
 class TKlServersForm;
 class TPopupMenuEx;
@@ -53,6 +54,9 @@ public:
     void ShowMonitorWindow(bool force);
     // Exit: hide, allow the close, end the event loop.
     void Exit();
+    // The local server whose clients the closing tells and awaits: the
+    // server monitor's, handed over once it started.
+    void SetLocalServer(std::weak_ptr<TKlMonServer> server) { localServer_ = std::move(server); }
     // The steps of the closing: clients told and awaited (at most 11 x
     // 250 ms, the window already hidden), then the servers form closed.
     void CloseForExit();
@@ -112,6 +116,7 @@ private:
 
     TConfigStorage* storage_;
     TKlServerMonitor* monitor_ = nullptr;
+    std::weak_ptr<TKlMonServer> localServer_;
     bool exitAllowed_ = false;
     bool hiddenStart_;
     QString programFolder_;

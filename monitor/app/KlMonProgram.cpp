@@ -126,11 +126,8 @@ int RunMonitorProgram(int argc, char** argv)
     // The monitor reads task files (its advanced menu lists and runs them).
     RegisterTaskKinds();
     RegisterAdvancedMenu(MakeSavedTaskStore());
-    // Trend queries (class 512) register here once they are built:
-    // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 
     TKlServerMonitor monitor(logins);
-    SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
     TKlMonMain window(&dataModule.UserConfigStorage, hidden);
     // The window's help shows through a help viewer of the monitor's own,
@@ -161,7 +158,6 @@ int RunMonitorProgram(int argc, char** argv)
 
     window.CloseForExit();
     CloseMonitor(monitor);
-    SetServerMonitor(nullptr);
     try {
         ready.reset();
     } catch (const std::exception&) {

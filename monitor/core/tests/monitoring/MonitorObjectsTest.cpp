@@ -65,9 +65,18 @@ protected:
     {
         RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
-        ASSERT_TRUE(StartLocalServer());
+        StartServer();
     }
-    static void TearDownTestSuite() { StopLocalServer(); }
+    static void TearDownTestSuite()
+    {
+        server->Stop();
+        server.reset();
+    }
+    static void StartServer()
+    {
+        server = std::make_shared<TKlMonServer>();
+        ASSERT_TRUE(server->Start());
+    }
 
     void SetUp() override
     {
@@ -96,6 +105,8 @@ protected:
         return fs1;
     }
 
+    // The suite's local server.
+    inline static std::shared_ptr<TKlMonServer> server;
     Logins logins;
     FakeParts parts;
     std::shared_ptr<IRemoteClientEx> client;
@@ -316,7 +327,7 @@ TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)
     const auto proxy = TRemoteKlMonitor::Create(client, fs1->GetId(), {});
     const auto services = TRemoteKlClient::Create(client, {});
     client->Disconnect();
-    StopLocalServer(); // nobody to reconnect to
+    server->Stop(); // nobody to reconnect to
     EXPECT_EQ(proxy->GetName(), QString());
     EXPECT_EQ(proxy->GetConnRef(), 0);
     EXPECT_EQ(proxy->GetState(), 0);
@@ -334,5 +345,5 @@ TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)
     EXPECT_FALSE(services->HasServer(QStringLiteral("FS1"), 0));
     IKlMonitorPtr none;
     EXPECT_FALSE(services->FindOrAddServer(QString(), QStringLiteral("FS1"), none, true));
-    ASSERT_TRUE(StartLocalServer()); // for the tests after this one
+    StartServer(); // for the tests after this one
 }
