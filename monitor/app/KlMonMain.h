@@ -23,6 +23,7 @@ class TExecFile;
 class TIntfPluginMgr;
 class TIntfRegList;
 class TKlMonServer;
+class TKlMonitorList;
 class TKlServerMonitor;
 class TKlServersForm;
 class TPopupMenuEx;
@@ -45,7 +46,8 @@ public:
 
     // Starts the server monitor (its start hook makes the servers form).
     void StartMonitoring(TKlServerMonitor* monitor);
-    // The servers form over the process-wide monitor list (the monitor's
+    // The servers form over the process-wide monitor list, which gets the
+    // window's hooks (show the window, add a server) with it (the monitor's
     // start hook; tests call it with a list of their own making).
     void CreateServersForm();
     TKlServersForm* ServersForm() const { return serversForm_; }
@@ -117,6 +119,8 @@ private:
     TConfigStorage* storage_;
     TKlServerMonitor* monitor_ = nullptr;
     std::weak_ptr<TKlMonServer> localServer_;
+    // The list the window's hooks were handed to with the servers form.
+    std::weak_ptr<TKlMonitorList> hookedList_;
     bool exitAllowed_ = false;
     bool hiddenStart_;
     QString programFolder_;

@@ -462,7 +462,7 @@ TEST_F(MainWindow, OptionsChangeTheTrendsFolderAndTheDefaultsOfNewServers)
     ASSERT_TRUE(answered) << "no options window with its fields";
 
     EXPECT_EQ(QDir::cleanPath(TKlServerMonitor::GetTrendsPath(&data.UserConfigStorage)), QDir::cleanPath(trends));
-    const TDefaultServerProperties defaults = DefaultServerProperties();
+    const TDefaultServerProperties defaults = list->DefaultProperties();
     EXPECT_EQ(defaults.StatusCheckTime, 17);
     EXPECT_FALSE(defaults.HealthMonitoring);
     // A server added from now on takes them.

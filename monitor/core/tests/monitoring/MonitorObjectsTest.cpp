@@ -92,7 +92,7 @@ protected:
     // The process-wide list with FS1 logged in.
     KlMonitorPtr ListWithFs1()
     {
-        CreateMonitorList(logins.manager);
+        CreateMonitorList(logins.manager)->SetPartFactories(parts.Factories());
         KlMonitorPtr fs1;
         EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
         // Added with the default counters; these tests count from none.
@@ -277,14 +277,14 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
     ASSERT_TRUE(helper->GetServerNames(helperNames));
     EXPECT_EQ(helperNames, names);
 
-    // The window hooks run on the main thread.
+    // The window hooks the list was handed run on the main thread.
     int shown = 0, adding = 0;
-    SetMonitorWindowHooks([&] { ++shown; }, [&] { ++adding; });
+    CurrentMonitorList()->SetWindowHooks([&] { ++shown; }, [&] { ++adding; });
     services->ShowMonitorWindow();
     services->ShowAddServer(10, 20);
     services->ReloadDefaults();
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown == 1 && adding == 1; }));
-    SetMonitorWindowHooks({}, {});
+    CurrentMonitorList()->SetWindowHooks({}, {});
     EXPECT_EQ(lost, 0);
 }
 
