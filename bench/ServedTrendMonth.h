@@ -41,17 +41,16 @@ public:
         }
         clock.Set(QDateTime(today, QTime(23, 59)));
         db->Flush();
-        SetCurrentTrendsFolder(db->GetBasePath());
+        server->SetTrendsFolder(db->GetBasePath());
         WriteServerPort(KlMonServerPortKey, 0);
-        ok = StartLocalServer();
+        ok = server->Start();
         client = CreateMonitorClient();
         ok = ok && client->Connect();
     }
     ~TServedTrendMonth()
     {
         client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
+        server->Stop();
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
         QDir(folder_).removeRecursively();
@@ -61,6 +60,7 @@ public:
 
     TFixedTrendClock clock;
     TrendDBPtr db;
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     std::shared_ptr<IRemoteClientEx> client;
     bool ok = false;
 

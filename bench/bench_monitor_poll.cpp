@@ -155,7 +155,6 @@ struct Setup {
         }
         const QString trendsFolder = dir.filePath(QStringLiteral("trends/"));
         QDir().mkpath(trendsFolder);
-        SetCurrentTrendsFolder(trendsFolder);
         SetCurrentTrendDB(OpenTrendDB(trendsFolder));
         return true;
     }

@@ -46,7 +46,7 @@ public:
     ServedTrendbook()
     {
         const QString trends = BenchFolder() + QStringLiteral("/trends/");
-        SetCurrentTrendsFolder(trends);
+        server->SetTrendsFolder(trends);
         db = OpenTrendDB(trends);
         const QDate today = QDate::currentDate();
         SetTrendClock([today] { return QDateTime(today, QTime(23, 59)); });
@@ -54,7 +54,7 @@ public:
             db->AddSample(Set, CounterName(i), 6 * 60, 6 * 60, (i * 7) % 100);
         db->Flush();
         WriteServerPort(KlMonServerPortKey, 0);
-        ok = StartLocalServer();
+        ok = server->Start();
         // A stand-in "klmon" that ends at once: the window finds the
         // monitor started and connects to the server above.
         QDir().mkpath(BenchFolder() + QStringLiteral("/programs"));
@@ -76,8 +76,7 @@ public:
     ~ServedTrendbook()
     {
         window.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
+        server->Stop();
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
         SetTrendClock({});
@@ -96,6 +95,7 @@ public:
     }
     int Trends() const { return window->Frame()->Manager()->TrendCount(); }
 
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     TrendDBPtr db;
     std::unique_ptr<TMainTrendbook> window;
     QString error;

@@ -110,24 +110,7 @@ TKlMonMain::TKlMonMain(TConfigStorage* storage, TIntfRegList& plugins, bool hidd
     starter_ = new TExecFile(this);
     new TScheduledJobsRunner(this);
 
-    // The monitor list asks for these from its clients' threads; it queues
-    // them to the main thread.
     QPointer<TKlMonMain> self(this);
-    SetMonitorWindowHooks(
-        [self] {
-            if (self)
-                self->ShowMonitorWindow(true);
-        },
-        [self] {
-            if (!self)
-                return;
-            self->ShowMonitorWindow(true);
-            if (self->serversForm_)
-                QMetaObject::invokeMethod(self->serversForm_, [form = QPointer(self->serversForm_)] {
-                    if (form)
-                        form->AddServer();
-                }, Qt::QueuedConnection);
-        });
     QGuiApplication::setApplicationDisplayName(windowTitle());
     exitAllowed_ = false;
     if (const auto timer = GlobalTimer())
@@ -166,7 +149,8 @@ TKlMonMain::~TKlMonMain()
         if (const auto timer = GlobalTimer())
             timer->RemoveEvent(refreshTimer_);
     }
-    SetMonitorWindowHooks({}, {});
+    if (const auto list = hookedList_.lock())
+        list->SetWindowHooks({}, {});
     advMenu_.reset();
     pluginMgr_.reset();
     registry_.reset();
@@ -390,7 +374,10 @@ void TKlMonMain::StartMonitoring(TKlServerMonitor* monitor)
     monitor_ = monitor;
     if (!monitor_)
         return;
-    monitor_->OnStarted = [this] { CreateServersForm(); };
+    monitor_->OnStarted = [this] {
+        SetLocalServer(monitor_->LocalServer());
+        CreateServersForm();
+    };
     monitor_->OnStopping = [this] { HideForStop(); };
     monitor_->Start(storage_);
     monitor_->LoadData();
@@ -406,7 +393,30 @@ void TKlMonMain::CreateServersForm()
 {
     if (serversForm_)
         return;
-    serversForm_ = new TKlServersForm(CurrentMonitorList(), storage_, centralWidget());
+    const auto list = CurrentMonitorList();
+    serversForm_ = new TKlServersForm(list, storage_, centralWidget(), {},
+                                      monitor_ ? &monitor_->Notifier() : nullptr);
+    // The list asks for these from its clients' threads; it queues them to
+    // the main thread.
+    if (list) {
+        QPointer<TKlMonMain> self(this);
+        list->SetWindowHooks(
+            [self] {
+                if (self)
+                    self->ShowMonitorWindow(true);
+            },
+            [self] {
+                if (!self)
+                    return;
+                self->ShowMonitorWindow(true);
+                if (self->serversForm_)
+                    QMetaObject::invokeMethod(self->serversForm_, [form = QPointer(self->serversForm_)] {
+                        if (form)
+                            form->AddServer();
+                    }, Qt::QueuedConnection);
+            });
+        hookedList_ = list;
+    }
     serversForm_->ProgramFolder = programFolder_;
     serversForm_->AddPrompt = [](QWidget* owner, TKlServersForm::AddChoice& choice) {
         TKlAddServer dialog(owner);
@@ -493,7 +503,7 @@ void EndEventLoops()
 void TKlMonMain::CloseForExit()
 {
     exitAllowed_ = true;
-    const auto server = LocalServer();
+    const auto server = localServer_.lock();
     if (server)
         server->NotifyClientsAndStop();
     hide();

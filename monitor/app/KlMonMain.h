@@ -22,6 +22,8 @@ class TConfigStorage;
 class TExecFile;
 class TIntfPluginMgr;
 class TIntfRegList;
+class TKlMonServer;
+class TKlMonitorList;
 class TKlServerMonitor;
 class TKlServersForm;
 class TPopupMenuEx;
@@ -46,7 +48,8 @@ public:
 
     // Starts the server monitor (its start hook makes the servers form).
     void StartMonitoring(TKlServerMonitor* monitor);
-    // The servers form over the process-wide monitor list (the monitor's
+    // The servers form over the process-wide monitor list, which gets the
+    // window's hooks (show the window, add a server) with it (the monitor's
     // start hook; tests call it with a list of their own making).
     void CreateServersForm();
     TKlServersForm* ServersForm() const { return serversForm_; }
@@ -55,6 +58,9 @@ public:
     void ShowMonitorWindow(bool force);
     // Exit: hide, allow the close, end the event loop.
     void Exit();
+    // The local server whose clients the closing tells and awaits: the
+    // server monitor's, handed over once it started.
+    void SetLocalServer(std::weak_ptr<TKlMonServer> server) { localServer_ = std::move(server); }
     // The steps of the closing: clients told and awaited (at most 11 x
     // 250 ms, the window already hidden), then the servers form closed.
     void CloseForExit();
@@ -114,6 +120,9 @@ private:
 
     TConfigStorage* storage_;
     TKlServerMonitor* monitor_ = nullptr;
+    std::weak_ptr<TKlMonServer> localServer_;
+    // The list the window's hooks were handed to with the servers form.
+    std::weak_ptr<TKlMonitorList> hookedList_;
     bool exitAllowed_ = false;
     bool hiddenStart_;
     QString programFolder_;

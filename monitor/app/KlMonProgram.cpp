@@ -129,11 +129,8 @@ int RunMonitorProgram(int argc, char** argv)
     // What the window's plug-in manager finds by name; outlives the window.
     TIntfRegList plugins;
     RegisterAdvancedMenu(plugins, MakeSavedTaskStore());
-    // Trend queries (class 512) register here once they are built:
-    // TKlServerMonitor::AddClassRegistration(RegisterTrendQueryClass);
 
     TKlServerMonitor monitor(logins);
-    SetServerMonitor(&monitor);
     // The window watches the trends folder option every second.
     TKlMonMain window(&dataModule.UserConfigStorage, plugins, hidden);
     // The window's help shows through a help viewer of the monitor's own,
@@ -164,7 +161,6 @@ int RunMonitorProgram(int argc, char** argv)
 
     window.CloseForExit();
     CloseMonitor(monitor);
-    SetServerMonitor(nullptr);
     try {
         ready.reset();
     } catch (const std::exception&) {

@@ -9,7 +9,6 @@
 #include "monitor/core/ChangeNotifier.h"
 #include "monitor/settings/ConfigStorage.h"
 #include "monitor/polling/KlMonitorList.h"
-#include "monitor/core/KlServerMonitor.h"
 #include "netware/NlmMgr.h"
 #include "platform/Registry.h"
 #include "ui/BarMerging.h"
@@ -122,9 +121,9 @@ private:
 };
 
 TKlServersForm::TKlServersForm(std::shared_ptr<TKlMonitorList> list, TConfigStorage* storage, QWidget* parent,
-                               std::shared_ptr<TJobSrv> jobs)
+                               std::shared_ptr<TJobSrv> jobs, TChangeNotifier* changes)
     : QWidget(parent), ProgramFolder(QCoreApplication::applicationDirPath()), list_(std::move(list)),
-      storage_(storage), jobs_(std::move(jobs))
+      storage_(storage), jobs_(std::move(jobs)), changes_(changes)
 {
     setObjectName(QStringLiteral("KlServersForm"));
     MakeWaitDialog = [](QWidget* owner) { return new TConnectingDlg(owner->window()); };
@@ -147,8 +146,8 @@ TKlServersForm::TKlServersForm(std::shared_ptr<TKlMonitorList> list, TConfigStor
     dataSet_->Open();
     changed_ = true;
     listener_ = std::make_shared<Listener>(changed_);
-    if (TKlServerMonitor* monitor = ServerMonitor())
-        monitor->Notifier().AddListener(listener_);
+    if (changes_)
+        changes_->AddListener(listener_);
     RestoreViewState();
     if (const auto timer = GlobalTimer()) {
         QPointer<TKlServersForm> self(this);
@@ -171,8 +170,8 @@ TKlServersForm::~TKlServersForm()
     if (connectJob_)
         connectJob_->Close();
     dataSet_->Close();
-    if (TKlServerMonitor* monitor = ServerMonitor())
-        monitor->Notifier().RemoveListener(listener_.get());
+    if (changes_)
+        changes_->RemoveListener(listener_.get());
     dataSet_->SetStorage(nullptr);
 }
 

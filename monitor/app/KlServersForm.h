@@ -29,6 +29,7 @@ class QListWidget;
 class QMenuBar;
 class QStackedWidget;
 class QToolBar;
+class TChangeNotifier;
 class TConfigStorage;
 class TExecFile;
 class TGridView;
@@ -69,9 +70,11 @@ public:
     using RemoteConsoleStarter = std::function<bool(const QString& serverName, const QString& address)>;
 
     // storage: the user's settings (may be null); jobs: where "Connect"
-    // runs (null: a job server of the form's own).
+    // runs (null: a job server of the form's own); changes: the server
+    // monitor's notifier, whose list changes refresh the form at once (null:
+    // the form refreshes on its timer alone).
     TKlServersForm(std::shared_ptr<TKlMonitorList> list, TConfigStorage* storage, QWidget* parent = nullptr,
-                   std::shared_ptr<TJobSrv> jobs = {});
+                   std::shared_ptr<TJobSrv> jobs = {}, TChangeNotifier* changes = nullptr);
     ~TKlServersForm() override;
 
     // --- hooks (tests and the console pieces set them)
@@ -169,6 +172,7 @@ private:
     TConfigStorage* storage_;
     std::shared_ptr<TJobSrv> jobs_;
     std::shared_ptr<Listener> listener_;
+    TChangeNotifier* changes_ = nullptr;
     std::atomic<bool> changed_{true};
     int groupMode_ = gmNone;
     bool applyingView_ = false;

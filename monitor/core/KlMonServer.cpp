@@ -7,7 +7,6 @@
 #include "foundation/ServerPort.h"
 #include "monitor/server/ServerEvents.h"
 #include "monitor/core/SrvPgrQuery.h"
-#include "monitor/core/SrvTrendDB.h"
 #include "platform/Process.h"
 #include "platform/Ticks.h"
 
@@ -15,22 +14,9 @@
 
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-std::mutex& localServerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<TKlMonServer>& localServer()
-{
-    static std::shared_ptr<TKlMonServer> server;
-    return server;
-}
 
 quint32 clamp32(size_t value) { return quint32(qMin<size_t>(value, std::numeric_limits<quint32>::max())); }
 
@@ -118,7 +104,11 @@ qint32 TKlMonConnection::Dispatch(quint16 code, TPacket& request, TPacket* reply
     }
 }
 
-TKlMonServer::TKlMonServer() = default;
+TKlMonServer::TKlMonServer()
+{
+    AddTrendDBClass(ObjectRegister(), trendsFolder_);
+    AddTrendQueryClass(ObjectRegister(), trendsFolder_);
+}
 
 void TKlMonServer::NotifyClientsAndStop()
 {
@@ -145,50 +135,32 @@ std::shared_ptr<TCustomConnection> TKlMonServer::CreateConnection(qint32 number,
     return std::make_shared<TKlMonConnection>(*this, number, peerAddress, channel);
 }
 
-std::shared_ptr<TKlMonServer> LocalServer()
+bool TKlMonServer::Start()
 {
-    std::lock_guard guard(localServerLock());
-    return localServer();
-}
-
-bool StartLocalServer()
-{
-    std::lock_guard guard(localServerLock());
-    if (localServer())
-        return localServer()->Listening();
-    RegisterTrendDBClass();
-    RegisterTrendQueryClass();
+    if (Listening())
+        return true;
     try {
-        auto server = std::make_shared<TKlMonServer>();
-        server->SetAddress(QString::fromLatin1(LocalHostText));
-        server->SetPort(QString::number(ReadServerPort(KlMonServerPortKey, KlMonDefaultPort)));
-        server->SetHello(QByteArray(KlShellHello));
-        if (!server->Listen()) {
+        SetAddress(QString::fromLatin1(LocalHostText));
+        SetPort(QString::number(ReadServerPort(KlMonServerPortKey, KlMonDefaultPort)));
+        SetHello(QByteArray(KlShellHello));
+        if (!Listen()) {
             // The stored port is busy: take any free one and store it.
-            server->SetPort(QString());
-            server->Listen();
+            SetPort(QString());
+            Listen();
         }
-        if (!server->GetPort().isEmpty())
-            WriteServerPort(KlMonServerPortKey, server->GetPort().toInt());
+        if (!GetPort().isEmpty())
+            WriteServerPort(KlMonServerPortKey, GetPort().toInt());
         else
             LogMessage(tmsError, KlMonServerLogSource, QStringLiteral("Initialization failed."));
-        localServer() = server;
-        return server->Listening();
+        return Listening();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonServerLogSource, ExceptionMessage(e));
         return false;
     }
 }
 
-void StopLocalServer()
+void TKlMonServer::Stop()
 {
-    std::shared_ptr<TKlMonServer> server;
-    {
-        std::lock_guard guard(localServerLock());
-        server = std::move(localServer());
-    }
-    if (!server)
-        return;
     try {
         // A console that is closing on the monitor's event gets a moment to
         // end before its connection goes.
@@ -202,7 +174,7 @@ void StopLocalServer()
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
-        server->Shutdown();
+        Shutdown();
     } catch (const std::exception& e) {
         LogMessage(tmsWarning, KlMonServerLogSource, ExceptionMessage(e));
     }

@@ -13,7 +13,10 @@
 //         0, 16384 and 2 -- so no key agreement ever runs with the monitor
 //
 // The monitor's objects are registered with RegisterServerClass by their
-// modules; the event object (0x40000000) is always there.
+// modules; the event object (0x40000000) is always there. The trend
+// database (1024) and the trend queries (512) are the server's own
+// classes: they open the trends folder the server was given.
+#include "monitor/core/SrvTrendDB.h"
 #include "monitor/server/CustomConnection.h"
 #include "monitor/server/CustomServer.h"
 
@@ -45,6 +48,18 @@ class TKlMonServer : public TCustomServer {
 public:
     TKlMonServer();
 
+    // Listens (unless it does already) on 127.0.0.1 at the stored port, or
+    // at any free one, which is then stored; failures are logged and the
+    // monitor goes on without it. True when it listens.
+    bool Start();
+    // Waits up to 2 s for a running console to end, then shuts down.
+    void Stop();
+
+    // The folder whose trend database the trend objects made from now on
+    // open (empty: none).
+    void SetTrendsFolder(const QString& folder) { trendsFolder_->Set(folder); }
+    QString TrendsFolder() const { return trendsFolder_->Get(); }
+
     // "Publishing...", event 74565 (data int32 0) to every client, then no
     // new client is accepted. Clients hear it once, however often the
     // closing steps call it.
@@ -58,13 +73,5 @@ protected:
 
 private:
     std::atomic<bool> notified_{false};
+    const TrendsFolderPtr trendsFolder_ = std::make_shared<TTrendsFolder>();
 };
-
-// The process's local server; empty when none is running.
-std::shared_ptr<TKlMonServer> LocalServer();
-// Creates and starts the local server unless one exists; failures are
-// logged and the monitor goes on without it. True when it listens.
-bool StartLocalServer();
-// Waits up to 2 s for a running console to end, then shuts the local
-// server down and frees it.
-void StopLocalServer();

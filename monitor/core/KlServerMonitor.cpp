@@ -20,34 +20,7 @@
 
 #include <QDir>
 
-#include <atomic>
-#include <mutex>
-#include <vector>
-
 namespace {
-
-std::mutex& RegistrationsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-std::vector<TKlServerMonitor::RegistrationHook>& Registrations()
-{
-    static std::vector<TKlServerMonitor::RegistrationHook> hooks;
-    return hooks;
-}
-
-TKlServerMonitor*& Instance()
-{
-    static TKlServerMonitor* monitor = nullptr;
-    return monitor;
-}
-
-std::atomic<TConfigStorage*>& UserStorage()
-{
-    static std::atomic<TConfigStorage*> storage{nullptr};
-    return storage;
-}
 
 QString WithSlash(QString path)
 {
@@ -71,20 +44,11 @@ void Step(TMessageLevel level, const QString& source, F&& step)
 
 } // namespace
 
-TKlServerMonitor* ServerMonitor() { return Instance(); }
-TConfigStorage* UserConfigStorage() { return UserStorage(); }
-void SetUserConfigStorage(TConfigStorage* storage) { UserStorage() = storage; }
-void SetServerMonitor(TKlServerMonitor* monitor) { Instance() = monitor; }
-
 TKlServerMonitor::TKlServerMonitor(std::shared_ptr<TNWLoginManager> logins) : logins_(std::move(logins)) {}
 
 TKlServerMonitor::~TKlServerMonitor() { Shutdown(); }
 
-void TKlServerMonitor::AddClassRegistration(RegistrationHook hook)
-{
-    std::lock_guard hold(RegistrationsLock());
-    Registrations().push_back(std::move(hook));
-}
+void TKlServerMonitor::AddClassRegistration(RegistrationHook hook) { registrations_.push_back(std::move(hook)); }
 
 const QString TKlServerMonitor::TrendsPathKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Options");
 
@@ -129,10 +93,12 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
             // home (the shared data folder code makes it open to all).
             Step(tmsWarning, KlMonitorLogSource, [&] { platform::paths::ensureFolder(folder, true); });
         }
-        SetCurrentTrendsFolder(folder);
+        // The local server serves it; it listens once the classes are in.
+        localServer_ = std::make_shared<TKlMonServer>();
+        localServer_->SetTrendsFolder(folder);
         SetCurrentTrendDB(OpenTrendDB(folder));
-        // 4. The storage is the process-wide user storage.
-        SetUserConfigStorage(storage);
+        // 4. The storage is the monitor's user storage.
+        storage_ = storage;
         // 5. The password database (it logs its own failure).
         CreatePasswordDatabase();
         // 6. The agent with the NLM manager.
@@ -151,19 +117,12 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         }
         // 8. The trend compressor.
         if (const auto pool = MonitorThreadPool())
-            Step(tmsWarning, TrendCompressorName, [&] { StartTrendCompressor(*pool); });
+            compressor_ = AddTrendCompressor(*pool);
         // 9. The classes, then the local server.
         RegisterMonitorObjectClasses();
-        {
-            std::vector<RegistrationHook> hooks;
-            {
-                std::lock_guard hold(RegistrationsLock());
-                hooks = Registrations();
-            }
-            for (const RegistrationHook& hook : hooks)
-                Step(tmsError, KlMonServerLogSource, hook);
-        }
-        StartLocalServer(); // logs its own failure
+        for (const RegistrationHook& hook : registrations_)
+            Step(tmsError, KlMonServerLogSource, hook);
+        localServer_->Start(); // logs its own failure
         // 10. List changes reach the windows.
         if (const auto list = CurrentMonitorList())
             list->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
@@ -214,7 +173,8 @@ void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
     if (!current)
         return;
     const QString folder = GetTrendsPath(storage);
-    SetCurrentTrendsFolder(folder);
+    if (localServer_)
+        localServer_->SetTrendsFolder(folder);
     if (WithSlash(current->GetBasePath()).compare(folder, Qt::CaseInsensitive) == 0)
         return;
     trendfiles::MakeFolders(folder);
@@ -234,11 +194,12 @@ void TKlServerMonitor::Shutdown()
     shutDown_ = true;
     try {
         // 1. The clients hear that the monitor closes.
-        if (const auto server = LocalServer())
-            server->NotifyClientsAndStop();
+        if (localServer_)
+            localServer_->NotifyClientsAndStop();
         // 2. The compressor.
         if (const auto pool = MonitorThreadPool())
-            Step(tmsMessage, TrendCompressorName, [&] { StopTrendCompressor(*pool); });
+            RemoveTrendCompressor(*pool, compressor_);
+        compressor_.reset();
         // 3. The pool stops; running jobs end.
         if (const auto pool = MonitorThreadPool())
             pool->StopAll();
@@ -246,7 +207,8 @@ void TKlServerMonitor::Shutdown()
         if (OnStopping)
             OnStopping();
         // 6 (before 5: the local server's objects hold servers of the list).
-        Step(tmsWarning, KlMonServerLogSource, [] { StopLocalServer(); });
+        if (const auto server = std::move(localServer_))
+            Step(tmsWarning, KlMonServerLogSource, [&] { server->Stop(); });
         // 7. The list, then the pool.
         if (const auto list = CurrentMonitorList())
             list->SetOnChange({});
@@ -261,7 +223,7 @@ void TKlServerMonitor::Shutdown()
         // 9. The password database.
         Step(tmsWarning, QStringLiteral("Password Database"), [] { FreePasswordDatabase(); });
         SetNWXMLConfigStorage(nullptr);
-        SetUserConfigStorage(nullptr);
+        storage_ = nullptr;
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
     }

@@ -14,7 +14,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TKlMonServer;
+class TKlTrendCompressor;
 class TNWLoginManager;
 
 class TConfigStorage;
@@ -36,7 +39,8 @@ public:
     TKlServerMonitor(const TKlServerMonitor&) = delete;
     TKlServerMonitor& operator=(const TKlServerMonitor&) = delete;
 
-    static void AddClassRegistration(RegistrationHook hook);
+    // Before Start.
+    void AddClassRegistration(RegistrationHook hook);
 
     // Steps 1 to 11; never raises.
     void Start(TConfigStorage* storage);
@@ -56,6 +60,11 @@ public:
     void Shutdown();
 
     TChangeNotifier& Notifier() { return notifier_; }
+    // The monitor's user settings storage between Start and Shutdown.
+    TConfigStorage* UserStorage() const { return storage_; }
+    // The local server between Start and Shutdown (it serves the trends
+    // folder the monitor follows); null otherwise.
+    std::shared_ptr<TKlMonServer> LocalServer() const { return localServer_; }
     std::function<void()> OnStarted;
     std::function<void()> OnStopping;
 
@@ -63,14 +72,13 @@ private:
     void MonitorListChanged(qint32 data);
 
     std::shared_ptr<TNWLoginManager> logins_;
+    std::vector<RegistrationHook> registrations_;
+    TConfigStorage* storage_ = nullptr;
+    std::shared_ptr<TKlMonServer> localServer_;
+    // In the pool between Start and Shutdown.
+    std::shared_ptr<TKlTrendCompressor> compressor_;
     bool active_ = false;
     bool shutDown_ = false;
     TChangeNotifier notifier_;
 };
 
-// The process-wide owner while klmon runs; null otherwise.
-TKlServerMonitor* ServerMonitor();
-void SetServerMonitor(TKlServerMonitor* monitor);
-// The monitor's user settings storage between Start and Shutdown.
-TConfigStorage* UserConfigStorage();
-void SetUserConfigStorage(TConfigStorage* storage);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -54,11 +53,11 @@ std::array<qint64, 2> LocalMinutesOf(qint32 firstUtc, qint32 secondUtc, QDate& f
 
 QString CleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
 
-// The database a client's folder may use: the monitor's trends folder or
-// one that is open already. Nothing is created for any other folder.
-TrendDBPtr AllowedDatabase(const QString& folder)
+// The database a client's folder may use: the monitor's trends folder
+// (current) or one that is open already. Nothing is created for any other
+// folder.
+TrendDBPtr AllowedDatabase(const QString& folder, const QString& current)
 {
-    const QString current = CurrentTrendsFolder();
     // The trend programs send the monitor's own folder text: the same text
     // names the same folder without asking the file system.
     if (!current.isEmpty() && folder == current)
@@ -107,6 +106,11 @@ qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step)
     }
 }
 
+TPgrQuery::TPgrQuery(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, QString trendsFolder)
+    : TCustomSrvObject(objectRegister, handle), trendsFolder_(std::move(trendsFolder))
+{
+}
+
 TPgrQuery::~TPgrQuery()
 {
     TXLocker hold(lock_);
@@ -137,7 +141,7 @@ void TPgrQuery::Init(TPacket& creation)
     const qint32 end = creation.ReadInteger();
     stateValue_ = creation.ReadInteger();
 
-    database_ = AllowedDatabase(baseFolder_);
+    database_ = AllowedDatabase(baseFolder_, trendsFolder_);
     if (!database_)
         Abort();
     maskKind_ = creation.ReadByte();
@@ -565,8 +569,12 @@ qint32 TPgrQuery::Distribution(TPacket& reply)
     return 0;
 }
 
-void RegisterTrendQueryClass()
+void AddTrendQueryClass(TSrvObjectRegister& objects, TrendsFolderPtr folder)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterServerClass(TrendQueryClassId, ServerObjectFactory<TPgrQuery>()); });
+    objects.AddClass(TrendQueryClassId, [folder = std::move(folder)](const std::shared_ptr<TSrvObjectRegister>& owner,
+                                                                     qint32 handle, TPacket& creation) {
+        auto object = std::make_shared<TPgrQuery>(owner, handle, folder->Get());
+        object->Init(creation);
+        return ServerObjectPtr(std::move(object));
+    });
 }

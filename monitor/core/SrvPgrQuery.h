@@ -26,6 +26,7 @@
 // point's items (the run could never hand a point over). Capacities
 // above MaxTrendQueryCapacity are cut to it.
 #include "foundation/XCriticalSection.h"
+#include "monitor/core/SrvTrendDB.h"
 #include "monitor/server/ServerObjects.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "monitor/trenddb/TrendMask.h"
@@ -59,7 +60,9 @@ qint32 TrendMinutesPerPoint(quint8 resolution, quint8 step);
 
 class TPgrQuery : public TCustomSrvObject {
 public:
-    using TCustomSrvObject::TCustomSrvObject;
+    // trendsFolder: the monitor's trends folder, whose database a client
+    // may query by its folder text (other folders only when open already).
+    TPgrQuery(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, QString trendsFolder = {});
     ~TPgrQuery() override;
 
     void Init(TPacket& creation) override;
@@ -111,6 +114,7 @@ private:
     qint32 Fetch(TPacket& request, TPacket& reply);
     qint32 Distribution(TPacket& reply);
 
+    const QString trendsFolder_;
     QString baseFolder_, set_, counter_;
     quint8 resolution_ = 0, step_ = 1;
     qint32 valueKinds_ = 0, minAvailability_ = 10;
@@ -153,6 +157,6 @@ private:
     bool finished_ = false;
 };
 
-// Adds class 512 to the server classes (once). The local server's start
-// calls it.
-void RegisterTrendQueryClass();
+// Adds class 512 to a server's own classes, its objects allowed the folder
+// current at their making. The local server makes it.
+void AddTrendQueryClass(TSrvObjectRegister& objects, TrendsFolderPtr folder);

@@ -5,20 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-std::mutex& folderLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-QString& currentFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 void SortIgnoringCaseWithoutDuplicates(QStringList& names)
 {
     std::sort(names.begin(), names.end(),
@@ -31,21 +19,25 @@ void SortIgnoringCaseWithoutDuplicates(QStringList& names)
 }
 } // namespace
 
-void SetCurrentTrendsFolder(const QString& folder)
+void TTrendsFolder::Set(const QString& folder)
 {
-    std::lock_guard guard(folderLock());
-    currentFolder() = folder;
+    std::lock_guard guard(lock_);
+    folder_ = folder;
 }
 
-QString CurrentTrendsFolder()
+QString TTrendsFolder::Get() const
 {
-    std::lock_guard guard(folderLock());
-    return currentFolder();
+    std::lock_guard guard(lock_);
+    return folder_;
+}
+
+TSrvTrendDB::TSrvTrendDB(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, QString baseFolder)
+    : TCustomSrvObject(objectRegister, handle), baseFolder_(std::move(baseFolder))
+{
 }
 
 void TSrvTrendDB::Init(TPacket&)
 {
-    baseFolder_ = CurrentTrendsFolder();
     if (!baseFolder_.isEmpty())
         database_ = OpenTrendDB(baseFolder_);
 }
@@ -108,8 +100,12 @@ qint32 TSrvTrendDB::Call(qint32 method, TPacket& request, TPacket* reply)
     return 0;
 }
 
-void RegisterTrendDBClass()
+void AddTrendDBClass(TSrvObjectRegister& objects, TrendsFolderPtr folder)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterServerClass(TrendDBClassId, ServerObjectFactory<TSrvTrendDB>()); });
+    objects.AddClass(TrendDBClassId, [folder = std::move(folder)](const std::shared_ptr<TSrvObjectRegister>& owner,
+                                                                  qint32 handle, TPacket& creation) {
+        auto object = std::make_shared<TSrvTrendDB>(owner, handle, folder->Get());
+        object->Init(creation);
+        return ServerObjectPtr(std::move(object));
+    });
 }

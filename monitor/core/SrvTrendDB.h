@@ -13,16 +13,30 @@
 #include "monitor/server/ServerObjects.h"
 #include "monitor/trenddb/TrendDBIntf.h"
 
+#include <memory>
+#include <mutex>
+
 inline constexpr qint32 TrendDBClassId = 1024;
 
-// The monitor's trends folder; the start-up and each configuration load
-// set it. Objects keep the folder that was current when they were made.
-void SetCurrentTrendsFolder(const QString& folder);
-QString CurrentTrendsFolder();
+// The trends folder one local server serves, shared by the server and the
+// factories of its trend classes; the monitor's start-up and each
+// configuration load set it. Objects keep the folder that was current when
+// they were made.
+class TTrendsFolder {
+public:
+    void Set(const QString& folder);
+    QString Get() const;
+
+private:
+    mutable std::mutex lock_;
+    QString folder_;
+};
+using TrendsFolderPtr = std::shared_ptr<TTrendsFolder>;
 
 class TSrvTrendDB : public TCustomSrvObject {
 public:
-    using TCustomSrvObject::TCustomSrvObject;
+    // baseFolder: the database it opens (empty: none, every method fails).
+    TSrvTrendDB(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, QString baseFolder = {});
 
     void Init(TPacket& creation) override;
     qint32 Call(qint32 method, TPacket& request, TPacket* reply) override;
@@ -35,5 +49,6 @@ private:
     TrendDBPtr database_;
 };
 
-// Adds class 1024 to the server classes (once).
-void RegisterTrendDBClass();
+// Adds class 1024 to a server's own classes, its objects opening the
+// folder current at their making.
+void AddTrendDBClass(TSrvObjectRegister& objects, TrendsFolderPtr folder);

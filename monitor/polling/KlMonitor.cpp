@@ -52,35 +52,27 @@ void Trace(const QString& text)
         DebugOutput(text);
 }
 
-std::mutex& DefaultsLock()
+// What the owner gives a new server; the built-in ones without an owner.
+TDefaultServerProperties DefaultsOf(const std::weak_ptr<IKlMonitorOwner>& owner)
 {
-    static std::mutex lock;
-    return lock;
+    const auto held = owner.lock();
+    return held ? held->DefaultProperties() : TDefaultServerProperties{};
 }
-TDefaultServerProperties& Defaults()
+TMonitorPartFactories PartsOf(const std::weak_ptr<IKlMonitorOwner>& owner)
 {
-    static TDefaultServerProperties defaults;
-    return defaults;
+    const auto held = owner.lock();
+    return held ? held->PartFactories() : TMonitorPartFactories{};
 }
 
 } // namespace
 
-TDefaultServerProperties DefaultServerProperties()
-{
-    std::lock_guard hold(DefaultsLock());
-    return Defaults();
-}
-
-void SetDefaultServerProperties(const TDefaultServerProperties& properties)
-{
-    std::lock_guard hold(DefaultsLock());
-    Defaults() = properties;
-}
-
 TKlMonitor::TKlMonitor(std::weak_ptr<IKlMonitorOwner> owner, qint32 id)
-    : owner_(std::move(owner)), collector_(MakeServerCollector()), counters_(MakeMonitoredCounterList()), id_(id)
+    : owner_(std::move(owner)), id_(id)
 {
-    const TDefaultServerProperties d = DefaultServerProperties();
+    const TMonitorPartFactories parts = PartsOf(owner_);
+    collector_ = MakeServerCollector(parts);
+    counters_ = MakeMonitoredCounterList(parts);
+    const TDefaultServerProperties d = DefaultsOf(owner_);
     healthMonitoring_ = d.HealthMonitoring;
     monitoring_ = d.Monitoring;
     xmlMonitoring_ = d.XMLMonitoring;

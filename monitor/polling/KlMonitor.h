@@ -33,19 +33,6 @@ class TDSTreeManager;
 class TNWLoginManager;
 struct TNWServerConnInfo;
 
-// What a monitor needs of the list that holds it.
-class IKlMonitorOwner {
-public:
-    virtual ~IKlMonitorOwner() = default;
-    virtual bool GetCachePasswords() = 0;
-    // Whether the password database holds a login of the tree (false with
-    // CachePasswords off or an empty tree).
-    virtual bool HasTreeCredentials(const QString& tree) = 0;
-    virtual TDSTreeManager& TreeManager() = 0;
-    // Asks the user for the logins the servers want.
-    virtual TNWLoginManager& LoginManager() = 0;
-};
-
 // The properties every new server starts with (HKCU
 // "...\DefServerProperties\" through the list; built-in: true, true, true,
 // 30, 15, false).
@@ -57,8 +44,23 @@ struct TDefaultServerProperties {
     qint32 StatusCheckTime = 15;
     bool NoKLAGENT = false;
 };
-TDefaultServerProperties DefaultServerProperties();
-void SetDefaultServerProperties(const TDefaultServerProperties& properties);
+
+// What a monitor needs of the list that holds it.
+class IKlMonitorOwner {
+public:
+    virtual ~IKlMonitorOwner() = default;
+    // What a server made for the owner starts with: its properties and the
+    // makers of its parts (empty ones: the basic parts).
+    virtual TDefaultServerProperties DefaultProperties() { return {}; }
+    virtual TMonitorPartFactories PartFactories() { return {}; }
+    virtual bool GetCachePasswords() = 0;
+    // Whether the password database holds a login of the tree (false with
+    // CachePasswords off or an empty tree).
+    virtual bool HasTreeCredentials(const QString& tree) = 0;
+    virtual TDSTreeManager& TreeManager() = 0;
+    // Asks the user for the logins the servers want.
+    virtual TNWLoginManager& LoginManager() = 0;
+};
 
 class TKlMonitor : public QObject,
                    public IKlMonitor,

@@ -24,28 +24,6 @@ QString tr(const char* text) { return QCoreApplication::translate("TKlMonitorLis
 
 const QString DefaultPropertiesKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\DefServerProperties\\");
 
-struct Hooks {
-    std::mutex lock;
-    std::function<void()> showWindow;
-    std::function<void()> addServer;
-};
-Hooks& WindowHooks()
-{
-    static Hooks hooks;
-    return hooks;
-}
-
-void RunHook(std::function<void()> Hooks::*which)
-{
-    std::function<void()> hook;
-    {
-        std::lock_guard hold(WindowHooks().lock);
-        hook = WindowHooks().*which;
-    }
-    if (hook)
-        MainThreadDispatcher::Call(hook);
-}
-
 std::mutex& InstanceLock()
 {
     static std::mutex lock;
@@ -200,8 +178,26 @@ KlMonitorPtr TKlMonitorList::GetServerById(qint32 id)
 
 KlMonitorPtr TKlMonitorList::GetServer(int index) { return MonitorAt(index); }
 
-void TKlMonitorList::ShowMonitorWindow() { RunHook(&Hooks::showWindow); }
-void TKlMonitorList::ShowAddServer() { RunHook(&Hooks::addServer); }
+void TKlMonitorList::ShowMonitorWindow() { RunWindowHook(&TKlMonitorList::showWindow_); }
+void TKlMonitorList::ShowAddServer() { RunWindowHook(&TKlMonitorList::addServer_); }
+
+void TKlMonitorList::RunWindowHook(std::function<void()> TKlMonitorList::*which)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard hold(handlerLock_);
+        hook = this->*which;
+    }
+    if (hook)
+        MainThreadDispatcher::Call(hook);
+}
+
+void TKlMonitorList::SetWindowHooks(std::function<void()> showWindow, std::function<void()> addServer)
+{
+    std::lock_guard hold(handlerLock_);
+    showWindow_ = std::move(showWindow);
+    addServer_ = std::move(addServer);
+}
 
 void TKlMonitorList::LoadDefaultProperties()
 {
@@ -209,7 +205,7 @@ void TKlMonitorList::LoadDefaultProperties()
         const auto key = RegistryKey::open(RegRoot::CurrentUser, DefaultPropertiesKey);
         if (!key)
             return;
-        TDefaultServerProperties d = DefaultServerProperties();
+        TDefaultServerProperties d = DefaultProperties();
         auto flag = [&](const char* name) {
             return key->readString(QLatin1String(name), QString()) == QLatin1String("True");
         };
@@ -220,10 +216,34 @@ void TKlMonitorList::LoadDefaultProperties()
         d.NoKLAGENT = flag("cbNeverLoadNLM.Checked");
         d.StatusCheckTime = number("edNLMMonitoringTime.Tag");
         d.HealthMonitoringTime = number("edHealthMonitoringTime.Tag");
-        SetDefaultServerProperties(d);
+        SetDefaultProperties(d);
     } catch (const std::exception&) {
         // a damaged key leaves the defaults as they were
     }
+}
+
+TDefaultServerProperties TKlMonitorList::DefaultProperties()
+{
+    std::lock_guard hold(newServersLock_);
+    return defaults_;
+}
+
+void TKlMonitorList::SetDefaultProperties(const TDefaultServerProperties& properties)
+{
+    std::lock_guard hold(newServersLock_);
+    defaults_ = properties;
+}
+
+TMonitorPartFactories TKlMonitorList::PartFactories()
+{
+    std::lock_guard hold(newServersLock_);
+    return parts_;
+}
+
+void TKlMonitorList::SetPartFactories(TMonitorPartFactories factories)
+{
+    std::lock_guard hold(newServersLock_);
+    parts_ = std::move(factories);
 }
 
 void TKlMonitorList::GetServerNames(QStringList& list)
@@ -439,11 +459,4 @@ MonitoredServerLookupPtr MonitoredServerLookup()
 {
     const KlMonitorListPtr list = CurrentMonitorList();
     return list ? std::make_shared<TMonitorListLookup>(list) : nullptr;
-}
-
-void SetMonitorWindowHooks(std::function<void()> showWindow, std::function<void()> addServer)
-{
-    std::lock_guard hold(WindowHooks().lock);
-    WindowHooks().showWindow = std::move(showWindow);
-    WindowHooks().addServer = std::move(addServer);
 }

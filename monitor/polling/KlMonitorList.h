@@ -46,8 +46,17 @@ public:
     // 4, 6: the main window's hooks, run on the main thread.
     void ShowMonitorWindow();
     void ShowAddServer();
-    // 5
+    // The main window's hooks (show the window; show it and start adding a
+    // server); empty ones do nothing.
+    void SetWindowHooks(std::function<void()> showWindow, std::function<void()> addServer);
+    // 5: the stored properties become the ones of servers made from now on.
     void LoadDefaultProperties();
+    TDefaultServerProperties DefaultProperties() override;
+    void SetDefaultProperties(const TDefaultServerProperties& properties);
+    // The makers of the parts of servers made from now on (empty members:
+    // the basic parts).
+    TMonitorPartFactories PartFactories() override;
+    void SetPartFactories(TMonitorPartFactories factories);
     // 7: "id=name"; 8: "id=name,info,state,connection state".
     void GetServerNames(QStringList& list);
     void GetServerList(QStringList& list);
@@ -89,6 +98,8 @@ protected:
 
 private:
     void FireChange(qint32 data);
+    // A copy of the hook, queued to the main thread.
+    void RunWindowHook(std::function<void()> TKlMonitorList::*which);
     KlMonitorPtr MonitorAt(int index) const;
     KlMonitorPtr MakeMonitor(qint32 id);
     // Takes the server out of the list without touching its key.
@@ -102,6 +113,12 @@ private:
     std::atomic<bool> secondFlag_{false};
     std::mutex handlerLock_;
     ChangeHandler onChange_;
+    std::function<void()> showWindow_;
+    std::function<void()> addServer_;
+    // What servers made from now on start with.
+    std::mutex newServersLock_;
+    TDefaultServerProperties defaults_;
+    TMonitorPartFactories parts_;
     TDSTreeManager treeManager_;
     std::shared_ptr<TNWLoginManager> logins_;
 };
@@ -116,7 +133,3 @@ void FreeMonitorList();
 KlMonitorListPtr CurrentMonitorList();
 // The list as the Linux data lists look servers up; null without a list.
 MonitoredServerLookupPtr MonitoredServerLookup();
-
-// The main window's hooks (show the window; show it and start adding a
-// server); empty ones do nothing.
-void SetMonitorWindowHooks(std::function<void()> showWindow, std::function<void()> addServer);

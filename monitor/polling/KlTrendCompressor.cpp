@@ -5,23 +5,11 @@
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
-#include <mutex>
 #include <optional>
 
 namespace {
 
 const QString OptionsKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\Options");
-
-std::mutex& compressorLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-std::shared_ptr<TKlTrendCompressor>& compressor()
-{
-    static std::shared_ptr<TKlTrendCompressor> job;
-    return job;
-}
 
 // A value read as text, whatever type it was stored with.
 QString ValueText(const platform::RegistryKey& key, const QString& name)
@@ -68,35 +56,25 @@ void TKlTrendCompressor::Execute()
     db->CompactAll(keepDays_, [this](ITrendDB&) { return cancel_.load(); });
 }
 
-void StartTrendCompressor(IMonitorJobServer& pool)
+std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool)
 {
     try {
         auto job = std::make_shared<TKlTrendCompressor>();
         pool.AddJob(job, TrendCompressorName, 0, 0);
-        std::lock_guard guard(compressorLock());
-        compressor() = std::move(job);
+        return job;
     } catch (const std::exception& e) {
         LogMessage(tmsWarning, TrendCompressorName, ExceptionMessage(e));
+        return nullptr;
     }
 }
 
-void StopTrendCompressor(IMonitorJobServer& pool)
+void RemoveTrendCompressor(IMonitorJobServer& pool, const std::shared_ptr<TKlTrendCompressor>& compressor)
 {
+    if (!compressor)
+        return;
     try {
-        std::shared_ptr<TKlTrendCompressor> job;
-        {
-            std::lock_guard guard(compressorLock());
-            job = std::move(compressor());
-        }
-        if (job)
-            pool.RemoveJob(job.get());
+        pool.RemoveJob(compressor.get());
     } catch (const std::exception& e) {
         LogMessage(tmsMessage, TrendCompressorName, ExceptionMessage(e));
     }
-}
-
-std::shared_ptr<TKlTrendCompressor> RunningTrendCompressor()
-{
-    std::lock_guard guard(compressorLock());
-    return compressor();
 }

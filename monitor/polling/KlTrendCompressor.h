@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 inline const QString TrendCompressorName = QStringLiteral("Kalmora Shell Trend Compressor");
 
@@ -34,9 +35,8 @@ private:
     std::atomic<qint32> keepDays_{0};
 };
 
-// The monitor's start-up and shutdown: adds the process-wide compressor to
-// the pool, and takes it out again. Failures are logged.
-void StartTrendCompressor(IMonitorJobServer& pool);
-void StopTrendCompressor(IMonitorJobServer& pool);
-// The compressor between start and stop; null otherwise.
-std::shared_ptr<TKlTrendCompressor> RunningTrendCompressor();
+// The monitor's start-up and shutdown: a new compressor added to the pool
+// (null when the pool refuses it), and taken out again. Failures are
+// logged.
+std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool);
+void RemoveTrendCompressor(IMonitorJobServer& pool, const std::shared_ptr<TKlTrendCompressor>& compressor);

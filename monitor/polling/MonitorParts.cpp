@@ -7,8 +7,6 @@
 #include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
-#include <mutex>
-
 namespace {
 
 class TSrvMonitorCollector : public IServerCollector {
@@ -72,47 +70,20 @@ private:
     TMonitoredChartList list_;
 };
 
-std::mutex& FactoryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-TMonitorPartFactories& Factories()
-{
-    static TMonitorPartFactories factories;
-    return factories;
-}
-
 } // namespace
 
-void SetMonitorPartFactories(TMonitorPartFactories factories)
+ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories)
 {
-    std::lock_guard hold(FactoryLock());
-    Factories() = std::move(factories);
-}
-
-ServerCollectorPtr MakeServerCollector()
-{
-    std::function<ServerCollectorPtr()> make;
-    {
-        std::lock_guard hold(FactoryLock());
-        make = Factories().collector;
-    }
-    if (make)
-        if (ServerCollectorPtr made = make())
+    if (factories.collector)
+        if (ServerCollectorPtr made = factories.collector())
             return made;
     return std::make_unique<TSrvMonitorCollector>();
 }
 
-MonitoredCounterListPtr MakeMonitoredCounterList()
+MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories)
 {
-    std::function<MonitoredCounterListPtr()> make;
-    {
-        std::lock_guard hold(FactoryLock());
-        make = Factories().counters;
-    }
-    if (make)
-        if (MonitoredCounterListPtr made = make())
+    if (factories.counters)
+        if (MonitoredCounterListPtr made = factories.counters())
             return made;
     return std::make_unique<TChartListCounters>();
 }

@@ -3,10 +3,11 @@
 // collector behind the server (NetWare statistics, XML file counters, the
 // Linux collector, the portal's health page and the NLM profile) and the
 // list of monitored counters with their short histories. The server gets
-// both from the factories below; without one it gets the real ones, the
-// server health monitor (TNWSrvMonitor) and the monitored-counter list
-// (TMonitoredChartList, writing to the current trend database). Tests set
-// factories of their own.
+// both from the factories its list hands it (TMonitorPartFactories);
+// without one it gets the real ones, the server health monitor
+// (TNWSrvMonitor) and the monitored-counter list (TMonitoredChartList,
+// writing to the current trend database). Tests give their lists factories
+// of their own.
 #include "foundation/KlMonitor.h"
 
 #include <QDateTime>
@@ -74,7 +75,7 @@ struct TMonitorPartFactories {
     std::function<ServerCollectorPtr()> collector;
     std::function<MonitoredCounterListPtr()> counters;
 };
-// Empty members keep the basic parts.
-void SetMonitorPartFactories(TMonitorPartFactories factories);
-ServerCollectorPtr MakeServerCollector();
-MonitoredCounterListPtr MakeMonitoredCounterList();
+// A part from its factory; the basic part when the member is empty or
+// makes nothing.
+ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories);
+MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories);

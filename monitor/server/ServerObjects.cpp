@@ -73,9 +73,26 @@ const TSrvObjectRegister::Slot* TSrvObjectRegister::FindSlot(qint32 slotId) cons
     return const_cast<TSrvObjectRegister*>(this)->FindSlot(slotId);
 }
 
+void TSrvObjectRegister::AddClass(qint32 classId, TServerObjectFactory factory)
+{
+    std::unique_lock lock(lock_);
+    ownClasses_.emplace_back(classId, std::move(factory));
+}
+
+TServerObjectFactory TSrvObjectRegister::FindFactory(qint32 classId) const
+{
+    {
+        std::shared_lock lock(lock_);
+        for (const auto& [id, factory] : ownClasses_)
+            if (id == classId)
+                return factory;
+    }
+    return findFactory(classId);
+}
+
 qint32 TSrvObjectRegister::CreateObject(qint32 slotId, qint32 classId, TPacket& creation)
 {
-    const TServerObjectFactory factory = findFactory(classId);
+    const TServerObjectFactory factory = FindFactory(classId);
     if (!factory || slotId < 0 || slotId > 0xFFFF)
         return 0;
     // Reserve the entry, then let the factory run outside the lock: an

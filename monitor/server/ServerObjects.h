@@ -3,7 +3,10 @@
 // call by method number (4099) and release (4100).
 //
 // A process-wide list of classes maps class ids to factories; modules add
-// their classes with RegisterServerClass before the server listens. Each
+// their classes with RegisterServerClass before the server listens. A
+// register may also have classes of its own (AddClass), found before the
+// process-wide ones: a server whose objects need what that server holds
+// makes them there. Each
 // server has one TSrvObjectRegister that keeps the live objects in slots:
 // slot 0 for shared objects, slot n for those connection n created. An
 // object is named by its handle, the slot id in the high 16 bits and the
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 class TPacket;
@@ -120,6 +124,10 @@ public:
     TSrvObjectRegister& operator=(const TSrvObjectRegister&) = delete;
     ~TSrvObjectRegister();
 
+    // A class of this register alone, ahead of the process-wide list; only
+    // the first entry of a class id is ever used.
+    void AddClass(qint32 classId, TServerObjectFactory factory);
+
     // The handle of the new object, 0 when the class is unknown, the
     // factory made nothing or raised EAbort, or the slot is full. Other
     // exceptions of the factory reach the caller.
@@ -163,8 +171,10 @@ private:
     static bool CallAll(const std::vector<ServerObjectPtr>& objects, qint32 classId, qint32 method, TPacket* reply,
                         TPacket& packet);
     bool FreeEntry(qint32 slotId, qint32 index, ServerObjectPtr object);
+    TServerObjectFactory FindFactory(qint32 classId) const;
 
     mutable std::shared_mutex lock_;
     std::vector<Slot> slots_;
+    std::vector<std::pair<qint32, TServerObjectFactory>> ownClasses_;
     EventFilter eventFilter_;
 };

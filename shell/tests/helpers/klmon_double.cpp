@@ -66,6 +66,8 @@ struct DoubleState {
     bool refuseAdd = false;
     int findDelayMs = 0;
     QString folder;
+    // The double's local server while main runs.
+    std::shared_ptr<TKlMonServer> server;
 
     const MonitoredServer* Find(qint32 id) const
     {
@@ -269,12 +271,13 @@ void RunCommand(const QString& command)
     if (command == QLatin1String("status-false")) {
         State().holdsList = false;
     } else if (command == QLatin1String("publish")) {
-        if (const auto server = LocalServer())
+        if (const auto server = State().server)
             server->NotifyClientsAndStop();
     } else if (command == QLatin1String("publish-exit")) {
-        if (const auto server = LocalServer())
+        if (const auto server = std::move(State().server)) {
             server->NotifyClientsAndStop();
-        StopLocalServer();
+            server->Stop();
+        }
         QCoreApplication::exit(0);
     } else if (command == QLatin1String("reload")) {
         QMutexLocker hold(&State().lock);
@@ -315,7 +318,8 @@ int main(int argc, char** argv)
     RegisterServerClass(1537, ServerObjectFactory<TDoubleMonitor>());
     if (const int delay = config.value(QStringLiteral("listenDelayMs")).toInt(); delay > 0)
         QThread::msleep(delay);
-    if (!StartLocalServer()) {
+    State().server = std::make_shared<TKlMonServer>();
+    if (!State().server->Start()) {
         std::fprintf(stderr, "klmon double: the local server does not listen\n");
         return 1;
     }
@@ -325,6 +329,7 @@ int main(int argc, char** argv)
     QObject::connect(&commands, &QTimer::timeout, &PollCommands);
     commands.start(50);
     const int status = app.exec();
-    StopLocalServer();
+    if (const auto server = std::move(State().server))
+        server->Stop();
     return status;
 }

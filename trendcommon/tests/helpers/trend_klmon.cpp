@@ -39,16 +39,17 @@ int main(int argc, char** argv)
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     const QString folder = GetDataFolder() + QStringLiteral("Trends/");
     QDir().mkpath(folder);
-    SetCurrentTrendsFolder(folder);
     SetCurrentTrendDB(OpenTrendDB(folder));
-    if (!StartLocalServer())
+    const auto server = std::make_shared<TKlMonServer>();
+    server->SetTrendsFolder(folder);
+    if (!server->Start())
         return 2;
     QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     platform::NamedEvent::createOrOpen(MonitorSyncEventName).set();
     const int status = app.exec();
     platform::NamedEvent::createOrOpen(MonitorSyncEventName).reset();
-    StopLocalServer();
+    server->Stop();
     SetCurrentTrendDB(nullptr);
     CloseAllTrendDBs();
     return status;

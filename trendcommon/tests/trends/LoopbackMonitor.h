@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         base = home.path() + QStringLiteral("/trends/");
-        SetCurrentTrendsFolder(base);
+        server->SetTrendsFolder(base);
         db = OpenTrendDB(base);
         ASSERT_TRUE(db);
         base = db->GetBasePath();
@@ -38,7 +38,7 @@ protected:
             return now;
         });
         WriteServerPort(KlMonServerPortKey, 0);
-        ASSERT_TRUE(StartLocalServer());
+        ASSERT_TRUE(server->Start());
         client = CreateMonitorClient();
         ASSERT_TRUE(client->Connect());
         initialObjects = LiveObjects();
@@ -46,8 +46,7 @@ protected:
     void TearDown() override
     {
         client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
+        server->Stop();
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
         SetTrendClock({});
@@ -62,7 +61,7 @@ protected:
         db->AddSample(Set, counter, minute, count, value);
         db->Flush();
     }
-    qint32 LiveObjects() { return LocalServer()->ObjectRegister().ObjectCount(); }
+    qint32 LiveObjects() { return server->ObjectRegister().ObjectCount(); }
     // Releases are one-way: the server takes them a little later.
     qint32 SettledObjects(qint32 expected)
     {
@@ -72,6 +71,8 @@ protected:
     }
 
     QTemporaryDir home;
+    // The test's own local server, serving its trends folder.
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     QString base;
     TrendDBPtr db;
     std::shared_ptr<IRemoteClientEx> client;

@@ -128,7 +128,7 @@ TEST_F(TrendProxiesTest, WithoutADatabaseTheAtlasSaysSoAndListsNothing)
 {
     QStringList messages;
     SetAtlasMessageHandler([&](const QString& text) { messages << text; });
-    SetCurrentTrendsFolder({});
+    server->SetTrendsFolder({});
     TLocalAtlasBase atlas;
     QStringList all{QStringLiteral("old")};
     // Class 1024 is made without a database and answers with an error.

@@ -30,6 +30,7 @@ protected:
         SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey(), true));
         InstallNWLoginDialog(logins);
         list = CreateMonitorList(logins);
+        list->SetPartFactories(parts.Factories());
     }
     void TearDown() override
     {

@@ -100,9 +100,18 @@ protected:
     {
         RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
-        ASSERT_TRUE(StartLocalServer());
+        StartServer();
     }
-    static void TearDownTestSuite() { StopLocalServer(); }
+    static void TearDownTestSuite()
+    {
+        server->Stop();
+        server.reset();
+    }
+    static void StartServer()
+    {
+        server = std::make_shared<TKlMonServer>();
+        ASSERT_TRUE(server->Start());
+    }
 
     void SetUp() override
     {
@@ -111,6 +120,7 @@ protected:
         fs1 = Add("FS1");
         oes1 = Add("OES1");
         window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, plugins, false);
+        window->SetLocalServer(server);
         window->SetProgramFolder(stubs.Folder());
         window->CreateServersForm();
         window->ServersForm()->Tick();
@@ -128,6 +138,8 @@ protected:
         window->ServersForm()->SelectIds(ids);
     }
 
+    // The suite's local server, as the server monitor hands it to the window.
+    inline static std::shared_ptr<TKlMonServer> server;
     TKlDataModule data;
     StubPrograms stubs{{QStringLiteral("kltools"), QStringLiteral("Trendbook")}};
     KlMonitorPtr fs1, oes1;
@@ -185,7 +197,7 @@ TEST_F(MainWindow, ExitWithAClientThatStaysHidesAtOnceAndStillEnds)
     bool clientThere = false;
     QTimer::singleShot(300, [&] {
         hiddenDuringWait = !window->isVisible();
-        clientThere = LocalServer() && LocalServer()->ConnectionCount() > 0;
+        clientThere = server->ConnectionCount() > 0;
     });
     QElapsedTimer clock;
     clock.start();
@@ -193,14 +205,14 @@ TEST_F(MainWindow, ExitWithAClientThatStaysHidesAtOnceAndStillEnds)
     EXPECT_TRUE(window->ExitAllowed());
     EXPECT_TRUE(hiddenDuringWait);
     // While the client stays the wait runs its 11 rounds, and no longer.
-    if (clientThere && LocalServer()->ConnectionCount() > 0)
+    if (clientThere && server->ConnectionCount() > 0)
         EXPECT_GE(clock.elapsed(), 2500);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(window->ServersForm(), nullptr);
     client.reset();
     // The local server no longer takes clients: the next tests get a new one.
-    StopLocalServer();
-    ASSERT_TRUE(StartLocalServer());
+    server->Stop();
+    StartServer();
 }
 
 TEST_F(MainWindow, KlToolsGetsTheServerNameOnlyWithOneServerSelected)
@@ -450,7 +462,7 @@ TEST_F(MainWindow, OptionsChangeTheTrendsFolderAndTheDefaultsOfNewServers)
     ASSERT_TRUE(answered) << "no options window with its fields";
 
     EXPECT_EQ(QDir::cleanPath(TKlServerMonitor::GetTrendsPath(&data.UserConfigStorage)), QDir::cleanPath(trends));
-    const TDefaultServerProperties defaults = DefaultServerProperties();
+    const TDefaultServerProperties defaults = list->DefaultProperties();
     EXPECT_EQ(defaults.StatusCheckTime, 17);
     EXPECT_FALSE(defaults.HealthMonitoring);
     // A server added from now on takes them.

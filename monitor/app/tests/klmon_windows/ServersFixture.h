@@ -46,7 +46,11 @@ public:
 
 class ServersFixture : public ::testing::Test {
 protected:
-    void SetUp() override { list = CreateMonitorList(logins.manager); }
+    void SetUp() override
+    {
+        list = CreateMonitorList(logins.manager);
+        list->SetPartFactories(parts.Factories());
+    }
     void TearDown() override
     {
         list.reset();

@@ -44,7 +44,6 @@ protected:
     {
         DeleteServerKeys();
         CreateDefaultCounterList();
-        SetDefaultServerProperties({});
         list = std::make_shared<TKlMonitorList>(logins.manager);
     }
     void TearDown() override
@@ -122,6 +121,42 @@ TEST_F(MonitoredServer, AListWithoutTheProgramsLoginManagerAsksNobody)
     EXPECT_EQ(logins.asked, 0);
     EXPECT_NE(m->StateValue(), S::scsAuthenticated);
     own->Clear();
+}
+
+// Two lists in one process (two monitors' worth) each give their servers
+// their own parts and their own starting properties.
+TEST_F(MonitoredServer, EachListGivesItsServersItsOwnPartsAndDefaults)
+{
+    FakeParts parts;
+    list->SetPartFactories(parts.Factories());
+    TDefaultServerProperties slow;
+    slow.StatusCheckTime = 45;
+    slow.HealthMonitoring = false;
+    list->SetDefaultProperties(slow);
+    const auto other = std::make_shared<TKlMonitorList>();
+
+    // The fake collector names one instance of every Linux counter; the
+    // real one, never connected, none.
+    const auto instances = [](const KlMonitorPtr& server) {
+        QStringList list;
+        server->GetLinuxCounterInstances(QStringLiteral("OES.CPU|% Busy"), list);
+        return list;
+    };
+    const KlMonitorPtr faked = Monitor(1, QStringLiteral("FS1"));
+    const KlMonitorPtr real = std::make_shared<TKlMonitor>(std::weak_ptr<IKlMonitorOwner>(other), 2);
+    EXPECT_EQ(instances(faked), QStringList{QStringLiteral("_Total")});
+    EXPECT_TRUE(instances(real).isEmpty()) << "the other list's server has the real collector";
+    EXPECT_EQ(faked->GetStatusCheckTime(), 45);
+    EXPECT_FALSE(faked->GetHealthMonitoring());
+    EXPECT_EQ(real->GetStatusCheckTime(), 15);
+    EXPECT_TRUE(real->GetHealthMonitoring());
+    EXPECT_EQ(other->DefaultProperties().StatusCheckTime, 15);
+
+    // What a list is given later counts for its next servers only.
+    list->SetPartFactories({});
+    EXPECT_EQ(instances(faked), QStringList{QStringLiteral("_Total")});
+    EXPECT_TRUE(instances(Monitor(3, QStringLiteral("FS3"))).isEmpty());
+    other->Clear();
 }
 
 // The connection table answers for a server that stopped answering: the
@@ -241,6 +276,7 @@ TEST_F(MonitoredServer, SettingsLoadWithAndWithoutTheirKeyAndTrends)
 TEST_F(MonitoredServer, PortalPagesOnlyForPathsOfTheServersOwnHost)
 {
     FakeParts parts;
+    list->SetPartFactories(parts.Factories());
     const KlMonitorPtr m = Monitor(1, QStringLiteral("FS1"));
     QString text;
     EXPECT_TRUE(m->GetPortalPage(QStringLiteral("/NWHealth"), text));
@@ -328,6 +364,7 @@ TEST_F(MonitoredServer, RemovingAnUnknownIdChangesNothingButStillTellsTheHandler
 TEST_F(MonitoredServer, HealthTotalsCountOnlyServersWithProblems)
 {
     FakeParts parts;
+    list->SetPartFactories(parts.Factories());
     parts.state->healthProblems = 3;
     for (int id = 1; id <= 3; ++id) {
         const KlMonitorPtr m = Monitor(id, QStringLiteral("S%1").arg(id));

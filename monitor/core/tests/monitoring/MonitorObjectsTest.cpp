@@ -65,9 +65,18 @@ protected:
     {
         RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
-        ASSERT_TRUE(StartLocalServer());
+        StartServer();
     }
-    static void TearDownTestSuite() { StopLocalServer(); }
+    static void TearDownTestSuite()
+    {
+        server->Stop();
+        server.reset();
+    }
+    static void StartServer()
+    {
+        server = std::make_shared<TKlMonServer>();
+        ASSERT_TRUE(server->Start());
+    }
 
     void SetUp() override
     {
@@ -83,7 +92,7 @@ protected:
     // The process-wide list with FS1 logged in.
     KlMonitorPtr ListWithFs1()
     {
-        CreateMonitorList(logins.manager);
+        CreateMonitorList(logins.manager)->SetPartFactories(parts.Factories());
         KlMonitorPtr fs1;
         EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
         // Added with the default counters; these tests count from none.
@@ -96,6 +105,8 @@ protected:
         return fs1;
     }
 
+    // The suite's local server.
+    inline static std::shared_ptr<TKlMonServer> server;
     Logins logins;
     FakeParts parts;
     std::shared_ptr<IRemoteClientEx> client;
@@ -266,14 +277,14 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
     ASSERT_TRUE(helper->GetServerNames(helperNames));
     EXPECT_EQ(helperNames, names);
 
-    // The window hooks run on the main thread.
+    // The window hooks the list was handed run on the main thread.
     int shown = 0, adding = 0;
-    SetMonitorWindowHooks([&] { ++shown; }, [&] { ++adding; });
+    CurrentMonitorList()->SetWindowHooks([&] { ++shown; }, [&] { ++adding; });
     services->ShowMonitorWindow();
     services->ShowAddServer(10, 20);
     services->ReloadDefaults();
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown == 1 && adding == 1; }));
-    SetMonitorWindowHooks({}, {});
+    CurrentMonitorList()->SetWindowHooks({}, {});
     EXPECT_EQ(lost, 0);
 }
 
@@ -316,7 +327,7 @@ TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)
     const auto proxy = TRemoteKlMonitor::Create(client, fs1->GetId(), {});
     const auto services = TRemoteKlClient::Create(client, {});
     client->Disconnect();
-    StopLocalServer(); // nobody to reconnect to
+    server->Stop(); // nobody to reconnect to
     EXPECT_EQ(proxy->GetName(), QString());
     EXPECT_EQ(proxy->GetConnRef(), 0);
     EXPECT_EQ(proxy->GetState(), 0);
@@ -334,5 +345,5 @@ TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)
     EXPECT_FALSE(services->HasServer(QStringLiteral("FS1"), 0));
     IKlMonitorPtr none;
     EXPECT_FALSE(services->FindOrAddServer(QString(), QStringLiteral("FS1"), none, true));
-    ASSERT_TRUE(StartLocalServer()); // for the tests after this one
+    StartServer(); // for the tests after this one
 }

@@ -64,16 +64,15 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Installs fake collectors (one shared state for all servers made while it
-// lives) and the real counter lists.
+// Fake collectors (one shared state for all servers a list given these
+// factories makes) and the real counter lists.
 class FakeParts {
 public:
-    FakeParts()
+    TMonitorPartFactories Factories() const
     {
         auto shared = state;
-        SetMonitorPartFactories({[shared] { return std::make_unique<TFakeCollector>(shared); }, {}});
+        return {[shared] { return std::make_unique<TFakeCollector>(shared); }, {}};
     }
-    ~FakeParts() { SetMonitorPartFactories({}); }
     std::shared_ptr<TFakeCollector::Shared> state = std::make_shared<TFakeCollector::Shared>();
 };
 

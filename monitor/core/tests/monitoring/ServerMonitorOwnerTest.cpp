@@ -116,6 +116,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
 
     Logged log;
     int started = 0, stopping = 0;
+    std::shared_ptr<TKlMonServer> server;
     {
         TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
@@ -124,19 +125,20 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         EXPECT_EQ(started, 1);
         ASSERT_TRUE(MonitorThreadPool());
         ASSERT_TRUE(CurrentMonitorList());
-        ASSERT_TRUE(LocalServer());
-        EXPECT_TRUE(LocalServer()->Listening());
+        server = owner.LocalServer();
+        ASSERT_TRUE(server);
+        EXPECT_TRUE(server->Listening());
         const int port = ReadServerPort(KlMonServerPortKey, 0);
         EXPECT_NE(port, busyPort);
-        EXPECT_EQ(LocalServer()->GetPort().toInt(), port) << "the free port was written back";
+        EXPECT_EQ(server->GetPort().toInt(), port) << "the free port was written back";
         EXPECT_TRUE(GetPasswordDatabase());
         EXPECT_TRUE(NlmMgr().FindNlm(QStringLiteral("KLAGENT"), 0));
-        EXPECT_EQ(UserConfigStorage(), &storage);
+        EXPECT_EQ(owner.UserStorage(), &storage);
 
         // No "TrendsPath.Text": the shared data folder, made at start.
         const QString shared = GetDataFolder();
         EXPECT_EQ(CurrentBase().compare(shared, Qt::CaseSensitive), 0) << CurrentBase().toStdString();
-        EXPECT_EQ(CurrentTrendsFolder(), shared);
+        EXPECT_EQ(server->TrendsFolder(), shared);
         EXPECT_TRUE(QDir(shared).exists());
 
         // A new folder switches the database at the next check; the same
@@ -145,6 +147,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         SetTrendsPath(other.path());
         owner.CheckTrendsPath(&storage);
         EXPECT_EQ(CurrentBase(), other.path() + QLatin1Char('/'));
+        EXPECT_EQ(server->TrendsFolder(), other.path() + QLatin1Char('/')) << "the local server follows";
         const TrendDBPtr before = CurrentTrendDB();
         SetTrendsPath(other.path().toUpper());
         owner.CheckTrendsPath(&storage);
@@ -171,7 +174,8 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     EXPECT_EQ(stopping, 1);
     EXPECT_FALSE(MonitorThreadPool());
     EXPECT_FALSE(CurrentMonitorList());
-    EXPECT_FALSE(LocalServer());
+    EXPECT_FALSE(server->Listening());
+    EXPECT_EQ(server->ConnectionCount(), 0);
     EXPECT_FALSE(CurrentTrendDB());
     EXPECT_FALSE(GetPasswordDatabase());
     ::close(busy);
@@ -180,15 +184,18 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
 TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
 {
     Logged log;
-    TKlServerMonitor::AddClassRegistration([] { throw Exception(QStringLiteral("class 512 is not there")); });
     WriteServerPort(KlMonServerPortKey, 0);
     TKlServerMonitor owner;
+    bool later = false;
+    owner.AddClassRegistration([] { throw Exception(QStringLiteral("class 512 is not there")); });
+    owner.AddClassRegistration([&later] { later = true; });
     owner.Start(&storage);
+    EXPECT_TRUE(later) << "the registrations after a failing one still run";
     EXPECT_TRUE(log.Has(QStringLiteral("Kalmora Shell Server|class 512 is not there")))
         << log.lines.join('\n').toStdString();
     EXPECT_TRUE(CurrentMonitorList());
-    ASSERT_TRUE(LocalServer());
-    EXPECT_TRUE(LocalServer()->Listening());
+    ASSERT_TRUE(owner.LocalServer());
+    EXPECT_TRUE(owner.LocalServer()->Listening());
     EXPECT_TRUE(CurrentTrendDB());
 }
 

@@ -65,15 +65,22 @@ QByteArray sendRaw(quint16 port, const QByteArray& bytes, bool* closed, bool end
 class LocalServerTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterEchoClass(); }
-    void TearDown() override { StopLocalServer(); }
+    void TearDown() override
+    {
+        if (server)
+            server->Stop();
+    }
 
     // Starts the local server on a free port stored in the registry.
     std::shared_ptr<TKlMonServer> Start()
     {
         WriteServerPort(KlMonServerPortKey, 0);
-        EXPECT_TRUE(StartLocalServer());
-        return LocalServer();
+        server = std::make_shared<TKlMonServer>();
+        EXPECT_TRUE(server->Start());
+        return server;
     }
+
+    std::shared_ptr<TKlMonServer> server;
 };
 
 } // namespace
@@ -96,13 +103,15 @@ TEST_F(LocalServerTest, ListensOnTheStoredPortOrAFreeOneAndStoresIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteServerPort(KlMonServerPortKey, c.stored);
-        ASSERT_TRUE(StartLocalServer());
-        const QString port = LocalServer()->GetPort();
+        const auto local = std::make_shared<TKlMonServer>();
+        ASSERT_TRUE(local->Start());
+        EXPECT_TRUE(local->Start()) << "a second start keeps listening";
+        const QString port = local->GetPort();
         EXPECT_EQ(port == QString::number(c.stored), c.keepsIt);
         EXPECT_EQ(ReadServerPort(KlMonServerPortKey, -1), port.toInt()) << "the port listened on is stored";
         EXPECT_TRUE(NewClient(port)->TakeLock(QStringLiteral("x")));
-        StopLocalServer();
-        EXPECT_FALSE(LocalServer());
+        local->Stop();
+        EXPECT_FALSE(local->Listening());
     }
 }
 

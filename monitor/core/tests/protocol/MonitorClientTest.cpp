@@ -28,7 +28,9 @@ QString portOf(const std::shared_ptr<IRemoteClientEx>& client)
 class MonitorClientTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterCalculatorClass(); }
-    void TearDown() override { StopLocalServer(); }
+    void TearDown() override { server->Stop(); }
+
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
 };
 
 } // namespace
@@ -43,9 +45,9 @@ TEST_F(MonitorClientTest, TakesTheStoredPortOr12008)
     // The monitor stores the port it listens on; a new client finds it and
     // the monitor accepts its hello.
     WriteServerPort(KlMonServerPortKey, 0);
-    ASSERT_TRUE(StartLocalServer());
+    ASSERT_TRUE(server->Start());
     const auto client = CreateMonitorClient();
-    EXPECT_EQ(portOf(client), LocalServer()->GetPort());
+    EXPECT_EQ(portOf(client), server->GetPort());
     EXPECT_FALSE(client->Connected()) << "it connects at its first request";
     auto calculator = std::make_shared<TCustomRemoteObj>(client, kCalculatorClassId);
     calculator->Open();
@@ -66,7 +68,7 @@ TEST_F(MonitorClientTest, AnyRemoteClientRefusesAnEmptyHello)
 TEST_F(MonitorClientTest, TheClosingEventReachesAWaitingClient)
 {
     WriteServerPort(KlMonServerPortKey, 0);
-    ASSERT_TRUE(StartLocalServer());
+    ASSERT_TRUE(server->Start());
     const auto client = CreateMonitorClient();
     std::atomic<int> closing{0};
     std::atomic<qint32> data{-1};
@@ -79,7 +81,7 @@ TEST_F(MonitorClientTest, TheClosingEventReachesAWaitingClient)
 
     // The wait is on the server; the closing monitor ends it.
     std::thread waiter([&] { client->ProcessEvents(10000); });
-    LocalServer()->NotifyClientsAndStop();
+    server->NotifyClientsAndStop();
     waiter.join();
     EXPECT_EQ(closing, 1);
     EXPECT_EQ(data, 0);

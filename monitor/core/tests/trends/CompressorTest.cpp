@@ -119,14 +119,20 @@ TEST_F(CompressorTest, StartAddsTheJobToThePoolAndStopRemovesIt)
     TMonitorThreadPool::Options options;
     options.SchedulerThread = false;
     TMonitorThreadPool pool(options);
-    StartTrendCompressor(pool);
-    const auto job = RunningTrendCompressor();
+    const auto job = AddTrendCompressor(pool);
     ASSERT_TRUE(job);
     const MonitorJobHandlePtr handle = pool.FindJob(job.get());
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->GetJobName(), QStringLiteral("Kalmora Shell Trend Compressor"));
-    StopTrendCompressor(pool);
-    EXPECT_FALSE(RunningTrendCompressor());
+    // A second one (another monitor's) is a job of its own.
+    const auto other = AddTrendCompressor(pool);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, job);
+    RemoveTrendCompressor(pool, job);
+    EXPECT_FALSE(pool.FindJob(job.get()));
+    EXPECT_TRUE(pool.FindJob(other.get()));
+    RemoveTrendCompressor(pool, other);
+    EXPECT_FALSE(pool.FindJob(other.get()));
     pool.StopAll();
 }
 

@@ -100,19 +100,18 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         base = home.path() + QStringLiteral("/trends/");
-        SetCurrentTrendsFolder(base);
+        server->SetTrendsFolder(base);
         db = OpenTrendDB(base);
         ASSERT_TRUE(db);
         WriteServerPort(KlMonServerPortKey, 0);
-        ASSERT_TRUE(StartLocalServer());
+        ASSERT_TRUE(server->Start());
         client = CreateMonitorClient();
         ASSERT_TRUE(client->Connect());
     }
     void TearDown() override
     {
         client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
+        server->Stop();
         ReleaseTrendDB(db);
         CloseAllTrendDBs();
     }
@@ -202,9 +201,11 @@ protected:
         }
         return result;
     }
-    qint32 LiveObjects() { return LocalServer()->ObjectRegister().ObjectCount(); }
+    qint32 LiveObjects() { return server->ObjectRegister().ObjectCount(); }
 
     QTemporaryDir home;
+    // The test's own local server, serving its trends folder.
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     QString base;
     TrendDBPtr db;
     std::shared_ptr<IRemoteClientEx> client;

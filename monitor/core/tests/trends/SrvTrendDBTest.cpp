@@ -22,17 +22,16 @@ protected:
         ASSERT_TRUE(home.isValid());
         folderA = home.path() + QStringLiteral("/a/");
         folderB = home.path() + QStringLiteral("/b/");
-        SetCurrentTrendsFolder(folderA);
+        server->SetTrendsFolder(folderA);
         WriteServerPort(KlMonServerPortKey, 0);
-        ASSERT_TRUE(StartLocalServer());
+        ASSERT_TRUE(server->Start());
         client = CreateMonitorClient();
     }
     void TearDown() override
     {
         objects.clear();
         client.reset();
-        StopLocalServer();
-        SetCurrentTrendsFolder({});
+        server->Stop();
         CloseAllTrendDBs();
     }
     std::shared_ptr<TCustomRemoteObj> NewObject()
@@ -69,6 +68,8 @@ protected:
     }
 
     QTemporaryDir home;
+    // The test's own local server, serving its trends folder.
+    std::shared_ptr<TKlMonServer> server = std::make_shared<TKlMonServer>();
     QString folderA, folderB;
     std::shared_ptr<IRemoteClientEx> client;
     std::vector<std::shared_ptr<TCustomRemoteObj>> objects;
@@ -109,17 +110,57 @@ TEST_F(SrvTrendDBTest, TheBaseFolderIsTheOneOfTheObjectsCreation)
 {
     auto first = NewObject();
     EXPECT_EQ(first->NewMethodCall(7)->AsString().toStdString(), folderA.toStdString());
-    SetCurrentTrendsFolder(folderB);
+    server->SetTrendsFolder(folderB);
     auto second = NewObject();
     EXPECT_EQ(first->NewMethodCall(7)->AsString().toStdString(), folderA.toStdString());
     EXPECT_EQ(second->NewMethodCall(7)->AsString().toStdString(), folderB.toStdString());
+}
+
+TEST_F(SrvTrendDBTest, TwoServersInOneProcessServeTheirOwnTrendsFolders)
+{
+    // The fixture's server serves folder A; a second one, on the port it
+    // found free, folder B.
+    const auto second = std::make_shared<TKlMonServer>();
+    second->SetTrendsFolder(folderB);
+    ASSERT_TRUE(second->Start());
+    ASSERT_NE(second->GetPort(), server->GetPort());
+    auto secondClient = CreateMonitorClient(QStringLiteral("127.0.0.1"), second->GetPort());
+    auto OpenOnSecond = [&] {
+        auto object = std::make_shared<TCustomRemoteObj>(secondClient, TrendDBClassId);
+        TPacket creation;
+        creation.WriteString(QString());
+        object->Open(&creation);
+        return object;
+    };
+    auto theirs = OpenOnSecond();
+    auto mine = NewObject();
+
+    EXPECT_EQ(mine->NewMethodCall(7)->AsString().toStdString(), folderA.toStdString());
+    EXPECT_EQ(theirs->NewMethodCall(7)->AsString().toStdString(), folderB.toStdString());
+    AddSample(*theirs, QStringLiteral("FS9"), QStringLiteral("Only B"), 5);
+    AddSample(*mine, QStringLiteral("FS1"), QStringLiteral("Only A"), 6);
+    EXPECT_EQ(Strings(*theirs, 6, {}), QStringList{QStringLiteral("Only B")});
+    EXPECT_EQ(Strings(*mine, 6, {}), QStringList{QStringLiteral("Only A")});
+
+    // Moving one server's folder leaves the other's objects and its next
+    // ones where they were.
+    server->SetTrendsFolder(home.path() + QStringLiteral("/c/"));
+    auto theirsLater = OpenOnSecond();
+    EXPECT_EQ(theirsLater->NewMethodCall(7)->AsString().toStdString(), folderB.toStdString());
+    EXPECT_EQ(NewObject()->NewMethodCall(7)->AsString().toStdString(),
+              (home.path() + QStringLiteral("/c/")).toStdString());
+
+    theirs.reset();
+    theirsLater.reset();
+    secondClient.reset();
+    second->Stop();
 }
 
 // A one-way call's result never travels, so the rule for calls without
 // room is checked on the object itself, as the connection calls it.
 TEST_F(SrvTrendDBTest, ListMethodsNeedRoomAndUnknownMethodsAnswerNothing)
 {
-    TSrvTrendDB object(nullptr, 1);
+    TSrvTrendDB object(nullptr, 1, folderA);
     TPacket creation;
     object.Init(creation);
     for (const qint32 method : {3, 4, 6, 8}) {
@@ -158,7 +199,7 @@ TEST_F(SrvTrendDBTest, BadSetNamesAndAMissingDatabaseAreRefused)
         expectRefused(*trends, method, QStringLiteral("..\\x"), QStringLiteral("Invalid trend set name"));
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/x")));
 
-    SetCurrentTrendsFolder({});
+    server->SetTrendsFolder({});
     auto closed = NewObject();
     for (const qint32 method : {1, 2, 3, 4, 5, 6, 7, 8})
         expectRefused(*closed, method, QStringLiteral("FS1"), QStringLiteral("Trend database is not open"));
