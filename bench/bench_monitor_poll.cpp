@@ -346,8 +346,8 @@ void BM_MonitorPoll(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        CreateMonitorThreadPool(nullptr);
-        const KlMonitorListPtr list = CreateMonitorList();
+        const std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(nullptr);
+        const KlMonitorListPtr list = CreateMonitorList({}, pool);
         list->Load();
         std::vector<KlMonitorPtr> servers;
         for (int i = 1; i <= count; ++i)
@@ -391,7 +391,6 @@ void BM_MonitorPoll(benchmark::State& state)
         const double simStart = ProcessCpuSeconds(simPid);
         // The pool seen at each look: how long runs wait in its queue, how
         // many workers it has and how many of them run a check.
-        const std::shared_ptr<TMonitorThreadPool> pool = MonitorThreadPool();
         qint64 looks = 0, workersSum = 0, busySum = 0, queuedSum = 0;
         int worstQueueWaitMs = 0, mostQueued = 0;
         while (wall.elapsed() < qint64(seconds) * 1000) {
@@ -426,7 +425,7 @@ void BM_MonitorPoll(benchmark::State& state)
                                2.0, monitorTurn, [&] { return plain.CpuPerPoll(3); });
         else
             std::printf("plain-socket floor: not measured (%s)\n", plain.error.c_str());
-        MonitorThreadPool()->StopAll();
+        pool->StopAll();
         const double floorPerPoll = LibraryCpuPerPoll(refs, 10);
 
         const double perPoll = checks ? cpu / double(checks) : 0;
@@ -459,7 +458,6 @@ void BM_MonitorPoll(benchmark::State& state)
                     checksPerSecond > 0 ? double(busySum) / lookCount / checksPerSecond * 1000.0 : 0.0);
 
         FreeMonitorList();
-        FreeMonitorThreadPool();
     }
     TrendDBPtr db = CurrentTrendDB();
     SetCurrentTrendDB(nullptr);

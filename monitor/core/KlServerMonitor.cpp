@@ -120,7 +120,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
 {
     try {
         // 1. The pool (it logs its own failure).
-        CreateMonitorThreadPool(storage);
+        pool_ = MakeMonitorThreadPool(storage);
         // 2, 3. The trends folder and its database.
         const QString folder = GetTrendsPath(storage);
         trendfiles::MakeFolders(folder);
@@ -144,14 +144,10 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // through the same storage.
         SetNWXMLConfigStorage(storage);
         // 7. The default counter list and the monitor list; the pool runs.
-        CreateMonitorList(logins_);
-        if (const auto pool = MonitorThreadPool()) {
-            pool->SetEnabled(true);
-            pool->SetMonitoringStarted(true);
-        }
+        CreateMonitorList(logins_, pool_);
         // 8. The trend compressor.
-        if (const auto pool = MonitorThreadPool())
-            Step(tmsWarning, TrendCompressorName, [&] { StartTrendCompressor(*pool); });
+        if (pool_)
+            Step(tmsWarning, TrendCompressorName, [&] { StartTrendCompressor(*pool_); });
         // 9. The classes, then the local server.
         RegisterMonitorObjectClasses();
         {
@@ -202,9 +198,9 @@ void TKlServerMonitor::SetActive(bool value)
     if (value == active_)
         return;
     active_ = value;
-    if (const auto pool = MonitorThreadPool()) {
-        pool->SetEnabled(value);
-        pool->SetMonitoringStarted(value);
+    if (pool_) {
+        pool_->SetEnabled(value);
+        pool_->SetMonitoringStarted(value);
     }
 }
 
@@ -237,11 +233,11 @@ void TKlServerMonitor::Shutdown()
         if (const auto server = LocalServer())
             server->NotifyClientsAndStop();
         // 2. The compressor.
-        if (const auto pool = MonitorThreadPool())
-            Step(tmsMessage, TrendCompressorName, [&] { StopTrendCompressor(*pool); });
+        if (pool_)
+            Step(tmsMessage, TrendCompressorName, [&] { StopTrendCompressor(*pool_); });
         // 3. The pool stops; running jobs end.
-        if (const auto pool = MonitorThreadPool())
-            pool->StopAll();
+        if (pool_)
+            pool_->StopAll();
         // 4.
         if (OnStopping)
             OnStopping();
@@ -251,7 +247,7 @@ void TKlServerMonitor::Shutdown()
         if (const auto list = CurrentMonitorList())
             list->SetOnChange({});
         FreeMonitorList();
-        FreeMonitorThreadPool();
+        pool_.reset();
         // 8. The trend databases.
         TrendDBPtr current = CurrentTrendDB();
         SetCurrentTrendDB(nullptr);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TMonitorThreadPool;
 class TNWLoginManager;
 
 class TConfigStorage;
@@ -56,6 +57,9 @@ public:
     void Shutdown();
 
     TChangeNotifier& Notifier() { return notifier_; }
+    // The monitoring pool between Start and Shutdown; null otherwise or
+    // when it could not be made.
+    std::shared_ptr<TMonitorThreadPool> ThreadPool() const { return pool_; }
     std::function<void()> OnStarted;
     std::function<void()> OnStopping;
 
@@ -63,6 +67,7 @@ private:
     void MonitorListChanged(qint32 data);
 
     std::shared_ptr<TNWLoginManager> logins_;
+    std::shared_ptr<TMonitorThreadPool> pool_;
     bool active_ = false;
     bool shutDown_ = false;
     TChangeNotifier notifier_;

@@ -77,8 +77,21 @@ void SetDefaultServerProperties(const TDefaultServerProperties& properties)
     Defaults() = properties;
 }
 
+namespace {
+
+MonitorJobServerPtr OwnersJobServer(const std::weak_ptr<IKlMonitorOwner>& owner)
+{
+    const auto held = owner.lock();
+    return held ? held->JobServer() : nullptr;
+}
+
+} // namespace
+
 TKlMonitor::TKlMonitor(std::weak_ptr<IKlMonitorOwner> owner, qint32 id)
-    : owner_(std::move(owner)), collector_(MakeServerCollector()), counters_(MakeMonitoredCounterList()), id_(id)
+    : owner_(std::move(owner)),
+      collector_(MakeServerCollector(OwnersJobServer(owner_))),
+      counters_(MakeMonitoredCounterList()),
+      id_(id)
 {
     const TDefaultServerProperties d = DefaultServerProperties();
     healthMonitoring_ = d.HealthMonitoring;

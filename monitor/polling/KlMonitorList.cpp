@@ -74,9 +74,10 @@ private:
 
 } // namespace
 
-TKlMonitorList::TKlMonitorList(std::shared_ptr<TNWLoginManager> logins)
+TKlMonitorList::TKlMonitorList(std::shared_ptr<TNWLoginManager> logins, std::weak_ptr<IMonitorJobServer> jobs)
     : TListStorage(StorageLockKind::CriticalSection, QStringLiteral("TKlMonitorList")),
-      logins_(logins ? std::move(logins) : std::make_shared<TNWLoginManager>())
+      logins_(logins ? std::move(logins) : std::make_shared<TNWLoginManager>()),
+      jobs_(std::move(jobs))
 {
 }
 
@@ -95,14 +96,16 @@ KlMonitorPtr TKlMonitorList::MakeMonitor(qint32 id)
 
 void TKlMonitorList::ItemAdded(QObject* object, int)
 {
-    if (auto* monitor = dynamic_cast<TKlMonitor*>(object))
-        AddMonitoringJob(monitor->shared_from_this(), monitor->GetName(), 0, MonitorJobPriority::Normal);
+    const MonitorJobServerPtr jobs = JobServer();
+    if (auto* monitor = dynamic_cast<TKlMonitor*>(object); monitor && jobs)
+        jobs->AddJob(monitor->shared_from_this(), monitor->GetName(), 0, MonitorJobPriority::Normal);
 }
 
 void TKlMonitorList::ItemRemoved(QObject* object, int)
 {
-    if (auto* monitor = dynamic_cast<TKlMonitor*>(object))
-        RemoveMonitoringJob(monitor);
+    const MonitorJobServerPtr jobs = JobServer();
+    if (auto* monitor = dynamic_cast<TKlMonitor*>(object); monitor && jobs)
+        jobs->RemoveJob(monitor);
 }
 
 KlMonitorPtr TKlMonitorList::FindServer(const QString& text, quint32 connection)
@@ -402,15 +405,16 @@ qint32 TKlMonitorList::ServersWithProblems()
     return servers;
 }
 
-KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins)
+KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins,
+                                   const std::shared_ptr<TMonitorThreadPool>& pool)
 {
     CreateDefaultCounterList();
-    auto list = std::make_shared<TKlMonitorList>(std::move(logins));
+    auto list = std::make_shared<TKlMonitorList>(std::move(logins), pool);
     {
         std::lock_guard hold(InstanceLock());
         Instance() = list;
     }
-    if (const auto pool = MonitorThreadPool()) {
+    if (pool) {
         pool->SetEnabled(true);
         pool->SetMonitoringStarted(true);
     }

@@ -13,7 +13,7 @@ namespace {
 
 class TSrvMonitorCollector : public IServerCollector {
 public:
-    TSrvMonitorCollector() : monitor_(0) {}
+    explicit TSrvMonitorCollector(std::weak_ptr<IMonitorJobServer> jobs) : monitor_(0, OptionsWith(std::move(jobs))) {}
     void SetConnection(std::uint32_t connection) override { monitor_.SetConnection(connection); }
     void SetErrorCallback(ErrorCallback callback) override
     {
@@ -40,6 +40,13 @@ public:
     qint32 HealthProblemCount() override { return monitor_.HealthProblems(); }
 
 private:
+    static TNWSrvMonitorOptions OptionsWith(std::weak_ptr<IMonitorJobServer> jobs)
+    {
+        TNWSrvMonitorOptions options;
+        options.jobServer = std::move(jobs);
+        return options;
+    }
+
     TNWSrvMonitor monitor_;
 };
 
@@ -91,7 +98,7 @@ void SetMonitorPartFactories(TMonitorPartFactories factories)
     Factories() = std::move(factories);
 }
 
-ServerCollectorPtr MakeServerCollector()
+ServerCollectorPtr MakeServerCollector(std::weak_ptr<IMonitorJobServer> jobs)
 {
     std::function<ServerCollectorPtr()> make;
     {
@@ -101,7 +108,7 @@ ServerCollectorPtr MakeServerCollector()
     if (make)
         if (ServerCollectorPtr made = make())
             return made;
-    return std::make_unique<TSrvMonitorCollector>();
+    return std::make_unique<TSrvMonitorCollector>(std::move(jobs));
 }
 
 MonitoredCounterListPtr MakeMonitoredCounterList()

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class IMonitorJobServer;
+
 namespace platform {
 class RegistryKey;
 }
@@ -76,5 +78,6 @@ struct TMonitorPartFactories {
 };
 // Empty members keep the basic parts.
 void SetMonitorPartFactories(TMonitorPartFactories factories);
-ServerCollectorPtr MakeServerCollector();
+// The basic collector runs its XML-file jobs on jobs.
+ServerCollectorPtr MakeServerCollector(std::weak_ptr<IMonitorJobServer> jobs);
 MonitoredCounterListPtr MakeMonitoredCounterList();

@@ -29,7 +29,7 @@ protected:
         // Stored before the add answers, as klmon's database is.
         SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey(), true));
         InstallNWLoginDialog(logins);
-        list = CreateMonitorList(logins);
+        list = CreateMonitorList(logins, nullptr);
     }
     void TearDown() override
     {

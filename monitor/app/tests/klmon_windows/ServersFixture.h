@@ -46,7 +46,7 @@ public:
 
 class ServersFixture : public ::testing::Test {
 protected:
-    void SetUp() override { list = CreateMonitorList(logins.manager); }
+    void SetUp() override { list = CreateMonitorList(logins.manager, nullptr); }
     void TearDown() override
     {
         list.reset();

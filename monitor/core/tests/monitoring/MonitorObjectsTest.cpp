@@ -83,7 +83,7 @@ protected:
     // The process-wide list with FS1 logged in.
     KlMonitorPtr ListWithFs1()
     {
-        CreateMonitorList(logins.manager);
+        CreateMonitorList(logins.manager, nullptr);
         KlMonitorPtr fs1;
         EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
         // Added with the default counters; these tests count from none.

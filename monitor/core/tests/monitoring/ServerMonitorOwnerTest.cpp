@@ -116,13 +116,15 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
 
     Logged log;
     int started = 0, stopping = 0;
+    std::weak_ptr<TMonitorThreadPool> pool;
     {
         TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
         owner.OnStopping = [&] { ++stopping; };
         owner.Start(&storage);
         EXPECT_EQ(started, 1);
-        ASSERT_TRUE(MonitorThreadPool());
+        pool = owner.ThreadPool();
+        ASSERT_TRUE(pool.lock());
         ASSERT_TRUE(CurrentMonitorList());
         ASSERT_TRUE(LocalServer());
         EXPECT_TRUE(LocalServer()->Listening());
@@ -163,13 +165,13 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         EXPECT_EQ(listener->calls[0].data, 31);
 
         owner.SetActive(true);
-        EXPECT_TRUE(MonitorThreadPool()->MonitoringStarted());
+        EXPECT_TRUE(owner.ThreadPool()->MonitoringStarted());
         owner.SetActive(false);
-        EXPECT_FALSE(MonitorThreadPool()->MonitoringStarted());
+        EXPECT_FALSE(owner.ThreadPool()->MonitoringStarted());
     }
     // The destructor shut everything down.
     EXPECT_EQ(stopping, 1);
-    EXPECT_FALSE(MonitorThreadPool());
+    EXPECT_TRUE(pool.expired()) << "the owner's pool went with it";
     EXPECT_FALSE(CurrentMonitorList());
     EXPECT_FALSE(LocalServer());
     EXPECT_FALSE(CurrentTrendDB());
