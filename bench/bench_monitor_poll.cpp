@@ -23,6 +23,7 @@
 #include "NwsimLink.h"
 #include "PairedTurns.h"
 #include "monitor/settings/ConfigStorage.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/polling/ServerConnInfo.h"
@@ -347,7 +348,10 @@ void BM_MonitorPoll(benchmark::State& state)
     }
     for (auto _ : state) {
         const std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(nullptr);
-        const KlMonitorListPtr list = CreateMonitorList({}, pool);
+        CreateDefaultCounterList();
+        const auto list = std::make_shared<TKlMonitorList>(nullptr, pool);
+        pool->SetEnabled(true);
+        pool->SetMonitoringStarted(true);
         list->Load();
         std::vector<KlMonitorPtr> servers;
         for (int i = 1; i <= count; ++i)
@@ -457,7 +461,8 @@ void BM_MonitorPoll(benchmark::State& state)
                     cpu > 0 ? systemCpu / cpu * 100.0 : 0.0, simCpu / wallSeconds,
                     checksPerSecond > 0 ? double(busySum) / lookCount / checksPerSecond * 1000.0 : 0.0);
 
-        FreeMonitorList();
+        list->Clear();
+        FreeDefaultCounterList();
     }
     TrendDBPtr db = CurrentTrendDB();
     SetCurrentTrendDB(nullptr);

@@ -390,23 +390,26 @@ void TKlMonMain::StartMonitoring(TKlServerMonitor* monitor)
     monitor_ = monitor;
     if (!monitor_)
         return;
-    monitor_->OnStarted = [this] { CreateServersForm(); };
+    monitor_->OnStarted = [this] { CreateServersForm(monitor_->MonitorList()); };
     monitor_->OnStopping = [this] { HideForStop(); };
     monitor_->Start(storage_);
+    const auto list = monitor_->MonitorList();
+    list_ = list;
     monitor_->LoadData();
     monitor_->SetActive(true);
-    RegisterLinuxDataListProvider(MonitoredServerLookup());
+    RegisterLinuxDataListProvider(list ? list->ServerLookup() : nullptr);
     if (serversForm_)
         serversForm_->setFocus();
-    if (const auto list = CurrentMonitorList())
+    if (list)
         list->LoadDefaultProperties();
 }
 
-void TKlMonMain::CreateServersForm()
+void TKlMonMain::CreateServersForm(const std::shared_ptr<TKlMonitorList>& list)
 {
     if (serversForm_)
         return;
-    serversForm_ = new TKlServersForm(CurrentMonitorList(), storage_, centralWidget());
+    list_ = list;
+    serversForm_ = new TKlServersForm(list, storage_, centralWidget());
     serversForm_->ProgramFolder = programFolder_;
     serversForm_->AddPrompt = [](QWidget* owner, TKlServersForm::AddChoice& choice) {
         TKlAddServer dialog(owner);
@@ -540,7 +543,7 @@ void TKlMonMain::RunSshTerminal()
 
 void TKlMonMain::ShowPasswordManager()
 {
-    TKlPasswordManagerDialog dialog(this, GetPasswordDatabase(), CurrentMonitorList());
+    TKlPasswordManagerDialog dialog(this, GetPasswordDatabase(), MonitorList());
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
     try {
@@ -568,7 +571,7 @@ void TKlMonMain::ShowOptions()
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
     if (dialog.Execute())
-        if (const auto list = CurrentMonitorList())
+        if (const auto list = MonitorList())
             list->LoadDefaultProperties();
 }
 
@@ -635,7 +638,7 @@ void TKlMonMain::RefreshStatusBar()
 {
     if (monitor_)
         monitor_->CheckTrendsPath(storage_);
-    const auto list = CurrentMonitorList();
+    const auto list = MonitorList();
     status_[0]->setText(tr("Servers: %1").arg(list ? list->ServerCount() : 0));
     status_[1]->setText(serversForm_ ? serversForm_->GetNlmStatusText() : QString());
     const QString problem = NewestMessageLogProblem();

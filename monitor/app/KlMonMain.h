@@ -22,6 +22,7 @@ class TConfigStorage;
 class TExecFile;
 class TIntfPluginMgr;
 class TIntfRegList;
+class TKlMonitorList;
 class TKlServerMonitor;
 class TKlServersForm;
 class TPopupMenuEx;
@@ -44,9 +45,10 @@ public:
 
     // Starts the server monitor (its start hook makes the servers form).
     void StartMonitoring(TKlServerMonitor* monitor);
-    // The servers form over the process-wide monitor list (the monitor's
-    // start hook; tests call it with a list of their own making).
-    void CreateServersForm();
+    // The servers form over list, which the window's commands and status
+    // bar then work on while its owner keeps it (the monitor's start hook
+    // hands the monitor's; tests hand one of their own making).
+    void CreateServersForm(const std::shared_ptr<TKlMonitorList>& list);
     TKlServersForm* ServersForm() const { return serversForm_; }
 
     // Shows the window; force also raises it above other programs.
@@ -109,9 +111,12 @@ private:
     bool StartProgram(const QString& program, const QStringList& arguments);
     void SaveWindowPlace();
     void RestoreWindowPlace();
+    // Null once the list's owner let it go.
+    std::shared_ptr<TKlMonitorList> MonitorList() const { return list_.lock(); }
 
     TConfigStorage* storage_;
     TKlServerMonitor* monitor_ = nullptr;
+    std::weak_ptr<TKlMonitorList> list_;
     bool exitAllowed_ = false;
     bool hiddenStart_;
     QString programFolder_;

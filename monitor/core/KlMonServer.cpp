@@ -151,11 +151,14 @@ std::shared_ptr<TKlMonServer> LocalServer()
     return localServer();
 }
 
-bool StartLocalServer()
+bool StartLocalServer(const std::function<void(TSrvObjectRegister&)>& addClasses)
 {
     std::lock_guard guard(localServerLock());
-    if (localServer())
+    if (localServer()) {
+        if (addClasses)
+            addClasses(localServer()->ObjectRegister());
         return localServer()->Listening();
+    }
     RegisterTrendDBClass();
     RegisterTrendQueryClass();
     try {
@@ -163,6 +166,8 @@ bool StartLocalServer()
         server->SetAddress(QString::fromLatin1(LocalHostText));
         server->SetPort(QString::number(ReadServerPort(KlMonServerPortKey, KlMonDefaultPort)));
         server->SetHello(QByteArray(KlShellHello));
+        if (addClasses)
+            addClasses(server->ObjectRegister());
         if (!server->Listen()) {
             // The stored port is busy: take any free one and store it.
             server->SetPort(QString());

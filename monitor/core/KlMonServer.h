@@ -13,11 +13,13 @@
 //         0, 16384 and 2 -- so no key agreement ever runs with the monitor
 //
 // The monitor's objects are registered with RegisterServerClass by their
-// modules; the event object (0x40000000) is always there.
+// modules, or added to the server's own classes by what starts it; the
+// event object (0x40000000) is always there.
 #include "monitor/server/CustomConnection.h"
 #include "monitor/server/CustomServer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The message log's source for the local server.
@@ -64,7 +66,9 @@ private:
 std::shared_ptr<TKlMonServer> LocalServer();
 // Creates and starts the local server unless one exists; failures are
 // logged and the monitor goes on without it. True when it listens.
-bool StartLocalServer();
+// addClasses adds the server's own classes to its objects before it
+// listens (to a running one, at once).
+bool StartLocalServer(const std::function<void(TSrvObjectRegister&)>& addClasses = {});
 // Waits up to 2 s for a running console to end, then shuts the local
 // server down and frees it.
 void StopLocalServer();

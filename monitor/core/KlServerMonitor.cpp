@@ -4,6 +4,7 @@
 #include "foundation/MessageLog.h"
 #include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/KlMonServer.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/polling/KlTrendCompressor.h"
 #include "monitor/jobs/MonitorThreadPool.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,12 +146,16 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // through the same storage.
         SetNWXMLConfigStorage(storage);
         // 7. The default counter list and the monitor list; the pool runs.
-        CreateMonitorList(logins_, pool_);
+        CreateDefaultCounterList();
+        list_ = std::make_shared<TKlMonitorList>(logins_, pool_);
+        if (pool_) {
+            pool_->SetEnabled(true);
+            pool_->SetMonitoringStarted(true);
+        }
         // 8. The trend compressor.
         if (pool_)
             Step(tmsWarning, TrendCompressorName, [&] { StartTrendCompressor(*pool_); });
         // 9. The classes, then the local server.
-        RegisterMonitorObjectClasses();
         {
             std::vector<RegistrationHook> hooks;
             {
@@ -159,10 +165,12 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
             for (const RegistrationHook& hook : hooks)
                 Step(tmsError, KlMonServerLogSource, hook);
         }
-        StartLocalServer(); // logs its own failure
+        // Its objects work on this owner's list.
+        StartLocalServer([list = std::weak_ptr(list_)](TSrvObjectRegister& objects) {
+            AddMonitorObjectClasses(objects, list);
+        }); // logs its own failure
         // 10. List changes reach the windows.
-        if (const auto list = CurrentMonitorList())
-            list->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
+        list_->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
         // 11.
         if (OnStarted)
             OnStarted();
@@ -175,8 +183,8 @@ void TKlServerMonitor::LoadData()
 {
     try {
         LoadPasswordDatabase();
-        if (const auto list = CurrentMonitorList())
-            list->Load();
+        if (list_)
+            list_->Load();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
     }
@@ -186,8 +194,8 @@ void TKlServerMonitor::SaveData()
 {
     try {
         SavePasswordDatabase();
-        if (const auto list = CurrentMonitorList())
-            list->Save();
+        if (list_)
+            list_->Save();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
     }
@@ -244,9 +252,11 @@ void TKlServerMonitor::Shutdown()
         // 6 (before 5: the local server's objects hold servers of the list).
         Step(tmsWarning, KlMonServerLogSource, [] { StopLocalServer(); });
         // 7. The list, then the pool.
-        if (const auto list = CurrentMonitorList())
+        if (const auto list = std::exchange(list_, nullptr)) {
             list->SetOnChange({});
-        FreeMonitorList();
+            list->Clear(); // the servers' jobs leave the pool
+            FreeDefaultCounterList();
+        }
         pool_.reset();
         // 8. The trend databases.
         TrendDBPtr current = CurrentTrendDB();

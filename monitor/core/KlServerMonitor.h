@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TKlMonitorList;
 class TMonitorThreadPool;
 class TNWLoginManager;
 
@@ -60,6 +61,8 @@ public:
     // The monitoring pool between Start and Shutdown; null otherwise or
     // when it could not be made.
     std::shared_ptr<TMonitorThreadPool> ThreadPool() const { return pool_; }
+    // The monitor list between Start and Shutdown; null otherwise.
+    std::shared_ptr<TKlMonitorList> MonitorList() const { return list_; }
     std::function<void()> OnStarted;
     std::function<void()> OnStopping;
 
@@ -68,6 +71,7 @@ private:
 
     std::shared_ptr<TNWLoginManager> logins_;
     std::shared_ptr<TMonitorThreadPool> pool_;
+    std::shared_ptr<TKlMonitorList> list_;
     bool active_ = false;
     bool shutDown_ = false;
     TChangeNotifier notifier_;

@@ -3,8 +3,6 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MessageLog.h"
 #include "foundation/ServerAddRefusal.h"
-#include "monitor/polling/DefaultCounterList.h"
-#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/polling/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "platform/Registry.h"
@@ -44,17 +42,6 @@ void RunHook(std::function<void()> Hooks::*which)
     }
     if (hook)
         MainThreadDispatcher::Call(hook);
-}
-
-std::mutex& InstanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-KlMonitorListPtr& Instance()
-{
-    static KlMonitorListPtr list;
-    return list;
 }
 
 // The Linux data lists' way to the servers; the list itself answers the
@@ -405,44 +392,9 @@ qint32 TKlMonitorList::ServersWithProblems()
     return servers;
 }
 
-KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins,
-                                   const std::shared_ptr<TMonitorThreadPool>& pool)
+MonitoredServerLookupPtr TKlMonitorList::ServerLookup()
 {
-    CreateDefaultCounterList();
-    auto list = std::make_shared<TKlMonitorList>(std::move(logins), pool);
-    {
-        std::lock_guard hold(InstanceLock());
-        Instance() = list;
-    }
-    if (pool) {
-        pool->SetEnabled(true);
-        pool->SetMonitoringStarted(true);
-    }
-    return list;
-}
-
-void FreeMonitorList()
-{
-    KlMonitorListPtr list;
-    {
-        std::lock_guard hold(InstanceLock());
-        list.swap(Instance());
-    }
-    if (list)
-        list->Clear(); // the servers' jobs leave the pool
-    FreeDefaultCounterList();
-}
-
-KlMonitorListPtr CurrentMonitorList()
-{
-    std::lock_guard hold(InstanceLock());
-    return Instance();
-}
-
-MonitoredServerLookupPtr MonitoredServerLookup()
-{
-    const KlMonitorListPtr list = CurrentMonitorList();
-    return list ? std::make_shared<TMonitorListLookup>(list) : nullptr;
+    return std::make_shared<TMonitorListLookup>(Ref<TKlMonitorList>());
 }
 
 void SetMonitorWindowHooks(std::function<void()> showWindow, std::function<void()> addServer)

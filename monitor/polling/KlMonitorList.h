@@ -15,8 +15,6 @@
 
 #include <QStringList>
 
-class TMonitorThreadPool;
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -87,6 +85,10 @@ public:
 
     qint32 LastId() const { return lastId_; }
 
+    // The list as the Linux data lists look servers up; it does not keep
+    // the list alive.
+    MonitoredServerLookupPtr ServerLookup();
+
 protected:
     void ItemAdded(QObject* object, int index) override;
     void ItemRemoved(QObject* object, int index) override;
@@ -111,17 +113,6 @@ private:
     const std::weak_ptr<IMonitorJobServer> jobs_;
 };
 using KlMonitorListPtr = std::shared_ptr<TKlMonitorList>;
-
-// The process-wide list: CreateMonitorList makes it (loading the default
-// counter list first) over the pool and sets the pool's monitoring run
-// flag; FreeMonitorList drops it. The list asks through logins (see
-// TKlMonitorList).
-KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins,
-                                   const std::shared_ptr<TMonitorThreadPool>& pool);
-void FreeMonitorList();
-KlMonitorListPtr CurrentMonitorList();
-// The list as the Linux data lists look servers up; null without a list.
-MonitoredServerLookupPtr MonitoredServerLookup();
 
 // The main window's hooks (show the window; show it and start adding a
 // server); empty ones do nothing.

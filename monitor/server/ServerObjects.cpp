@@ -60,6 +60,26 @@ void TCustomSrvObject::Init(TPacket&) {}
 
 TSrvObjectRegister::~TSrvObjectRegister() = default;
 
+void TSrvObjectRegister::AddClass(qint32 classId, TServerObjectFactory factory)
+{
+    std::lock_guard hold(classesLock_);
+    for (auto& [id, made] : classes_)
+        if (id == classId) {
+            made = std::move(factory);
+            return;
+        }
+    classes_.emplace_back(classId, std::move(factory));
+}
+
+TServerObjectFactory TSrvObjectRegister::OwnFactory(qint32 classId) const
+{
+    std::lock_guard hold(classesLock_);
+    for (const auto& [id, factory] : classes_)
+        if (id == classId)
+            return factory;
+    return {};
+}
+
 TSrvObjectRegister::Slot* TSrvObjectRegister::FindSlot(qint32 slotId)
 {
     for (Slot& slot : slots_)
@@ -75,7 +95,9 @@ const TSrvObjectRegister::Slot* TSrvObjectRegister::FindSlot(qint32 slotId) cons
 
 qint32 TSrvObjectRegister::CreateObject(qint32 slotId, qint32 classId, TPacket& creation)
 {
-    const TServerObjectFactory factory = findFactory(classId);
+    TServerObjectFactory factory = OwnFactory(classId);
+    if (!factory)
+        factory = findFactory(classId);
     if (!factory || slotId < 0 || slotId > 0xFFFF)
         return 0;
     // Reserve the entry, then let the factory run outside the lock: an

@@ -3,7 +3,9 @@
 // call by method number (4099) and release (4100).
 //
 // A process-wide list of classes maps class ids to factories; modules add
-// their classes with RegisterServerClass before the server listens. Each
+// their classes with RegisterServerClass before the server listens. A
+// register may also have classes of its own (AddClass), made over what its
+// server's owner hands them and asked before the process-wide ones. Each
 // server has one TSrvObjectRegister that keeps the live objects in slots:
 // slot 0 for shared objects, slot n for those connection n created. An
 // object is named by its handle, the slot id in the high 16 bits and the
@@ -25,7 +27,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 class TPacket;
@@ -120,6 +124,10 @@ public:
     TSrvObjectRegister& operator=(const TSrvObjectRegister&) = delete;
     ~TSrvObjectRegister();
 
+    // A class of this register alone; adding a class id again replaces its
+    // factory. Objects made before keep working.
+    void AddClass(qint32 classId, TServerObjectFactory factory);
+
     // The handle of the new object, 0 when the class is unknown, the
     // factory made nothing or raised EAbort, or the slot is full. Other
     // exceptions of the factory reach the caller.
@@ -164,6 +172,10 @@ private:
                         TPacket& packet);
     bool FreeEntry(qint32 slotId, qint32 index, ServerObjectPtr object);
 
+    TServerObjectFactory OwnFactory(qint32 classId) const;
+
+    mutable std::mutex classesLock_;
+    std::vector<std::pair<qint32, TServerObjectFactory>> classes_; // guarded by classesLock_
     mutable std::shared_mutex lock_;
     std::vector<Slot> slots_;
     EventFilter eventFilter_;

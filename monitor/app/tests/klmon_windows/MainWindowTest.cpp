@@ -102,7 +102,6 @@ class MainWindow : public ServersFixture {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
         ASSERT_TRUE(StartLocalServer());
     }
@@ -111,12 +110,15 @@ protected:
     void SetUp() override
     {
         ServersFixture::SetUp();
+        // The local server's objects answer over the test's list.
+        ASSERT_TRUE(LocalServer());
+        AddMonitorObjectClasses(LocalServer()->ObjectRegister(), list);
         AdvMenu()->names.clear();
         fs1 = Add("FS1");
         oes1 = Add("OES1");
         window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, false);
         window->SetProgramFolder(stubs.Folder());
-        window->CreateServersForm();
+        window->CreateServersForm(list);
         window->ServersForm()->Tick();
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 // write the arguments they were started with.
 #include "monitor/app/tests/WindowTestSupport.h"
 
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "testsupport/TestSupport.h"
@@ -46,11 +47,16 @@ public:
 
 class ServersFixture : public ::testing::Test {
 protected:
-    void SetUp() override { list = CreateMonitorList(logins.manager, nullptr); }
+    void SetUp() override
+    {
+        CreateDefaultCounterList();
+        list = std::make_shared<TKlMonitorList>(logins.manager);
+    }
     void TearDown() override
     {
+        list->Clear();
         list.reset();
-        FreeMonitorList();
+        FreeDefaultCounterList();
     }
     KlMonitorPtr Add(const char* name)
     {

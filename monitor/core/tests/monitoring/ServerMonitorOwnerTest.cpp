@@ -9,6 +9,7 @@
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/jobs/MonitorThreadPool.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/trenddb/TrendDBIntf.h"
@@ -117,6 +118,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     Logged log;
     int started = 0, stopping = 0;
     std::weak_ptr<TMonitorThreadPool> pool;
+    std::weak_ptr<TKlMonitorList> list;
     {
         TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
@@ -125,7 +127,8 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         EXPECT_EQ(started, 1);
         pool = owner.ThreadPool();
         ASSERT_TRUE(pool.lock());
-        ASSERT_TRUE(CurrentMonitorList());
+        list = owner.MonitorList();
+        ASSERT_TRUE(list.lock());
         ASSERT_TRUE(LocalServer());
         EXPECT_TRUE(LocalServer()->Listening());
         const int port = ReadServerPort(KlMonServerPortKey, 0);
@@ -158,7 +161,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         // The list's changes reach the notifier's listeners with code 1.
         auto listener = std::make_shared<CountingListener>();
         owner.Notifier().AddListener(listener);
-        CurrentMonitorList()->RemoveServer(31);
+        owner.MonitorList()->RemoveServer(31);
         ASSERT_EQ(listener->calls.size(), 1u);
         EXPECT_EQ(listener->calls[0].sender, &owner);
         EXPECT_EQ(listener->calls[0].kind, 1);
@@ -172,7 +175,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     // The destructor shut everything down.
     EXPECT_EQ(stopping, 1);
     EXPECT_TRUE(pool.expired()) << "the owner's pool went with it";
-    EXPECT_FALSE(CurrentMonitorList());
+    EXPECT_TRUE(list.expired()) << "and its list";
     EXPECT_FALSE(LocalServer());
     EXPECT_FALSE(CurrentTrendDB());
     EXPECT_FALSE(GetPasswordDatabase());
@@ -188,7 +191,7 @@ TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
     owner.Start(&storage);
     EXPECT_TRUE(log.Has(QStringLiteral("Kalmora Shell Server|class 512 is not there")))
         << log.lines.join('\n').toStdString();
-    EXPECT_TRUE(CurrentMonitorList());
+    EXPECT_TRUE(owner.MonitorList());
     ASSERT_TRUE(LocalServer());
     EXPECT_TRUE(LocalServer()->Listening());
     EXPECT_TRUE(CurrentTrendDB());
