@@ -23,6 +23,7 @@
 #include "NwsimLink.h"
 #include "PairedTurns.h"
 #include "monitor/settings/ConfigStorage.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/polling/ServerConnInfo.h"
@@ -345,8 +346,11 @@ void BM_MonitorPoll(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        CreateMonitorThreadPool(nullptr);
-        const KlMonitorListPtr list = CreateMonitorList();
+        const std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(nullptr);
+        CreateDefaultCounterList();
+        const auto list = std::make_shared<TKlMonitorList>(nullptr, pool);
+        pool->SetEnabled(true);
+        pool->SetMonitoringStarted(true);
         list->Load();
         std::vector<KlMonitorPtr> servers;
         for (int i = 1; i <= count; ++i)
@@ -390,7 +394,6 @@ void BM_MonitorPoll(benchmark::State& state)
         const double simStart = ProcessCpuSeconds(simPid);
         // The pool seen at each look: how long runs wait in its queue, how
         // many workers it has and how many of them run a check.
-        const std::shared_ptr<TMonitorThreadPool> pool = MonitorThreadPool();
         qint64 looks = 0, workersSum = 0, busySum = 0, queuedSum = 0;
         int worstQueueWaitMs = 0, mostQueued = 0;
         while (wall.elapsed() < qint64(seconds) * 1000) {
@@ -425,7 +428,7 @@ void BM_MonitorPoll(benchmark::State& state)
                                2.0, monitorTurn, [&] { return plain.CpuPerPoll(3); });
         else
             std::printf("plain-socket floor: not measured (%s)\n", plain.error.c_str());
-        MonitorThreadPool()->StopAll();
+        pool->StopAll();
         const double floorPerPoll = LibraryCpuPerPoll(refs, 10);
 
         const double perPoll = checks ? cpu / double(checks) : 0;
@@ -457,8 +460,8 @@ void BM_MonitorPoll(benchmark::State& state)
                     cpu > 0 ? systemCpu / cpu * 100.0 : 0.0, simCpu / wallSeconds,
                     checksPerSecond > 0 ? double(busySum) / lookCount / checksPerSecond * 1000.0 : 0.0);
 
-        FreeMonitorList();
-        FreeMonitorThreadPool();
+        list->Clear();
+        FreeDefaultCounterList();
     }
     TrendDBPtr db = CurrentTrendDB();
     SetCurrentTrendDB(nullptr);

@@ -149,7 +149,7 @@ TKlMonMain::~TKlMonMain()
         if (const auto timer = GlobalTimer())
             timer->RemoveEvent(refreshTimer_);
     }
-    if (const auto list = hookedList_.lock())
+    if (const auto list = list_.lock())
         list->SetWindowHooks({}, {});
     advMenu_.reset();
     pluginMgr_.reset();
@@ -376,24 +376,26 @@ void TKlMonMain::StartMonitoring(TKlServerMonitor* monitor)
         return;
     monitor_->OnStarted = [this] {
         SetLocalServer(monitor_->LocalServer());
-        CreateServersForm();
+        CreateServersForm(monitor_->MonitorList());
     };
     monitor_->OnStopping = [this] { HideForStop(); };
     monitor_->Start(storage_);
+    const auto list = monitor_->MonitorList();
+    list_ = list;
     monitor_->LoadData();
     monitor_->SetActive(true);
-    RegisterLinuxDataListProvider(MonitoredServerLookup());
+    RegisterLinuxDataListProvider(list ? list->ServerLookup() : nullptr);
     if (serversForm_)
         serversForm_->setFocus();
-    if (const auto list = CurrentMonitorList())
+    if (list)
         list->LoadDefaultProperties();
 }
 
-void TKlMonMain::CreateServersForm()
+void TKlMonMain::CreateServersForm(const std::shared_ptr<TKlMonitorList>& list)
 {
     if (serversForm_)
         return;
-    const auto list = CurrentMonitorList();
+    list_ = list;
     serversForm_ = new TKlServersForm(list, storage_, centralWidget(), {},
                                       monitor_ ? &monitor_->Notifier() : nullptr);
     // The list asks for these from its clients' threads; it queues them to
@@ -415,7 +417,6 @@ void TKlMonMain::CreateServersForm()
                             form->AddServer();
                     }, Qt::QueuedConnection);
             });
-        hookedList_ = list;
     }
     serversForm_->ProgramFolder = programFolder_;
     serversForm_->AddPrompt = [](QWidget* owner, TKlServersForm::AddChoice& choice) {
@@ -550,7 +551,7 @@ void TKlMonMain::RunSshTerminal()
 
 void TKlMonMain::ShowPasswordManager()
 {
-    TKlPasswordManagerDialog dialog(this, GetPasswordDatabase(), CurrentMonitorList());
+    TKlPasswordManagerDialog dialog(this, GetPasswordDatabase(), MonitorList());
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
     try {
@@ -578,7 +579,7 @@ void TKlMonMain::ShowOptions()
     if (OnBeforeDialog)
         OnBeforeDialog(&dialog);
     if (dialog.Execute())
-        if (const auto list = CurrentMonitorList())
+        if (const auto list = MonitorList())
             list->LoadDefaultProperties();
 }
 
@@ -645,7 +646,7 @@ void TKlMonMain::RefreshStatusBar()
 {
     if (monitor_)
         monitor_->CheckTrendsPath(storage_);
-    const auto list = CurrentMonitorList();
+    const auto list = MonitorList();
     status_[0]->setText(tr("Servers: %1").arg(list ? list->ServerCount() : 0));
     status_[1]->setText(serversForm_ ? serversForm_->GetNlmStatusText() : QString());
     const QString problem = NewestMessageLogProblem();

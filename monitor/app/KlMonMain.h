@@ -48,10 +48,11 @@ public:
 
     // Starts the server monitor (its start hook makes the servers form).
     void StartMonitoring(TKlServerMonitor* monitor);
-    // The servers form over the process-wide monitor list, which gets the
+    // The servers form over list, which the window's commands and status
+    // bar then work on while its owner keeps it, and which gets the
     // window's hooks (show the window, add a server) with it (the monitor's
-    // start hook; tests call it with a list of their own making).
-    void CreateServersForm();
+    // start hook hands the monitor's; tests hand one of their own making).
+    void CreateServersForm(const std::shared_ptr<TKlMonitorList>& list);
     TKlServersForm* ServersForm() const { return serversForm_; }
 
     // Shows the window; force also raises it above other programs.
@@ -117,12 +118,14 @@ private:
     bool StartProgram(const QString& program, const QStringList& arguments);
     void SaveWindowPlace();
     void RestoreWindowPlace();
+    // Null once the list's owner let it go.
+    std::shared_ptr<TKlMonitorList> MonitorList() const { return list_.lock(); }
 
     TConfigStorage* storage_;
     TKlServerMonitor* monitor_ = nullptr;
     std::weak_ptr<TKlMonServer> localServer_;
-    // The list the window's hooks were handed to with the servers form.
-    std::weak_ptr<TKlMonitorList> hookedList_;
+    // The list of the servers form, which has the window's hooks.
+    std::weak_ptr<TKlMonitorList> list_;
     bool exitAllowed_ = false;
     bool hiddenStart_;
     QString programFolder_;

@@ -21,6 +21,7 @@
 #include "monitor/server/CustomServer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The message log's source for the local server.

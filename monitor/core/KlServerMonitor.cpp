@@ -4,6 +4,7 @@
 #include "foundation/MessageLog.h"
 #include "monitor/settings/ConfigStorage.h"
 #include "monitor/core/KlMonServer.h"
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/polling/KlTrendCompressor.h"
 #include "monitor/jobs/MonitorThreadPool.h"
@@ -19,6 +20,9 @@
 #include "foundation/credentials/KlPassDB.h"
 
 #include <QDir>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,7 +88,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
 {
     try {
         // 1. The pool (it logs its own failure).
-        CreateMonitorThreadPool(storage);
+        pool_ = MakeMonitorThreadPool(storage);
         // 2, 3. The trends folder and its database.
         const QString folder = GetTrendsPath(storage);
         trendfiles::MakeFolders(folder);
@@ -110,22 +114,23 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // through the same storage.
         SetNWXMLConfigStorage(storage);
         // 7. The default counter list and the monitor list; the pool runs.
-        CreateMonitorList(logins_);
-        if (const auto pool = MonitorThreadPool()) {
-            pool->SetEnabled(true);
-            pool->SetMonitoringStarted(true);
+        CreateDefaultCounterList();
+        list_ = std::make_shared<TKlMonitorList>(logins_, pool_);
+        if (pool_) {
+            pool_->SetEnabled(true);
+            pool_->SetMonitoringStarted(true);
         }
         // 8. The trend compressor.
-        if (const auto pool = MonitorThreadPool())
-            compressor_ = AddTrendCompressor(*pool);
-        // 9. The classes, then the local server.
-        RegisterMonitorObjectClasses();
+        if (pool_)
+            compressor_ = AddTrendCompressor(*pool_);
+        // 9. The classes, then the local server; its objects work on this
+        // owner's list.
+        AddMonitorObjectClasses(localServer_->ObjectRegister(), std::weak_ptr(list_));
         for (const RegistrationHook& hook : registrations_)
             Step(tmsError, KlMonServerLogSource, hook);
         localServer_->Start(); // logs its own failure
         // 10. List changes reach the windows.
-        if (const auto list = CurrentMonitorList())
-            list->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
+        list_->SetOnChange([this](qint32 data) { MonitorListChanged(data); });
         // 11.
         if (OnStarted)
             OnStarted();
@@ -138,8 +143,8 @@ void TKlServerMonitor::LoadData()
 {
     try {
         LoadPasswordDatabase();
-        if (const auto list = CurrentMonitorList())
-            list->Load();
+        if (list_)
+            list_->Load();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
     }
@@ -149,8 +154,8 @@ void TKlServerMonitor::SaveData()
 {
     try {
         SavePasswordDatabase();
-        if (const auto list = CurrentMonitorList())
-            list->Save();
+        if (list_)
+            list_->Save();
     } catch (const std::exception& e) {
         LogMessage(tmsError, KlMonitorLogSource, QString::fromUtf8(e.what()));
     }
@@ -161,9 +166,9 @@ void TKlServerMonitor::SetActive(bool value)
     if (value == active_)
         return;
     active_ = value;
-    if (const auto pool = MonitorThreadPool()) {
-        pool->SetEnabled(value);
-        pool->SetMonitoringStarted(value);
+    if (pool_) {
+        pool_->SetEnabled(value);
+        pool_->SetMonitoringStarted(value);
     }
 }
 
@@ -197,12 +202,12 @@ void TKlServerMonitor::Shutdown()
         if (localServer_)
             localServer_->NotifyClientsAndStop();
         // 2. The compressor.
-        if (const auto pool = MonitorThreadPool())
-            RemoveTrendCompressor(*pool, compressor_);
+        if (pool_)
+            RemoveTrendCompressor(*pool_, compressor_);
         compressor_.reset();
         // 3. The pool stops; running jobs end.
-        if (const auto pool = MonitorThreadPool())
-            pool->StopAll();
+        if (pool_)
+            pool_->StopAll();
         // 4.
         if (OnStopping)
             OnStopping();
@@ -210,10 +215,12 @@ void TKlServerMonitor::Shutdown()
         if (const auto server = std::move(localServer_))
             Step(tmsWarning, KlMonServerLogSource, [&] { server->Stop(); });
         // 7. The list, then the pool.
-        if (const auto list = CurrentMonitorList())
+        if (const auto list = std::exchange(list_, nullptr)) {
             list->SetOnChange({});
-        FreeMonitorList();
-        FreeMonitorThreadPool();
+            list->Clear(); // the servers' jobs leave the pool
+            FreeDefaultCounterList();
+        }
+        pool_.reset();
         // 8. The trend databases.
         TrendDBPtr current = CurrentTrendDB();
         SetCurrentTrendDB(nullptr);

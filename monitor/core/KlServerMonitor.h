@@ -18,6 +18,8 @@
 
 class TKlMonServer;
 class TKlTrendCompressor;
+class TKlMonitorList;
+class TMonitorThreadPool;
 class TNWLoginManager;
 
 class TConfigStorage;
@@ -65,6 +67,11 @@ public:
     // The local server between Start and Shutdown (it serves the trends
     // folder the monitor follows); null otherwise.
     std::shared_ptr<TKlMonServer> LocalServer() const { return localServer_; }
+    // The monitoring pool between Start and Shutdown; null otherwise or
+    // when it could not be made.
+    std::shared_ptr<TMonitorThreadPool> ThreadPool() const { return pool_; }
+    // The monitor list between Start and Shutdown; null otherwise.
+    std::shared_ptr<TKlMonitorList> MonitorList() const { return list_; }
     std::function<void()> OnStarted;
     std::function<void()> OnStopping;
 
@@ -77,6 +84,8 @@ private:
     std::shared_ptr<TKlMonServer> localServer_;
     // In the pool between Start and Shutdown.
     std::shared_ptr<TKlTrendCompressor> compressor_;
+    std::shared_ptr<TMonitorThreadPool> pool_;
+    std::shared_ptr<TKlMonitorList> list_;
     bool active_ = false;
     bool shutDown_ = false;
     TChangeNotifier notifier_;

@@ -15,12 +15,28 @@ constexpr qint32 NoServer = -3;
 // A one-way call has no reply room; what would be written goes nowhere.
 TPacket& ReplyOf(TPacket* reply, TPacket& scratch) { return reply ? *reply : scratch; }
 
+template <class T>
+TServerObjectFactory FactoryOver(KlMonitorListRef list)
+{
+    return [list](const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, TPacket& creation) {
+        auto object = std::make_shared<T>(objectRegister, handle, list);
+        object->Init(creation);
+        return ServerObjectPtr(std::move(object));
+    };
+}
+
 } // namespace
+
+TSrvMonitorListObject::TSrvMonitorListObject(const std::shared_ptr<TSrvObjectRegister>& objectRegister,
+                                             qint32 handle, KlMonitorListRef list)
+    : TCustomSrvObject(objectRegister, handle), list_(std::move(list))
+{
+}
 
 void TSrvKlMonitor::Init(TPacket& creation)
 {
     const qint32 id = creation.ReadInteger();
-    if (const KlMonitorListPtr list = CurrentMonitorList())
+    if (const KlMonitorListPtr list = List())
         monitor_ = list->GetServerById(id);
 }
 
@@ -116,7 +132,7 @@ qint32 TSrvKlMonitor::CallAttached(TKlMonitor& m, qint32 method, TPacket& reques
         return 0;
     }
     case 18: {
-        const KlMonitorListPtr list = CurrentMonitorList();
+        const KlMonitorListPtr list = List();
         reply.WriteInteger(list && list->GetServerById(m.GetId()) ? 1 : 0);
         return 0;
     }
@@ -227,7 +243,7 @@ qint32 TSrvKlClient::Call(qint32 method, TPacket& request, TPacket* replyPacket)
 {
     TPacket scratch;
     TPacket& reply = ReplyOf(replyPacket, scratch);
-    const KlMonitorListPtr list = CurrentMonitorList();
+    const KlMonitorListPtr list = List();
     switch (method) {
     case 1: {
         if (!list)
@@ -316,7 +332,7 @@ qint32 TSrvKlMonHelper::Call(qint32 method, TPacket&, TPacket* replyPacket)
 {
     if (method != 1)
         return UnknownId;
-    const KlMonitorListPtr list = CurrentMonitorList();
+    const KlMonitorListPtr list = List();
     if (!list)
         return NoList;
     TPacket scratch;
@@ -326,9 +342,9 @@ qint32 TSrvKlMonHelper::Call(qint32 method, TPacket&, TPacket* replyPacket)
     return 0;
 }
 
-void RegisterMonitorObjectClasses()
+void AddMonitorObjectClasses(TSrvObjectRegister& objects, KlMonitorListRef list)
 {
-    RegisterServerClass(TSrvKlMonitor::Class, ServerObjectFactory<TSrvKlMonitor>());
-    RegisterServerClass(TSrvKlClient::Class, ServerObjectFactory<TSrvKlClient>());
-    RegisterServerClass(TSrvKlMonHelper::Class, ServerObjectFactory<TSrvKlMonHelper>());
+    objects.AddClass(TSrvKlMonitor::Class, FactoryOver<TSrvKlMonitor>(list));
+    objects.AddClass(TSrvKlClient::Class, FactoryOver<TSrvKlClient>(list));
+    objects.AddClass(TSrvKlMonHelper::Class, FactoryOver<TSrvKlMonHelper>(list));
 }

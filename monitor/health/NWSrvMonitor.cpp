@@ -88,7 +88,7 @@ TNWSrvMonitor::TNWSrvMonitor(ConnRef connection, TOptions options)
     if (options_.scriptPath.isEmpty())
         options_.scriptPath = QDir(platform::paths::programDataFolder()).filePath(QStringLiteral("linuxcollect.sh"));
     if (!options_.xmlCounters)
-        options_.xmlCounters = std::make_shared<TNWXMLCounters>();
+        options_.xmlCounters = std::make_shared<TNWXMLCounters>(options_.jobServer);
     options_.xmlCounters->SetEnabled(false);
     if (connection != 0)
         options_.xmlCounters->SetServerName(GetConnServerName(connection));

@@ -32,6 +32,7 @@
 
 class IHTMLPageSource;
 class IKlMonitor;
+class IMonitorJobServer;
 class THTMLPageImporter;
 class TLinuxPerfMon;
 class TNWCustomCounterObject;
@@ -50,8 +51,9 @@ struct TNWSrvMonitorOptions {
     // Certificate and plain-HTTP settings for the importers made here.
     std::function<void(THTMLPageImporter&)> configureImporter;
     // The server's XML-file counters (null: a collection of our own over
-    // the process-wide definitions).
+    // the process-wide definitions, whose file jobs run on jobServer).
     std::shared_ptr<TNWXMLCounters> xmlCounters;
+    std::weak_ptr<IMonitorJobServer> jobServer;
     // The millisecond tick clock (empty: platform::ticks::now).
     std::function<platform::ticks::Tick()> clock;
 };

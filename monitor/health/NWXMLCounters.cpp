@@ -2,7 +2,6 @@
 
 #include "counters/NWXMLCounterDefs.h"
 #include "foundation/MessageLog.h"
-#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/health/XMLFileData.h"
 
 #include <cmath>
@@ -162,13 +161,13 @@ bool TCounterData::InUse(Tick now, int intervalSeconds)
            platform::ticks::elapsedSince(lastReadTick_, now) < Tick(std::max(intervalSeconds, 1)) * 10000u;
 }
 
-TNWXMLCounters::TNWXMLCounters()
-    : TNWXMLCounters(LoadNWXMLCounterDefsLogged(QStringLiteral("NetWare Monitor"), tmsError))
+TNWXMLCounters::TNWXMLCounters(std::weak_ptr<IMonitorJobServer> jobs)
+    : TNWXMLCounters(LoadNWXMLCounterDefsLogged(QStringLiteral("NetWare Monitor"), tmsError), std::move(jobs))
 {
 }
 
-TNWXMLCounters::TNWXMLCounters(std::shared_ptr<const TNWXMLCounterDefs> defs)
-    : defs_(std::move(defs)), state_(std::make_shared<TNWXMLCollectionState>())
+TNWXMLCounters::TNWXMLCounters(std::shared_ptr<const TNWXMLCounterDefs> defs, std::weak_ptr<IMonitorJobServer> jobs)
+    : defs_(std::move(defs)), jobs_(std::move(jobs)), state_(std::make_shared<TNWXMLCollectionState>())
 {
 }
 
@@ -206,7 +205,8 @@ void TNWXMLCounters::AddCounter(const QString& object, const QString& counter, c
         job = std::make_shared<TXMLFileData>(fileName, state_);
         job->AddCounter(std::move(data));
         fileJobs_.push_back(job);
-        AddMonitoringJob(job, QStringLiteral("NWXMLFileData"), 0, MonitorJobPriority::Normal);
+        if (const MonitorJobServerPtr jobs = jobs_.lock())
+            jobs->AddJob(job, QStringLiteral("NWXMLFileData"), 0, MonitorJobPriority::Normal);
     }
     index_.insert(key, raw);
 }
@@ -310,7 +310,8 @@ void TNWXMLCounters::Unregister(TCounterData* counter)
         if (!job.RemoveCounter(counter))
             continue;
         if (job.CounterCount() == 0) {
-            RemoveMonitoringJob(&job);
+            if (const MonitorJobServerPtr jobs = jobs_.lock())
+                jobs->RemoveJob(&job);
             job.Abort();
             fileJobs_.erase(it);
         }

@@ -15,6 +15,7 @@
 // "NWXMLCounters.Lock" (the index, the file jobs), "NWXMLFileData.Lock" (a
 // file job's counters and parsed file), "CounterData.Lock" (the values).
 #include "foundation/XCriticalSection.h"
+#include "monitor/jobs/MonitoringJob.h"
 #include "platform/Ticks.h"
 
 #include <QDateTime>
@@ -106,11 +107,12 @@ private:
 
 class TNWXMLCounters {
 public:
-    // With the process-wide definitions (a missing or bad file is logged
-    // from "NetWare Monitor" and leaves the collection without any).
-    TNWXMLCounters();
+    // The file jobs run on jobs (none: they are never run). With the
+    // process-wide definitions (a missing or bad file is logged from
+    // "NetWare Monitor" and leaves the collection without any).
+    explicit TNWXMLCounters(std::weak_ptr<IMonitorJobServer> jobs = {});
     // With these definitions (none: nothing is ever defined).
-    explicit TNWXMLCounters(std::shared_ptr<const TNWXMLCounterDefs> defs);
+    explicit TNWXMLCounters(std::shared_ptr<const TNWXMLCounterDefs> defs, std::weak_ptr<IMonitorJobServer> jobs = {});
     ~TNWXMLCounters();
     TNWXMLCounters(const TNWXMLCounters&) = delete;
     TNWXMLCounters& operator=(const TNWXMLCounters&) = delete;
@@ -158,6 +160,7 @@ private:
     void Unregister(TCounterData* counter);
 
     std::shared_ptr<const TNWXMLCounterDefs> defs_;
+    const std::weak_ptr<IMonitorJobServer> jobs_;
     std::shared_ptr<TNWXMLCollectionState> state_;
     TXCriticalSection lock_{QStringLiteral("NWXMLCounters.Lock")};
     QMap<QString, TCounterData*> index_; // lower-case key; owned by the file jobs

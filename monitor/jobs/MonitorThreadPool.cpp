@@ -446,68 +446,16 @@ void TMonitorThreadPool::GetStatistics(THierarchyNode& node)
     set("Maximum Job Wait Time (ms)", stats.MaximumWaitMs);
 }
 
-// --- process-wide pool --------------------------------------------------------
-
-namespace {
-std::mutex globalPoolMutex;
-std::shared_ptr<TMonitorThreadPool> globalPool;
-} // namespace
-
-bool CreateMonitorThreadPool(TConfigStorage* storage)
+std::shared_ptr<TMonitorThreadPool> MakeMonitorThreadPool(TConfigStorage* storage)
 {
     try {
         auto pool = TJobSrv::Create<TMonitorThreadPool>();
         pool->LoadSettings(storage);
-        std::shared_ptr<TMonitorThreadPool> previous;
-        {
-            std::lock_guard lock(globalPoolMutex);
-            previous = std::exchange(globalPool, std::move(pool));
-        }
-        return true; // a previous pool is freed here, outside the lock
+        return pool;
     } catch (const std::exception& e) {
         ::LogMessage(tmsFatalError, LogSource, ExceptionMessage(e));
     } catch (...) {
         ::LogMessage(tmsFatalError, LogSource, QStringLiteral("Unknown error"));
     }
-    return false;
-}
-
-void FreeMonitorThreadPool()
-{
-    std::shared_ptr<TMonitorThreadPool> pool;
-    {
-        std::lock_guard lock(globalPoolMutex);
-        pool.swap(globalPool);
-    }
-    try {
-        pool.reset();
-    } catch (...) {
-    }
-}
-
-std::shared_ptr<TMonitorThreadPool> MonitorThreadPool()
-{
-    std::lock_guard lock(globalPoolMutex);
-    return globalPool;
-}
-
-MonitorJobServerPtr MonitorJobServer()
-{
-    std::shared_ptr<TMonitorThreadPool> pool = MonitorThreadPool();
-    if (!pool)
-        return {};
-    return MonitorJobServerPtr(pool, static_cast<IMonitorJobServer*>(pool.get()));
-}
-
-MonitorJobHandlePtr AddMonitoringJob(const MonitoringJobPtr& job, const QString& name, quint8 kind, int priority)
-{
-    if (const MonitorJobServerPtr server = MonitorJobServer())
-        return server->AddJob(job, name, kind, priority);
-    return {};
-}
-
-void RemoveMonitoringJob(const IMonitoringJob* job)
-{
-    if (const MonitorJobServerPtr server = MonitorJobServer())
-        server->RemoveJob(job);
+    return nullptr;
 }

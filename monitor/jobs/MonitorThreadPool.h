@@ -149,15 +149,7 @@ private:
     std::shared_ptr<TThreadPoolWorkThread> scheduler_;
 };
 
-// The process-wide pool.
-// Makes the pool, applies LoadSettings and publishes it; a failure is
-// logged (Fatal Error, "Monitor Thread Pool") and answers false.
-bool CreateMonitorThreadPool(TConfigStorage* storage);
-// Drops the process-wide pool (stopping it); failures are swallowed.
-void FreeMonitorThreadPool();
-std::shared_ptr<TMonitorThreadPool> MonitorThreadPool();
-MonitorJobServerPtr MonitorJobServer();
-// Forward to the process-wide pool; without one, an empty handle and nothing.
-MonitorJobHandlePtr AddMonitoringJob(const MonitoringJobPtr& job, const QString& name, quint8 kind = 0,
-                                     int priority = MonitorJobPriority::Normal);
-void RemoveMonitoringJob(const IMonitoringJob* job);
+// Makes a pool (made with TJobSrv::Create) and applies LoadSettings; a
+// failure is logged (Fatal Error, "Monitor Thread Pool") and answers null.
+// Its owner hands it to what adds jobs.
+std::shared_ptr<TMonitorThreadPool> MakeMonitorThreadPool(TConfigStorage* storage);

@@ -63,6 +63,11 @@ TMonitorPartFactories PartsOf(const std::weak_ptr<IKlMonitorOwner>& owner)
     const auto held = owner.lock();
     return held ? held->PartFactories() : TMonitorPartFactories{};
 }
+MonitorJobServerPtr OwnersJobServer(const std::weak_ptr<IKlMonitorOwner>& owner)
+{
+    const auto held = owner.lock();
+    return held ? held->JobServer() : nullptr;
+}
 
 } // namespace
 
@@ -70,7 +75,7 @@ TKlMonitor::TKlMonitor(std::weak_ptr<IKlMonitorOwner> owner, qint32 id)
     : owner_(std::move(owner)), id_(id)
 {
     const TMonitorPartFactories parts = PartsOf(owner_);
-    collector_ = MakeServerCollector(parts);
+    collector_ = MakeServerCollector(parts, OwnersJobServer(owner_));
     counters_ = MakeMonitoredCounterList(parts);
     const TDefaultServerProperties d = DefaultsOf(owner_);
     healthMonitoring_ = d.HealthMonitoring;

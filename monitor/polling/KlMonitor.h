@@ -60,6 +60,8 @@ public:
     virtual TDSTreeManager& TreeManager() = 0;
     // Asks the user for the logins the servers want.
     virtual TNWLoginManager& LoginManager() = 0;
+    // The pool the servers' jobs run on; null: nothing runs them.
+    virtual MonitorJobServerPtr JobServer() = 0;
 };
 
 class TKlMonitor : public QObject,

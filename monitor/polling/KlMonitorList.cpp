@@ -3,8 +3,6 @@
 #include "foundation/MainThreadDispatcher.h"
 #include "foundation/MessageLog.h"
 #include "foundation/ServerAddRefusal.h"
-#include "monitor/polling/DefaultCounterList.h"
-#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/polling/ServerNames.h"
 #include "netware/IPAddress.h"
 #include "platform/Registry.h"
@@ -24,17 +22,6 @@ QString tr(const char* text) { return QCoreApplication::translate("TKlMonitorLis
 
 const QString DefaultPropertiesKey = QStringLiteral("Software\\Tovik\\Kalmora\\7.0\\DefServerProperties\\");
 
-std::mutex& InstanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-KlMonitorListPtr& Instance()
-{
-    static KlMonitorListPtr list;
-    return list;
-}
-
 // The Linux data lists' way to the servers; the list itself answers the
 // monitor type by id.
 class TMonitorListLookup : public IMonitoredServerLookup {
@@ -52,9 +39,10 @@ private:
 
 } // namespace
 
-TKlMonitorList::TKlMonitorList(std::shared_ptr<TNWLoginManager> logins)
+TKlMonitorList::TKlMonitorList(std::shared_ptr<TNWLoginManager> logins, std::weak_ptr<IMonitorJobServer> jobs)
     : TListStorage(StorageLockKind::CriticalSection, QStringLiteral("TKlMonitorList")),
-      logins_(logins ? std::move(logins) : std::make_shared<TNWLoginManager>())
+      logins_(logins ? std::move(logins) : std::make_shared<TNWLoginManager>()),
+      jobs_(std::move(jobs))
 {
 }
 
@@ -73,14 +61,16 @@ KlMonitorPtr TKlMonitorList::MakeMonitor(qint32 id)
 
 void TKlMonitorList::ItemAdded(QObject* object, int)
 {
-    if (auto* monitor = dynamic_cast<TKlMonitor*>(object))
-        AddMonitoringJob(monitor->shared_from_this(), monitor->GetName(), 0, MonitorJobPriority::Normal);
+    const MonitorJobServerPtr jobs = JobServer();
+    if (auto* monitor = dynamic_cast<TKlMonitor*>(object); monitor && jobs)
+        jobs->AddJob(monitor->shared_from_this(), monitor->GetName(), 0, MonitorJobPriority::Normal);
 }
 
 void TKlMonitorList::ItemRemoved(QObject* object, int)
 {
-    if (auto* monitor = dynamic_cast<TKlMonitor*>(object))
-        RemoveMonitoringJob(monitor);
+    const MonitorJobServerPtr jobs = JobServer();
+    if (auto* monitor = dynamic_cast<TKlMonitor*>(object); monitor && jobs)
+        jobs->RemoveJob(monitor);
 }
 
 KlMonitorPtr TKlMonitorList::FindServer(const QString& text, quint32 connection)
@@ -422,41 +412,7 @@ qint32 TKlMonitorList::ServersWithProblems()
     return servers;
 }
 
-KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins)
+MonitoredServerLookupPtr TKlMonitorList::ServerLookup()
 {
-    CreateDefaultCounterList();
-    auto list = std::make_shared<TKlMonitorList>(std::move(logins));
-    {
-        std::lock_guard hold(InstanceLock());
-        Instance() = list;
-    }
-    if (const auto pool = MonitorThreadPool()) {
-        pool->SetEnabled(true);
-        pool->SetMonitoringStarted(true);
-    }
-    return list;
-}
-
-void FreeMonitorList()
-{
-    KlMonitorListPtr list;
-    {
-        std::lock_guard hold(InstanceLock());
-        list.swap(Instance());
-    }
-    if (list)
-        list->Clear(); // the servers' jobs leave the pool
-    FreeDefaultCounterList();
-}
-
-KlMonitorListPtr CurrentMonitorList()
-{
-    std::lock_guard hold(InstanceLock());
-    return Instance();
-}
-
-MonitoredServerLookupPtr MonitoredServerLookup()
-{
-    const KlMonitorListPtr list = CurrentMonitorList();
-    return list ? std::make_shared<TMonitorListLookup>(list) : nullptr;
+    return std::make_shared<TMonitorListLookup>(Ref<TKlMonitorList>());
 }

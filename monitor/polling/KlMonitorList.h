@@ -2,8 +2,8 @@
 // The monitor's list of monitored servers: loaded from the registry at
 // start-up, added to when a user or a client names a server, saved, asked
 // by id, name, address or connection. Putting a server into the list
-// registers its monitoring job with the process-wide pool; taking it out
-// removes the job.
+// registers its monitoring job with the list's pool; taking it out removes
+// the job.
 //
 // Names that become registry keys and trend-set folders must be plain
 // (ServerNames.h): a server whose name is not is never added or stored.
@@ -24,8 +24,9 @@ public:
     using ChangeHandler = std::function<void(qint32 data)>;
 
     // logins: the program's login manager; without one the list has its
-    // own, which asks nobody.
-    explicit TKlMonitorList(std::shared_ptr<TNWLoginManager> logins = {});
+    // own, which asks nobody. jobs: the pool its servers' jobs run on (its
+    // owner keeps it); without one they are never run.
+    explicit TKlMonitorList(std::shared_ptr<TNWLoginManager> logins = {}, std::weak_ptr<IMonitorJobServer> jobs = {});
     ~TKlMonitorList() override;
 
     // 1: a server whose name or address is the text, or whose connection
@@ -89,8 +90,13 @@ public:
 
     TDSTreeManager& TreeManager() override { return treeManager_; }
     TNWLoginManager& LoginManager() override { return *logins_; }
+    MonitorJobServerPtr JobServer() override { return jobs_.lock(); }
 
     qint32 LastId() const { return lastId_; }
+
+    // The list as the Linux data lists look servers up; it does not keep
+    // the list alive.
+    MonitoredServerLookupPtr ServerLookup();
 
 protected:
     void ItemAdded(QObject* object, int index) override;
@@ -121,15 +127,7 @@ private:
     TMonitorPartFactories parts_;
     TDSTreeManager treeManager_;
     std::shared_ptr<TNWLoginManager> logins_;
+    const std::weak_ptr<IMonitorJobServer> jobs_;
 };
 using KlMonitorListPtr = std::shared_ptr<TKlMonitorList>;
 
-// The process-wide list: CreateMonitorList makes it (loading the default
-// counter list first) and sets the pool's monitoring run flag;
-// FreeMonitorList drops it. The list asks through logins (see
-// TKlMonitorList).
-KlMonitorListPtr CreateMonitorList(std::shared_ptr<TNWLoginManager> logins = {});
-void FreeMonitorList();
-KlMonitorListPtr CurrentMonitorList();
-// The list as the Linux data lists look servers up; null without a list.
-MonitoredServerLookupPtr MonitoredServerLookup();

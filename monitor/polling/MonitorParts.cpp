@@ -11,7 +11,7 @@ namespace {
 
 class TSrvMonitorCollector : public IServerCollector {
 public:
-    TSrvMonitorCollector() : monitor_(0) {}
+    explicit TSrvMonitorCollector(std::weak_ptr<IMonitorJobServer> jobs) : monitor_(0, OptionsWith(std::move(jobs))) {}
     void SetConnection(std::uint32_t connection) override { monitor_.SetConnection(connection); }
     void SetErrorCallback(ErrorCallback callback) override
     {
@@ -38,6 +38,13 @@ public:
     qint32 HealthProblemCount() override { return monitor_.HealthProblems(); }
 
 private:
+    static TNWSrvMonitorOptions OptionsWith(std::weak_ptr<IMonitorJobServer> jobs)
+    {
+        TNWSrvMonitorOptions options;
+        options.jobServer = std::move(jobs);
+        return options;
+    }
+
     TNWSrvMonitor monitor_;
 };
 
@@ -72,12 +79,12 @@ private:
 
 } // namespace
 
-ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories)
+ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories, std::weak_ptr<IMonitorJobServer> jobs)
 {
     if (factories.collector)
         if (ServerCollectorPtr made = factories.collector())
             return made;
-    return std::make_unique<TSrvMonitorCollector>();
+    return std::make_unique<TSrvMonitorCollector>(std::move(jobs));
 }
 
 MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories)

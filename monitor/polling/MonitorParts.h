@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class IMonitorJobServer;
+
 namespace platform {
 class RegistryKey;
 }
@@ -76,6 +78,6 @@ struct TMonitorPartFactories {
     std::function<MonitoredCounterListPtr()> counters;
 };
 // A part from its factory; the basic part when the member is empty or
-// makes nothing.
-ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories);
+// makes nothing. The basic collector runs its XML-file jobs on jobs.
+ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories, std::weak_ptr<IMonitorJobServer> jobs);
 MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories);

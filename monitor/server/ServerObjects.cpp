@@ -60,6 +60,26 @@ void TCustomSrvObject::Init(TPacket&) {}
 
 TSrvObjectRegister::~TSrvObjectRegister() = default;
 
+void TSrvObjectRegister::AddClass(qint32 classId, TServerObjectFactory factory)
+{
+    std::lock_guard hold(classesLock_);
+    for (auto& [id, made] : classes_)
+        if (id == classId) {
+            made = std::move(factory);
+            return;
+        }
+    classes_.emplace_back(classId, std::move(factory));
+}
+
+TServerObjectFactory TSrvObjectRegister::OwnFactory(qint32 classId) const
+{
+    std::lock_guard hold(classesLock_);
+    for (const auto& [id, factory] : classes_)
+        if (id == classId)
+            return factory;
+    return {};
+}
+
 TSrvObjectRegister::Slot* TSrvObjectRegister::FindSlot(qint32 slotId)
 {
     for (Slot& slot : slots_)
@@ -73,26 +93,11 @@ const TSrvObjectRegister::Slot* TSrvObjectRegister::FindSlot(qint32 slotId) cons
     return const_cast<TSrvObjectRegister*>(this)->FindSlot(slotId);
 }
 
-void TSrvObjectRegister::AddClass(qint32 classId, TServerObjectFactory factory)
-{
-    std::unique_lock lock(lock_);
-    ownClasses_.emplace_back(classId, std::move(factory));
-}
-
-TServerObjectFactory TSrvObjectRegister::FindFactory(qint32 classId) const
-{
-    {
-        std::shared_lock lock(lock_);
-        for (const auto& [id, factory] : ownClasses_)
-            if (id == classId)
-                return factory;
-    }
-    return findFactory(classId);
-}
-
 qint32 TSrvObjectRegister::CreateObject(qint32 slotId, qint32 classId, TPacket& creation)
 {
-    const TServerObjectFactory factory = FindFactory(classId);
+    TServerObjectFactory factory = OwnFactory(classId);
+    if (!factory)
+        factory = findFactory(classId);
     if (!factory || slotId < 0 || slotId > 0xFFFF)
         return 0;
     // Reserve the entry, then let the factory run outside the lock: an

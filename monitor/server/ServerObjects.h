@@ -4,9 +4,8 @@
 //
 // A process-wide list of classes maps class ids to factories; modules add
 // their classes with RegisterServerClass before the server listens. A
-// register may also have classes of its own (AddClass), found before the
-// process-wide ones: a server whose objects need what that server holds
-// makes them there. Each
+// register may also have classes of its own (AddClass), made over what its
+// server's owner hands them and asked before the process-wide ones. Each
 // server has one TSrvObjectRegister that keeps the live objects in slots:
 // slot 0 for shared objects, slot n for those connection n created. An
 // object is named by its handle, the slot id in the high 16 bits and the
@@ -28,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -124,8 +124,8 @@ public:
     TSrvObjectRegister& operator=(const TSrvObjectRegister&) = delete;
     ~TSrvObjectRegister();
 
-    // A class of this register alone, ahead of the process-wide list; only
-    // the first entry of a class id is ever used.
+    // A class of this register alone; adding a class id again replaces its
+    // factory. Objects made before keep working.
     void AddClass(qint32 classId, TServerObjectFactory factory);
 
     // The handle of the new object, 0 when the class is unknown, the
@@ -171,10 +171,12 @@ private:
     static bool CallAll(const std::vector<ServerObjectPtr>& objects, qint32 classId, qint32 method, TPacket* reply,
                         TPacket& packet);
     bool FreeEntry(qint32 slotId, qint32 index, ServerObjectPtr object);
-    TServerObjectFactory FindFactory(qint32 classId) const;
 
+    TServerObjectFactory OwnFactory(qint32 classId) const;
+
+    mutable std::mutex classesLock_;
+    std::vector<std::pair<qint32, TServerObjectFactory>> classes_; // guarded by classesLock_
     mutable std::shared_mutex lock_;
     std::vector<Slot> slots_;
-    std::vector<std::pair<qint32, TServerObjectFactory>> ownClasses_;
     EventFilter eventFilter_;
 };

@@ -640,24 +640,23 @@ TEST(MonitorThreadPoolScheduler, PassesRunWhileThePoolIsEnabled)
     ASSERT_TRUE(waitReal([&] { return job->ended >= runs + 2; }));
 }
 
-// The process-wide pool and the functions that forward to it.
-TEST(MonitorThreadPoolGlobal, AddAndRemoveGoThroughTheProcessWidePool)
+// A pool made for its owner reads the stored settings; jobs go in and out
+// through it and are let go when it goes.
+TEST(MadeMonitorThreadPool, ReadsItsSettingsAndLetsItsJobsGoWhenItGoes)
 {
     auto job = std::make_shared<TestJob>();
-    EXPECT_FALSE(AddMonitoringJob(job, QStringLiteral("FS1")));
-    RemoveMonitoringJob(job.get()); // nothing to do
-
     MapStorage storage;
     storage.values[QStringLiteral("Monitoring.ThreadPool.ThreadLimit")] = QStringLiteral("40");
-    ASSERT_TRUE(CreateMonitorThreadPool(&storage));
-    ASSERT_TRUE(MonitorThreadPool());
-    EXPECT_EQ(MonitorThreadPool()->ThreadLimit(), 40);
-    EXPECT_TRUE(AddMonitoringJob(job, QStringLiteral("FS1")));
-    EXPECT_TRUE(MonitorJobServer()->FindJob(job.get()));
-    RemoveMonitoringJob(job.get());
-    EXPECT_FALSE(MonitorJobServer()->FindJob(job.get()));
-    FreeMonitorThreadPool();
-    EXPECT_FALSE(MonitorThreadPool());
+    std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(&storage);
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->ThreadLimit(), 40);
+    EXPECT_EQ(MakeMonitorThreadPool(nullptr)->ThreadLimit(), TMonitorThreadPool::DefaultThreadLimit)
+        << "each pool has its own settings";
+    EXPECT_TRUE(pool->AddJob(job, QStringLiteral("FS1"), 0, MonitorJobPriority::Normal));
+    EXPECT_TRUE(pool->FindJob(job.get()));
+    pool->RemoveJob(job.get());
+    EXPECT_FALSE(pool->FindJob(job.get()));
+    pool.reset();
     EXPECT_EQ(job->detaches, 1);
     EXPECT_EQ(job.use_count(), 1);
 }

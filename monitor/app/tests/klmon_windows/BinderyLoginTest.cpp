@@ -29,13 +29,15 @@ protected:
         // Stored before the add answers, as klmon's database is.
         SetPasswordDatabase(std::make_shared<TKlPassDB>(PasswordDatabaseKey(), true));
         InstallNWLoginDialog(logins);
-        list = CreateMonitorList(logins);
+        CreateDefaultCounterList();
+        list = std::make_shared<TKlMonitorList>(logins);
         list->SetPartFactories(parts.Factories());
     }
     void TearDown() override
     {
+        list->Clear();
         list.reset();
-        FreeMonitorList();
+        FreeDefaultCounterList();
         // The workstation goes back to no connection to the server, as the
         // other tests of the simulator's demo expect.
         if (const ConnRef ref = FindConnRefByServer(QLatin1String(Server), false))

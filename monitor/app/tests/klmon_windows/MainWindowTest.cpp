@@ -98,7 +98,6 @@ class MainWindow : public ServersFixture {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
         StartServer();
     }
@@ -117,12 +116,14 @@ protected:
     {
         ServersFixture::SetUp();
         RegisterFakeAdvMenu(plugins, advMenu);
+        // The local server's objects answer over the test's list.
+        AddMonitorObjectClasses(server->ObjectRegister(), list);
         fs1 = Add("FS1");
         oes1 = Add("OES1");
         window = std::make_unique<TKlMonMain>(&data.UserConfigStorage, plugins, false);
         window->SetLocalServer(server);
         window->SetProgramFolder(stubs.Folder());
-        window->CreateServersForm();
+        window->CreateServersForm(list);
         window->ServersForm()->Tick();
     }
     void TearDown() override

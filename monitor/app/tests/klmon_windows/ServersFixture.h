@@ -4,6 +4,7 @@
 // write the arguments they were started with.
 #include "monitor/app/tests/WindowTestSupport.h"
 
+#include "monitor/polling/DefaultCounterList.h"
 #include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "testsupport/TestSupport.h"
@@ -48,13 +49,15 @@ class ServersFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        list = CreateMonitorList(logins.manager);
+        CreateDefaultCounterList();
+        list = std::make_shared<TKlMonitorList>(logins.manager);
         list->SetPartFactories(parts.Factories());
     }
     void TearDown() override
     {
+        list->Clear();
         list.reset();
-        FreeMonitorList();
+        FreeDefaultCounterList();
     }
     KlMonitorPtr Add(const char* name)
     {

@@ -410,15 +410,15 @@ TEST_F(MonitoredServer, NamesThatAreNoPlainKeyAreRefusedAndWriteNothing)
 
 TEST_F(MonitoredServer, ListMembershipRegistersTheServersJob)
 {
-    ASSERT_TRUE(CreateMonitorThreadPool(nullptr));
-    const KlMonitorPtr m = Monitor(1, QStringLiteral("FS1"));
-    list->Add(std::static_pointer_cast<QObject>(m));
-    const auto pool = MonitorThreadPool();
+    const auto pool = MakeMonitorThreadPool(nullptr);
     ASSERT_TRUE(pool);
+    const auto pooled = std::make_shared<TKlMonitorList>(logins.manager, pool);
+    const auto m = std::make_shared<TKlMonitor>(std::weak_ptr<IKlMonitorOwner>(pooled), 1);
+    m->SetName(QStringLiteral("FS1"));
+    pooled->Add(std::static_pointer_cast<QObject>(m));
     EXPECT_TRUE(pool->FindJob(m.get()));
-    list->RemoveServer(1);
+    pooled->RemoveServer(1);
     EXPECT_FALSE(pool->FindJob(m.get()));
-    FreeMonitorThreadPool();
 }
 
 // --- Servers outside any tree ------------------------------------------------

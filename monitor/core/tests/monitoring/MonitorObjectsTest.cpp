@@ -10,8 +10,10 @@
 #include "foundation/ServerPort.h"
 #include "foundation/SmartArray.h"
 #include "monitor/polling/DefaultCounterList.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/SrvKlClient.h"
+#include "monitor/jobs/MonitorThreadPool.h"
 #include "monitor/core/tests/monitoring/MonitoringSupport.h"
 #include "platform/Registry.h"
 #include "testsupport/SimEnvironment.h"
@@ -63,7 +65,6 @@ class MonitorObjects : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterMonitorObjectClasses();
         WriteServerPort(KlMonServerPortKey, testsupport::freeLoopbackPort());
         StartServer();
     }
@@ -80,21 +81,29 @@ protected:
 
     void SetUp() override
     {
+        // Until a test makes its list the objects have none.
+        AddMonitorObjectClasses(server->ObjectRegister(), {});
+        CreateDefaultCounterList();
         client = CreateMonitorClient();
         ASSERT_TRUE(client && client->Connect());
     }
     void TearDown() override
     {
         client.reset();
-        FreeMonitorList();
+        if (list)
+            list->Clear();
+        list.reset();
+        FreeDefaultCounterList();
     }
 
-    // The process-wide list with FS1 logged in.
+    // The test's list with FS1 logged in, served by the local server.
     KlMonitorPtr ListWithFs1()
     {
-        CreateMonitorList(logins.manager)->SetPartFactories(parts.Factories());
+        list = std::make_shared<TKlMonitorList>(logins.manager);
+        list->SetPartFactories(parts.Factories());
+        AddMonitorObjectClasses(server->ObjectRegister(), list);
         KlMonitorPtr fs1;
-        EXPECT_TRUE(CurrentMonitorList()->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
+        EXPECT_TRUE(list->FindOrAddServer(QLatin1String(Tree), QStringLiteral("FS1"), false, fs1));
         // Added with the default counters; these tests count from none.
         if (fs1) {
             QStringList defaults;
@@ -109,6 +118,7 @@ protected:
     inline static std::shared_ptr<TKlMonServer> server;
     Logins logins;
     FakeParts parts;
+    KlMonitorListPtr list;
     std::shared_ptr<IRemoteClientEx> client;
 };
 
@@ -200,7 +210,7 @@ TEST_F(MonitorObjects, AMonitoredServerThroughItsProxy)
 
     // Id 18 while the server is listed, then after its removal: told once.
     EXPECT_TRUE(proxy->CheckStatus());
-    CurrentMonitorList()->RemoveServer(fs1->GetId());
+    list->RemoveServer(fs1->GetId());
     EXPECT_FALSE(proxy->CheckStatus());
     EXPECT_FALSE(proxy->CheckStatus());
     EXPECT_EQ(removed, 1);
@@ -233,7 +243,7 @@ TEST_F(MonitorObjects, TheRawIdsOfTheServerTable)
     EXPECT_EQ(sshAddress.reply, address.ToByteArray());
     for (qint32 id : {0, 42, 52, 57})
         EXPECT_EQ(object.Call(id).result, -1) << id;
-    CurrentMonitorList()->RemoveServer(fs1->GetId());
+    list->RemoveServer(fs1->GetId());
     const auto gone = object.Call(18);
     EXPECT_EQ(gone.result, 0);
     EXPECT_EQ(gone.reply, QByteArray(4, '\0'));
@@ -253,11 +263,11 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
     IKlMonitorPtr monitor;
     EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, false));
     EXPECT_FALSE(monitor);
-    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 1);
+    EXPECT_EQ(list->ServerCount(), 1);
     ASSERT_TRUE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("APPS"), monitor, true));
     ASSERT_TRUE(monitor);
     EXPECT_EQ(monitor->GetName(), QStringLiteral("APPS"));
-    EXPECT_EQ(CurrentMonitorList()->ServerCount(), 2);
+    EXPECT_EQ(list->ServerCount(), 2);
     // A refused name is no server, whatever the flag.
     EXPECT_FALSE(services->FindOrAddServer(QLatin1String(Tree), QStringLiteral("..\\Options"), monitor, true));
 
@@ -279,18 +289,18 @@ TEST_F(MonitorObjects, ClientServicesFindOnlyBothWaysAndTheListings)
 
     // The window hooks the list was handed run on the main thread.
     int shown = 0, adding = 0;
-    CurrentMonitorList()->SetWindowHooks([&] { ++shown; }, [&] { ++adding; });
+    list->SetWindowHooks([&] { ++shown; }, [&] { ++adding; });
     services->ShowMonitorWindow();
     services->ShowAddServer(10, 20);
     services->ReloadDefaults();
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown == 1 && adding == 1; }));
-    CurrentMonitorList()->SetWindowHooks({}, {});
+    list->SetWindowHooks({}, {});
     EXPECT_EQ(lost, 0);
 }
 
 TEST_F(MonitorObjects, WithoutAListTheServicesAnswerTheirDefaults)
 {
-    ASSERT_FALSE(CurrentMonitorList());
+    ASSERT_FALSE(list);
     RawObject services(client, 1536);
     for (qint32 id : {6, 51, 52})
         EXPECT_EQ(services.Call(id, [&](TPacket& a) {
@@ -319,6 +329,60 @@ TEST_F(MonitorObjects, WithoutAListTheServicesAnswerTheirDefaults)
     EXPECT_FALSE(proxy->CheckStatus()) << "no list: the console is told once";
     EXPECT_FALSE(proxy->CheckStatus());
     EXPECT_EQ(lost, 1);
+}
+
+// Two monitor lists in one process, each with its own pool and its own
+// server objects: the same id names another server in each, and neither
+// list's jobs, lookups or remote answers reach the other's servers.
+TEST_F(MonitorObjects, TwoListsInOneProcessKeepTheirOwnServers)
+{
+    struct Owner {
+        const char* server;
+        std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(nullptr);
+        KlMonitorListPtr list{};
+        std::shared_ptr<TSrvObjectRegister> objects = std::make_shared<TSrvObjectRegister>();
+        KlMonitorPtr added{};
+    };
+    Owner owners[] = {{"FS1"}, {"APPS"}};
+    for (Owner& o : owners) {
+        ASSERT_TRUE(o.pool);
+        o.list = std::make_shared<TKlMonitorList>(logins.manager, o.pool);
+        AddMonitorObjectClasses(*o.objects, o.list);
+        ASSERT_TRUE(o.list->FindOrAddServer(QLatin1String(Tree), QLatin1String(o.server), false, o.added)) << o.server;
+        EXPECT_EQ(o.added->GetId(), 1) << "each list counts its own ids";
+    }
+    for (int i = 0; i < 2; ++i) {
+        Owner& own = owners[i];
+        const Owner& other = owners[1 - i];
+        SCOPED_TRACE(own.server);
+        EXPECT_EQ(own.list->ServerCount(), 1);
+        EXPECT_FALSE(own.list->FindServer(QLatin1String(other.server), 0));
+        EXPECT_EQ(own.pool->JobCount(), 1);
+        EXPECT_TRUE(own.pool->FindJob(own.added.get()));
+        EXPECT_FALSE(own.pool->FindJob(other.added.get()));
+        // The Linux data lists' lookup and the objects answer from their own list.
+        const MonitoredSshServerPtr found = own.list->ServerLookup()->GetServerById(1);
+        EXPECT_EQ(found.get(), static_cast<IMonitoredSshServer*>(own.added.get()));
+        TPacket creation;
+        const qint32 helper = own.objects->CreateObject(0, TSrvKlMonHelper::Class, creation);
+        ASSERT_NE(helper, 0);
+        TPacket request, reply;
+        ASSERT_EQ(own.objects->CallObject(helper, 1, &reply, request), 0);
+        reply.Rewind();
+        QStringList names;
+        reply.ReadStrings(&names);
+        EXPECT_EQ(names, QStringList{QStringLiteral("1=") + QLatin1String(own.server)});
+    }
+    // A list that goes leaves its objects without servers; the other keeps its own.
+    TPacket creation;
+    const qint32 services = owners[0].objects->CreateObject(0, TSrvKlClient::Class, creation);
+    ASSERT_NE(services, 0);
+    owners[0].list->RemoveServer(1);
+    owners[0].list.reset();
+    TPacket request, reply;
+    EXPECT_EQ(owners[0].objects->CallObject(services, 7, &reply, request), -2);
+    EXPECT_EQ(owners[1].list->GetServerById(1), owners[1].added);
+    owners[1].list->RemoveServer(1);
 }
 
 TEST_F(MonitorObjects, ProxiesAnswerTheirDefaultsOnADeadLink)

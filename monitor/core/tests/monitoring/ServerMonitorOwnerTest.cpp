@@ -9,6 +9,7 @@
 #include "monitor/core/KlMonServer.h"
 #include "monitor/core/KlServerMonitor.h"
 #include "monitor/jobs/MonitorThreadPool.h"
+#include "monitor/polling/KlMonitorList.h"
 #include "monitor/settings/RegConfigStorage.h"
 #include "monitor/core/SrvTrendDB.h"
 #include "monitor/trenddb/TrendDBIntf.h"
@@ -117,14 +118,18 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     Logged log;
     int started = 0, stopping = 0;
     std::shared_ptr<TKlMonServer> server;
+    std::weak_ptr<TMonitorThreadPool> pool;
+    std::weak_ptr<TKlMonitorList> list;
     {
         TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
         owner.OnStopping = [&] { ++stopping; };
         owner.Start(&storage);
         EXPECT_EQ(started, 1);
-        ASSERT_TRUE(MonitorThreadPool());
-        ASSERT_TRUE(CurrentMonitorList());
+        pool = owner.ThreadPool();
+        ASSERT_TRUE(pool.lock());
+        list = owner.MonitorList();
+        ASSERT_TRUE(list.lock());
         server = owner.LocalServer();
         ASSERT_TRUE(server);
         EXPECT_TRUE(server->Listening());
@@ -159,21 +164,21 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         // The list's changes reach the notifier's listeners with code 1.
         auto listener = std::make_shared<CountingListener>();
         owner.Notifier().AddListener(listener);
-        CurrentMonitorList()->RemoveServer(31);
+        owner.MonitorList()->RemoveServer(31);
         ASSERT_EQ(listener->calls.size(), 1u);
         EXPECT_EQ(listener->calls[0].sender, &owner);
         EXPECT_EQ(listener->calls[0].kind, 1);
         EXPECT_EQ(listener->calls[0].data, 31);
 
         owner.SetActive(true);
-        EXPECT_TRUE(MonitorThreadPool()->MonitoringStarted());
+        EXPECT_TRUE(owner.ThreadPool()->MonitoringStarted());
         owner.SetActive(false);
-        EXPECT_FALSE(MonitorThreadPool()->MonitoringStarted());
+        EXPECT_FALSE(owner.ThreadPool()->MonitoringStarted());
     }
     // The destructor shut everything down.
     EXPECT_EQ(stopping, 1);
-    EXPECT_FALSE(MonitorThreadPool());
-    EXPECT_FALSE(CurrentMonitorList());
+    EXPECT_TRUE(pool.expired()) << "the owner's pool went with it";
+    EXPECT_TRUE(list.expired()) << "and its list";
     EXPECT_FALSE(server->Listening());
     EXPECT_EQ(server->ConnectionCount(), 0);
     EXPECT_FALSE(CurrentTrendDB());
@@ -193,7 +198,7 @@ TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
     EXPECT_TRUE(later) << "the registrations after a failing one still run";
     EXPECT_TRUE(log.Has(QStringLiteral("Kalmora Shell Server|class 512 is not there")))
         << log.lines.join('\n').toStdString();
-    EXPECT_TRUE(CurrentMonitorList());
+    EXPECT_TRUE(owner.MonitorList());
     ASSERT_TRUE(owner.LocalServer());
     EXPECT_TRUE(owner.LocalServer()->Listening());
     EXPECT_TRUE(CurrentTrendDB());

@@ -82,3 +82,66 @@ TEST(HandleRules, ObjectsBelongToTheirConnectionAndSharedOnesToAll)
     EXPECT_EQ(sum(*first, own[0], 1), -1001);
     EXPECT_TRUE(waitUntil([&] { return server->ObjectRegister().ObjectCount() == 2; }));
 }
+
+namespace {
+
+// A calculator named by its factory, whatever the creation asked.
+TServerObjectFactory NamedCalculators(const QString& name)
+{
+    return [name](const std::shared_ptr<TSrvObjectRegister>& objects, qint32 handle, TPacket&) {
+        auto object = std::make_shared<TCalculatorObject>(objects, handle);
+        TPacket named;
+        named.WriteString(name);
+        named.Rewind();
+        object->Init(named);
+        return ServerObjectPtr(std::move(object));
+    };
+}
+
+qint32 createAsked(TSrvObjectRegister& objects, qint32 classId)
+{
+    TPacket creation;
+    creation.WriteString(QStringLiteral("asked"));
+    creation.Rewind();
+    return objects.CreateObject(0, classId, creation);
+}
+
+QString nameOf(TSrvObjectRegister& objects, qint32 handle)
+{
+    TPacket request, reply;
+    if (objects.CallObject(handle, 2, &reply, request) != 0)
+        return QStringLiteral("(no answer)");
+    reply.Rewind();
+    return reply.ReadString();
+}
+
+} // namespace
+
+// A register's own classes come before the process-wide ones and only in
+// that register; a class added again makes the new objects while the
+// earlier ones keep working.
+TEST(ServerClasses, ARegistersOwnClassesComeFirstAndOnlyThere)
+{
+    RegisterCalculatorClass();
+    constexpr qint32 OnlyOwn = kCalculatorClassId + 1;
+    auto own = std::make_shared<TSrvObjectRegister>();
+    auto plain = std::make_shared<TSrvObjectRegister>();
+    own->AddClass(kCalculatorClassId, NamedCalculators(QStringLiteral("first")));
+    own->AddClass(OnlyOwn, NamedCalculators(QStringLiteral("only")));
+
+    const qint32 first = createAsked(*own, kCalculatorClassId);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(nameOf(*own, first), QStringLiteral("first"));
+    const qint32 shared = createAsked(*plain, kCalculatorClassId);
+    ASSERT_NE(shared, 0);
+    EXPECT_EQ(nameOf(*plain, shared), QStringLiteral("asked")) << "the process-wide class";
+    EXPECT_NE(createAsked(*own, OnlyOwn), 0);
+    EXPECT_EQ(createAsked(*plain, OnlyOwn), 0) << "another register's class";
+    EXPECT_FALSE(IsServerClassRegistered(OnlyOwn));
+
+    own->AddClass(kCalculatorClassId, NamedCalculators(QStringLiteral("second")));
+    const qint32 second = createAsked(*own, kCalculatorClassId);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(nameOf(*own, second), QStringLiteral("second"));
+    EXPECT_EQ(nameOf(*own, first), QStringLiteral("first"));
+}

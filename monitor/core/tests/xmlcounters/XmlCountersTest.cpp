@@ -183,10 +183,11 @@ class XmlCollection : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(CreateMonitorThreadPool(nullptr));
-        MonitorThreadPool()->SetMonitoringStarted(true);
+        pool = MakeMonitorThreadPool(nullptr);
+        ASSERT_TRUE(pool);
+        pool->SetMonitoringStarted(true);
     }
-    static void TearDownTestSuite() { FreeMonitorThreadPool(); }
+    static void TearDownTestSuite() { pool.reset(); }
     void SetUp() override
     {
         put("\\\\FS1\\SYS\\XMLMON\\values.xml", valuesFile(1000));
@@ -211,7 +212,9 @@ protected:
         return v;
     }
 
-    TNWXMLCounters counters{TNWXMLCounterDefs::LoadFromText(QString::fromLatin1(TestDefs))};
+    // The collections' file jobs run on the suite's pool.
+    static inline std::shared_ptr<TMonitorThreadPool> pool;
+    TNWXMLCounters counters{TNWXMLCounterDefs::LoadFromText(QString::fromLatin1(TestDefs)), pool};
 };
 
 TEST_F(XmlCollection, ValuesAfterTheFirstRunRatesAfterTheSecond)
@@ -259,10 +262,10 @@ TEST_F(XmlCollection, ValuesAfterTheFirstRunRatesAfterTheSecond)
 TEST_F(XmlCollection, UnreadCountersAreDroppedWithTheirFileJobs)
 {
     // The jobs of earlier tests leave the pool once their last run ended.
-    ASSERT_TRUE(waitFor([] { return MonitorThreadPool()->JobCount() == 0; }));
+    ASSERT_TRUE(waitFor([] { return pool->JobCount() == 0; }));
     counters.AddCounter("Mon", "Count", "");
     counters.AddCounter("Mon", "Other", "");
-    EXPECT_EQ(MonitorThreadPool()->JobCount(), 2);
+    EXPECT_EQ(pool->JobCount(), 2);
     ASSERT_TRUE(waitFor([&] { return value("Mon", "Other") == 7 && value("Mon", "Count") == 1000; }));
 
     const platform::ticks::Tick start = platform::ticks::now();
@@ -275,12 +278,12 @@ TEST_F(XmlCollection, UnreadCountersAreDroppedWithTheirFileJobs)
     EXPECT_TRUE(counters.IsCollected("Mon", "Count", ""));
     EXPECT_FALSE(counters.IsCollected("Mon", "Other", "")); // ten intervals unread
     EXPECT_EQ(counters.FileNames(), QStringList{"\\\\FS1\\SYS\\XMLMON\\values.xml"});
-    EXPECT_TRUE(waitFor([] { return MonitorThreadPool()->JobCount() == 1; })); // its file job left the pool
+    EXPECT_TRUE(waitFor([] { return pool->JobCount() == 1; })); // its file job left the pool
     EXPECT_EQ(value("Mon", "Other"), -1);
 
     counters.Purge(true);
     EXPECT_EQ(counters.CounterCount(), 0);
-    EXPECT_TRUE(waitFor([] { return MonitorThreadPool()->JobCount() == 0; }));
+    EXPECT_TRUE(waitFor([] { return pool->JobCount() == 0; }));
 }
 
 TEST_F(XmlCollection, AHugeFileIsRefusedNotReadWhole)
@@ -486,7 +489,7 @@ protected:
 
 TEST_F(InventoryRuns, AMissingInventoryIsRunAtOnceAndRead)
 {
-    TNWXMLCounters inventory(TNWXMLCounterDefs::LoadFromFile(QStringLiteral(KAL_SOURCE_DIR "/share/NWXMLCntDefs.xml")));
+    TNWXMLCounters inventory(TNWXMLCounterDefs::LoadFromFile(QStringLiteral(KAL_SOURCE_DIR "/share/NWXMLCntDefs.xml")), pool);
     inventory.SetServerName("FS1");
     inventory.SetInterval(1);
     nwclient::DeleteServerFile("\\\\FS1\\DATA\\Volume_Inventory.xml");
