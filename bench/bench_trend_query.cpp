@@ -210,7 +210,7 @@ void BM_RrdFetchYearByDay(benchmark::State& state) { RrdFetch(state, YearDays, 8
 // The turns of one query in the steady state, as a relay between a client
 // of its own and the local server saw them: of three queries in a row the
 // second, from the turn that released the first and created it.
-std::vector<RecordedTurns::Turn> QueryTurns(TTrendResolution range, int days)
+std::vector<RecordedTurns::Turn> QueryTurns(const QString& folder, TTrendResolution range, int days)
 {
     std::vector<RecordedTurns::Turn> turns;
     {
@@ -218,7 +218,7 @@ std::vector<RecordedTurns::Turn> QueryTurns(TTrendResolution range, int days)
         std::shared_ptr<IRemoteClientEx> client =
             CreateMonitorClient(QString::fromLatin1(LocalHostText), QString::number(relay.Port()));
         if (client->Connect()) {
-            TTrendQuery query(client, CurrentTrendsFolder());
+            TTrendQuery query(client, folder);
             for (int n = 0; n < 3; ++n)
                 QueryPoints(query, range, Today.addDays(-(days - 1)));
             query.Close();
@@ -259,7 +259,7 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
     });
     PairedTurns::Judge(what, PairedTurns::Goal::AtMost, goal, ours, rrd, 21);
 
-    std::vector<RecordedTurns::Turn> turns = QueryTurns(range, days);
+    std::vector<RecordedTurns::Turn> turns = QueryTurns(served.db->GetBasePath(), range, days);
     if (turns.empty()) {
         std::printf("%s: the floor not measured (the relay recorded nothing)\n", what);
         return;
