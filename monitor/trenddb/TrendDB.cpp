@@ -238,7 +238,7 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
 TArchiveFile& TTrendDB::ReadArchive(const QString& folder, const QString& counter)
 {
     const QString path = folder + QLatin1Char('/') + ArchiveName;
-    const QByteArray stamp = stamps_.FileStamp(path);
+    const QByteArray stamp = stamps_.Stamp(path, trendfiles::FileStamp);
     TReadArchive& open = readArchive_;
     if (!open.file || open.path != path || open.counter != counter || open.stamp != stamp) {
         CloseReadArchive();

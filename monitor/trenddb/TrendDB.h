@@ -14,6 +14,7 @@
 //
 // Set names from clients are used as folder names only when plain; others
 // raise "Invalid trend set name".
+#include "foundation/WatchedStamps.h"
 #include "foundation/XCriticalSection.h"
 
 #include "monitor/trenddb/ConsolidatedCache.h"
@@ -22,7 +23,6 @@
 #include "monitor/trenddb/TrendWriter.h"
 #include "monitor/trenddb/DayFileMinutes.h"
 #include "monitor/trenddb/SetFolderIndex.h"
-#include "monitor/trenddb/WatchedStamps.h"
 
 #include <QHash>
 #include <QSet>

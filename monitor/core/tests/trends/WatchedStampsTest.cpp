@@ -1,15 +1,16 @@
 // The stamps a trend database keeps between looks at its files: after each
 // change of a file, of its folder or of a folder above it (written through
 // its name or another one, replaced, removed, made again, moved away with
-// its folders, its permissions changed) the kept stamp is the one a fresh
-// stat gives, and a stamp is kept without a look only where the kernel
-// tells of every such change. Through a database: days read after the set
+// its folders, its permissions changed; a link to it pointed elsewhere or
+// its target changed) the kept stamp is the one a fresh stat gives, and a
+// stamp is kept without a look only where the kernel tells of every such
+// change. Through a database: days read after the set
 // folder was replaced by another copy are the copy's.
 #include "TrendTestSupport.h"
 
 #include "monitor/trenddb/TrendFiles.h"
 #include "monitor/trenddb/TrendTime.h"
-#include "monitor/trenddb/WatchedStamps.h"
+#include "foundation/WatchedStamps.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,9 +132,26 @@ TEST_F(WatchedStampsTest, AKeptStampIsWhatAFreshStatGivesAfterEachChange)
              ASSERT_TRUE(QDir().rename(t.set, t.Elsewhere(QStringLiteral("FS1"))));
              ASSERT_TRUE(QFile::link(t.Elsewhere(QStringLiteral("FS1")), t.set));
          },
-         true, false},
+         true},
         {"a link to a file elsewhere, the file written", archive, false,
-         [](auto& t) { Write(t.Elsewhere(QStringLiteral("target")), "changed", QIODevice::Append); }, false, false},
+         [](auto& t) { Write(t.Elsewhere(QStringLiteral("target")), "changed", QIODevice::Append); }, true},
+        {"a link to a file elsewhere, the file replaced", archive, false,
+         [](auto& t) {
+             Write(t.Elsewhere(QStringLiteral("next")), QByteArray(21, 'n'));
+             ASSERT_EQ(::rename(QFile::encodeName(t.Elsewhere(QStringLiteral("next"))),
+                                QFile::encodeName(t.Elsewhere(QStringLiteral("target")))),
+                       0);
+         },
+         true},
+        {"a link to a file elsewhere, pointed at another", archive, false,
+         [](auto& t) {
+             Write(t.Elsewhere(QStringLiteral("other")), QByteArray(23, 'o'));
+             ASSERT_TRUE(QFile::remove(t.Archive()));
+             ASSERT_EQ(::symlink("../../../elsewhere/other", QFile::encodeName(t.Archive()).constData()), 0);
+         },
+         true},
+        {"a link to a link to a file, the file written", archive, false,
+         [](auto& t) { Write(t.Elsewhere(QStringLiteral("second")), "changed", QIODevice::Append); }, true},
         {"a link on the way, pointed elsewhere", [](auto& t) { return t.home.path() + QStringLiteral("/via/trends.arc"); },
          false,
          [](auto& t) {
@@ -151,14 +169,21 @@ TEST_F(WatchedStampsTest, AKeptStampIsWhatAFreshStatGivesAfterEachChange)
             ASSERT_TRUE(QFile::remove(Archive()));
             ASSERT_TRUE(QFile::link(Elsewhere(QStringLiteral("target")), Archive()));
         }
+        if (std::string(c.what).rfind("a link to a link", 0) == 0) {
+            Write(Elsewhere(QStringLiteral("second")), "before");
+            ASSERT_EQ(::symlink("second", QFile::encodeName(Elsewhere(QStringLiteral("first"))).constData()), 0);
+            ASSERT_TRUE(QFile::remove(Archive()));
+            ASSERT_TRUE(QFile::link(Elsewhere(QStringLiteral("first")), Archive()));
+        }
         if (std::string(c.what).rfind("a link on the way", 0) == 0)
             ASSERT_TRUE(QFile::link(set, home.path() + QStringLiteral("/via")));
         const QString path = c.path(*this);
-        const auto fresh = [&] { return c.folder ? trendfiles::FolderStamp(path) : trendfiles::FileStamp(path); };
+        const TWatchedStamps::StampOf stampOf = c.folder ? trendfiles::FolderStamp : trendfiles::FileStamp;
+        const auto fresh = [&] { return stampOf(path); };
         TWatchedStamps stamps;
         const auto kept = [&] {
             stamps.Refresh();
-            return c.folder ? stamps.FolderStamp(path) : stamps.FileStamp(path);
+            return stamps.Stamp(path, stampOf);
         };
         const QByteArray before = kept();
         EXPECT_EQ(before, fresh());
@@ -184,18 +209,18 @@ TEST_F(WatchedStampsTest, StampsOfUnchangedFilesStayKeptBesideChangingOnes)
     TWatchedStamps stamps;
     const QString day = set + QStringLiteral("/2009 6 30.TRD");
     Write(day, QByteArray(24, 'd'));
-    const QByteArray archive = stamps.FileStamp(Archive());
-    const QByteArray folder = stamps.FolderStamp(set);
+    const QByteArray archive = stamps.Stamp(Archive(), trendfiles::FileStamp);
+    const QByteArray folder = stamps.Stamp(set, trendfiles::FolderStamp);
     for (int minute = 0; minute < 3; ++minute) {
         NextTick();
         Write(day, QByteArray(24, 'e'), QIODevice::Append);
         stamps.Refresh();
-        EXPECT_EQ(stamps.FileStamp(day), trendfiles::FileStamp(day));
+        EXPECT_EQ(stamps.Stamp(day, trendfiles::FileStamp), trendfiles::FileStamp(day));
         // Today's file grows; the archive and the folder's names stay.
         EXPECT_TRUE(stamps.Trusted(Archive()));
         EXPECT_TRUE(stamps.Trusted(set));
-        EXPECT_EQ(stamps.FileStamp(Archive()), archive);
-        EXPECT_EQ(stamps.FolderStamp(set), folder);
+        EXPECT_EQ(stamps.Stamp(Archive(), trendfiles::FileStamp), archive);
+        EXPECT_EQ(stamps.Stamp(set, trendfiles::FolderStamp), folder);
     }
 }
 

@@ -1,6 +1,4 @@
-#include "monitor/trenddb/WatchedStamps.h"
-
-#include "monitor/trenddb/TrendFiles.h"
+#include "foundation/WatchedStamps.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +17,10 @@ constexpr quint32 NamesMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_T
 constexpr quint32 GoneMask = IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT;
 // What changes a stamp's times and size, or who may look (permissions).
 constexpr quint32 ContentMask = IN_MODIFY | IN_ATTRIB;
-// The stamps of a few sets' counters; beyond it all start over.
+// Some thousand files; beyond it all start over.
 constexpr qsizetype MaxEntries = 8192;
+// Links followed to a file, as the C library gives up after some.
+constexpr int MaxLinks = 8;
 
 bool AtOrUnder(const QString& path, const QString& top)
 {
@@ -31,6 +31,28 @@ QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The path a link's text names from its folder, or empty where the text
+// could lead elsewhere than it reads: a step back after a name steps out
+// of whatever that name is (a link among them).
+QString LinkTarget(const QString& link)
+{
+    char text[4096];
+    const ssize_t got = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    if (got <= 0 || got == ssize_t(sizeof text))
+        return {};
+    const QString target = QFile::decodeName(QByteArray(text, qsizetype(got)));
+    bool named = false;
+    for (const QStringView part : QStringView(target).split(QLatin1Char('/'))) {
+        if (part == u"..") {
+            if (named)
+                return {};
+        } else if (!part.isEmpty() && part != u".") {
+            named = true;
+        }
+    }
+    return QDir::cleanPath(target.startsWith(QLatin1Char('/')) ? target : FolderOf(link) + QLatin1Char('/') + target);
 }
 
 } // namespace
@@ -48,6 +70,7 @@ void TWatchedStamps::Close()
     pathsOfWatch_.clear();
     watchOfPath_.clear();
     watchedFolders_.clear();
+    linksTo_.clear();
 }
 
 void TWatchedStamps::Refresh()
@@ -103,11 +126,21 @@ void TWatchedStamps::Refresh()
     }
 }
 
-void TWatchedStamps::Forget(const QString& path, bool unwatch)
+void TWatchedStamps::Forget(const QString& path, bool unwatch, int links)
 {
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
         if (AtOrUnder(entry.key(), path))
             entry->trusted = false;
+    }
+    // The links to what changed: their stamps are their targets'.
+    if (links < MaxLinks) {
+        QStringList dependents;
+        for (auto link = linksTo_.cbegin(); link != linksTo_.cend(); ++link) {
+            if (AtOrUnder(link.key(), path))
+                dependents.append(link.value());
+        }
+        for (const QString& link : std::as_const(dependents))
+            Forget(link, false, links + 1);
     }
     if (!unwatch)
         return;
@@ -128,6 +161,9 @@ void TWatchedStamps::Forget(const QString& path, bool unwatch)
     }
     for (auto folder = watchedFolders_.begin(); folder != watchedFolders_.end();)
         folder = AtOrUnder(*folder, path) ? watchedFolders_.erase(folder) : std::next(folder);
+    // Links whose own names went.
+    for (auto link = linksTo_.begin(); link != linksTo_.end();)
+        link = AtOrUnder(link.value(), path) ? linksTo_.erase(link) : std::next(link);
 }
 
 bool TWatchedStamps::AddWatch(const QString& path, quint32 mask)
@@ -163,7 +199,7 @@ bool TWatchedStamps::WatchFolder(const QString& folder, quint32 mask)
     }
 }
 
-bool TWatchedStamps::Watch(const QString& path)
+bool TWatchedStamps::Watch(const QString& path, int links)
 {
     if (queue_ < 0)
         queue_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -179,31 +215,35 @@ bool TWatchedStamps::Watch(const QString& path)
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT; // its folder tells when the name comes
-    if (S_ISLNK(info.st_mode))
-        return false;
+    if (S_ISLNK(info.st_mode)) {
+        if (links >= MaxLinks)
+            return false;
+        const QString target = LinkTarget(path);
+        if (target.isEmpty() || !Watch(target, links + 1))
+            return false;
+        if (!linksTo_.contains(target, path))
+            linksTo_.insert(target, path);
+        return true;
+    }
     const quint32 mask = ContentMask | GoneMask | (S_ISDIR(info.st_mode) ? NamesMask | IN_ONLYDIR : 0);
     return AddWatch(path, mask);
 }
 
-QByteArray TWatchedStamps::Stamp(const QString& path, bool folder)
+QByteArray TWatchedStamps::Stamp(const QString& path, StampOf stampOf)
 {
     const auto found = entries_.constFind(path);
-    if (found != entries_.constEnd() && found->trusted && found->folder == folder)
+    if (found != entries_.constEnd() && found->trusted && found->stampOf == stampOf)
         return found->stamp;
     if (entries_.size() >= MaxEntries)
         Close();
-    const bool trusted = Watch(path);
+    const bool trusted = Watch(path, 0);
     Entry entry;
-    entry.stamp = folder ? trendfiles::FolderStamp(path) : trendfiles::FileStamp(path);
-    entry.folder = folder;
+    entry.stamp = stampOf(path);
+    entry.stampOf = stampOf;
     entry.trusted = trusted;
     entries_.insert(path, entry);
     return entry.stamp;
 }
-
-QByteArray TWatchedStamps::FileStamp(const QString& path) { return Stamp(path, false); }
-
-QByteArray TWatchedStamps::FolderStamp(const QString& path) { return Stamp(path, true); }
 
 bool TWatchedStamps::Trusted(const QString& path) const
 {
