@@ -225,7 +225,9 @@ bool TWatchedStamps::Watch(const QString& path, int links)
             linksTo_.insert(target, path);
         return true;
     }
-    const quint32 mask = ContentMask | GoneMask | (S_ISDIR(info.st_mode) ? NamesMask | IN_ONLYDIR : 0);
+    // A folder is never written itself: on its watch IN_MODIFY would only
+    // tell of writes to the files in it, which their own watches tell.
+    const quint32 mask = S_ISDIR(info.st_mode) ? IN_ATTRIB | GoneMask | NamesMask | IN_ONLYDIR : ContentMask | GoneMask;
     return AddWatch(path, mask);
 }
 
