@@ -108,11 +108,10 @@ void TWatchedStamps::Refresh()
                     const QString named = path + QLatin1Char('/') + child;
                     if (event.mask & NamesMask) {
                         // The name may now stand for another file; the
-                        // folder's own times changed with it.
+                        // folder's own times changed with it (and those of
+                        // the links to it).
                         Forget(named, true);
-                        const auto folder = entries_.find(path);
-                        if (folder != entries_.end())
-                            folder->trusted = false;
+                        Untrust(path);
                     } else {
                         Forget(named, false);
                     }
@@ -123,6 +122,18 @@ void TWatchedStamps::Refresh()
             if (event.mask & IN_IGNORED)
                 pathsOfWatch_.remove(event.wd);
         }
+    }
+}
+
+void TWatchedStamps::Untrust(const QString& path, int links)
+{
+    const auto entry = entries_.find(path);
+    if (entry != entries_.end())
+        entry->trusted = false;
+    if (links < MaxLinks) {
+        const QStringList dependents = linksTo_.values(path);
+        for (const QString& link : dependents)
+            Untrust(link, links + 1);
     }
 }
 

@@ -57,6 +57,8 @@ private:
     // unwatch, also the watches there (a name that may now stand for
     // another file or folder).
     void Forget(const QString& path, bool unwatch, int links = 0);
+    // Forgets the stamp of path alone, and of the links to it.
+    void Untrust(const QString& path, int links = 0);
     void Close();
 
     int queue_ = -1;

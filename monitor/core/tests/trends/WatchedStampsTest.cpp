@@ -152,6 +152,8 @@ TEST_F(WatchedStampsTest, AKeptStampIsWhatAFreshStatGivesAfterEachChange)
          true},
         {"a link to a link to a file, the file written", archive, false,
          [](auto& t) { Write(t.Elsewhere(QStringLiteral("second")), "changed", QIODevice::Append); }, true},
+        {"a link to the set folder, a day file made in it", [](auto& t) { return t.home.path() + QStringLiteral("/setlink"); },
+         false, [](auto& t) { Write(t.set + QStringLiteral("/2009 6 6.TRD"), QByteArray(24, 'd')); }, true},
         {"a link on the way, pointed elsewhere", [](auto& t) { return t.home.path() + QStringLiteral("/via/trends.arc"); },
          false,
          [](auto& t) {
@@ -175,6 +177,8 @@ TEST_F(WatchedStampsTest, AKeptStampIsWhatAFreshStatGivesAfterEachChange)
             ASSERT_TRUE(QFile::remove(Archive()));
             ASSERT_TRUE(QFile::link(Elsewhere(QStringLiteral("first")), Archive()));
         }
+        if (std::string(c.what).rfind("a link to the set folder", 0) == 0)
+            ASSERT_TRUE(QFile::link(set, home.path() + QStringLiteral("/setlink")));
         if (std::string(c.what).rfind("a link on the way", 0) == 0)
             ASSERT_TRUE(QFile::link(set, home.path() + QStringLiteral("/via")));
         const QString path = c.path(*this);
