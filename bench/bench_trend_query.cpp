@@ -70,12 +70,19 @@ public:
     }
 };
 
-// One query of the counter from the first day to today; the points it
-// gave, or -1 when it was refused.
-int QueryPoints(TTrendQuery& query, TTrendResolution range, const QDate& first)
+// The period from the first day's start to today's last minute, made once
+// as a caller holds it: librrd's side gets its ends worked out beforehand
+// too, and each local QDateTime made asks the C library for the zone.
+struct TPeriod {
+    explicit TPeriod(int days) : first(Today.addDays(-(days - 1)), QTime(0, 0)), last(Today, QTime(23, 59)) {}
+    const QDateTime first, last;
+};
+
+// One query of the counter over the period; the points it gave, or -1
+// when it was refused.
+int QueryPoints(TTrendQuery& query, TTrendResolution range, const TPeriod& period)
 {
-    if (!query.Open(Set, Counter, range, 1, QDateTime(first, QTime(0, 0)), QDateTime(Today, QTime(23, 59)),
-                    tkAverage, DefaultWeekMask()))
+    if (!query.Open(Set, Counter, range, 1, period.first, period.last, tkAverage, DefaultWeekMask()))
         return -1;
     int points = 0;
     while (query.NextPoint()) {
@@ -93,9 +100,10 @@ void RunQuery(benchmark::State& state, TServedTrendMonth& served, TTrendResoluti
         return;
     }
     TTrendQuery query(served.client, served.db->GetBasePath());
+    const TPeriod period(days);
     int points = 0;
     for (auto _ : state) {
-        points = QueryPoints(query, range, Today.addDays(-(days - 1)));
+        points = QueryPoints(query, range, period);
         if (points < 0) {
             state.SkipWithError("the query was refused");
             return;
@@ -219,8 +227,9 @@ std::vector<RecordedTurns::Turn> QueryTurns(const QString& folder, TTrendResolut
             CreateMonitorClient(QString::fromLatin1(LocalHostText), QString::number(relay.Port()));
         if (client->Connect()) {
             TTrendQuery query(client, folder);
+            const TPeriod period(days);
             for (int n = 0; n < 3; ++n)
-                QueryPoints(query, range, Today.addDays(-(days - 1)));
+                QueryPoints(query, range, period);
             query.Close();
         }
         client.reset();
@@ -246,12 +255,13 @@ void JudgeQuery(const char* what, double goal, TServedTrendMonth& served, TTrend
         return;
     }
     TTrendQuery query(served.client, served.db->GetBasePath());
+    const TPeriod period(days);
     // A turn of one query lasts some tens of microseconds, about what it
     // takes to wake a sleeping thread: each side's turn runs a batch, so
     // the pair compares the work and not one wake-up.
     const auto ours = PairedTurns::WallSeconds([&] {
         for (int i = 0; i < TurnBatch; ++i)
-            QueryPoints(query, range, Today.addDays(-(days - 1)));
+            QueryPoints(query, range, period);
     });
     const auto rrd = PairedTurns::WallSeconds([&] {
         for (int i = 0; i < TurnBatch; ++i)

@@ -1,6 +1,7 @@
 #include "foundation/LocalZoneMemo.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <sys/stat.h>
 
@@ -27,29 +28,33 @@ qint64 LocalMsOf(const QDateTime& local)
 }
 
 // A file's identity and times, or a mark for no file.
-void AppendFileStamp(QByteArray& zone, const QByteArray& path)
+QByteArray FileStamp(const QString& path)
 {
     struct stat info {};
-    zone += path;
-    if (::stat(path.constData(), &info) != 0) {
-        zone += '\0';
-        return;
-    }
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray(1, '\0');
     const qint64 fields[] = {qint64(info.st_dev),        qint64(info.st_ino),         qint64(info.st_size),
                              qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
                              qint64(info.st_ctim.tv_nsec)};
-    zone += '\1';
-    zone.append(reinterpret_cast<const char*>(fields), qsizetype(sizeof fields));
+    QByteArray stamp(1, '\1');
+    stamp.append(reinterpret_cast<const char*>(fields), qsizetype(sizeof fields));
+    return stamp;
+}
+
+void AppendFileStamp(QByteArray& zone, const QByteArray& path, TWatchedStamps& files)
+{
+    zone += path;
+    zone += files.Stamp(QFile::decodeName(path), FileStamp);
 }
 
 // What the C library reads the rules from now: TZ's text and the file it
 // names, or /etc/localtime.
-QByteArray ZoneNow()
+QByteArray ZoneNow(TWatchedStamps& files)
 {
     const char* tz = std::getenv("TZ");
     QByteArray zone;
     if (!tz) {
-        AppendFileStamp(zone, "/etc/localtime");
+        AppendFileStamp(zone, "/etc/localtime", files);
         return zone;
     }
     zone = QByteArray("TZ=") + tz + '\0';
@@ -57,17 +62,17 @@ QByteArray ZoneNow()
     if (name[0] == '\0')
         return zone; // UTC: no file
     if (name[0] == '/') {
-        AppendFileStamp(zone, name);
+        AppendFileStamp(zone, name, files);
         return zone;
     }
     const char* dirVariable = std::getenv("TZDIR");
     const QByteArray folder = dirVariable && dirVariable[0] ? QByteArray(dirVariable) : QByteArray("/usr/share/zoneinfo");
     zone += folder + '\0';
-    AppendFileStamp(zone, folder + '/' + name);
+    AppendFileStamp(zone, folder + '/' + name, files);
     // A rule text without a file of its name may take its changes from
     // the rules' default file.
     if (zone.endsWith('\0'))
-        AppendFileStamp(zone, folder + "/posixrules");
+        AppendFileStamp(zone, folder + "/posixrules", files);
     return zone;
 }
 
@@ -81,7 +86,8 @@ TLocalZoneMemo& TLocalZoneMemo::Process()
 
 void TLocalZoneMemo::CheckZone()
 {
-    QByteArray zone = ZoneNow();
+    zoneFiles_.Refresh();
+    QByteArray zone = ZoneNow(zoneFiles_);
     if (zoneKnown_ && zone == zone_)
         return;
     zone_ = std::move(zone);

@@ -8,10 +8,14 @@
 // The zone is as it was while TZ and TZDIR hold the same text and the zone
 // file they name (/etc/localtime without TZ) has the same device, inode,
 // size and change and modification times: what the C library itself looks
-// at before it reads the rules again. A batch of conversions looks once.
+// at before it reads the rules again. A batch of conversions looks once,
+// and not even that while the kernel tells of no change to the file (or,
+// for a link such as /etc/localtime, to the link or its target).
 //
 // Local wall-clock milliseconds are Julian day x 86400000 + milliseconds of
 // the day, whatever daylight saving does to the day's length.
+#include "foundation/WatchedStamps.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -45,6 +49,7 @@ private:
     static void Keep(Memo& memo, size_t& next, qint64 from, qint64 to);
 
     std::mutex lock_;
+    TWatchedStamps zoneFiles_;
     QByteArray zone_;
     bool zoneKnown_ = false;
     Memo toUtc_{}, toLocal_{};

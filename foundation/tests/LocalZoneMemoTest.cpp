@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -164,4 +165,41 @@ TEST(LocalZoneMemo, TheZoneFolderIsPartOfTheZone)
     else
         qunsetenv("TZDIR");
     tzset();
+}
+
+// The zone named through a link, as /etc/localtime is: the link pointed at
+// another zone's rules, or the rules it points at replaced, and the next
+// conversion follows them.
+TEST(LocalZoneMemo, AZoneLinkPointedElsewhereOrItsRulesReplacedIsReadAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"), folder.filePath(QStringLiteral("berlin"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/zoneinfo/America/New_York"), folder.filePath(QStringLiteral("newyork"))));
+    const QString link = folder.filePath(QStringLiteral("localtime"));
+    ASSERT_EQ(::symlink("berlin", QFile::encodeName(link).constData()), 0);
+    const QByteArray named = ":" + QFile::encodeName(link);
+    ZoneScope zone(named);
+    const auto reread = [&] {
+        zone.Set("UTC");
+        zone.Set(named);
+    };
+    const qint64 berlin = UtcOf(LocalMs(Summer, Noon));
+    EXPECT_EQ(berlin, QtUtcOf(Summer, Noon));
+    EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)), berlin);
+
+    // Pointed elsewhere, as a change of the system's zone does.
+    const QString next = folder.filePath(QStringLiteral("next"));
+    ASSERT_EQ(::symlink("newyork", QFile::encodeName(next).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()), 0);
+    reread();
+    EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)), QtUtcOf(Summer, Noon));
+    EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)) - berlin, 6 * 3600);
+
+    // The rules it points at replaced, as an update of the zone rules does.
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("newyork"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"), folder.filePath(QStringLiteral("newyork"))));
+    reread();
+    EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)), QtUtcOf(Summer, Noon));
+    EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)), berlin);
 }

@@ -1,6 +1,7 @@
 #include "monitor/trenddb/ConsolidatedCache.h"
 
 #include "monitor/trenddb/TrendFiles.h"
+#include "foundation/WatchedStamps.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ TConsolidatedCache::Entry& TConsolidatedCache::Lookup(const QString& path, const
         entries_.splice(entries_.begin(), entries_, found.value());
         Entry& entry = entries_.front();
         // A missing file is never settled: it is looked for again each time.
-        if (entry.settled && entry.stamp == trendfiles::FileStamp(path))
+        if (entry.settled && entry.stamp == (stamps_ ? stamps_->Stamp(path, trendfiles::FileStamp) : trendfiles::FileStamp(path)))
             return entry;
     } else {
         entries_.push_front(Entry{path, {}, false});

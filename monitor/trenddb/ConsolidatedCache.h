@@ -18,12 +18,19 @@
 #include <list>
 #include <memory>
 
+class TWatchedStamps;
+
 class TConsolidatedCache {
 public:
     // About 2.5 KB a day: a few months of some hundred counters.
     static constexpr qsizetype DefaultMaxDays = 16384;
 
-    explicit TConsolidatedCache(qsizetype maxDays = DefaultMaxDays) : maxDays_(maxDays) {}
+    // The files' stamps are checked through stamps when given (kept by the
+    // caller), else with a stat each time.
+    explicit TConsolidatedCache(qsizetype maxDays = DefaultMaxDays, TWatchedStamps* stamps = nullptr)
+        : maxDays_(maxDays), stamps_(stamps)
+    {
+    }
 
     // The days of the file at path, read again when the file changed since;
     // the reference stays valid until the next call. Snapshots taken before
@@ -59,6 +66,7 @@ private:
     void Trim();
 
     const qsizetype maxDays_;
+    TWatchedStamps* const stamps_;
     qsizetype heldDays_ = 0;
     Entries entries_; // the most recently used first
     // Thousands of counters are queried in turn: an entry is found by its

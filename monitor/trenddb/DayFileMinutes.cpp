@@ -2,6 +2,7 @@
 
 #include "monitor/trenddb/TrendFiles.h"
 #include "monitor/trenddb/TrendTime.h"
+#include "foundation/WatchedStamps.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ TDayFileMinutes::Entry& TDayFileMinutes::Current(const QString& path, qint32 cou
 {
     const QPair<QString, qint32> key(path, counterId);
     // Stamped before reading: a change while it is read shows next time.
-    const QByteArray stamp = trendfiles::FileStamp(path);
+    const QByteArray stamp = stamps_ ? stamps_->Stamp(path, trendfiles::FileStamp) : trendfiles::FileStamp(path);
     const auto found = entries_.find(key);
     if (found != entries_.end() && found->settled && found->stamp == stamp)
         return *found;

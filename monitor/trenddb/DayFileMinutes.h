@@ -13,8 +13,14 @@
 #include <memory>
 #include <vector>
 
+class TWatchedStamps;
+
 class TDayFileMinutes {
 public:
+    // The files' stamps come from stamps when given (kept by the caller),
+    // else from a stat each time.
+    explicit TDayFileMinutes(TWatchedStamps* stamps = nullptr) : stamps_(stamps) {}
+
     // Fills the 1440 values with the counter's minutes of the day file at
     // path: the kept ones while its stamp is unchanged and the file had
     // settled when they were made, else those apply makes from no values
@@ -38,5 +44,6 @@ private:
     };
     // The entry of the file as it is now, made again when it changed.
     Entry& Current(const QString& path, qint32 counterId, const std::function<void(qint32* minutes)>& apply);
+    TWatchedStamps* const stamps_;
     QHash<QPair<QString, qint32>, Entry> entries_;
 };

@@ -1,6 +1,7 @@
 #include "monitor/trenddb/SetFolderIndex.h"
 
 #include "monitor/trenddb/TrendFiles.h"
+#include "foundation/WatchedStamps.h"
 
 namespace {
 const QString DayFileSuffix = QStringLiteral(".trd");
@@ -29,7 +30,7 @@ const TSetFolderIndex::Listing& TSetFolderIndex::Find(const QString& set)
 {
     const QString exact = trendsFolder_ + QLatin1Char('/') + set;
     // Stamped before listing: a change while it is listed shows next time.
-    const QByteArray stamp = trendfiles::FolderStamp(exact);
+    const QByteArray stamp = stamps_ ? stamps_->Stamp(exact, trendfiles::FolderStamp) : trendfiles::FolderStamp(exact);
     if (!stamp.isEmpty()) {
         auto found = entries_.find(set);
         if (found != entries_.end() && found->settled && found->stamp == stamp)

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QString>
 
+class TWatchedStamps;
+
 class TSetFolderIndex {
 public:
     struct Listing {
@@ -27,8 +29,12 @@ public:
         bool HasDayFile(const QByteArray& dayKey) const { return dayFiles.contains(dayKey); }
     };
 
-    // trendsFolder without a trailing separator.
-    explicit TSetFolderIndex(const QString& trendsFolder) : trendsFolder_(trendsFolder) {}
+    // trendsFolder without a trailing separator; the folders' stamps come
+    // from stamps when given (kept by the caller), else from a stat each time.
+    explicit TSetFolderIndex(const QString& trendsFolder, TWatchedStamps* stamps = nullptr)
+        : trendsFolder_(trendsFolder), stamps_(stamps)
+    {
+    }
 
     // The set's folder and its day files as they are now; the reference
     // stays valid until the next call.
@@ -45,6 +51,7 @@ private:
     void List(const QString& folder, Listing& listing) const;
 
     const QString trendsFolder_;
+    TWatchedStamps* const stamps_;
     QHash<QString, Entry> entries_;
     Listing scratch_; // the answer for a folder that is not kept
 };

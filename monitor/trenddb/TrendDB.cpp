@@ -76,7 +76,7 @@ QStringList SortedIgnoringCase(const QMap<QString, QString>& byFoldedName)
 IRemoteTrendDB::~IRemoteTrendDB() = default;
 
 TTrendDB::TTrendDB(const QString& baseFolder)
-    : baseFolder_(baseFolder), index_(baseFolder), setFolders_(TrendsFolder()),
+    : baseFolder_(baseFolder), index_(baseFolder), setFolders_(TrendsFolder(), &stamps_),
       writer_(std::make_unique<TTrendWriter>(baseFolder))
 {
 }
@@ -148,6 +148,7 @@ void TTrendDB::ReadDay(const QString& set, const QString& counter, const QByteAr
     if (!today) {
         // An archived day; a day file of the same day holds records that
         // came after it was archived.
+        stamps_.Refresh();
         ReadArchive(folder, counter).ReadDay(counter, dayKey, values);
     }
     if (hasFile && id > 0)
@@ -181,6 +182,13 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
     std::fill_n(values, dayKeys.size() * MinutesPerDay, NoTrendValue);
     writer_->Drain();
     TXLocker hold(lock_);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    const QByteArray today = TodayKey();
+    // Records still buffered count in today's file's stamp; the changes
+    // made so far, these included, are taken in before the first stamp.
+    if (stream && std::find(dayKeys.begin(), dayKeys.end(), today) != dayKeys.end())
+        stream->FlushBuffer();
+    stamps_.Refresh();
     const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
     const QString folder = listing.folder;
     if (folder.isEmpty()) {
@@ -188,10 +196,8 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
         return read;
     }
     const qint32 id = index_.GetId(counter, false);
-    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
     TDayLogStream reader(baseFolder_, set);
     TDayLogStream& days = stream ? *stream : reader;
-    const QByteArray today = TodayKey();
     TArchiveFile* archive = nullptr;
     bool archiveFailed = false;
     for (size_t d = 0; d < dayKeys.size(); ++d) {
@@ -214,9 +220,6 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
             const auto file = listing.dayFiles.constFind(dayKey);
             if (id > 0 && file != listing.dayFiles.constEnd()) {
                 if (dayKey == today) {
-                    // Records still buffered count in the file's stamp.
-                    if (stream)
-                        stream->FlushBuffer();
                     todayMinutes_.Read(folder + QLatin1Char('/') + file.value(), id, day, [&](qint32* minutes) {
                         days.ApplyCounterRecords(dayKey, id, minutes);
                     });
@@ -235,7 +238,7 @@ std::vector<bool> TTrendDB::ReadDays(const QString& set, const QString& counter,
 TArchiveFile& TTrendDB::ReadArchive(const QString& folder, const QString& counter)
 {
     const QString path = folder + QLatin1Char('/') + ArchiveName;
-    const QByteArray stamp = trendfiles::FileStamp(path);
+    const QByteArray stamp = stamps_.Stamp(path, trendfiles::FileStamp);
     TReadArchive& open = readArchive_;
     if (!open.file || open.path != path || open.counter != counter || open.stamp != stamp) {
         CloseReadArchive();
@@ -274,6 +277,12 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     TConsolidatedDays answer{nullptr, nullptr, std::vector<const TConsolidatedDay*>(dayKeys.size(), nullptr)};
     writer_->Drain();
     TXLocker hold(lock_);
+    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
+    // Records still buffered count in a day file's stamp; the changes made
+    // so far, these included, are taken in before the first stamp.
+    if (stream)
+        stream->FlushBuffer();
+    stamps_.Refresh();
     const TSetFolderIndex::Listing& listing = setFolders_.Find(set);
     const QString folder = listing.folder;
     if (folder.isEmpty())
@@ -281,10 +290,6 @@ TConsolidatedDays TTrendDB::ReadConsolidated(const QString& set, const QString& 
     const QByteArray today = TodayKey();
     const qint32 id = index_.GetId(counter, false);
     const QHash<QByteArray, QString>& dayFiles = listing.dayFiles;
-    std::shared_ptr<TDayLogStream> stream = writer_->GetStream(set, false);
-    // Records still buffered count in a day file's stamp.
-    if (stream)
-        stream->FlushBuffer();
     const QString path = TConsolidatedFile::PathOf(folder, counter);
     const bool percent = IsPercentCounter(counter);
     // What a day's consolidated values must have been made from. A day

@@ -14,6 +14,7 @@
 //
 // Set names from clients are used as folder names only when plain; others
 // raise "Invalid trend set name".
+#include "foundation/WatchedStamps.h"
 #include "foundation/XCriticalSection.h"
 
 #include "monitor/trenddb/ConsolidatedCache.h"
@@ -78,15 +79,18 @@ private:
     TXCriticalSection archiveLock_{QStringLiteral("TrendArchive.Lock")};
     TXCriticalSection lock_{QStringLiteral("TrendDB.Lock")};
     TCounterIndex index_;
+    // The stamps of the set folders and their files the reads below check;
+    // taken in once per read, lock_ held.
+    TWatchedStamps stamps_;
     struct TReadArchive {
         QString path, counter;
         QByteArray stamp;
         std::unique_ptr<TArchiveFile> file;
     } readArchive_;
     // The consolidated files read last; lock_ held.
-    TConsolidatedCache consolidated_;
+    TConsolidatedCache consolidated_{TConsolidatedCache::DefaultMaxDays, &stamps_};
     // Today's minutes of the counters read from the day files; lock_ held.
-    TDayFileMinutes todayMinutes_;
+    TDayFileMinutes todayMinutes_{&stamps_};
     // The set folders' day files; lock_ held.
     TSetFolderIndex setFolders_;
     std::unique_ptr<TTrendWriter> writer_;
