@@ -70,11 +70,9 @@ public:
         : TServedTrendMonth(BenchFolder() + QStringLiteral("/trends/"), Set, CounterNames(), Today, MonthDays, Value)
     {
         reporter::MonitorClient() = client;
-        SetPeriodClock([] { return QDateTime(Today, QTime(23, 59)); });
     }
     ~ServedMonth()
     {
-        SetPeriodClock({});
         reporter::MonitorClient().reset();
     }
 };
@@ -85,6 +83,12 @@ ServedMonth& Month()
     return month;
 }
 
+// The present of the template and the report: the last minute of the
+// month served.
+TPeriodClock MonthClock()
+{
+    return TPeriodClock([] { return QDateTime(Today, QTime(23, 59)); });
+}
 
 void FillMonthTemplate(TPgvReportTemplate& source)
 {
@@ -92,7 +96,7 @@ void FillMonthTemplate(TPgvReportTemplate& source)
     source.SetName(QStringLiteral("Month of FS1"));
     source.SetLayout(4); // "2 x 2"
     for (int i = 0; i < Counters; ++i) {
-        TChartTemplate chart;
+        TChartTemplate chart(MonthClock());
         chart.SeriesDescriptions = {CounterName(i)};
         chart.Params.AnalysisKind = KindOf(i);
         chart.Params.PeriodKind = pkMonth;
@@ -117,7 +121,7 @@ QString GenerateOnce(TPgvReportTemplate& source, const QString& file, Window win
     form.resize(1200, 900);
     if (window == Window::Shown)
         form.show();
-    auto* report = new TPgvReport;
+    auto* report = new TPgvReport(MonthClock());
     report->SetTrendsBasePath(trendsBasePath);
     report->Generate(&source, {{Set, 1}}, QDateTime(Today, QTime(0, 0)));
     form.SetReport(report);
@@ -141,7 +145,7 @@ void BM_GenerateReport(benchmark::State& state)
         state.SkipWithError("the local server did not start");
         return;
     }
-    TPgvReportTemplate source;
+    TPgvReportTemplate source(MonthClock());
     FillMonthTemplate(source);
     for (auto _ : state) {
         const QString error = GenerateOnce(source, ReportFile());
@@ -213,7 +217,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (Month().ok) {
-        TPgvReportTemplate source;
+        TPgvReportTemplate source(MonthClock());
         FillMonthTemplate(source);
         QString error;
         PairedTurns::Judge("report generation in a shown window against the trend queries alone",

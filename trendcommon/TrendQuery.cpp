@@ -7,12 +7,9 @@
 
 #include <QtEndian>
 
-#include <atomic>
 #include <cmath>
 
 namespace {
-
-std::atomic<int> fixedPoints{0};
 
 // A pause that keeps the main thread's synchronized calls running.
 void Pause(int ms)
@@ -82,10 +79,10 @@ qint64 RoundedEndMilliseconds(TTrendResolution resolution, const QDateTime& end)
 // Whole minutes between two wall-clock times, rounded towards the past.
 qint64 WholeMinutes(qint64 ms) { return ms >= 0 ? ms / MinuteMs : -((-ms + MinuteMs - 1) / MinuteMs); }
 
-int PointsOfLocalPeriod(TTrendResolution resolution, int step, qint64 periodMs)
+int PointsOfLocalPeriod(TTrendResolution resolution, int step, qint64 periodMs, int fixedPoints)
 {
-    if (FixedTrendPoints() >= 1)
-        return FixedTrendPoints();
+    if (fixedPoints >= 1)
+        return fixedPoints;
     const qint64 perPoint = TrendMinutesPerPoint(resolution, step);
     if (perPoint <= 0)
         return MinTrendPoints;
@@ -140,9 +137,6 @@ double TrendPointDays(TTrendResolution resolution, int step, const QDateTime& st
                                    + index * TrendMinutesPerPoint(resolution, step) * 60000);
 }
 
-int FixedTrendPoints() { return fixedPoints; }
-void SetFixedTrendPoints(int points) { fixedPoints = points; }
-
 int ValuesPerPoint(quint8 kinds)
 {
     int values = 0;
@@ -186,9 +180,10 @@ QDateTime AddLocalMinutes(const QDateTime& local, qint64 minutes)
     return FromLocalMilliseconds(LocalMilliseconds(local) + minutes * 60000);
 }
 
-int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& start, const QDateTime& end)
+int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& start, const QDateTime& end,
+                       int fixedPoints)
 {
-    return PointsOfLocalPeriod(resolution, step, LocalMilliseconds(end) - LocalMilliseconds(start));
+    return PointsOfLocalPeriod(resolution, step, LocalMilliseconds(end) - LocalMilliseconds(start), fixedPoints);
 }
 
 qint32 TrendServerTime(const QDateTime& local) { return ServerTimeOfLocalMilliseconds(LocalMilliseconds(local)); }
@@ -230,7 +225,7 @@ bool TTrendQuery::Open(const QString& set, const QString& counter, TTrendResolut
     average_ = minimum_ = maximum_ = availability_ = stateShare_ = NoValue;
     increase_ = NoValue;
     minutesPerPoint_ = TrendMinutesPerPoint(resolution, step);
-    points_ = PointsOfLocalPeriod(resolution, step, endMs_ - startMs_);
+    points_ = PointsOfLocalPeriod(resolution, step, endMs_ - startMs_, fixedPoints_);
     valuesPerPoint_ = ValuesPerPoint(kinds);
     items_.clear();
 

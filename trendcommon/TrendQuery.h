@@ -36,10 +36,6 @@ inline constexpr int TrendPointDivisorMinutes = 40000;
 inline constexpr int TrendFetchWaitMs = 250;
 inline constexpr int TrendDistributionWaitMs = 100;
 
-// Used unchanged as the number of points when 1 or more (0: computed).
-int FixedTrendPoints();
-void SetFixedTrendPoints(int points);
-
 enum TTrendResolution : quint8 { trMinute = 0, trHour = 1, trDay = 2, trMonth = 3 };
 
 // Value kinds of a point, in the order their values travel.
@@ -77,8 +73,9 @@ struct TTrendBucket {
 // Minutes per point of a resolution; 0 for an unknown one.
 qint64 TrendMinutesPerPoint(TTrendResolution resolution, int step);
 // The number of points a period is asked for: 15 to 10000, halved per
-// 40000 minutes beyond the first (a FixedTrendPoints count when set).
-int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& start, const QDateTime& end);
+// 40000 minutes beyond the first; fixedPoints instead when 1 or more.
+int ComputeTrendPoints(TTrendResolution resolution, int step, const QDateTime& start, const QDateTime& end,
+                       int fixedPoints = 0);
 // Minutes since 1970-01-01 00:00 UTC of a local time (floored).
 qint32 TrendServerTime(const QDateTime& local);
 // The local time minutes of the local clock after time (days of 1440
@@ -125,6 +122,10 @@ public:
     QDateTime End() const;
     QString BasePath() const { return basePath_; }
     void SetBasePath(const QString& path) { basePath_ = path; }
+    // The number of points the next Open asks for when 1 or more; 0 (as
+    // made) computes it from the period.
+    int FixedPoints() const { return fixedPoints_; }
+    void SetFixedPoints(int points) { fixedPoints_ = points; }
     // The creation data the last Open sent.
     const QByteArray& CreationData() const { return creationData_; }
 
@@ -161,6 +162,7 @@ private:
     size_t readIndex_ = 0;
     std::vector<qint32> items_;
     int points_ = 0;
+    int fixedPoints_ = 0;
     QString basePath_;
     // Local wall-clock milliseconds (Julian day based) of the rounded start,
     // of the current point (-1 before the first) and of the end; -1 before

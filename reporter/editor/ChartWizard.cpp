@@ -99,7 +99,7 @@ bool AskChartDefinitionFile(QWidget* parent, QString& fileName)
     return true;
 }
 
-TChartWizard::TChartWizard(QWidget* parent) : TCommonWizardForm(parent)
+TChartWizard::TChartWizard(QWidget* parent, TPeriodClock clock) : TCommonWizardForm(parent), clock_(std::move(clock))
 {
     setWindowTitle(tr("Add Chart"));
     setProperty("helpContext", 1);
@@ -219,7 +219,7 @@ QWidget* TChartWizard::BuildAnalysisPage()
     dateMode_ = new QComboBox(page);
     dateMode_->addItems({tr("Selected"), tr("Report Current"), tr("Report Previous")});
     frame_ = new TDateRangeFrame(page);
-    frame_->SetClock([] { return PeriodClockNow(); });
+    frame_->SetClock([this] { return clock_.Now(); });
     layout->addRow(tr("&Duration:"), duration_);
     layout->addRow(tr("&Analysis Type:"), analysisKind_);
     layout->addRow(tr("Da&te:"), dateMode_);
@@ -541,7 +541,7 @@ void TChartWizard::DeleteSelectedSeries()
 
 void TChartWizard::BuildNewTemplate()
 {
-    auto made = std::make_unique<TChartTemplate>();
+    auto made = std::make_unique<TChartTemplate>(clock_);
     for (int i = 0; i < seriesList_->count(); ++i)
         made->SeriesDescriptions << seriesList_->item(i)->text();
     TTrendParam& p = made->Params;
@@ -652,7 +652,7 @@ std::unique_ptr<TChartTemplate> TChartWizard::LoadTemplateFile(const QString& fi
         showError(tr("Template file \"%1\" not found").arg(fileName));
         return nullptr;
     }
-    auto loaded = std::make_unique<TChartTemplate>();
+    auto loaded = std::make_unique<TChartTemplate>(clock_);
     try {
         loaded->LoadFromFile(fileName);
     } catch (const std::exception& e) {
@@ -660,8 +660,8 @@ std::unique_ptr<TChartTemplate> TChartWizard::LoadTemplateFile(const QString& fi
         return nullptr;
     }
     // Its period is worked out afresh against the present time.
-    loaded->ReportDate = [](QDateTime& date) {
-        date = PeriodClockNow();
+    loaded->ReportDate = [clock = clock_](QDateTime& date) {
+        date = clock.Now();
         return true;
     };
     loaded->ComputePeriod();

@@ -4,6 +4,7 @@
 // a file, or a new one built from data series, an analysis, descriptions
 // and a style. A chart viewer previews the chart with random values.
 #include "reporter/editor/CounterChoice.h"
+#include "reporter/model/PeriodClock.h"
 #include "trendcommon/ui/CommonWizardForm.h"
 #include "trendcommon/ui/TrendChartStyle.h"
 #include "ui/StyleValues.h"
@@ -41,7 +42,9 @@ public:
     };
     enum TWay { wyPredefined = 0, wyNew = 1, wyFile = 2 };
 
-    explicit TChartWizard(QWidget* parent = nullptr);
+    // clock: the present time its periods are worked out against, that of
+    // the template the chart goes to.
+    explicit TChartWizard(QWidget* parent = nullptr, TPeriodClock clock = {});
     ~TChartWizard() override;
 
     bool Execute() { return exec() == QDialog::Accepted; }
@@ -126,6 +129,7 @@ private:
     void HostPreview(int page);
     void StyleChosen();
 
+    TPeriodClock clock_;
     std::unique_ptr<TChartTemplate> newTemplate_;
     std::unique_ptr<TChartTemplate> predefinedTemplate_;
     std::unique_ptr<TChartTemplate> fileTemplate_;

@@ -102,8 +102,8 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
         name = QInputDialog::getText(this, tr("Save Template"), tr("Name:"), QLineEdit::Normal, name, &ok);
         return ok;
     };
-    runChartWizard = [](QWidget* parent) -> std::unique_ptr<TChartTemplate> {
-        TChartWizard wizard(parent);
+    runChartWizard = [this](QWidget* parent) -> std::unique_ptr<TChartTemplate> {
+        TChartWizard wizard(parent, template_ ? template_->Clock() : TPeriodClock());
         return wizard.Execute() ? wizard.GetResultTemplate() : nullptr;
     };
     editChartProperties = [this](IStyleEditor* editor) {

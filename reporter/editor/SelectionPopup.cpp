@@ -64,7 +64,11 @@ TSelectionPopup::TSelectionPopup(QWidget* parent) : TToolPanel(parent)
     for (const char* m : kDateModes)
         dateMode_->addItem(tr(m));
     frame_ = new TDateRangeFrame(this);
-    frame_->SetClock([] { return PeriodClockNow(); });
+    // The present of the chart definition shown, whose period it edits.
+    frame_->SetClock([this] {
+        const TChartDesc* desc = ChartDesc();
+        return desc ? desc->Clock().Now() : TPeriodClock().Now();
+    });
     analysis_ = new QComboBox(this);
     maskEnabled_ = new QCheckBox(tr("Enable Day/Hour Mask"), this);
     maskEnabled_->setToolTip(tr("Enable filtering"));

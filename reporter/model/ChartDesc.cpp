@@ -13,7 +13,7 @@ const QString kDefinitionSignature = QStringLiteral("TovikSoft Chart Definition"
 constexpr qint64 kMinSeriesBytes = 2 + 2 + 4 + 4 + 4 + 1 + 8 + 4;
 } // namespace
 
-TChartDesc::TChartDesc() { RegisterVariables(); }
+TChartDesc::TChartDesc(TPeriodClock clock) : Params(clock.Now()), clock_(std::move(clock)) { RegisterVariables(); }
 
 TChartDesc::~TChartDesc() = default;
 
@@ -158,7 +158,7 @@ QDateTime TChartDesc::ReferenceDate() const
     QDateTime date;
     if (ReportDate && ReportDate(date) && date.isValid())
         return date;
-    return PeriodClockNow();
+    return clock_.Now();
 }
 
 void TChartDesc::ComputePeriod() { Params.ComputePeriod(ReferenceDate()); }

@@ -7,6 +7,7 @@
 // Readers take the version from the header and skip what it lacks; the
 // writer always writes version 1.06 with every field.
 #include "reporter/model/ChartSerie.h"
+#include "reporter/model/PeriodClock.h"
 #include "reporter/model/PgvStream.h"
 #include "reporter/model/TrendParam.h"
 #include "foundation/TextProcessor.h"
@@ -24,7 +25,8 @@ class ITrendDataConsumer;
 
 class TChartDesc {
 public:
-    TChartDesc();
+    // clock: the present time of its period arithmetic, its owner's.
+    explicit TChartDesc(TPeriodClock clock = {});
     virtual ~TChartDesc();
     TChartDesc(const TChartDesc&) = delete;
     TChartDesc& operator=(const TChartDesc&) = delete;
@@ -61,9 +63,11 @@ public:
     void RemoveSeries(TTSerie* serie);
     void ClearSeries() { series_.clear(); }
 
-    // The reference date of step 2 (ReportDate's, else the present), then
-    // Params.ComputePeriod with it.
+    // The reference date of step 2 (ReportDate's, else the clock's
+    // present), then Params.ComputePeriod with it.
     QDateTime ReferenceDate() const;
+    // Stays with this chart definition: Assign copies no clock.
+    const TPeriodClock& Clock() const { return clock_; }
     void ComputePeriod();
 
     // The trend analysis of every shown series in list order, or of the
@@ -89,5 +93,6 @@ protected:
 
 private:
     void RegisterVariables();
+    TPeriodClock clock_;
     std::vector<std::unique_ptr<TTSerie>> series_;
 };

@@ -11,7 +11,7 @@ namespace {
 const QString kTemplateSignature = QStringLiteral("TovikSoft Chart Template");
 }
 
-TChartTemplate::TChartTemplate() = default;
+TChartTemplate::TChartTemplate(TPeriodClock clock) : TChartDesc(std::move(clock)) {}
 
 void TChartTemplate::SetChartCreation(quint8 value)
 {

@@ -31,7 +31,7 @@ enum TStyleSource : quint8 { ssNone = 0, ssStyleFile = 2 };
 
 class TChartTemplate : public TChartDesc {
 public:
-    TChartTemplate();
+    explicit TChartTemplate(TPeriodClock clock = {});
 
     quint8 ChartCreation() const { return creation_; }
     const QString& StyleFile() const { return styleFile_; }

@@ -3,7 +3,7 @@
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/PgvReportPage.h"
 
-TPgvCustomChart::TPgvCustomChart(TPgvCustomReport* report) : report_(report)
+TPgvCustomChart::TPgvCustomChart(TPgvCustomReport* report) : report_(report), template_(report->Clock())
 {
     template_.ReportDate = [report](QDateTime& date) { return report->GetReportDate(date); };
     template_.OnChange = [this] { Changed(true); };

@@ -23,7 +23,7 @@ const QString kNewTitle = QStringLiteral("New Report");
 constexpr qint32 kNewTitleSize = 16;
 } // namespace
 
-TPgvCustomReport::TPgvCustomReport()
+TPgvCustomReport::TPgvCustomReport(TPeriodClock clock) : clock_(std::move(clock))
 {
     title_.Text = kNewTitle;
     title_.Font.size = kNewTitleSize;
@@ -272,7 +272,7 @@ void TPgvReportTemplate::Clear()
 
 bool TPgvReportTemplate::GetReportDate(QDateTime& date) const
 {
-    date = PeriodClockNow();
+    date = Clock().Now();
     return true;
 }
 
@@ -326,7 +326,10 @@ std::unique_ptr<TPgvCustomChart> TPgvReportTemplate::NewChart() { return std::ma
 
 // Reports
 
-TPgvReport::TPgvReport() : reportDate_(QDateTime(PeriodClockNow().date(), QTime(0, 0))) {}
+TPgvReport::TPgvReport(TPeriodClock clock)
+    : TPgvCustomReport(std::move(clock)), reportDate_(QDateTime(Clock().Now().date(), QTime(0, 0)))
+{
+}
 
 TPgvReport::~TPgvReport() = default;
 

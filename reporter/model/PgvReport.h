@@ -22,6 +22,7 @@
 // unless BeginUpdate holds them back, reaches the listeners, last added
 // first. A report's own setters only store the value.
 #include "reporter/model/ChartTemplate.h"
+#include "reporter/model/PeriodClock.h"
 #include "reporter/model/PgvChartPageView.h"
 #include "reporter/model/PgvCustomChart.h"
 #include "reporter/model/PgvReportEvents.h"
@@ -42,7 +43,9 @@ inline constexpr quint8 kDefaultPageLayout = 4; // "2 x 2"
 
 class TPgvCustomReport {
 public:
-    TPgvCustomReport();
+    // clock: the present time of its charts' period arithmetic, handed on
+    // to every chart it makes.
+    explicit TPgvCustomReport(TPeriodClock clock = {});
     virtual ~TPgvCustomReport();
     TPgvCustomReport(const TPgvCustomReport&) = delete;
     TPgvCustomReport& operator=(const TPgvCustomReport&) = delete;
@@ -77,6 +80,7 @@ public:
     const QString& DefaultStyle() const { return defaultStyle_; }
     const QString& FileName() const { return fileName_; }
     bool Modified() const { return modified_; }
+    const TPeriodClock& Clock() const { return clock_; }
 
     // Changed when the text differs (case counts).
     void SetName(const QString& name);
@@ -153,6 +157,7 @@ protected:
     int updateCount_ = 0;
 
 private:
+    TPeriodClock clock_;
     std::vector<std::unique_ptr<TPgvCustomChart>> charts_;
     TPgvReportPageList pages_{this};
     std::vector<IPgvReportEvents*> listeners_;
@@ -162,10 +167,11 @@ private:
 
 class TPgvReportTemplate : public TPgvCustomReport {
 public:
+    using TPgvCustomReport::TPgvCustomReport;
     void Changed() override;
     // Clear, then ReportChanged and modified cleared.
     void Clear() override;
-    // The present time, true.
+    // The clock's present time, true.
     bool GetReportDate(QDateTime& date) const override;
     // Reports/<id>/template.dtp; an id of 0 first takes NewTemplateId.
     QString GetFileName() override;
@@ -187,10 +193,10 @@ class TTrendPrefetch;
 
 class TPgvReport : public TPgvCustomReport {
 public:
-    TPgvReport();
+    explicit TPgvReport(TPeriodClock clock = {});
     ~TPgvReport() override;
 
-    // Today at 00:00 for a new report.
+    // The clock's today at 00:00 for a new report.
     const QDateTime& ReportDate() const { return reportDate_; }
     void SetReportDate(const QDateTime& date) { reportDate_ = date; }
     // Names with the monitor's ids (-1 when read from a file).

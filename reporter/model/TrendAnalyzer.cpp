@@ -95,7 +95,7 @@ void TTrendAnalyzer::Analyze()
     source_->DayTimeMask = params_->Mask;
     // A shared analyzer serves several consumers: each hears its own.
     source_->Messages = &consumer_->TrendMessages();
-    params_->ComputePeriod(reference_.isValid() ? reference_ : PeriodClockNow());
+    params_->ComputePeriod(reference_.isValid() ? reference_ : QDateTime::currentDateTime());
     source_->Query(series_->Server, TrendQueryCounter(series_->Counter), params_->Granularity, params_->From,
                    params_->To);
     if (!series_->Values.isEmpty()) {

@@ -4,19 +4,11 @@
 #include "trendcommon/DateRange.h"
 
 #include <array>
-#include <mutex>
 
 namespace {
 
 constexpr std::array<const char*, 5> kAnalysisNames = {"Trends", "Distribution by Hours", "Distribution by Weekdays",
                                                        "Distribution by Days of Month", "Summary Comparison"};
-
-std::mutex clockLock;
-std::function<QDateTime()>& periodClock()
-{
-    static std::function<QDateTime()> current;
-    return current;
-}
 
 QDate EndOfQuarter(QDate start) { return EndOfMonth(start.addMonths(2)); }
 QDate StartOfQuarter(QDate date) { return QDate(date.year(), QuarterIndexOf(date) * 3 + 1, 1); }
@@ -45,19 +37,9 @@ quint8 DefaultGranularity(int analysisKind, int periodKind)
     return analysisKind == akByHours ? 2 : 3;
 }
 
-QDateTime PeriodClockNow()
-{
-    std::lock_guard hold(clockLock);
-    return periodClock() ? periodClock()() : QDateTime::currentDateTime();
-}
+TTrendParam::TTrendParam() : TTrendParam(QDateTime::currentDateTime()) {}
 
-void SetPeriodClock(std::function<QDateTime()> clockFunction)
-{
-    std::lock_guard hold(clockLock);
-    periodClock() = std::move(clockFunction);
-}
-
-TTrendParam::TTrendParam() { ComputePeriod(PeriodClockNow()); }
+TTrendParam::TTrendParam(const QDateTime& reference) { ComputePeriod(reference); }
 
 void TTrendParam::Read(QIODevice& stream, int version)
 {

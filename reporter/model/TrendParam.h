@@ -6,8 +6,6 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <functional>
-
 class QIODevice;
 
 enum TAnalysisKind : quint8 { akTrends = 0, akByHours = 1, akByWeekdays = 2, akByDaysOfMonth = 3, akSummary = 4 };
@@ -18,10 +16,6 @@ enum TPeriodMode : quint8 { pmFixed = 0, pmCurrent = 1, pmPrevious = 2 };
 QString AnalysisKindName(int kind);
 // The granularity the editors propose for an analysis and period kind.
 quint8 DefaultGranularity(int analysisKind, int periodKind);
-
-// The present time as the period arithmetic sees it; tests set their own.
-QDateTime PeriodClockNow();
-void SetPeriodClock(std::function<QDateTime()> clock);
 
 class TTrendParam {
 public:
@@ -47,8 +41,10 @@ public:
     quint8 MultiBar = 1;
     QString AxisFont;
 
-    // Works the period out against the present time.
+    // Works the period out against the present time, or against the
+    // reference date given.
     TTrendParam();
+    explicit TTrendParam(const QDateTime& reference);
 
     // Version in hundredths (106 for 1.06).
     void Read(QIODevice& stream, int version);

@@ -49,7 +49,9 @@ QByteArray Saved(const TChartDesc& desc)
 struct PanelsTest : ::testing::Test {
     QStringList messages;
     std::shared_ptr<TToolManager> manager = std::make_shared<TToolManager>();
-    TChartTemplate chartTemplate;
+    // The template's present stands still: the panel works periods out
+    // against it.
+    TChartTemplate chartTemplate{TPeriodClock([] { return QDateTime(QDate(2024, 8, 20), QTime(10, 30)); })};
     TTrendChartWin window;
     TChartDescriptionsPopup descriptions;
     TSeriesPopup series;
@@ -59,7 +61,6 @@ struct PanelsTest : ::testing::Test {
     PanelsTest()
     {
         window.SetTrendMessages(std::make_shared<TTrendMessages>([this](const QString& text) { messages << text; }));
-        SetPeriodClock([] { return QDateTime(QDate(2024, 8, 20), QTime(10, 30)); });
         for (QObject* tool : std::initializer_list<QObject*>{&descriptions, &series, &selection, &page})
             manager->AddTool(tool);
         descriptions.SetToolManager(manager);
@@ -68,10 +69,6 @@ struct PanelsTest : ::testing::Test {
                                             QStringLiteral("Server\\Cache Buffers,clBlue,0.0001,2,0,1,1"),
                                             QStringLiteral("Server\\Memory,clGreen,0.0009765625,1,0,0,3")};
         window.SetToolManager(manager);
-    }
-    ~PanelsTest() override
-    {
-        SetPeriodClock(nullptr);
     }
     void BindTemplate()
     {

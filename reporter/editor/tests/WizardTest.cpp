@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString kCounter = QStringLiteral("Server\\% Utilization");
@@ -154,6 +157,54 @@ TEST_F(WizardTest, AYearRangeStoresYearsSince1900)
     EXPECT_EQ(wizard.AnalysisKind()->count(), 4);
     EXPECT_EQ(wizard.AnalysisKind()->currentIndex(), 0);
     EXPECT_EQ(wizard.DateMode()->currentText(), QStringLiteral("Report Current"));
+}
+
+// Two wizards in one process, each with the present of the template it
+// works for: a new chart's current week and a predefined definition's are
+// worked out against each wizard's own.
+TEST_F(WizardTest, EachWizardWorksPeriodsOutAgainstItsOwnClock)
+{
+    TChartTemplate definition;
+    definition.SeriesDescriptions = {kCounter + QStringLiteral(",clRed,1,0,0,0,1")};
+    definition.Params.PeriodKind = pkWeek;
+    definition.Params.PeriodMode = pmCurrent;
+    const QString folder = QDir(reporter::TemplatesFolder()).filePath(QStringLiteral("Weekly"));
+    QDir().mkpath(folder);
+    definition.SaveToFile(QDir(folder).filePath(QStringLiteral("Load.ctm")));
+
+    struct Case {
+        QDateTime now;
+        QDate monday;
+    };
+    const Case cases[] = {{QDateTime(QDate(2024, 8, 20), QTime(10, 30)), QDate(2024, 8, 19)},
+                          {QDateTime(QDate(2025, 11, 23), QTime(22, 30)), QDate(2025, 11, 17)}};
+    std::vector<std::unique_ptr<TChartWizard>> wizards;
+    for (const Case& c : cases)
+        wizards.push_back(std::make_unique<TChartWizard>(nullptr, FixedClock(c.now)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+        TChartWizard& wizard = *wizards[i];
+        Prepare(wizard);
+        wizard.SetWay(TChartWizard::wyNew);
+        wizard.Duration()->setCurrentText(QStringLiteral("Week"));
+        wizard.DateMode()->setCurrentText(QStringLiteral("Report Current"));
+        wizard.BuildNewTemplate();
+        TChartTemplate* made = wizard.NewTemplate();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Params.From, QDateTime(c.monday, QTime(0, 0))) << "the date frame's present";
+        made->ComputePeriod();
+        EXPECT_EQ(made->Params.From, QDateTime(c.monday, QTime(0, 0))) << "the new definition's present";
+        EXPECT_EQ(made->Params.To, QDateTime(c.monday.addDays(6), QTime(23, 59, 59, 999)));
+
+        wizard.SetWay(TChartWizard::wyPredefined);
+        wizard.Categories()->setCurrentText(QStringLiteral("Weekly"));
+        ASSERT_EQ(wizard.Definitions()->currentText(), QStringLiteral("Load"));
+        wizard.GoNext();
+        ASSERT_NE(wizard.CurrentTemplate(), nullptr);
+        EXPECT_EQ(wizard.CurrentTemplate()->Params.From, QDateTime(c.monday, QTime(0, 0)));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
 }
 
 TEST_F(WizardTest, BackFromTheStylePageAndForwardRebuildsTheNewChart)

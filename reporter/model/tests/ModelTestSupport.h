@@ -2,6 +2,7 @@
 // What the model's tests share: a byte builder that writes the file layout
 // by hand (independently of the model's writers), a private data folder,
 // and a clock the period arithmetic reads.
+#include "reporter/model/PeriodClock.h"
 #include "reporter/model/TrendParam.h"
 
 #include <QByteArray>
@@ -91,12 +92,8 @@ private:
     QByteArray old_;
 };
 
-// The period arithmetic's present time, set for the test's life.
-class FixedClock {
-public:
-    explicit FixedClock(const QDateTime& now)
-    {
-        SetPeriodClock([now] { return now; });
-    }
-    ~FixedClock() { SetPeriodClock({}); }
-};
+// A present time that stands still, handed to what the test makes.
+inline TPeriodClock FixedClock(const QDateTime& now)
+{
+    return TPeriodClock([now] { return now; });
+}

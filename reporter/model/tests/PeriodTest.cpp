@@ -97,8 +97,7 @@ TEST(ComputePeriod, FixedPeriods)
 
 TEST(ComputePeriod, TheReportDateIsTheReference)
 {
-    FixedClock clock(At(2026, 12, 16, 9));
-    TChartDesc chart;
+    TChartDesc chart(FixedClock(At(2026, 12, 16, 9)));
     chart.Params.PeriodKind = pkMonth;
     chart.Params.PeriodMode = pmFixed;
     chart.Params.PeriodFromNumber = 3;

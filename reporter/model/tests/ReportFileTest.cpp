@@ -194,19 +194,19 @@ void ExpectHeader(const TPgvCustomReport& r)
 class ReportFiles : public ::testing::Test {
 protected:
     PrivateHome home;
-    FixedClock clock{QDateTime(QDate(2024, 2, 7), QTime(12, 0))};
+    TPeriodClock clock = FixedClock(QDateTime(QDate(2024, 2, 7), QTime(12, 0)));
     QString Path(const QString& name) const { return QDir(home.path()).filePath(name); }
 };
 
 TEST_F(ReportFiles, TemplateHasTheGoldenBytesAndReadsBack)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     FillHeader(t, QStringLiteral("Servers"));
     // A copy takes no rectangle: the fields go in after.
-    FillChart(t.AddChart(TChartTemplate())->Template(), "Server|% Utilization,clRed", QString(), {});
+    FillChart(t.AddChart(TChartTemplate(clock))->Template(), "Server|% Utilization,clRed", QString(), {});
     ASSERT_EQ(Written(t).toHex().toStdString(), GoldenTemplate().toHex().toStdString());
 
-    TPgvReportTemplate back;
+    TPgvReportTemplate back{clock};
     back.LoadFromFile(WriteFile(Path("template.dtp"), GoldenTemplate()));
     ExpectHeader(back);
     ASSERT_EQ(back.ChartCount(), 1);
@@ -223,11 +223,11 @@ TEST_F(ReportFiles, TemplateHasTheGoldenBytesAndReadsBack)
 
 TEST_F(ReportFiles, ReportHasTheGoldenBytesAndReadsBack)
 {
-    TPgvReport r;
+    TPgvReport r{clock};
     MakeGoldenReport(r);
     ASSERT_EQ(Written(r).toHex().toStdString(), GoldenReport().toHex().toStdString());
 
-    TPgvReport back;
+    TPgvReport back{clock};
     back.LoadFromFile(WriteFile(Path("1.pgr"), GoldenReport()));
     ExpectHeader(back);
     EXPECT_EQ(back.ReportDate(), kFrom.addSecs(12 * 3600));
@@ -248,7 +248,7 @@ TEST_F(ReportFiles, ReportHasTheGoldenBytesAndReadsBack)
     EXPECT_EQ(pages.Page(2)->Number(), 3);
 
     // Header only: the lists read only this far.
-    TPgvReport header;
+    TPgvReport header{clock};
     header.LoadFromFile(Path("1.pgr"), true);
     ExpectHeader(header);
     EXPECT_EQ(header.Servers().size(), 2);
@@ -260,7 +260,7 @@ TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
     // Version 1: no description field; a signature in lower case.
     Bytes v1;
     v1.str("pgv template").i32(1).i32(7).str("Old").title("").u8(2).u8(0).str("").i32(0);
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     t.SetDescription(QStringLiteral("stale"));
     t.LoadFromFile(WriteFile(Path("v1.dtp"), v1.data()));
     EXPECT_EQ(t.Id(), 7);
@@ -268,7 +268,7 @@ TEST_F(ReportFiles, OlderHeadersForeignSignaturesAndMovedCharts)
     EXPECT_EQ(t.Description(), QString());
     EXPECT_EQ(t.Layout(), 2);
 
-    TPgvReport r;
+    TPgvReport r{clock};
     try {
         r.LoadFromFile(Path("v1.dtp"));
         FAIL() << "a template read as a report";
@@ -311,7 +311,7 @@ TEST_F(ReportFiles, EveryCutOfTheGoldenReportFailsCleanly)
 {
     const QByteArray golden = GoldenReport();
     for (qsizetype length = 0; length < golden.size(); ++length) {
-        TPgvReport r;
+        TPgvReport r{clock};
         MakeGoldenReport(r);
         ExpectDamaged(r, WriteFile(Path("cut.pgr"), golden.left(length)));
     }
@@ -340,14 +340,14 @@ TEST_F(ReportFiles, HostileCountsAndIndexesAreRefused)
         {"a date that is no date", Bytes().raw(Header("PGV Report", "H")).real(qQNaN()).list({}).data()},
     };
     for (const Case& c : cases) {
-        TPgvReport r;
+        TPgvReport r{clock};
         ExpectDamaged(r, WriteFile(Path("hostile.pgr"), c.bytes));
     }
 }
 
 TEST_F(ReportFiles, AFailedSaveKeepsTheOldFile)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     FillHeader(t, QStringLiteral("Servers"));
     const QString path = Path("keep.dtp");
     t.SaveToFile(path);
@@ -370,7 +370,7 @@ TEST_F(ReportFiles, AFailedSaveKeepsTheOldFile)
     // A folder that cannot be written: the error tells, nothing is left.
     t.SetName(QStringLiteral("ok"));
     EXPECT_THROW(t.SaveToFile(Path("missing/folder/x.dtp")), EPgvReportException);
-    EXPECT_THROW(TPgvReportTemplate().LoadFromFile(Path("missing.dtp")), EPgvReportException);
+    EXPECT_THROW(TPgvReportTemplate(clock).LoadFromFile(Path("missing.dtp")), EPgvReportException);
 }
 
 TEST_F(ReportFiles, TemplateIdsAndReportNames)
@@ -381,7 +381,7 @@ TEST_F(ReportFiles, TemplateIdsAndReportNames)
         ASSERT_TRUE(reports.mkpath(QString::fromLatin1(name)));
     EXPECT_EQ(NewTemplateId(), 251);
 
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     FillHeader(t, QStringLiteral("Named"));
     t.SetId(0);
     EXPECT_EQ(t.GetFileName(), reports.filePath("251/template.dtp"));
@@ -395,7 +395,7 @@ TEST_F(ReportFiles, TemplateIdsAndReportNames)
     EXPECT_EQ(list, (QList<TTemplateEntry>{{QStringLiteral("Named"), 251}}));
 
     EXPECT_FALSE(AnyReportExists());
-    TPgvReport r;
+    TPgvReport r{clock};
     r.SetId(101);
     r.SetReportDate(QDateTime(QDate(2024, 2, 5), QTime(9, 0)));
     const QString first = r.GetFileName();

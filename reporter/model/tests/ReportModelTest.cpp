@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,7 @@ private:
 
 void AddChart(TPgvReportTemplate& t, const QString& description, quint8 creation, quint8 pageLayout)
 {
-    TChartTemplate c;
+    TChartTemplate c(t.Clock());
     c.SeriesDescriptions = {description};
     c.SetChartCreation(creation);
     c.PageView.Layout = pageLayout;
@@ -64,13 +66,13 @@ QString CounterOf(const TPgvCustomChart* c) { return c->Template().SeriesDescrip
 class ReportModel : public ::testing::Test {
 protected:
     PrivateHome home;
-    FixedClock clock{QDateTime(QDate(2024, 2, 7), QTime(12, 0))};
+    TPeriodClock clock = FixedClock(QDateTime(QDate(2024, 2, 7), QTime(12, 0)));
     QStringList log;
 };
 
 TEST_F(ReportModel, GenerateMakesAPagePerChartTemplateAndAChartPerServerWhereAsked)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     t.SetId(101);
     t.SetName(QStringLiteral("Weekly"));
     t.SetDescription(QStringLiteral("Every Monday"));
@@ -80,7 +82,7 @@ TEST_F(ReportModel, GenerateMakesAPagePerChartTemplateAndAChartPerServerWhereAsk
     t.SetDefaultStyle(QStringLiteral("Blue"));
     ThreeCharts(t);
 
-    TPgvReport r;
+    TPgvReport r{clock};
     const QList<TServerEntry> servers{{QStringLiteral("A"), 11}, {QStringLiteral("B"), 12}};
     const QDateTime date(QDate(2023, 3, 15), QTime(0, 0));
     r.Generate(&t, servers, date);
@@ -135,7 +137,7 @@ TEST_F(ReportModel, GenerateMakesAPagePerChartTemplateAndAChartPerServerWhereAsk
 
     // It saves under its template and date, and reads back the same way.
     r.Save();
-    TPgvReport back;
+    TPgvReport back{clock};
     back.LoadFromFile(r.FileName());
     EXPECT_EQ(r.FileName(), QDir(home.path()).filePath("Reports/101/2023/74.pgr"));
     ASSERT_EQ(back.ChartCount(), 4);
@@ -152,7 +154,7 @@ TEST_F(ReportModel, GenerateMakesAPagePerChartTemplateAndAChartPerServerWhereAsk
 
 TEST_F(ReportModel, MovingAChartMovesItsPageAndTellsTheListeners)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     ThreeCharts(t);
     Recorder listener(QStringLiteral("L"), log);
     t.AddListener(&listener);
@@ -178,7 +180,7 @@ TEST_F(ReportModel, MovingAChartMovesItsPageAndTellsTheListeners)
 
 TEST_F(ReportModel, HeldBackNotificationsEndInOneReportChange)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     Recorder listener(QStringLiteral("L"), log);
     t.AddListener(&listener);
 
@@ -211,14 +213,14 @@ TEST_F(ReportModel, HeldBackNotificationsEndInOneReportChange)
     log.clear();
     t.Charts(1)->Template().SetStyleFile(QStringLiteral("Red.sty"));
     t.RemoveChart(t.Charts(0));
-    TPgvReportTemplate other;
-    other.AddChart(TChartTemplate());
+    TPgvReportTemplate other{clock};
+    other.AddChart(TChartTemplate(clock));
     t.RemoveChart(other.Charts(0));
     t.RemoveChart(nullptr);
     EXPECT_EQ(log, (QStringList{"L chart 2 1", "L chart 1 0"}));
     EXPECT_EQ(t.ChartCount(), 2);
     EXPECT_EQ(t.Pages().PageCount(), 2);
-    t.AddChart(TChartTemplate());
+    t.AddChart(TChartTemplate(clock));
     EXPECT_EQ(log.last(), QStringLiteral("L chart 0 2"));
 
     // Clear tells and leaves the template unmodified.
@@ -232,7 +234,7 @@ TEST_F(ReportModel, HeldBackNotificationsEndInOneReportChange)
 
 TEST_F(ReportModel, ListenersAreCalledLastAddedFirstAndMayLeaveDuringACall)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     Recorder a(QStringLiteral("A"), log), b(QStringLiteral("B"), log), c(QStringLiteral("C"), log);
     t.AddListener(&a);
     t.AddListener(&b);
@@ -253,7 +255,7 @@ TEST_F(ReportModel, ListenersAreCalledLastAddedFirstAndMayLeaveDuringACall)
 
     // A listener that frees charts during the call: the template stays whole.
     log.clear();
-    t.AddChart(TChartTemplate());
+    t.AddChart(TChartTemplate(clock));
     b.action = [&] {
         b.action = nullptr;
         t.RemoveChart(t.Charts(0));
@@ -266,7 +268,7 @@ TEST_F(ReportModel, ListenersAreCalledLastAddedFirstAndMayLeaveDuringACall)
 
 TEST_F(ReportModel, PagesGoWithTheirLastChart)
 {
-    TPgvReport r;
+    TPgvReport r{clock};
     Recorder listener(QStringLiteral("L"), log);
     r.AddListener(&listener);
     TPgvReportPage* one = r.Pages().AddOwnedPage(nullptr);
@@ -296,7 +298,7 @@ TEST_F(ReportModel, PagesGoWithTheirLastChart)
 
     // A template's page that shows the view of a chart leaving it keeps a
     // copy of that view.
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     ThreeCharts(t);
     t.Charts(1)->SetPage(t.Pages().Page(0));
     ASSERT_EQ(t.Pages().PageCount(), 2);
@@ -323,7 +325,7 @@ TEST_F(ReportModel, PageLayoutsAndSharedSheets)
         EXPECT_EQ(ChartsPerSheet(layout), perSheet[layout]) << layout;
     EXPECT_EQ(ChartsPerSheet(-1), 0);
 
-    TPgvReport r;
+    TPgvReport r{clock};
     r.SetLayout(2);
     const struct {
         quint8 layout;
@@ -352,19 +354,19 @@ TEST_F(ReportModel, PageLayoutsAndSharedSheets)
 
 TEST_F(ReportModel, RelativePeriodsCountFromTheReportDateAndTemplatesFromThePresent)
 {
-    TChartTemplate week;
+    TChartTemplate week{clock};
     week.Params.PeriodKind = pkWeek;
     week.Params.PeriodMode = pmCurrent;
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     t.AddChart(week);
     QDateTime date;
     ASSERT_TRUE(t.GetReportDate(date));
-    EXPECT_EQ(date, PeriodClockNow());
+    EXPECT_EQ(date, clock.Now());
     TChartTemplate& inTemplate = t.Charts(0)->Template();
     inTemplate.ComputePeriod();
     EXPECT_EQ(inTemplate.Params.From, QDateTime(QDate(2024, 2, 5), QTime(0, 0)));
 
-    TPgvReport r;
+    TPgvReport r{clock};
     EXPECT_EQ(r.ReportDate(), QDateTime(QDate(2024, 2, 7), QTime(0, 0))) << "a new report: today";
     r.Generate(&t, {{QStringLiteral("FS1"), 1}}, QDateTime(QDate(2023, 6, 14), QTime(0, 0)));
     TChartTemplate& inReport = r.Charts(0)->Template();
@@ -379,18 +381,69 @@ TEST_F(ReportModel, RelativePeriodsCountFromTheReportDateAndTemplatesFromThePres
     EXPECT_EQ(generated, 1);
 }
 
+// Two templates and two reports in one process, each with a present of
+// its own: every one, and every chart it makes, works periods out against
+// its own, whatever the others were given.
+TEST_F(ReportModel, EachReportAndTemplateKeepsItsOwnClock)
+{
+    struct Owner {
+        QDateTime now;
+        QDate weekStart; // Monday of the current week at now
+    };
+    const Owner owners[] = {{QDateTime(QDate(2024, 2, 7), QTime(12, 0)), QDate(2024, 2, 5)},
+                            {QDateTime(QDate(2025, 11, 23), QTime(22, 30)), QDate(2025, 11, 17)}};
+    TChartTemplate week{clock};
+    week.Params.PeriodKind = pkWeek;
+    week.Params.PeriodMode = pmCurrent;
+    std::vector<std::unique_ptr<TPgvReportTemplate>> templates;
+    std::vector<std::unique_ptr<TPgvReport>> reports;
+    for (const Owner& o : owners) {
+        templates.push_back(std::make_unique<TPgvReportTemplate>(FixedClock(o.now)));
+        reports.push_back(std::make_unique<TPgvReport>(FixedClock(o.now)));
+        templates.back()->AddChart(week);
+    }
+    for (std::size_t i = 0; i < std::size(owners); ++i) {
+        const Owner& o = owners[i];
+        SCOPED_TRACE(o.now.toString(Qt::ISODate).toStdString());
+        TPgvReportTemplate& t = *templates[i];
+        QDateTime date;
+        ASSERT_TRUE(t.GetReportDate(date));
+        EXPECT_EQ(date, o.now);
+        TChartTemplate& inTemplate = t.Charts(0)->Template();
+        EXPECT_EQ(inTemplate.Clock().Now(), o.now) << "the chart asks its template's clock, not the copied one's";
+        inTemplate.ComputePeriod();
+        EXPECT_EQ(inTemplate.Params.From, QDateTime(o.weekStart, QTime(0, 0)));
+        EXPECT_EQ(inTemplate.Params.To, QDateTime(o.weekStart.addDays(6), QTime(23, 59, 59, 999)));
+
+        // A new report's date is its own clock's today; a generated one's
+        // charts keep the date they were given, and its clock beside it.
+        TPgvReport& r = *reports[i];
+        EXPECT_EQ(r.ReportDate(), QDateTime(o.now.date(), QTime(0, 0)));
+        r.Generate(templates[1 - i].get(), {{QStringLiteral("FS1"), 1}}, QDateTime(QDate(2023, 6, 14), QTime(0, 0)));
+        ASSERT_EQ(r.ChartCount(), 1);
+        TChartTemplate& inReport = r.Charts(0)->Template();
+        EXPECT_EQ(inReport.Clock().Now(), o.now) << "the report's clock, not the source template's";
+        inReport.ComputePeriod();
+        EXPECT_EQ(inReport.Params.From, QDateTime(QDate(2023, 6, 12), QTime(0, 0)));
+        // Without a report date the chart falls back on its report's present.
+        r.SetReportDate({});
+        inReport.ComputePeriod();
+        EXPECT_EQ(inReport.Params.From, QDateTime(o.weekStart, QTime(0, 0)));
+    }
+}
+
 TEST_F(ReportModel, LoadingATemplateTellsOnceAndWorksThePeriodsOut)
 {
-    TPgvReportTemplate t;
+    TPgvReportTemplate t{clock};
     t.SetName(QStringLiteral("Saved"));
-    TChartTemplate month;
+    TChartTemplate month{clock};
     month.Params.PeriodKind = pkMonth;
     month.Params.PeriodMode = pmPrevious;
     t.AddChart(month);
     t.AddChart(month);
     t.Save();
 
-    TPgvReportTemplate back;
+    TPgvReportTemplate back{clock};
     Recorder listener(QStringLiteral("L"), log);
     back.AddListener(&listener);
     back.LoadFromFile(t.FileName());

@@ -97,8 +97,8 @@ public:
 
 class TrendAnalysis : public ::testing::Test {
 protected:
-    FixedClock clock{QDateTime(QDate(2024, 2, 7), QTime(12, 0))};
-    TTrendParam params;
+    TPeriodClock clock = FixedClock(QDateTime(QDate(2024, 2, 7), QTime(12, 0)));
+    TTrendParam params{clock.Now()};
     TTSerie serie;
     Consumer consumer;
 
@@ -117,6 +117,7 @@ protected:
         auto source = std::make_unique<FakeSource>(std::move(points), fail);
         FakeSource* raw = source.get();
         analyzer->SetSource(std::move(source));
+        analyzer->SetReferenceDate(clock.Now());
         analyzer->Run(&params, &consumer, false, &serie);
         return raw;
     }
@@ -367,7 +368,7 @@ TEST_F(TrendAnalysis, AScopeSharesOneAnalyzerBetweenChartsInARow)
 // their own source and trends folder, whichever analysed last.
 TEST_F(TrendAnalysis, EachConsumerReadsThroughItsOwnSource)
 {
-    TChartTemplate chart;
+    TChartTemplate chart{clock};
     chart.Params = params;
     chart.Params.AnalysisKind = akTrends;
     chart.AddSeries()->Server = QStringLiteral("FS1");
@@ -399,6 +400,7 @@ TEST_F(TrendAnalysis, TheBackgroundFormRunsTheSameBody)
     params.AnalysisKind = akTrends;
     analyzer = TTrendAnalyzer::Make(QString());
     analyzer->SetSource(std::make_unique<FakeSource>(QList<Point>{{At(5, 9), 1, 0, 2}, {At(5, 10), 3, 0, 4}}));
+    analyzer->SetReferenceDate(clock.Now());
     analyzer->Run(&params, &consumer, true, &serie);
     analyzer->WaitActive(10000);
     EXPECT_EQ(consumer.points.size(), 2u);
@@ -426,7 +428,7 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     };
     QStringList& messages = consumer.told;
 
-    TChartTemplate chart;
+    TChartTemplate chart{clock};
     chart.Params.AnalysisKind = akByWeekdays;
     for (const char* server : {"FS1", "FS2", "FS3"}) {
         TTSerie* s = chart.AddSeries();
@@ -450,7 +452,7 @@ TEST_F(TrendAnalysis, NoMonitorIsToldOncePerRefreshAndPerGeneration)
     EXPECT_EQ(messages.size(), 3);
 
     // A generated report's charts drawn together: once.
-    TPgvReport report;
+    TPgvReport report{clock};
     TPgvReportPage* page = report.Pages().AddOwnedPage(nullptr);
     report.AddChartOn(page, &chart);
     report.AddChartOn(page, &chart);

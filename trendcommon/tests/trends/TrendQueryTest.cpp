@@ -44,9 +44,8 @@ TEST(TrendQueryPoints, CountsFollowTheResolutionAndThePeriod)
         EXPECT_EQ(ComputeTrendPoints(c.resolution, 1, start, end), c.expected)
             << "resolution " << int(c.resolution) << ", " << c.days << " days";
     }
-    SetFixedTrendPoints(30);
-    EXPECT_EQ(ComputeTrendPoints(trMinute, 1, Local(2024, 1, 1), Local(2024, 1, 2)), 30);
-    SetFixedTrendPoints(0);
+    EXPECT_EQ(ComputeTrendPoints(trMinute, 1, Local(2024, 1, 1), Local(2024, 1, 2), 30), 30);
+    EXPECT_EQ(ComputeTrendPoints(trMinute, 1, Local(2024, 1, 1), Local(2024, 1, 2), 0), 2880);
     EXPECT_EQ(ValuesPerPoint(7), 3);
     EXPECT_EQ(ValuesPerPoint(31), 6);
     EXPECT_EQ(ValuesPerPoint(64), 0);
@@ -101,6 +100,48 @@ TEST_F(TrendQueryLoopback, TheCreationDataIsWhatClass512Reads)
         EXPECT_EQ(object.StartTime(), QDateTime(day, QTime(0, 0)));
         EXPECT_EQ(object.EndTime(), QDateTime(day, QTime(23, 59)));
     }
+}
+
+// A fixed point count belongs to the query it was given to: it travels in
+// that query's creation data, and a query beside it still computes its own.
+TEST_F(TrendQueryLoopback, AFixedPointCountStaysWithItsQuery)
+{
+    const QDateTime start = Local(2024, 1, 10), end = Local(2024, 1, 10, 23, 59);
+    TTrendQuery fixed(client, base);
+    TTrendQuery computed(client, base);
+    EXPECT_EQ(fixed.FixedPoints(), 0) << "computed unless given";
+    fixed.SetFixedPoints(30);
+    ASSERT_TRUE(fixed.Open(Set, Counter, trMinute, 1, start, end, tkAverage | tkMaximum, DefaultWeekMask()));
+    ASSERT_TRUE(computed.Open(Set, Counter, trMinute, 1, start, end, tkAverage | tkMaximum, DefaultWeekMask()));
+    EXPECT_EQ(fixed.Points(), 30);
+    EXPECT_EQ(computed.Points(), 2878);
+    for (TTrendQuery* query : {&fixed, &computed}) {
+        TPacket packet;
+        packet.WriteBuffer(query->CreationData());
+        packet.Rewind();
+        packet.ReadInteger();
+        packet.ReadInteger();
+        packet.ReadString();
+        packet.ReadString();
+        packet.ReadString();
+        packet.ReadByte();
+        packet.ReadByte();
+        packet.ReadInteger();
+        packet.ReadInteger();
+        packet.ReadInteger();
+        packet.ReadByte();
+        QByteArray week(56, '\0');
+        packet.ReadBuffer(week.data(), 56);
+        EXPECT_EQ(packet.ReadInteger(), query->Points() * 2) << "the buffer: points x values";
+        EXPECT_TRUE(packet.Eof());
+        // The monitor's object takes the packet as it is.
+        packet.Rewind();
+        TPgrQuery object(nullptr, 1);
+        ASSERT_NO_THROW(object.Init(packet));
+    }
+    // A query opened again keeps the count it was given.
+    ASSERT_TRUE(fixed.Open(Set, Counter, trHour, 1, start, end.addDays(6), tkAverage, DefaultWeekMask()));
+    EXPECT_EQ(fixed.Points(), 30);
 }
 
 // The two ends on the wire for each resolution around both changes of
