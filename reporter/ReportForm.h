@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class IRemoteClient;
 class QWidget;
 class TPgvCustomReport;
 class TTrendMessages;
@@ -38,6 +39,8 @@ public:
     // Who shows its charts' analysis messages (no monitor): its main
     // window's.
     virtual void SetTrendMessages(std::shared_ptr<TTrendMessages> messages) = 0;
+    // The monitor connection its charts read through: its main window's.
+    virtual void SetMonitorClient(std::shared_ptr<IRemoteClient> client) = 0;
     virtual bool CanPrint() const = 0;
     virtual void Print() = 0;
 };

@@ -20,7 +20,7 @@ TSharedAnalyzerScope::~TSharedAnalyzerScope() = default;
 QString TrendQueryCounter(const QString& counterPath) { return counterPath; }
 // Never made here: the line-up above asks for nothing.
 TTrendQuery::~TTrendQuery() = default;
-TTrendPrefetch::TTrendPrefetch() = default;
+TTrendPrefetch::TTrendPrefetch(std::shared_ptr<IRemoteClient> client) : client_(std::move(client)) {}
 TTrendPrefetch::~TTrendPrefetch() = default;
 void TTrendPrefetch::Add(const QString&, const QString&, int, const QDateTime&, const QDateTime&, const QByteArray&,
                          const QString&)

@@ -202,6 +202,11 @@ void TPgvReportTemplateForm::SetTrendMessages(std::shared_ptr<TTrendMessages> me
     manager_->SetTrendMessages(std::move(messages));
 }
 
+void TPgvReportTemplateForm::SetMonitorClient(std::shared_ptr<IRemoteClient> client)
+{
+    manager_->SetMonitorClient(std::move(client));
+}
+
 QAction* TPgvReportTemplateForm::Action(const QString& name) const
 {
     return findChild<QAction*>(name);

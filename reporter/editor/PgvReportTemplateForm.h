@@ -57,6 +57,7 @@ public:
     void UpdateColors() override {}
     void SetTrendsBasePath(const QString& path) override;
     void SetTrendMessages(std::shared_ptr<TTrendMessages> messages) override;
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) override;
     bool CanPrint() const override { return false; }
     void Print() override {}
 

@@ -268,6 +268,8 @@ void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
     }
     const QString failure = QStringLiteral("Can't connect to trend database. Kalmora Monitor has to be running.");
     std::shared_ptr<IRemoteClientEx> client = CreateMonitorClient();
+    SetMonitorClient(client);
+    // The counter lists still read the process's connection.
     reporter::MonitorClient() = client;
     if (!client || (client->Connect(), !client->Connected())) {
         LogMessage(tmsException, QStringLiteral("pgview"), failure);
@@ -289,11 +291,19 @@ void TMainForm::SetTrendsBasePath(const QString& path)
         window->SetTrendsBasePath(path);
 }
 
+void TMainForm::SetMonitorClient(std::shared_ptr<IRemoteClientEx> client)
+{
+    monitorClient_ = std::move(client);
+    for (IReportForm* window : windows_)
+        window->SetMonitorClient(monitorClient_);
+}
+
 QWidget* TMainForm::AddWindow(IReportForm* window, int image)
 {
     windows_.push_back(window);
     window->SetTrendsBasePath(trendsBasePath_);
     window->SetTrendMessages(trendMessages_);
+    window->SetMonitorClient(monitorClient_);
     QWidget* form = window->GetForm();
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);
@@ -555,6 +565,7 @@ void TMainForm::GenerateReport(const TPgvReportTemplate& source, const QList<TSe
     TAtlasCounterSource counters;
     auto* report = new TPgvReport;
     report->SetTrendsBasePath(trendsBasePath_);
+    report->SetMonitorClient(monitorClient_);
     report->Generate(&source, entries, QDateTime(baseDate, QTime(0, 0)), &counters);
     window->SetReport(report);
     UpdateWindowCaption(window);

@@ -32,6 +32,7 @@ class TPgvDataModule;
 class TPgvOpenTemplateForm;
 class TPgvReportTemplate;
 class TPgvReportWizard;
+class IRemoteClientEx;
 class TTrendMessages;
 
 class TMainForm : public QMainWindow {
@@ -51,6 +52,10 @@ public:
     // The trend database's base path the monitor reported; every window
     // and generated report reads there (empty: no connection).
     const QString& TrendsBasePath() const { return trendsBasePath_; }
+    // The monitor connection every window's charts and every generated
+    // report read through; ConnectToTrendDatabase makes the program's.
+    const std::shared_ptr<IRemoteClientEx>& MonitorClient() const { return monitorClient_; }
+    void SetMonitorClient(std::shared_ptr<IRemoteClientEx> client);
 
     IReportForm* NewTemplateWindow();
     IReportForm* NewReportWindow();
@@ -133,6 +138,7 @@ private:
     TPgvDataModule& dataModule_;
     QString trendsBasePath_;
     std::shared_ptr<TTrendMessages> trendMessages_;
+    std::shared_ptr<IRemoteClientEx> monitorClient_;
     std::vector<IReportForm*> windows_;
     IReportForm* active_ = nullptr;
     bool closing_ = false;

@@ -402,7 +402,7 @@ void TPgvReport::AskForTrends(const std::vector<TPgvChart*>& charts)
     // The requests the analysis will make (TTrendAnalyzer::Analyze), in the
     // order the window analyses the charts: a request worked out
     // differently later is simply asked again then.
-    prefetch_ = std::make_unique<TTrendPrefetch>();
+    prefetch_ = std::make_unique<TTrendPrefetch>(monitorClient_);
     for (TPgvChart* chart : charts) {
         TChartTemplate& desc = chart->Template();
         TTrendParam params = desc.Params;

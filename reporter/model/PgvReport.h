@@ -189,6 +189,7 @@ protected:
     std::unique_ptr<TPgvCustomChart> NewChart() override;
 };
 
+class IRemoteClient;
 class TTrendPrefetch;
 
 class TPgvReport : public TPgvCustomReport {
@@ -211,6 +212,10 @@ public:
     // draws them: the one its window's charts report through.
     const std::shared_ptr<TTrendMessages>& TrendMessages() const { return messages_; }
     void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
+    // The monitor connection the queries Generate asks ahead go through:
+    // its window's (none: the process's).
+    const std::shared_ptr<IRemoteClient>& MonitorClient() const { return monitorClient_; }
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) { monitorClient_ = std::move(client); }
 
     void Clear() override;
     // The report date, true.
@@ -254,5 +259,6 @@ private:
     QList<TServerEntry> servers_;
     QString trendsBasePath_;
     std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
+    std::shared_ptr<IRemoteClient> monitorClient_;
     std::unique_ptr<TTrendPrefetch> prefetch_;
 };

@@ -91,6 +91,13 @@ TTrendSource::TTrendSource(ClientGetter client)
 
 TTrendSource::~TTrendSource() = default;
 
+std::unique_ptr<TTrendSource> TTrendSource::Over(std::shared_ptr<IRemoteClient> client)
+{
+    if (!client)
+        return std::make_unique<TTrendSource>();
+    return std::make_unique<TTrendSource>([client = std::move(client)] { return client; });
+}
+
 void TTrendSource::Query(const QString& server, const QString& counter, int granularity, const QDateTime& from,
                          const QDateTime& to)
 {
@@ -163,17 +170,18 @@ thread_local TTrendPrefetch* prefetchInUse = nullptr;
 constexpr int QueriesAhead = 2;
 } // namespace
 
-TTrendPrefetch::TTrendPrefetch() = default;
+TTrendPrefetch::TTrendPrefetch(std::shared_ptr<IRemoteClient> client) : client_(std::move(client)) {}
 TTrendPrefetch::~TTrendPrefetch() = default;
 
-std::unique_ptr<TTrendQuery> TTrendPrefetch::Open(const TEntry& entry)
+std::unique_ptr<TTrendQuery> TTrendPrefetch::Open(const TEntry& entry) const
 {
     TTrendResolution resolution;
     int step;
     if (!GranularityResolution(entry.granularity, resolution, step) || !entry.from.isValid()
         || platform::toDelphiDateTime(entry.from) == 0)
         return nullptr;
-    const std::shared_ptr<IRemoteClient> client = reporter::MonitorClient();
+    const std::shared_ptr<IRemoteClient> client =
+        client_ ? client_ : std::shared_ptr<IRemoteClient>(reporter::MonitorClient());
     if (!client || !client->Connected())
         return nullptr;
     auto query = std::make_unique<TTrendQuery>(client, entry.basePath);

@@ -58,6 +58,8 @@ public:
     // The client answers the process's monitor client by default.
     using ClientGetter = std::function<std::shared_ptr<IRemoteClient>()>;
     explicit TTrendSource(ClientGetter client = {});
+    // Reads through that client; none: the process's monitor client.
+    static std::unique_ptr<TTrendSource> Over(std::shared_ptr<IRemoteClient> client);
     virtual ~TTrendSource();
     TTrendSource(const TTrendSource&) = delete;
     TTrendSource& operator=(const TTrendSource&) = delete;
@@ -108,7 +110,8 @@ private:
 // of the set, made while the set is in use (TUse), reads it from there.
 class TTrendPrefetch {
 public:
-    TTrendPrefetch();
+    // Asks through the client; none: the process's monitor client.
+    explicit TTrendPrefetch(std::shared_ptr<IRemoteClient> client = {});
     ~TTrendPrefetch();
     TTrendPrefetch(const TTrendPrefetch&) = delete;
     TTrendPrefetch& operator=(const TTrendPrefetch&) = delete;
@@ -149,9 +152,10 @@ private:
         QByteArray mask;
         std::unique_ptr<TTrendQuery> query; // none before it is asked for
     };
-    static std::unique_ptr<TTrendQuery> Open(const TEntry& entry);
+    std::unique_ptr<TTrendQuery> Open(const TEntry& entry) const;
     void AskFor(std::size_t index);
 
+    std::shared_ptr<IRemoteClient> client_;
     std::vector<TEntry> entries_;
 };
 

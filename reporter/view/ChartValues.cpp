@@ -20,8 +20,9 @@ constexpr int kSummary = 4;
 // numbers are the same to the last bit.
 class TValueCollector : public ITrendDataConsumer {
 public:
-    TValueCollector(bool summary, const QString& trendsBasePath, TTrendMessages& messages)
-        : summary_(summary), trendsBasePath_(trendsBasePath), messages_(messages)
+    TValueCollector(bool summary, const QString& trendsBasePath, TTrendMessages& messages,
+                    std::shared_ptr<IRemoteClient> client)
+        : summary_(summary), trendsBasePath_(trendsBasePath), messages_(messages), client_(std::move(client))
     {
     }
 
@@ -41,6 +42,7 @@ public:
     void EndSerie(TTrendAnalyzer&) override {}
     QString GetTrendsBasePath() override { return trendsBasePath_; }
     TTrendMessages& TrendMessages() override { return messages_; }
+    std::unique_ptr<TTrendSource> MakeTrendSource() override { return TTrendSource::Over(client_); }
 
     void StoreInto(TChartDesc& desc) const
     {
@@ -72,6 +74,7 @@ private:
     bool summary_;
     QString trendsBasePath_;
     TTrendMessages& messages_;
+    std::shared_ptr<IRemoteClient> client_;
     std::set<const TTSerie*> started_;
     std::map<const TTSerie*, std::vector<double>> values_;
     std::vector<double> shared_;
@@ -121,10 +124,11 @@ QStringList ExpandedLines(TChartDesc& desc, QStringList lines)
     return lines;
 }
 
-void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages)
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages,
+                         std::shared_ptr<IRemoteClient> client)
 {
     ReadSeriesStyles(desc);
-    TValueCollector collector(desc.Params.AnalysisKind == kSummary, trendsBasePath, messages);
+    TValueCollector collector(desc.Params.AnalysisKind == kSummary, trendsBasePath, messages, std::move(client));
     desc.AnalyzeAll(collector);
     desc.Params.PeriodMode = pmFixed;
     collector.StoreInto(desc);

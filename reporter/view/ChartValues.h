@@ -6,6 +6,9 @@
 // sheets out of view need no chart window for their charts' values.
 #include <QStringList>
 
+#include <memory>
+
+class IRemoteClient;
 class TChartDesc;
 class TEnumNames;
 class TTrendMessages;
@@ -20,9 +23,11 @@ void ReadSeriesStyles(TChartDesc& desc);
 QStringList ExpandedLines(TChartDesc& desc, QStringList lines);
 
 // Analyses the chart's shown series (reading the trend database at
-// trendsBasePath, telling messages) and keeps their values in the
-// entries; the period becomes fixed, as a generated report's is.
-void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages);
+// trendsBasePath through client, the process's monitor client when none,
+// telling messages) and keeps their values in the entries; the period
+// becomes fixed, as a generated report's is.
+void StoreAnalyzedValues(TChartDesc& desc, const QString& trendsBasePath, TTrendMessages& messages,
+                         std::shared_ptr<IRemoteClient> client = {});
 
 // Whether any entry keeps values (a saved or generated report's chart).
 bool HasStoredValues(const TChartDesc& desc);

@@ -305,6 +305,11 @@ void TPgvReportForm::SetTrendMessages(std::shared_ptr<TTrendMessages> messages)
     manager_->SetTrendMessages(std::move(messages));
 }
 
+void TPgvReportForm::SetMonitorClient(std::shared_ptr<IRemoteClient> client)
+{
+    manager_->SetMonitorClient(std::move(client));
+}
+
 void TPgvReportForm::LoadFromFile(const QString& fileName)
 {
     if (fileName == fileName_)

@@ -50,6 +50,7 @@ public:
     void UpdateColors() override {}
     void SetTrendsBasePath(const QString& path) override;
     void SetTrendMessages(std::shared_ptr<TTrendMessages> messages) override;
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) override;
     bool CanPrint() const override { return true; }
     void Print() override;
 

@@ -128,6 +128,7 @@ void TPgvChartPanel::MakeChartWindow()
         return;
     window->SetTrendsBasePath(manager.TrendsBasePath());
     window->SetTrendMessages(manager.TrendMessages());
+    window->SetMonitorClient(manager.MonitorClient());
     // A report's chart draws what it stored; a template's is analysed.
     if (!TemplateMode && window->HasData())
         window->ShowStoredValues();
@@ -428,6 +429,7 @@ void TPgvReportChartManager::SetReport(TPgvCustomReport* report)
         report_->AddListener(this);
         if (auto* generated = dynamic_cast<TPgvReport*>(report_)) {
             generated->SetTrendMessages(messages_);
+            generated->SetMonitorClient(monitorClient_);
             generated->OnGenerated = [this](TPgvReport*) { StoreChartData(); };
         }
     }
@@ -629,6 +631,17 @@ void TPgvReportChartManager::SetTrendMessages(std::shared_ptr<TTrendMessages> me
                 window->SetTrendMessages(messages_);
 }
 
+void TPgvReportChartManager::SetMonitorClient(std::shared_ptr<IRemoteClient> client)
+{
+    monitorClient_ = std::move(client);
+    if (auto* generated = dynamic_cast<TPgvReport*>(report_))
+        generated->SetMonitorClient(monitorClient_);
+    for (TPgvPagePanel* panel : sheets_)
+        for (TPgvChartPanel* cell : panel->Cells())
+            if (TTrendChartWin* window = cell->MadeChartWindow())
+                window->SetMonitorClient(monitorClient_);
+}
+
 void TPgvReportChartManager::RefreshTexts()
 {
     for (TPgvPagePanel* panel : sheets_)
@@ -643,7 +656,7 @@ void TPgvReportChartManager::StoreChartData()
                 window->RefreshChart();
                 window->StoreValues();
             } else {
-                StoreAnalyzedValues(cell->Chart()->Template(), trendsBasePath_, *messages_);
+                StoreAnalyzedValues(cell->Chart()->Template(), trendsBasePath_, *messages_, monitorClient_);
                 cell->SetValuesStored();
             }
         }

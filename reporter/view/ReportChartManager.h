@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class IRemoteClient;
 class QScrollArea;
 class TPgvCustomChart;
 class TPgvCustomReport;
@@ -179,6 +180,11 @@ public:
     // and a generated report it shows, take a new one too.
     const std::shared_ptr<TTrendMessages>& TrendMessages() const { return messages_; }
     void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
+    // The monitor connection its charts and generated report read through;
+    // the windows already made and the report get it too (none: the
+    // process's).
+    const std::shared_ptr<IRemoteClient>& MonitorClient() const { return monitorClient_; }
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client);
     // Every chart analyses and keeps its values in the chart: through its
     // window where it has one, else without.
     void StoreChartData();
@@ -226,6 +232,7 @@ private:
     bool templateMode_ = false;
     QString trendsBasePath_;
     std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
+    std::shared_ptr<IRemoteClient> monitorClient_;
     double zoom_ = 1.0;
     int fitMode_ = fmNone;
     std::vector<TPgvPagePanel*> sheets_;

@@ -59,6 +59,10 @@ public:
     // handed, its own, which writes warnings).
     TTrendMessages& TrendMessages() override { return *messages_; }
     void SetTrendMessages(std::shared_ptr<TTrendMessages> messages);
+    // The monitor connection its analyses read through: its report
+    // window's (none handed: the process's).
+    std::unique_ptr<TTrendSource> MakeTrendSource() override { return TTrendSource::Over(monitorClient_); }
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) { monitorClient_ = std::move(client); }
 
     // The same for one entry: index is the point, stored value or bucket.
     void AddValue(TTSerie& entry, int index, double value, const QDateTime& date);
@@ -99,6 +103,7 @@ private:
     TChartDesc* desc_ = nullptr;
     QString trendsBasePath_;
     std::shared_ptr<TTrendMessages> messages_ = std::make_shared<TTrendMessages>();
+    std::shared_ptr<IRemoteClient> monitorClient_;
     std::map<const TTSerie*, TChartSeries*> links_;
     TChartSeries* summary_ = nullptr;
     bool activated_ = false;

@@ -2,6 +2,8 @@
 // its tabs, against a real store; the questions are answered by the test.
 #include "../StoreFixture.h"
 
+#include "foundation/KlMonClient.h"
+#include "foundation/RemoteClient.h"
 #include "reporter/ReportForm.h"
 #include "reporter/editor/PgvReportTemplateForm.h"
 #include "reporter/main/MainForm.h"
@@ -11,6 +13,7 @@
 #include "reporter/main/ReportWizard.h"
 #include "reporter/main/ReportsFrame.h"
 #include "reporter/view/PgvReportForm.h"
+#include "reporter/view/ReportChartManager.h"
 #include "testsupport/TestSupport.h"
 #include "ui/FormViewer.h"
 
@@ -109,6 +112,48 @@ TEST_F(MainWindow, StartupWizardFollowsTheMenuItem)
     EXPECT_FALSE(ran);
     form->ShowWizardItem()->setChecked(true);
     form->close();
+}
+
+// Two main windows, each with a monitor client of its own: every report and
+// template window each makes carries its main window's client, and a client
+// handed later reaches the windows already made. The clients are only made
+// here, never connected.
+TEST_F(MainWindow, EachMainWindowHandsItsOwnMonitorClientToItsWindows)
+{
+    const auto clientOf = [](IReportForm* window) -> std::shared_ptr<IRemoteClient> {
+        if (auto* editor = dynamic_cast<TPgvReportTemplateForm*>(window))
+            return editor->ChartManager()->MonitorClient();
+        if (auto* report = dynamic_cast<TPgvReportForm*>(window))
+            return report->ChartManager()->MonitorClient();
+        return nullptr;
+    };
+    const std::shared_ptr<IRemoteClientEx> first = CreateMonitorClient(QStringLiteral("127.0.0.1"), QStringLiteral("4001"));
+    const std::shared_ptr<IRemoteClientEx> second = CreateMonitorClient(QStringLiteral("127.0.0.1"), QStringLiteral("4002"));
+    TMainForm other(dataModule);
+    other.ask = form->ask;
+    other.showError = form->showError;
+    other.onWindowCreated = form->onWindowCreated;
+    form->SetMonitorClient(first);
+    other.SetMonitorClient(second);
+    EXPECT_EQ(form->MonitorClient(), first);
+    EXPECT_EQ(other.MonitorClient(), second);
+
+    IReportForm* editor = Editor(QStringLiteral("A"));
+    IReportForm* report = form->NewReportWindow();
+    IReportForm* otherReport = other.NewReportWindow();
+    IReportForm* otherEditor = other.NewTemplateWindow();
+    ASSERT_TRUE(editor && report && otherReport && otherEditor);
+    EXPECT_EQ(clientOf(editor), first);
+    EXPECT_EQ(clientOf(report), first);
+    EXPECT_EQ(clientOf(otherReport), second);
+    EXPECT_EQ(clientOf(otherEditor), second);
+
+    const std::shared_ptr<IRemoteClientEx> later = CreateMonitorClient(QStringLiteral("127.0.0.1"), QStringLiteral("4003"));
+    form->SetMonitorClient(later);
+    EXPECT_EQ(clientOf(editor), later);
+    EXPECT_EQ(clientOf(report), later);
+    EXPECT_EQ(clientOf(otherReport), second) << "the other main window's stay its own";
+    EXPECT_EQ(clientOf(otherEditor), second);
 }
 
 TEST_F(MainWindow, TabsShowTheImageOfTheirKindFromTheHandedModule)

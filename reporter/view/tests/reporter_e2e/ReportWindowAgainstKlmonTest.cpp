@@ -3,6 +3,8 @@
 // and drawn in the report window (a screenshot in the build folder), the
 // report saved, reopened with klmon stopped showing the same values and
 // labels, printed to PDF and rendered, and the engine's preview shown.
+#include "foundation/KlMonClient.h"
+#include "foundation/RemoteClient.h"
 #include "reporter/ReporterState.h"
 #include "reporter/model/PgvReport.h"
 #include "reporter/model/TrendMessages.h"
@@ -28,6 +30,11 @@
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +73,24 @@ std::vector<TShown> Shown(const TPgvReportForm& form)
             }
         }
     return shown;
+}
+
+// A loopback port nobody listens on: a free one taken and let go again.
+QString ClosedLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0
+        || ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (probe >= 0)
+            ::close(probe);
+        return {};
+    }
+    ::close(probe);
+    return QString::number(ntohs(address.sin_port));
 }
 
 QString BuildFile(const QString& name)
@@ -392,6 +417,78 @@ TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
     windows[1].form.SetTrendsBasePath(monitors);
     EXPECT_EQ(windows[1].form.ChartManager()->Sheet(0)->Cells()[0]->ChartWindow()->GetTrendsBasePath(), monitors);
     EXPECT_EQ(windows[0].form.ChartManager()->Sheet(0)->Cells()[0]->ChartWindow()->GetTrendsBasePath(), monitors);
+}
+
+// Each report window reads through the monitor client it is handed: of two
+// windows side by side, the one with the client of the running klmon draws
+// the seeded values, the one with a client of a port nobody listens on
+// draws nothing and tells its own messages, in either order, with no
+// connection for the whole process.
+TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadThroughTheirOwnMonitorClients)
+{
+    TPgvReportTemplate source;
+    source.SetId(104);
+    source.SetName(QStringLiteral("Today"));
+    TChartTemplate chart;
+    chart.SeriesDescriptions = {Counter};
+    chart.Params.AnalysisKind = akTrends;
+    chart.Params.PeriodKind = pkDay;
+    chart.Params.PeriodMode = pmCurrent;
+    chart.Params.Granularity = 2;
+    source.AddChart(chart);
+
+    const QString deadPort = ClosedLoopbackPort();
+    ASSERT_FALSE(deadPort.isEmpty());
+    const std::shared_ptr<IRemoteClientEx> dead = CreateMonitorClient(QStringLiteral("127.0.0.1"), deadPort);
+    const QString basePath = trends->GetBasePath();
+    reporter::MonitorClient().reset();
+
+    struct Window {
+        std::shared_ptr<IRemoteClientEx> client;
+        QStringList messages;
+        TPgvReportForm form;
+        TPgvReport* report = nullptr;
+    };
+    for (const bool liveFirst : {true, false}) {
+        SCOPED_TRACE(liveFirst ? "live window first" : "dead window first");
+        Window windows[2];
+        windows[liveFirst ? 0 : 1].client = client;
+        windows[liveFirst ? 1 : 0].client = dead;
+        for (Window& w : windows) {
+            w.form.SetTrendsBasePath(basePath);
+            w.form.SetTrendMessages(
+                std::make_shared<TTrendMessages>([&w](const QString& text) { w.messages << text; }));
+            w.form.SetMonitorClient(w.client);
+            w.form.resize(900, 700);
+            w.form.show();
+            auto generated = std::make_unique<TPgvReport>();
+            generated->SetTrendsBasePath(basePath);
+            generated->SetMonitorClient(w.client);
+            generated->Generate(&source, {{Set, 1}}, QDateTime(now.date(), QTime(0, 0)));
+            w.report = generated.get();
+            w.form.SetReport(generated.release());
+        }
+        for (Window& w : windows)
+            w.report->NotifyGenerated();
+
+        for (Window& w : windows) {
+            const bool live = w.client == client;
+            EXPECT_EQ(w.report->MonitorClient(), w.client);
+            const std::vector<TShown> shown = Shown(w.form);
+            if (live) {
+                EXPECT_TRUE(w.messages.isEmpty()) << qPrintable(w.messages.join(QLatin1Char('\n')));
+                ASSERT_EQ(shown.size(), 1u);
+                ASSERT_EQ(shown[0].values.size(), 24) << "today by hour";
+                EXPECT_GT(shown[0].values[0], 0) << "the first hour was seeded";
+            } else {
+                EXPECT_EQ(w.messages.size(), 1) << "told once, to its own window";
+                for (const TShown& series : shown)
+                    for (double value : series.values)
+                        EXPECT_LE(value, 0) << "nothing read without a monitor";
+            }
+        }
+    }
+    EXPECT_FALSE(reporter::MonitorClient()) << "no connection was made for the whole process";
 }
 
 } // namespace
