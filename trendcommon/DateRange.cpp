@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -14,7 +15,9 @@ constexpr qint64 DayMs = 86400000;
 // The local date-time of a day's first or last millisecond.
 QDateTime LocalDayTime(QDate date, qint64 msOfDay)
 {
-    if (!date.isValid())
+    // Days too far off for wall-clock milliseconds are made directly.
+    constexpr qint64 FarthestDay = std::numeric_limits<qint64>::max() / DayMs - 1;
+    if (!date.isValid() || date.toJulianDay() > FarthestDay || date.toJulianDay() < -FarthestDay)
         return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msOfDay)));
     const qint64 localMs = date.toJulianDay() * DayMs + msOfDay;
     QDateTime made;
