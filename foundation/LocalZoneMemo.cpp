@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,7 @@ void TLocalZoneMemo::CheckZone()
     zoneKnown_ = true;
     toUtc_.fill(Pair{});
     toLocal_.fill(Pair{});
+    made_.fill(Made{});
 }
 
 bool TLocalZoneMemo::Find(const Memo& memo, qint64 from, qint64& to)
@@ -134,5 +136,21 @@ void TLocalZoneMemo::ToLocal(std::span<const qint64> seconds, qint64* localMs)
             continue;
         localMs[n] = LocalMsOf(QDateTime::fromSecsSinceEpoch(seconds[n]));
         Keep(toLocal_, nextToLocal_, seconds[n], localMs[n]);
+    }
+}
+
+void TLocalZoneMemo::ToDateTimes(std::span<const qint64> localMs, QDateTime* dateTimes)
+{
+    std::lock_guard hold(lock_);
+    CheckZone();
+    for (size_t n = 0; n < localMs.size(); ++n) {
+        const auto known = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.used && m.from == localMs[n]; });
+        if (known != made_.end()) {
+            dateTimes[n] = known->to;
+            continue;
+        }
+        dateTimes[n] = FromLocalMs(localMs[n]);
+        made_[nextMade_] = Made{localMs[n], dateTimes[n], true};
+        nextMade_ = (nextMade_ + 1) % made_.size();
     }
 }

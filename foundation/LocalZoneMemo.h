@@ -17,6 +17,7 @@
 #include "foundation/WatchedStamps.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QtGlobal>
 
 #include <array>
@@ -31,6 +32,9 @@ public:
     // The local wall-clock milliseconds of each second since 1970 UTC, as
     // QDateTime::fromSecsSinceEpoch gives them.
     void ToLocal(std::span<const qint64> seconds, qint64* localMs);
+    // The date-time of each local wall-clock time, as QDateTime(date, time)
+    // makes it: a period's ends are made again for every chart.
+    void ToDateTimes(std::span<const qint64> localMs, QDateTime* dateTimes);
 
     // The process's conversions, shared by its threads.
     static TLocalZoneMemo& Process();
@@ -43,6 +47,11 @@ private:
     // A few recent conversions each way: a query converts two ends.
     static constexpr size_t Remembered = 16;
     using Memo = std::array<Pair, Remembered>;
+    struct Made {
+        qint64 from = 0;
+        QDateTime to;
+        bool used = false;
+    };
 
     void CheckZone();
     static bool Find(const Memo& memo, qint64 from, qint64& to);
@@ -53,5 +62,6 @@ private:
     QByteArray zone_;
     bool zoneKnown_ = false;
     Memo toUtc_{}, toLocal_{};
-    size_t nextToUtc_ = 0, nextToLocal_ = 0;
+    std::array<Made, Remembered> made_{};
+    size_t nextToUtc_ = 0, nextToLocal_ = 0, nextMade_ = 0;
 };

@@ -1,13 +1,35 @@
 #include "trendcommon/DateRange.h"
 
+#include "foundation/LocalZoneMemo.h"
+
 #include <QLocale>
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 
-QDateTime StartOfDay(QDate date) { return QDateTime(date, QTime(0, 0)); }
+namespace {
 
-QDateTime EndOfDay(QDate date) { return QDateTime(date, QTime(23, 59, 59, 999)); }
+constexpr qint64 DayMs = 86400000;
+
+// The local date-time of a day's first or last millisecond.
+QDateTime LocalDayTime(QDate date, qint64 msOfDay)
+{
+    // Days too far off for wall-clock milliseconds are made directly.
+    constexpr qint64 FarthestDay = std::numeric_limits<qint64>::max() / DayMs - 1;
+    if (!date.isValid() || date.toJulianDay() > FarthestDay || date.toJulianDay() < -FarthestDay)
+        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msOfDay)));
+    const qint64 localMs = date.toJulianDay() * DayMs + msOfDay;
+    QDateTime made;
+    TLocalZoneMemo::Process().ToDateTimes({&localMs, 1}, &made);
+    return made;
+}
+
+} // namespace
+
+QDateTime StartOfDay(QDate date) { return LocalDayTime(date, 0); }
+
+QDateTime EndOfDay(QDate date) { return LocalDayTime(date, DayMs - 1); }
 
 QDate StartOfWeek(QDate date) { return date.addDays(1 - date.dayOfWeek()); }
 

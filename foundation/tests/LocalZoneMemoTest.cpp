@@ -32,6 +32,13 @@ qint64 LocalOf(qint64 seconds)
     return local;
 }
 
+QDateTime MadeOf(qint64 localMs)
+{
+    QDateTime made;
+    TLocalZoneMemo::Process().ToDateTimes({&localMs, 1}, &made);
+    return made;
+}
+
 // What Qt makes of the same times, asked afresh.
 qint64 QtUtcOf(const QDate& day, const QTime& time) { return QDateTime(day, time).toSecsSinceEpoch(); }
 qint64 QtLocalOf(qint64 seconds)
@@ -65,6 +72,12 @@ void ExpectQtAnswers(const char* zone)
             EXPECT_EQ(UtcOf(LocalMs(m.day, m.time)), utc);
             EXPECT_EQ(LocalOf(utc), QtLocalOf(utc));
             EXPECT_EQ(LocalOf(utc + 3600), QtLocalOf(utc + 3600));
+            const QDateTime made = MadeOf(LocalMs(m.day, m.time)), fresh(m.day, m.time);
+            EXPECT_EQ(made, fresh);
+            EXPECT_EQ(made.date(), fresh.date());
+            EXPECT_EQ(made.time(), fresh.time());
+            EXPECT_EQ(made.offsetFromUtc(), fresh.offsetFromUtc());
+            EXPECT_EQ(made.timeSpec(), fresh.timeSpec());
         }
     }
 }
@@ -82,6 +95,7 @@ TEST(LocalZoneMemo, AnswersAsQtDoesInEachZoneAcrossDaylightSaving)
     zone.Set("America/New_York");
     ExpectQtAnswers("America/New_York");
     EXPECT_EQ(UtcOf(LocalMs(Summer, Noon)) - berlin, 6 * 3600) << "nothing kept from the other zone";
+    EXPECT_EQ(MadeOf(LocalMs(Summer, Noon)).offsetFromUtc(), -4 * 3600) << "no date-time kept from the other zone";
     zone.Set("UTC");
     ExpectQtAnswers("UTC");
     zone.Set("CET-1CEST,M3.5.0,M10.5.0/3");
@@ -116,6 +130,7 @@ TEST(LocalZoneMemo, AChangedZoneFileIsReadAgain)
     ZoneScope zone(named);
     const qint64 berlin = UtcOf(LocalMs(Summer, Noon));
     EXPECT_EQ(berlin, QtUtcOf(Summer, Noon));
+    EXPECT_EQ(MadeOf(LocalMs(Summer, Noon)).toSecsSinceEpoch(), berlin);
     const qint64 berlinLocal = LocalOf(berlin);
     // The C library reads a named file again only when TZ changed.
     const auto reread = [&] {
@@ -130,6 +145,7 @@ TEST(LocalZoneMemo, AChangedZoneFileIsReadAgain)
     const qint64 newYork = UtcOf(LocalMs(Summer, Noon));
     EXPECT_EQ(newYork, QtUtcOf(Summer, Noon));
     EXPECT_EQ(newYork - berlin, 6 * 3600);
+    EXPECT_EQ(MadeOf(LocalMs(Summer, Noon)).toSecsSinceEpoch(), newYork);
     EXPECT_EQ(LocalOf(berlin), QtLocalOf(berlin));
     EXPECT_NE(LocalOf(berlin), berlinLocal);
 

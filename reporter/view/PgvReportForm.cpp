@@ -385,7 +385,10 @@ void TPgvReportForm::FillPageTree()
         }
         pageModel_->appendRow(node);
     }
-    pageTree_->expandAll();
+    // Expanded when the list is next laid out, not now: the chart nodes
+    // change as the charts' values come, and the list measures them once.
+    for (int row = 0; row < pageModel_->rowCount(); ++row)
+        pageTree_->setExpanded(pageModel_->index(row, 0), true);
 }
 
 void TPgvReportForm::ShowChartNode(QStandardItem& node, const TPgvChartPanel& cell)

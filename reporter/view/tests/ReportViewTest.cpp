@@ -1,6 +1,7 @@
 // The sheets in their scroll area and the report window around them, as
 // real widgets under the offscreen platform.
 #include "reporter/model/TrendMessages.h"
+#include "reporter/view/PageListDelegate.h"
 #include "reporter/view/PgvReportForm.h"
 #include "reporter/view/ReportChartManager.h"
 #include "reporter/view/TrendChartWin.h"
@@ -23,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -381,6 +383,46 @@ TEST_F(ReportFormTest, ThePageListShowsTheChartTitlesAsDrawn)
     shown->Charts(1)->Template().Params.Title = {QStringLiteral("$Analyze")};
     window->RefreshChart();
     EXPECT_EQ(page->child(1)->text(), QStringLiteral("Trends"));
+}
+
+// A chart node changed right after the list was filled, before it was laid
+// out, gets the height of what it shows now once the window draws it; every
+// page stays expanded.
+TEST_F(ReportFormTest, ThePageListMeasuresNodesChangedBeforeItWasLaidOut)
+{
+    std::unique_ptr<TPgvReport> report = MakeViewReport({4, 4});
+    TPgvReport* shown = report.get();
+    form.SetTrendMessages(std::make_shared<TTrendMessages>([](const QString&) {}));
+    form.SetReport(report.release());
+    ASSERT_EQ(form.PageModel()->rowCount(), 2);
+    ASSERT_EQ(form.PageModel()->item(1)->rowCount(), 4);
+    const auto seriesShown = [&] { return form.PageModel()->item(1)->child(1)->data(plrSeries).toStringList().size(); };
+    const qsizetype before = seriesShown();
+    TChartDesc& desc = shown->Charts(5)->Template();
+    for (int i = 0; i < 3; ++i) {
+        TTSerie* serie = desc.AddSeries();
+        serie->Server = QStringLiteral("FS1");
+        serie->Counter = QStringLiteral("Server|% Utilization");
+        serie->Values = {1, 2, 3, 4, 5, 6, 7};
+    }
+    form.ChartManager()->Sheet(1)->Cells()[1]->ChartWindow()->RefreshChart();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(seriesShown(), before) << "the node shows the series added";
+
+    QTreeView& list = *form.PageTree();
+    for (int row = 0; row < 2; ++row) {
+        QStandardItem* page = form.PageModel()->item(row);
+        EXPECT_TRUE(list.isExpanded(page->index()));
+        for (int child = 0; child < page->rowCount(); ++child) {
+            const QModelIndex node = page->child(child)->index();
+            QStyleOptionViewItem option;
+            option.initFrom(&list);
+            const int wanted = list.itemDelegateForIndex(node)->sizeHint(option, node).height();
+            SCOPED_TRACE(row * 4 + child);
+            EXPECT_EQ(list.visualRect(node).height(), wanted);
+        }
+    }
 }
 
 // What the window shows on screen in a cell: the pixels painted there, not

@@ -1,6 +1,7 @@
 // Periods of the date selection: week lists, frame periods, shifting and
 // the period texts, with the locale pinned to English (United States).
 #include "trendcommon/DateRange.h"
+#include "testsupport/ZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -164,3 +165,31 @@ TEST_F(DateRangeTest, SpinTextIsClampedToItsRange)
 }
 
 } // namespace
+
+// A day's first and last moments are the local date-times Qt makes of
+// them, on the days daylight saving changes and far off, and follow a
+// change of the zone (nothing of the one before is kept).
+TEST_F(DateRangeTest, DayEndsAreTheLocalTimesOfTheZoneNow)
+{
+    const QDate days[] = {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 3, 10), QDate(2024, 11, 3),
+                          QDate(2024, 7, 1),  QDate(1969, 12, 31), QDate(1, 1, 1),     QDate(-50000000, 1, 1), QDate(-2000000000, 1, 1), QDate(2000000000, 12, 31),
+                          QDate(200000000, 12, 31), QDate()};
+    ZoneScope zone("Europe/Berlin");
+    for (const char* name : {"Europe/Berlin", "America/New_York", "UTC", "Europe/Berlin"}) {
+        zone.Set(name);
+        for (int round = 0; round < 2; ++round) {
+            for (const QDate& day : days) {
+                SCOPED_TRACE(std::string(name) + " " + day.toString(Qt::ISODate).toStdString());
+                const QDateTime first(day, QTime(0, 0)), last(day, QTime(23, 59, 59, 999));
+                for (const auto& [made, fresh] : {std::pair{StartOfDay(day), first}, std::pair{EndOfDay(day), last}}) {
+                    EXPECT_EQ(made.isValid(), fresh.isValid());
+                    EXPECT_EQ(made, fresh);
+                    EXPECT_EQ(made.date(), fresh.date());
+                    EXPECT_EQ(made.time(), fresh.time());
+                    if (fresh.isValid())
+                        EXPECT_EQ(made.offsetFromUtc(), fresh.offsetFromUtc());
+                }
+            }
+        }
+    }
+}
