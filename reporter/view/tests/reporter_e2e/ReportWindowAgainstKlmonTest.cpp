@@ -353,14 +353,10 @@ TEST_F(ReportWindowAgainstKlmon, ChartsOutOfViewKeepTheValuesTheirWindowsWould)
     EXPECT_EQ(window->GetChart()->Series(0)->Count(), values[8].size());
 }
 
-// Each report window reads the trend database at its own base path: two
-// windows side by side, one at the monitor's and one at an empty folder,
-// draw the seeded values and nothing; their reports line up their queries
-// at the same paths, and a window takes a new path for the charts it made.
-TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
+// A template of one chart: today's trend of the counter by the hour.
+void MakeTodaysTrend(TPgvReportTemplate& source, int id)
 {
-    TPgvReportTemplate source;
-    source.SetId(103);
+    source.SetId(id);
     source.SetName(QStringLiteral("Today"));
     TChartTemplate chart;
     chart.SeriesDescriptions = {Counter};
@@ -369,6 +365,16 @@ TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
     chart.Params.PeriodMode = pmCurrent;
     chart.Params.Granularity = 2;
     source.AddChart(chart);
+}
+
+// Each report window reads the trend database at its own base path: two
+// windows side by side, one at the monitor's and one at an empty folder,
+// draw the seeded values and nothing; their reports line up their queries
+// at the same paths, and a window takes a new path for the charts it made.
+TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
+{
+    TPgvReportTemplate source;
+    MakeTodaysTrend(source, 103);
 
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
@@ -427,15 +433,7 @@ TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadTheirOwnTrendsFolders)
 TEST_F(ReportWindowAgainstKlmon, TwoWindowsReadThroughTheirOwnMonitorClients)
 {
     TPgvReportTemplate source;
-    source.SetId(104);
-    source.SetName(QStringLiteral("Today"));
-    TChartTemplate chart;
-    chart.SeriesDescriptions = {Counter};
-    chart.Params.AnalysisKind = akTrends;
-    chart.Params.PeriodKind = pkDay;
-    chart.Params.PeriodMode = pmCurrent;
-    chart.Params.Granularity = 2;
-    source.AddChart(chart);
+    MakeTodaysTrend(source, 104);
 
     const QString deadPort = ClosedLoopbackPort();
     ASSERT_FALSE(deadPort.isEmpty());
