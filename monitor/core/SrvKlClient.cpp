@@ -15,16 +15,6 @@ constexpr qint32 NoServer = -3;
 // A one-way call has no reply room; what would be written goes nowhere.
 TPacket& ReplyOf(TPacket* reply, TPacket& scratch) { return reply ? *reply : scratch; }
 
-template <class T>
-TServerObjectFactory FactoryOver(KlMonitorListRef list)
-{
-    return [list](const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, TPacket& creation) {
-        auto object = std::make_shared<T>(objectRegister, handle, list);
-        object->Init(creation);
-        return ServerObjectPtr(std::move(object));
-    };
-}
-
 } // namespace
 
 TSrvMonitorListObject::TSrvMonitorListObject(const std::shared_ptr<TSrvObjectRegister>& objectRegister,
@@ -344,7 +334,8 @@ qint32 TSrvKlMonHelper::Call(qint32 method, TPacket&, TPacket* replyPacket)
 
 void AddMonitorObjectClasses(TSrvObjectRegister& objects, KlMonitorListRef list)
 {
-    objects.AddClass(TSrvKlMonitor::Class, FactoryOver<TSrvKlMonitor>(list));
-    objects.AddClass(TSrvKlClient::Class, FactoryOver<TSrvKlClient>(list));
-    objects.AddClass(TSrvKlMonHelper::Class, FactoryOver<TSrvKlMonHelper>(list));
+    const auto over = [list] { return list; };
+    objects.AddClass(TSrvKlMonitor::Class, FactoryOf<TSrvKlMonitor>(over));
+    objects.AddClass(TSrvKlClient::Class, FactoryOf<TSrvKlClient>(over));
+    objects.AddClass(TSrvKlMonHelper::Class, FactoryOf<TSrvKlMonHelper>(over));
 }

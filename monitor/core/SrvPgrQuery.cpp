@@ -571,10 +571,5 @@ qint32 TPgrQuery::Distribution(TPacket& reply)
 
 void AddTrendQueryClass(TSrvObjectRegister& objects, TrendsFolderPtr folder)
 {
-    objects.AddClass(TrendQueryClassId, [folder = std::move(folder)](const std::shared_ptr<TSrvObjectRegister>& owner,
-                                                                     qint32 handle, TPacket& creation) {
-        auto object = std::make_shared<TPgrQuery>(owner, handle, folder->Get());
-        object->Init(creation);
-        return ServerObjectPtr(std::move(object));
-    });
+    objects.AddClass(TrendQueryClassId, FactoryOf<TPgrQuery>([folder = std::move(folder)] { return folder->Get(); }));
 }

@@ -102,10 +102,5 @@ qint32 TSrvTrendDB::Call(qint32 method, TPacket& request, TPacket* reply)
 
 void AddTrendDBClass(TSrvObjectRegister& objects, TrendsFolderPtr folder)
 {
-    objects.AddClass(TrendDBClassId, [folder = std::move(folder)](const std::shared_ptr<TSrvObjectRegister>& owner,
-                                                                  qint32 handle, TPacket& creation) {
-        auto object = std::make_shared<TSrvTrendDB>(owner, handle, folder->Get());
-        object->Init(creation);
-        return ServerObjectPtr(std::move(object));
-    });
+    objects.AddClass(TrendDBClassId, FactoryOf<TSrvTrendDB>([folder = std::move(folder)] { return folder->Get(); }));
 }

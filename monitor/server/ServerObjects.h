@@ -51,6 +51,19 @@ using ServerObjectPtr = std::shared_ptr<IServerObject>;
 using TServerObjectFactory =
     std::function<ServerObjectPtr(const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle, TPacket& creation)>;
 
+// A factory making a T over the register, the handle and what argument()
+// gives at each creation, and initialising it from the creation data.
+template <class T, class Argument>
+TServerObjectFactory FactoryOf(Argument argument)
+{
+    return [argument = std::move(argument)](const std::shared_ptr<TSrvObjectRegister>& objectRegister, qint32 handle,
+                                            TPacket& creation) {
+        auto object = std::make_shared<T>(objectRegister, handle, argument());
+        object->Init(creation);
+        return ServerObjectPtr(std::move(object));
+    };
+}
+
 // Appends a class to the process-wide list; only the first entry of a class
 // id is ever used.
 void RegisterServerClass(qint32 classId, TServerObjectFactory factory);
