@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,8 @@ struct Setup {
     nwclient::SimProcess sim;
     int servers = 0;
     QString error;
+    // The database of the trends folder the list's servers record into.
+    TrendDBPtr trendDB;
 
     bool Start(int count)
     {
@@ -156,7 +159,7 @@ struct Setup {
         }
         const QString trendsFolder = dir.filePath(QStringLiteral("trends/"));
         QDir().mkpath(trendsFolder);
-        SetCurrentTrendDB(OpenTrendDB(trendsFolder));
+        trendDB = OpenTrendDB(trendsFolder);
         return true;
     }
     bool Fail(const QString& text)
@@ -349,6 +352,7 @@ void BM_MonitorPoll(benchmark::State& state)
         const std::shared_ptr<TMonitorThreadPool> pool = MakeMonitorThreadPool(nullptr);
         CreateDefaultCounterList();
         const auto list = std::make_shared<TKlMonitorList>(nullptr, pool);
+        list->SetTrendDatabase(setup.trendDB);
         pool->SetEnabled(true);
         pool->SetMonitoringStarted(true);
         list->Load();
@@ -463,8 +467,7 @@ void BM_MonitorPoll(benchmark::State& state)
         list->Clear();
         FreeDefaultCounterList();
     }
-    TrendDBPtr db = CurrentTrendDB();
-    SetCurrentTrendDB(nullptr);
+    TrendDBPtr db = std::exchange(setup.trendDB, nullptr);
     if (db)
         ReleaseTrendDB(db);
     CloseAllTrendDBs();

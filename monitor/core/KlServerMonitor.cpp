@@ -100,7 +100,7 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // The local server serves it; it listens once the classes are in.
         localServer_ = std::make_shared<TKlMonServer>();
         localServer_->SetTrendsFolder(folder);
-        SetCurrentTrendDB(OpenTrendDB(folder));
+        trendDB_ = OpenTrendDB(folder);
         // 4. The storage is the monitor's user storage.
         storage_ = storage;
         // 5. The password database (it logs its own failure).
@@ -116,13 +116,17 @@ void TKlServerMonitor::Start(TConfigStorage* storage)
         // 7. The default counter list and the monitor list; the pool runs.
         CreateDefaultCounterList();
         list_ = std::make_shared<TKlMonitorList>(logins_, pool_);
+        list_->SetTrendDatabase(trendDB_);
         if (pool_) {
             pool_->SetEnabled(true);
             pool_->SetMonitoringStarted(true);
         }
         // 8. The trend compressor.
         if (pool_)
-            compressor_ = AddTrendCompressor(*pool_);
+            compressor_ = AddTrendCompressor(*pool_, [list = std::weak_ptr(list_)]() -> TrendDBPtr {
+                const auto held = list.lock();
+                return held ? held->TrendDatabase() : nullptr;
+            });
         // 9. The classes, then the local server; its objects work on this
         // owner's list.
         AddMonitorObjectClasses(localServer_->ObjectRegister(), std::weak_ptr(list_));
@@ -174,7 +178,7 @@ void TKlServerMonitor::SetActive(bool value)
 
 void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
 {
-    TrendDBPtr current = CurrentTrendDB();
+    TrendDBPtr current = trendDB_;
     if (!current)
         return;
     const QString folder = GetTrendsPath(storage);
@@ -186,7 +190,9 @@ void TKlServerMonitor::CheckTrendsPath(TConfigStorage* storage)
     TrendDBPtr next = OpenTrendDB(folder);
     if (!next)
         return; // the current one stays while the new folder does not open
-    SetCurrentTrendDB(next);
+    trendDB_ = next;
+    if (list_)
+        list_->SetTrendDatabase(next);
     ReleaseTrendDB(current);
 }
 
@@ -222,8 +228,7 @@ void TKlServerMonitor::Shutdown()
         }
         pool_.reset();
         // 8. The trend databases.
-        TrendDBPtr current = CurrentTrendDB();
-        SetCurrentTrendDB(nullptr);
+        TrendDBPtr current = std::exchange(trendDB_, nullptr);
         if (current)
             ReleaseTrendDB(current);
         CloseAllTrendDBs();

@@ -9,6 +9,7 @@
 // No failure of one service stops the others: each is logged with its
 // source and level and the program runs on with what started.
 #include "monitor/core/ChangeNotifier.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 
 #include <QString>
 
@@ -72,6 +73,10 @@ public:
     std::shared_ptr<TMonitorThreadPool> ThreadPool() const { return pool_; }
     // The monitor list between Start and Shutdown; null otherwise.
     std::shared_ptr<TKlMonitorList> MonitorList() const { return list_; }
+    // The database of the trends folder the monitor follows, between Start
+    // and Shutdown; null otherwise or when it could not be opened. Its
+    // servers' counter lists and its compressor get it through the list.
+    TrendDBPtr TrendDatabase() const { return trendDB_; }
     std::function<void()> OnStarted;
     std::function<void()> OnStopping;
 
@@ -82,6 +87,7 @@ private:
     std::vector<RegistrationHook> registrations_;
     TConfigStorage* storage_ = nullptr;
     std::shared_ptr<TKlMonServer> localServer_;
+    TrendDBPtr trendDB_;
     // In the pool between Start and Shutdown.
     std::shared_ptr<TKlTrendCompressor> compressor_;
     std::shared_ptr<TMonitorThreadPool> pool_;

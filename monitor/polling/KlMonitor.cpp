@@ -63,6 +63,14 @@ TMonitorPartFactories PartsOf(const std::weak_ptr<IKlMonitorOwner>& owner)
     const auto held = owner.lock();
     return held ? held->PartFactories() : TMonitorPartFactories{};
 }
+// The owner's database at the moment of asking; none once it is gone.
+TrendDBSource OwnersTrendDB(std::weak_ptr<IKlMonitorOwner> owner)
+{
+    return [owner = std::move(owner)]() -> TrendDBPtr {
+        const auto held = owner.lock();
+        return held ? held->TrendDatabase() : nullptr;
+    };
+}
 MonitorJobServerPtr OwnersJobServer(const std::weak_ptr<IKlMonitorOwner>& owner)
 {
     const auto held = owner.lock();
@@ -76,7 +84,7 @@ TKlMonitor::TKlMonitor(std::weak_ptr<IKlMonitorOwner> owner, qint32 id)
 {
     const TMonitorPartFactories parts = PartsOf(owner_);
     collector_ = MakeServerCollector(parts, OwnersJobServer(owner_));
-    counters_ = MakeMonitoredCounterList(parts);
+    counters_ = MakeMonitoredCounterList(parts, OwnersTrendDB(owner_));
     const TDefaultServerProperties d = DefaultsOf(owner_);
     healthMonitoring_ = d.HealthMonitoring;
     monitoring_ = d.Monitoring;

@@ -53,6 +53,9 @@ public:
     // makers of its parts (empty ones: the basic parts).
     virtual TDefaultServerProperties DefaultProperties() { return {}; }
     virtual TMonitorPartFactories PartFactories() { return {}; }
+    // The database the servers' monitored counters are recorded in, asked
+    // at every sample (the owner may switch it); null: none is recorded.
+    virtual TrendDBPtr TrendDatabase() { return {}; }
     virtual bool GetCachePasswords() = 0;
     // Whether the password database holds a login of the tree (false with
     // CachePasswords off or an empty tree).

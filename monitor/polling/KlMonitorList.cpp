@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <mutex>
+#include <utility>
 
 using platform::RegRoot;
 using platform::RegistryKey;
@@ -234,6 +235,19 @@ void TKlMonitorList::SetPartFactories(TMonitorPartFactories factories)
 {
     std::lock_guard hold(newServersLock_);
     parts_ = std::move(factories);
+}
+
+TrendDBPtr TKlMonitorList::TrendDatabase()
+{
+    std::lock_guard hold(trendDBLock_);
+    return trendDB_;
+}
+
+void TKlMonitorList::SetTrendDatabase(TrendDBPtr database)
+{
+    TrendDBPtr previous;
+    std::lock_guard hold(trendDBLock_);
+    previous = std::exchange(trendDB_, std::move(database));
 }
 
 void TKlMonitorList::GetServerNames(QStringList& list)

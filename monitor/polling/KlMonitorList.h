@@ -58,6 +58,10 @@ public:
     // the basic parts).
     TMonitorPartFactories PartFactories() override;
     void SetPartFactories(TMonitorPartFactories factories);
+    // The database its servers record their monitored counters in (its
+    // owner opens it and switches it with the trends folder); null: none.
+    TrendDBPtr TrendDatabase() override;
+    void SetTrendDatabase(TrendDBPtr database);
     // 7: "id=name"; 8: "id=name,info,state,connection state".
     void GetServerNames(QStringList& list);
     void GetServerList(QStringList& list);
@@ -125,6 +129,9 @@ private:
     std::mutex newServersLock_;
     TDefaultServerProperties defaults_;
     TMonitorPartFactories parts_;
+    // Read from the servers' sampling threads.
+    std::mutex trendDBLock_;
+    TrendDBPtr trendDB_;
     TDSTreeManager treeManager_;
     std::shared_ptr<TNWLoginManager> logins_;
     const std::weak_ptr<IMonitorJobServer> jobs_;

@@ -2,7 +2,6 @@
 
 #include "foundation/Exception.h"
 #include "foundation/MessageLog.h"
-#include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
 #include <optional>
@@ -49,17 +48,18 @@ qint32 ReadTrendKeepDays()
 void TKlTrendCompressor::Execute()
 {
     cancel_ = false;
-    const TrendDBPtr db = CurrentTrendDB();
+    const TrendDBPtr db = trendDB_ ? trendDB_() : nullptr;
     if (!db)
         return;
     keepDays_ = ReadTrendKeepDays();
     db->CompactAll(keepDays_, [this](ITrendDB&) { return cancel_.load(); });
 }
 
-std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool)
+std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool,
+                                                       TrendDBSource trendDB)
 {
     try {
-        auto job = std::make_shared<TKlTrendCompressor>();
+        auto job = std::make_shared<TKlTrendCompressor>(std::move(trendDB));
         pool.AddJob(job, TrendCompressorName, 0, 0);
         return job;
     } catch (const std::exception& e) {

@@ -1,10 +1,10 @@
 #pragma once
 // The hourly monitoring job that keeps the trend database small: it moves
-// every finished day of every set of the monitor's current trend database
-// into the set's archive, and archives due for compaction drop the days
+// every finished day of every set of the monitor's trend database into the set's archive, and archives due for compaction drop the days
 // older than the user's choice (HKCU "Software\Tovik\Kalmora\7.0\Options":
 // "cb_AutoDeleteTrends.Checked" "True" and "edRemoveTrendsOlder.Value").
 #include "monitor/jobs/MonitoringJob.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 
 #include <QString>
 
@@ -20,7 +20,11 @@ qint32 ReadTrendKeepDays();
 
 class TKlTrendCompressor : public IMonitoringJob {
 public:
-    // One run over CurrentTrendDB(); Abort ends it after the set being
+    // trendDB: the database a run compacts, asked at the start of each run;
+    // a run without one does nothing.
+    explicit TKlTrendCompressor(TrendDBSource trendDB) : trendDB_(std::move(trendDB)) {}
+
+    // One run over the database; Abort ends it after the set being
     // archived.
     void Execute() override;
     void Abort() override { cancel_ = true; }
@@ -31,12 +35,14 @@ public:
     qint32 KeepDays() const { return keepDays_; }
 
 private:
+    const TrendDBSource trendDB_;
     std::atomic<bool> cancel_{false};
     std::atomic<qint32> keepDays_{0};
 };
 
-// The monitor's start-up and shutdown: a new compressor added to the pool
-// (null when the pool refuses it), and taken out again. Failures are
-// logged.
-std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool);
+// The monitor's start-up and shutdown: a new compressor of trendDB's
+// database added to the pool (null when the pool refuses it), and taken out
+// again. Failures are logged.
+std::shared_ptr<TKlTrendCompressor> AddTrendCompressor(IMonitorJobServer& pool,
+                                                       TrendDBSource trendDB);
 void RemoveTrendCompressor(IMonitorJobServer& pool, const std::shared_ptr<TKlTrendCompressor>& compressor);

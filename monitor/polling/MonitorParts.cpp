@@ -4,7 +4,6 @@
 #include "monitor/polling/MonitoredChart.h"
 #include "monitor/health/NWCounterObject.h"
 #include "monitor/health/NWSrvMonitor.h"
-#include "monitor/trenddb/TrendDBIntf.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -50,8 +49,10 @@ private:
 
 class TChartListCounters : public IMonitoredCounterList {
 public:
-    TChartListCounters()
-        : list_([]() -> std::shared_ptr<IRemoteTrendDB> { return CurrentTrendDB(); })
+    explicit TChartListCounters(TrendDBSource trendDB)
+        : list_([trendDB = std::move(trendDB)]() -> std::shared_ptr<IRemoteTrendDB> {
+              return trendDB ? trendDB() : nullptr;
+          })
     {
     }
     bool Add(const QString& path) override { return list_.Add(path); }
@@ -87,10 +88,10 @@ ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories, s
     return std::make_unique<TSrvMonitorCollector>(std::move(jobs));
 }
 
-MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories)
+MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories, TrendDBSource trendDB)
 {
     if (factories.counters)
         if (MonitoredCounterListPtr made = factories.counters())
             return made;
-    return std::make_unique<TChartListCounters>();
+    return std::make_unique<TChartListCounters>(std::move(trendDB));
 }

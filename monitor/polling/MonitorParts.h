@@ -6,9 +6,10 @@
 // both from the factories its list hands it (TMonitorPartFactories);
 // without one it gets the real ones, the server health monitor
 // (TNWSrvMonitor) and the monitored-counter list (TMonitoredChartList,
-// writing to the current trend database). Tests give their lists factories
+// writing to the trend database its owner names). Tests give their lists factories
 // of their own.
 #include "foundation/KlMonitor.h"
+#include "monitor/trenddb/TrendDBIntf.h"
 
 #include <QDateTime>
 #include <QString>
@@ -78,6 +79,7 @@ struct TMonitorPartFactories {
     std::function<MonitoredCounterListPtr()> counters;
 };
 // A part from its factory; the basic part when the member is empty or
-// makes nothing. The basic collector runs its XML-file jobs on jobs.
+// makes nothing. The basic collector runs its XML-file jobs on jobs; the
+// basic counter list records into trendDB's database.
 ServerCollectorPtr MakeServerCollector(const TMonitorPartFactories& factories, std::weak_ptr<IMonitorJobServer> jobs);
-MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories);
+MonitoredCounterListPtr MakeMonitoredCounterList(const TMonitorPartFactories& factories, TrendDBSource trendDB);

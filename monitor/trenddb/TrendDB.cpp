@@ -759,24 +759,3 @@ void CloseAllTrendDBs()
         list.swap(openDatabases());
     }
 }
-
-namespace {
-TrendDBPtr& currentDatabase()
-{
-    static TrendDBPtr db;
-    return db;
-}
-} // namespace
-
-TrendDBPtr CurrentTrendDB()
-{
-    std::lock_guard guard(openDatabasesLock());
-    return currentDatabase();
-}
-
-void SetCurrentTrendDB(TrendDBPtr db)
-{
-    TrendDBPtr previous;
-    std::lock_guard guard(openDatabasesLock());
-    previous = std::exchange(currentDatabase(), std::move(db));
-}

@@ -73,6 +73,9 @@ public:
     virtual void DeleteSet(const QString& set) = 0;
 };
 using TrendDBPtr = std::shared_ptr<ITrendDB>;
+// Where a user finds the database it works on, asked each time it works
+// (the owner may switch it); null: none.
+using TrendDBSource = std::function<TrendDBPtr()>;
 
 // The database of a base folder, opened on first use and shared after;
 // null when it cannot be opened.
@@ -86,8 +89,3 @@ TrendDBPtr FindOpenTrendDB(const QString& baseFolder);
 void ReleaseTrendDB(TrendDBPtr& db);
 // Empties the process-wide list of open databases.
 void CloseAllTrendDBs();
-
-// The monitor's current database (of its trends folder); null before the
-// start-up opened it and after the shutdown released it.
-TrendDBPtr CurrentTrendDB();
-void SetCurrentTrendDB(TrendDBPtr db);

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     SetDataFolderNames(QStringLiteral("Kalmora"), QStringLiteral("6.x"));
     const QString folder = GetDataFolder() + QStringLiteral("Trends/");
     QDir().mkpath(folder);
-    SetCurrentTrendDB(OpenTrendDB(folder));
+    TrendDBPtr database = OpenTrendDB(folder);
     const auto server = std::make_shared<TKlMonServer>();
     server->SetTrendsFolder(folder);
     if (!server->Start())
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     const int status = app.exec();
     platform::NamedEvent::createOrOpen(MonitorSyncEventName).reset();
     server->Stop();
-    SetCurrentTrendDB(nullptr);
+    database.reset();
     CloseAllTrendDBs();
     return status;
 }

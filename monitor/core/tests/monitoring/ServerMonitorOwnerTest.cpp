@@ -1,7 +1,8 @@
 // The owner of the monitor's services: its start in order with every
 // service up (and going on past one that fails), the trends folder it
 // follows while running, the busy port it replaces, list changes passed to
-// the windows, and its shutdown.
+// the windows, its shutdown, and two owners in one process each with a
+// database of its own.
 #include "foundation/MessageLog.h"
 #include "foundation/DataFolder.h"
 #include "foundation/ServerPort.h"
@@ -89,9 +90,9 @@ protected:
         RegistryKey::create(RegRoot::CurrentUser, TKlServerMonitor::TrendsPathKey)
             .writeString(QStringLiteral("TrendsPath.Text"), path);
     }
-    QString CurrentBase()
+    static QString BaseOf(const TKlServerMonitor& owner)
     {
-        const TrendDBPtr db = CurrentTrendDB();
+        const TrendDBPtr db = owner.TrendDatabase();
         return db ? QDir::fromNativeSeparators(db->GetBasePath()) : QString();
     }
 
@@ -120,6 +121,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     std::shared_ptr<TKlMonServer> server;
     std::weak_ptr<TMonitorThreadPool> pool;
     std::weak_ptr<TKlMonitorList> list;
+    std::weak_ptr<ITrendDB> database;
     {
         TKlServerMonitor owner(logins.manager);
         owner.OnStarted = [&] { ++started; };
@@ -142,7 +144,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
 
         // No "TrendsPath.Text": the shared data folder, made at start.
         const QString shared = GetDataFolder();
-        EXPECT_EQ(CurrentBase().compare(shared, Qt::CaseSensitive), 0) << CurrentBase().toStdString();
+        EXPECT_EQ(BaseOf(owner).compare(shared, Qt::CaseSensitive), 0) << BaseOf(owner).toStdString();
         EXPECT_EQ(server->TrendsFolder(), shared);
         EXPECT_TRUE(QDir(shared).exists());
 
@@ -151,15 +153,18 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
         QTemporaryDir other;
         SetTrendsPath(other.path());
         owner.CheckTrendsPath(&storage);
-        EXPECT_EQ(CurrentBase(), other.path() + QLatin1Char('/'));
+        EXPECT_EQ(BaseOf(owner), other.path() + QLatin1Char('/'));
         EXPECT_EQ(server->TrendsFolder(), other.path() + QLatin1Char('/')) << "the local server follows";
-        const TrendDBPtr before = CurrentTrendDB();
+        const TrendDBPtr before = owner.TrendDatabase();
+        EXPECT_EQ(owner.MonitorList()->TrendDatabase(), before) << "the list's servers record into the new one";
         SetTrendsPath(other.path().toUpper());
         owner.CheckTrendsPath(&storage);
-        EXPECT_EQ(CurrentTrendDB(), before);
+        EXPECT_EQ(owner.TrendDatabase(), before);
         SetTrendsPath(QString());
         owner.CheckTrendsPath(&storage);
-        EXPECT_EQ(CurrentBase(), shared);
+        EXPECT_EQ(BaseOf(owner), shared);
+        EXPECT_EQ(owner.MonitorList()->TrendDatabase(), owner.TrendDatabase());
+        database = owner.TrendDatabase();
 
         // The list's changes reach the notifier's listeners with code 1.
         auto listener = std::make_shared<CountingListener>();
@@ -181,7 +186,7 @@ TEST_F(ServerMonitorOwner, StartsEveryServiceFollowsTheTrendsFolderAndStopsThemA
     EXPECT_TRUE(list.expired()) << "and its list";
     EXPECT_FALSE(server->Listening());
     EXPECT_EQ(server->ConnectionCount(), 0);
-    EXPECT_FALSE(CurrentTrendDB());
+    EXPECT_TRUE(database.expired()) << "its database was released and closed";
     EXPECT_FALSE(GetPasswordDatabase());
     ::close(busy);
 }
@@ -201,7 +206,46 @@ TEST_F(ServerMonitorOwner, AFailingStepIsLoggedAndTheOthersStillStart)
     EXPECT_TRUE(owner.MonitorList());
     ASSERT_TRUE(owner.LocalServer());
     EXPECT_TRUE(owner.LocalServer()->Listening());
-    EXPECT_TRUE(CurrentTrendDB());
+    EXPECT_TRUE(owner.TrendDatabase());
+}
+
+TEST_F(ServerMonitorOwner, TwoOwnersInOneProcessKeepTheirOwnDatabase)
+{
+    WriteServerPort(KlMonServerPortKey, 0);
+    QTemporaryDir firstFolder, secondFolder, movedFolder;
+    const auto base = [](const QTemporaryDir& folder) { return folder.path() + QLatin1Char('/'); };
+
+    SetTrendsPath(firstFolder.path());
+    TKlServerMonitor first;
+    first.Start(&storage);
+    SetTrendsPath(secondFolder.path());
+    TKlServerMonitor second;
+    second.Start(&storage);
+    ASSERT_TRUE(first.MonitorList());
+    ASSERT_TRUE(second.MonitorList());
+    EXPECT_EQ(BaseOf(first), base(firstFolder));
+    EXPECT_EQ(BaseOf(second), base(secondFolder));
+    // Each hands its own to its list, whose servers and compressor use it.
+    EXPECT_EQ(first.MonitorList()->TrendDatabase(), first.TrendDatabase());
+    EXPECT_EQ(second.MonitorList()->TrendDatabase(), second.TrendDatabase());
+
+    // One follows a new folder; the other keeps its database.
+    SetTrendsPath(movedFolder.path());
+    second.CheckTrendsPath(&storage);
+    EXPECT_EQ(BaseOf(second), base(movedFolder));
+    EXPECT_EQ(second.MonitorList()->TrendDatabase(), second.TrendDatabase());
+    EXPECT_EQ(BaseOf(first), base(firstFolder));
+    EXPECT_EQ(first.MonitorList()->TrendDatabase(), first.TrendDatabase());
+
+    // One shuts down; the other still records into its own.
+    const TrendDBPtr kept = first.TrendDatabase();
+    second.Shutdown();
+    EXPECT_FALSE(second.TrendDatabase());
+    EXPECT_EQ(first.TrendDatabase(), kept);
+    EXPECT_EQ(first.MonitorList()->TrendDatabase(), kept);
+    kept->AddSample(QStringLiteral("FS1"), QStringLiteral("Server|% Utilization"), 10, 1, 1);
+    kept->Flush();
+    EXPECT_TRUE(QDir(firstFolder.filePath(QStringLiteral("trends/FS1"))).exists());
 }
 
 TEST_F(ServerMonitorOwner, TheTrendsFolderOfOlderSettingsIsTakenOverOnce)

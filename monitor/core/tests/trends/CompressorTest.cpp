@@ -1,5 +1,5 @@
-// The trend compressor: the keep days it reads, a run over the current
-// database, Abort between sets, and its place in the monitoring pool.
+// The trend compressor: the keep days it reads, a run over the database it
+// is handed, Abort between sets, and its place in the monitoring pool.
 #include "TrendTestSupport.h"
 
 #include "monitor/polling/KlTrendCompressor.h"
@@ -19,11 +19,11 @@ protected:
     void SetUp() override
     {
         TrendDBTest::SetUp();
-        SetCurrentTrendDB(db);
+        compacted = db;
     }
     void TearDown() override
     {
-        SetCurrentTrendDB(nullptr);
+        compacted = nullptr;
         RegistryKey::create(RegRoot::CurrentUser, QStringLiteral("Software")).deleteSubKeyTree(QStringLiteral("Tovik"));
         TrendDBTest::TearDown();
     }
@@ -39,7 +39,14 @@ protected:
     }
     bool Archived(const QString& set) { return !QFileInfo::exists(DayFile(set, QDate(2009, 6, 4))); }
 
+    // The database the compressors under test are handed.
+    TrendDBSource Compacted()
+    {
+        return [this] { return compacted; };
+    }
+
     FixedClock clock{At(2009, 6, 5, 12, 0)};
+    TrendDBPtr compacted;
 };
 
 TEST_F(CompressorTest, KeepDaysFromTheOptions)
@@ -76,7 +83,7 @@ TEST_F(CompressorTest, KeepDaysFromTheOptions)
 
 TEST_F(CompressorTest, ARunArchivesEverySetAndAbortStopsAfterTheCurrentOne)
 {
-    TKlTrendCompressor compressor;
+    TKlTrendCompressor compressor(Compacted());
     EXPECT_EQ(compressor.IntervalSeconds(), 3600);
     EXPECT_EQ(compressor.Flags(), 5);
 
@@ -110,8 +117,10 @@ TEST_F(CompressorTest, ARunArchivesEverySetAndAbortStopsAfterTheCurrentOne)
     EXPECT_TRUE(Archived(QStringLiteral("C")));
     EXPECT_FALSE(Archived(QStringLiteral("A")));
 
-    SetCurrentTrendDB(nullptr);
+    compacted = nullptr;
     compressor.Execute(); // without a database nothing happens
+    TKlTrendCompressor unhanded({});
+    unhanded.Execute();
 }
 
 TEST_F(CompressorTest, StartAddsTheJobToThePoolAndStopRemovesIt)
@@ -119,13 +128,13 @@ TEST_F(CompressorTest, StartAddsTheJobToThePoolAndStopRemovesIt)
     TMonitorThreadPool::Options options;
     options.SchedulerThread = false;
     TMonitorThreadPool pool(options);
-    const auto job = AddTrendCompressor(pool);
+    const auto job = AddTrendCompressor(pool, Compacted());
     ASSERT_TRUE(job);
     const MonitorJobHandlePtr handle = pool.FindJob(job.get());
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->GetJobName(), QStringLiteral("Kalmora Shell Trend Compressor"));
     // A second one (another monitor's) is a job of its own.
-    const auto other = AddTrendCompressor(pool);
+    const auto other = AddTrendCompressor(pool, Compacted());
     ASSERT_TRUE(other);
     EXPECT_NE(other, job);
     RemoveTrendCompressor(pool, job);
