@@ -65,6 +65,8 @@ bool CounterMatchesFilter(const QString& path, const QString& filter)
     return true;
 }
 
+TLocalAtlasBase::TLocalAtlasBase(std::shared_ptr<IRemoteClient> client) : given_(std::move(client)) {}
+
 TLocalAtlasBase::~TLocalAtlasBase()
 {
     if (client_) {
@@ -90,9 +92,14 @@ bool TLocalAtlasBase::EnsureMonitorConnected(const std::shared_ptr<IRemoteClient
     return client->Connected();
 }
 
+std::shared_ptr<IRemoteClient> TLocalAtlasBase::Client() const
+{
+    return given_ ? given_ : std::shared_ptr<IRemoteClient>(MonitorClient());
+}
+
 std::shared_ptr<TRemoteTrendDB> TLocalAtlasBase::GetTrendDB()
 {
-    client_ = MonitorClient();
+    client_ = Client();
     if (!EnsureMonitorConnected(client_))
         return nullptr;
     try {
@@ -125,7 +132,7 @@ void TLocalAtlasBase::ListMatchingCounters(const QString& set, const QString& fi
 
 void TLocalAtlasBase::ListServers(QList<TServerName>& list)
 {
-    const std::shared_ptr<IRemoteClient> client = MonitorClient();
+    const std::shared_ptr<IRemoteClient> client = Client();
     if (!client || !client->Connected())
         return;
     try {

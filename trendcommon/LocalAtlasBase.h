@@ -1,9 +1,9 @@
 #pragma once
 // Counters and servers of the monitor for the trend programs' dialogs,
-// over the process's one monitor client (MonitorClient() of
-// foundation/MonitorConnection.h). Short-lived: freeing one that opened
-// the trend database disconnects the shared client (not finally: its
-// proxies come back with the next connect).
+// over the monitor client of the window that asks, or else the process's
+// one (MonitorClient() of foundation/MonitorConnection.h). Short-lived:
+// freeing one that opened the trend database disconnects the client (not
+// finally: its proxies come back with the next connect).
 #include "trendcommon/RemoteTrendDB.h"
 
 #include <QList>
@@ -29,7 +29,8 @@ bool CounterMatchesFilter(const QString& path, const QString& filter);
 
 class TLocalAtlasBase {
 public:
-    TLocalAtlasBase() = default;
+    // Over client; without one, over the process's client.
+    explicit TLocalAtlasBase(std::shared_ptr<IRemoteClient> client = {});
     ~TLocalAtlasBase();
     TLocalAtlasBase(const TLocalAtlasBase&) = delete;
     TLocalAtlasBase& operator=(const TLocalAtlasBase&) = delete;
@@ -46,5 +47,10 @@ public:
     void ListServers(QList<TServerName>& list);
 
 private:
+    // The client handed in, else the process's one as it is now.
+    std::shared_ptr<IRemoteClient> Client() const;
+
+    std::shared_ptr<IRemoteClient> given_;
+    // The client the trend database was opened over.
     std::shared_ptr<IRemoteClient> client_;
 };

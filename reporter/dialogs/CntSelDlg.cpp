@@ -19,6 +19,7 @@ const QString PerSecond = QStringLiteral("/sec");
 
 class TMonitorCounterList : public ICounterList {
 public:
+    explicit TMonitorCounterList(std::shared_ptr<IRemoteClient> client) : atlas_(std::move(client)) {}
     bool ListAllCounters(QStringList& names) override { return atlas_.ListAllCounters(names); }
 
 private:
@@ -63,7 +64,10 @@ QStringList SelectedTexts(const QListWidget* list)
 
 } // namespace
 
-std::unique_ptr<ICounterList> MonitorCounterList() { return std::make_unique<TMonitorCounterList>(); }
+std::unique_ptr<ICounterList> MonitorCounterList(std::shared_ptr<IRemoteClient> client)
+{
+    return std::make_unique<TMonitorCounterList>(std::move(client));
+}
 
 TCntSelDlg::TCntSelDlg(QWidget* parent, std::unique_ptr<ICounterList> counters) : QDialog(parent)
 {

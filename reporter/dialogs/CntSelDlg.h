@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class IRemoteClient;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,8 +25,9 @@ public:
     // Cleared, then every counter name; false when they cannot be read.
     virtual bool ListAllCounters(QStringList& names) = 0;
 };
-// The monitor's trend database through the local server atlas.
-std::unique_ptr<ICounterList> MonitorCounterList();
+// The monitor's trend database through the local server atlas, over the
+// client of the window that asks (the process's client without one).
+std::unique_ptr<ICounterList> MonitorCounterList(std::shared_ptr<IRemoteClient> client = {});
 
 class TCntSelDlg : public QDialog {
     Q_OBJECT

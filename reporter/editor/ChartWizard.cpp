@@ -104,7 +104,9 @@ TChartWizard::TChartWizard(QWidget* parent, TPeriodClock clock) : TCommonWizardF
     setWindowTitle(tr("Add Chart"));
     setProperty("helpContext", 1);
     showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-    SelectCounters = ChooseMonitorCounters;
+    SelectCounters = [this](QWidget* parent, TCounterChoice& choice) {
+        return ChooseMonitorCounters(parent, choice, monitorClient_);
+    };
     EditFont = [this](TChartFont& font, const std::function<void(const TChartFont&)>& apply) {
         TFontEffectsDialog dialog(this);
         dialog.OnApply = apply;

@@ -56,6 +56,9 @@ public:
     // paths, their scale and function.
     using TCounterChoice = ::TCounterChoice;
     std::function<bool(QWidget* parent, TCounterChoice& choice)> SelectCounters;
+    // The monitor connection the counter dialog lists through: that of the
+    // window this works for (the process's one until set).
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) { monitorClient_ = std::move(client); }
     // Where "Save" writes the new definition (the save-definition dialog
     // unless replaced); false when cancelled.
     std::function<bool(QString& fileName)> AskDefinitionFile;
@@ -130,6 +133,7 @@ private:
     void StyleChosen();
 
     TPeriodClock clock_;
+    std::shared_ptr<IRemoteClient> monitorClient_;
     std::unique_ptr<TChartTemplate> newTemplate_;
     std::unique_ptr<TChartTemplate> predefinedTemplate_;
     std::unique_ptr<TChartTemplate> fileTemplate_;

@@ -24,7 +24,7 @@ bool ChooseCounters(QWidget* parent, TCounterChoice& choice, std::unique_ptr<ICo
     return dialog.exec() == kAdded;
 }
 
-bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice)
+bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice, std::shared_ptr<IRemoteClient> client)
 {
-    return ChooseCounters(parent, choice, MonitorCounterList());
+    return ChooseCounters(parent, choice, MonitorCounterList(std::move(client)));
 }

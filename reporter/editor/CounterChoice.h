@@ -6,6 +6,7 @@
 #include <memory>
 
 class ICounterList;
+class IRemoteClient;
 class QWidget;
 
 struct TCounterChoice {
@@ -19,5 +20,6 @@ struct TCounterChoice {
 // open; with a selection the choice is taken and the dialog closes. False
 // when cancelled.
 bool ChooseCounters(QWidget* parent, TCounterChoice& choice, std::unique_ptr<ICounterList> counters);
-// The same on the counters of the monitor's trend database.
-bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice);
+// The same on the counters of the monitor's trend database, over the
+// window's monitor client (the process's client without one).
+bool ChooseMonitorCounters(QWidget* parent, TCounterChoice& choice, std::shared_ptr<IRemoteClient> client = {});

@@ -7,14 +7,15 @@
 #include "trendcommon/LocalAtlasBase.h"
 #include "trendcommon/RemoteTrendDB.h"
 
-QList<TServerEntry> RecordingServers(const TChartTemplate& chart)
+QList<TServerEntry> RecordingServers(const TChartTemplate& chart, std::shared_ptr<IRemoteClient> client)
 {
     QList<TServerEntry> servers;
-    const std::shared_ptr<IRemoteClientEx>& client = reporter::MonitorClient();
+    if (!client)
+        client = reporter::MonitorClient();
     if (!client || chart.SeriesDescriptions.isEmpty())
         return servers;
-    // The counter dialog's lookup disconnects the shared client when it
-    // goes; the next user connects it again.
+    // The counter dialog's lookup disconnects the client when it goes; the
+    // next user connects it again.
     if (!TLocalAtlasBase::EnsureMonitorConnected(client))
         return servers;
     try {

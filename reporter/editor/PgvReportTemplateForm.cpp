@@ -104,6 +104,7 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
     };
     runChartWizard = [this](QWidget* parent) -> std::unique_ptr<TChartTemplate> {
         TChartWizard wizard(parent, template_ ? template_->Clock() : TPeriodClock());
+        wizard.SetMonitorClient(manager_->MonitorClient());
         return wizard.Execute() ? wizard.GetResultTemplate() : nullptr;
     };
     editChartProperties = [this](IStyleEditor* editor) {
@@ -111,7 +112,7 @@ TPgvReportTemplateForm::TPgvReportTemplateForm(QWidget* parent) : QWidget(parent
         return dialog.Execute(editor);
     };
     runReportProperties = [](TPgvReportProperties& dialog) { return dialog.Execute(); };
-    liveServers = RecordingServers;
+    liveServers = [this](const TChartTemplate& chart) { return RecordingServers(chart, manager_->MonitorClient()); };
     askDefinitionFile = [this](QString& fileName) { return AskChartDefinitionFile(this, fileName); };
     chooseDefaultStyle = [this](QString& style) {
         // The dialog previews on a viewer of its own; only the chosen name
@@ -204,6 +205,7 @@ void TPgvReportTemplateForm::SetTrendMessages(std::shared_ptr<TTrendMessages> me
 
 void TPgvReportTemplateForm::SetMonitorClient(std::shared_ptr<IRemoteClient> client)
 {
+    series_->SetMonitorClient(client);
     manager_->SetMonitorClient(std::move(client));
 }
 
@@ -627,7 +629,7 @@ void TPgvReportTemplateForm::ApplyStyleItem(const QString& styleName)
 
 void TPgvReportTemplateForm::BuildLiveSeries(TChartTemplate& chart)
 {
-    TAtlasCounterSource counters;
+    TAtlasCounterSource counters(manager_->MonitorClient());
     chart.BuildSeries(liveServers ? liveServers(chart) : QList<TServerEntry>(), &counters);
 }
 

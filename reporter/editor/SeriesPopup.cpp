@@ -63,7 +63,9 @@ TSeriesPopup::TSeriesPopup(QWidget* parent) : TToolPanel(parent)
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
-    SelectCounters = ChooseMonitorCounters;
+    SelectCounters = [this](QWidget* parent, TCounterChoice& choice) {
+        return ChooseMonitorCounters(parent, choice, monitorClient_);
+    };
     source_ = new TSeriesDataSource(this);
 
     auto* tools = new QToolBar(this);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -28,6 +29,9 @@ public:
     // cancelled.
     using TCounterChoice = ::TCounterChoice;
     std::function<bool(QWidget* parent, TCounterChoice& choice)> SelectCounters;
+    // The monitor connection the counter dialog lists through: that of the
+    // window this works for (the process's one until set).
+    void SetMonitorClient(std::shared_ptr<IRemoteClient> client) { monitorClient_ = std::move(client); }
     // Asks a yes/no question; true for Yes.
     std::function<bool(const QString& text)> confirm;
 
@@ -74,6 +78,7 @@ private:
     void ChartTypeChanged();
 
     TSeriesDataSource* source_ = nullptr;
+    std::shared_ptr<IRemoteClient> monitorClient_;
     QTableView* grid_ = nullptr;
     QAction* add_ = nullptr;
     QAction* delete_ = nullptr;

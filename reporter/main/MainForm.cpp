@@ -269,7 +269,7 @@ void TMainForm::ConnectToTrendDatabase(const QString& programFolder)
     const QString failure = QStringLiteral("Can't connect to trend database. Kalmora Monitor has to be running.");
     std::shared_ptr<IRemoteClientEx> client = CreateMonitorClient();
     SetMonitorClient(client);
-    // The counter lists still read the process's connection.
+    // The generate dialogs' server lists still read the process's connection.
     reporter::MonitorClient() = client;
     if (!client || (client->Connect(), !client->Connected())) {
         LogMessage(tmsException, QStringLiteral("pgview"), failure);
@@ -562,7 +562,7 @@ void TMainForm::GenerateReport(const TPgvReportTemplate& source, const QList<TSe
     for (const TServerName& server : servers)
         entries.append({server.name, server.id});
     // Kept to the end: the atlas lets go of the monitor client when it goes.
-    TAtlasCounterSource counters;
+    TAtlasCounterSource counters(monitorClient_);
     auto* report = new TPgvReport;
     report->SetTrendsBasePath(trendsBasePath_);
     report->SetMonitorClient(monitorClient_);

@@ -145,6 +145,59 @@ TEST_F(TrendProxiesTest, WithoutADatabaseTheAtlasSaysSoAndListsNothing)
     EXPECT_TRUE(messages.isEmpty()) << "no connection is silent";
 }
 
+// Two atlases over clients of two monitors list each its own monitor's
+// counters and servers, whatever the process's client is, and let go only
+// of the client they were given.
+TEST_F(TrendProxiesTest, AnAtlasListsThroughTheClientItIsGiven)
+{
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const auto other = std::make_shared<TKlMonServer>();
+    other->SetTrendsFolder(otherHome.path() + QStringLiteral("/trends/"));
+    ASSERT_TRUE(other->Start());
+    const std::shared_ptr<IRemoteClientEx> otherClient = CreateMonitorClient(QStringLiteral("127.0.0.1"), other->GetPort());
+    ASSERT_TRUE(otherClient->Connect());
+    OpenRemoteTrendDB(client)->AddSample(Set, QStringLiteral("Server|% Utilization"), 600, 1, 5);
+    OpenRemoteTrendDB(otherClient)->AddSample(Set, QStringLiteral("Volume|Free|SYS"), 600, 1, 6);
+
+    struct Case {
+        const char* process;
+        std::shared_ptr<IRemoteClientEx> processClient;
+    };
+    for (const Case& c : {Case{"the process's client is the first", client}, Case{"no process's client", nullptr}}) {
+        SCOPED_TRACE(c.process);
+        MonitorClient() = c.processClient;
+        ASSERT_TRUE(client->Connected() || client->Connect());
+        ASSERT_TRUE(otherClient->Connected() || otherClient->Connect());
+        {
+            TLocalAtlasBase first(client);
+            TLocalAtlasBase second(otherClient);
+            QStringList firstCounters, secondCounters;
+            EXPECT_TRUE(first.ListAllCounters(firstCounters));
+            EXPECT_TRUE(second.ListAllCounters(secondCounters));
+            EXPECT_EQ(firstCounters, QStringList{"Server|% Utilization"});
+            EXPECT_EQ(secondCounters, QStringList{"Volume|Free|SYS"});
+            QStringList matching;
+            second.ListMatchingCounters(Set, QStringLiteral("Volume\\*"), matching);
+            EXPECT_EQ(matching, QStringList{"Volume\\Free\\SYS"});
+            QList<TServerName> servers;
+            second.ListServers(servers);
+            EXPECT_EQ(servers.size(), 3);
+        }
+        EXPECT_FALSE(client->Connected());
+        EXPECT_FALSE(otherClient->Connected());
+        ASSERT_TRUE(client->Connect());
+        {
+            TLocalAtlasBase second(otherClient);
+            QStringList counters;
+            EXPECT_TRUE(second.ListAllCounters(counters));
+        }
+        EXPECT_FALSE(otherClient->Connected());
+        EXPECT_TRUE(client->Connected()) << "an atlas over another client leaves the first alone";
+    }
+    other->Stop();
+}
+
 TEST(MonitorHelper, AMissingHelperListsNothing)
 {
     QList<TServerName> list{{"kept", 1}};

@@ -313,3 +313,83 @@ TEST_F(EditorAgainstKlmon, APatternedChartGetsTheSetsRecordingItsCounters)
     EXPECT_EQ(window->GetChart()->SeriesCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
 }
+
+// Two editors, each over a monitor client of its own, list counters and
+// the sets recording a chart's counter through their own client, whatever
+// the process's client is: the one whose client reaches the monitor sees
+// its counters, the one whose client reaches nothing sees none.
+TEST_F(EditorAgainstKlmon, TwoEditorsListThroughTheirOwnMonitorClients)
+{
+    const QString OwnSet = QStringLiteral("OWN1");
+    const QString OwnCounter = QStringLiteral("Own|Requests");
+    auto trends = OpenRemoteTrendDB(client);
+    trends->AddSample(OwnSet, OwnCounter, 0, 5, 4);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return trends->GetAllCounters().contains(OwnCounter); }, 20000));
+
+    const std::shared_ptr<IRemoteClientEx> live = CreateMonitorClient();
+    const std::shared_ptr<IRemoteClientEx> dead =
+        CreateMonitorClient(QStringLiteral("127.0.0.1"), QString::number(testsupport::freeLoopbackPort()));
+    TChartTemplate chart;
+    chart.SeriesDescriptions = {QStringLiteral("Own\\Requests")};
+
+    // The objects the counter dialog lists, opened from the series panel or
+    // from the chart wizard's series page, and closed again.
+    const auto dialogObjects = [](TPgvReportTemplateForm& form, bool fromWizard) {
+        QStringList objects;
+        bool dialogSeen = false;
+        bool addAsked = false;
+        ModalAnswer answer([&](QWidget* modal) {
+            if (auto* counters = qobject_cast<TCntSelDlg*>(modal)) {
+                for (int i = 0; i < counters->Objects()->count(); ++i)
+                    objects << counters->Objects()->itemText(i);
+                dialogSeen = true;
+                counters->reject();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->buttons().value(0)->click();
+            } else if (auto* wizard = qobject_cast<TChartWizard*>(modal)) {
+                if (dialogSeen) {
+                    wizard->reject();
+                } else if (wizard->ActivePageIndex() == TChartWizard::pgStart) {
+                    if (wizard->Way() != TChartWizard::wyNew)
+                        wizard->SetWay(TChartWizard::wyNew);
+                    else
+                        wizard->GoNext();
+                } else if (wizard->ActivePageIndex() == TChartWizard::pgSeries && !addAsked) {
+                    addAsked = true;
+                    QTimer::singleShot(0, wizard, [wizard] { wizard->AddSeries(); });
+                }
+            }
+        });
+        if (fromWizard) {
+            EXPECT_FALSE(form.runChartWizard(&form));
+        } else {
+            TCounterChoice choice;
+            EXPECT_FALSE(form.SeriesPanel()->SelectCounters(&form, choice));
+        }
+        EXPECT_TRUE(dialogSeen) << "the counter dialog was shown";
+        return objects;
+    };
+
+    for (const std::shared_ptr<IRemoteClientEx>& processClient : {client, dead}) {
+        SCOPED_TRACE(processClient == client ? "the process's client reaches the monitor"
+                                             : "the process's client reaches nothing");
+        reporter::MonitorClient() = processClient;
+        struct Window {
+            std::shared_ptr<IRemoteClientEx> client;
+            bool seesMonitor;
+        };
+        for (const Window& w : {Window{live, true}, Window{dead, false}}) {
+            SCOPED_TRACE(w.seesMonitor ? "editor over the live client" : "editor over the dead client");
+            TPgvReportTemplateForm form;
+            form.SetTrendsBasePath(trends->GetBasePath());
+            form.SetTrendMessages(trendMessages);
+            form.SetMonitorClient(w.client);
+            for (const bool fromWizard : {false, true}) {
+                SCOPED_TRACE(fromWizard ? "from the chart wizard" : "from the series panel");
+                EXPECT_EQ(dialogObjects(form, fromWizard).contains(QStringLiteral("Own")), w.seesMonitor);
+            }
+            const QList<TServerEntry> expected = w.seesMonitor ? QList<TServerEntry>{{OwnSet, 1}} : QList<TServerEntry>{};
+            EXPECT_EQ(form.liveServers(chart), expected);
+        }
+    }
+}
