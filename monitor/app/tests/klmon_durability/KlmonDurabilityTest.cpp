@@ -4,6 +4,7 @@
 #include "KlmonUnderTest.h"
 
 #include "foundation/KlMonitor.h"
+#include "foundation/ServerPort.h"
 #include "platform/Registry.h"
 #include "testsupport/FastWallClock.h"
 #include "testsupport/SimEnvironment.h"
@@ -15,8 +16,13 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::RegRoot;
 using platform::RegistryKey;
@@ -202,6 +208,17 @@ TEST_F(KlmonDurability, AnUnreadablePasswordDatabaseIsKeptAside)
 // and files, and its message log.
 TEST_F(KlmonDurability, WhatKlmonWritesUnderTheHomeIsPrivate)
 {
+    // klmon logs a warning when its port is taken (it then takes another):
+    // the port held here (or by another run's monitor) makes sure its log
+    // gets a line.
+    const int portTaken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(KlMonDefaultPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(portTaken, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        ::listen(portTaken, 1);
+    const std::unique_ptr<const int, void (*)(const int*)> closing(&portTaken, [](const int* fd) { ::close(*fd); });
     KlmonUnderTest klmon(testsupport::FastWallClockEnvironment());
     ASSERT_TRUE(klmon.WaitReady());
     TRemoteKlClient& services = klmon.Services();
